@@ -1,0 +1,8 @@
+// keldraw: raster drawing contexts over in-memory images. The one header a host includes.
+#pragma once
+
+#include "keldraw/module/version.h"
+#include "keldraw/platform/object.h"
+#include "keldraw/platform/rect.h"
+#include "keldraw/platform/types.h"
+#include "keldraw/image/kel.h"

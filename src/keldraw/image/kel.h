@@ -1,0 +1,182 @@
+// PKel: an in-memory image in one of ten pixel formats, stored as a device-independent
+// bitmap, with the row access, coverage mixing, shapes and bitmap files the drawing library
+// is built on. Hosts use it directly to make, read and save images.
+#pragma once
+
+#include <vector>
+
+#include "keldraw/module/export.h"
+#include "keldraw/platform/object.h"
+#include "keldraw/platform/rect.h"
+#include "keldraw/platform/types.h"
+
+// Image type codes (GetImageType) and their pixel formats.
+constexpr int32_t KD_TYPE_MONO = 0;     // 1 bit, first pixel in bit 7; palette black, white
+constexpr int32_t KD_TYPE_RGB24 = 1;    // blue, green, red bytes
+constexpr int32_t KD_TYPE_PAL4 = 2;     // 4-bit index, high nibble first; 16 colours
+constexpr int32_t KD_TYPE_PAL8 = 3;     // 8-bit index; 256 colours
+constexpr int32_t KD_TYPE_GRAY4 = 4;    // 4-bit grey index; 16 greys
+constexpr int32_t KD_TYPE_GRAY8 = 5;    // 8-bit grey, index = level; 256 greys
+constexpr int32_t KD_TYPE_RGB555 = 6;   // 16 bits: red 10-14, green 5-9, blue 0-4
+constexpr int32_t KD_TYPE_RGB565 = 7;   // 16 bits: red 11-15, green 5-10, blue 0-4
+constexpr int32_t KD_TYPE_RGB32 = 8;    // blue, green, red, extra bytes
+constexpr int32_t KD_TYPE_RGB48 = 9;    // three 16-bit channels: blue, green, red
+constexpr int32_t KD_TYPE_COUNT = 10;
+
+// CreateImage flags (its fourth argument).
+constexpr int32_t KD_CREATE_TOPDOWN = 1;  // store rows top-down (negative header height)
+
+// The largest image CreateImage and the bitmap reader accept, in pixels a side and in bytes.
+constexpr int32_t KD_MAX_IMAGE_SIDE = 1 << 20;
+constexpr int64_t KD_MAX_IMAGE_BYTES = int64_t{1} << 31;
+
+// Pixel values (SetPixel, GetPixel, Clear, the shapes): for palette and grey types the
+// index, for the one-bit type 0 or 1, for every other type the pixel's bytes in storage
+// order read as a little-endian number (24 bits: blue in bits 0-7; 48 bits: blue in 0-15).
+//
+// Coordinates: x grows to the right, row y is counted from the top in both row orders. A row
+// part x0..x1 (inclusive) maps buffer pixel i to image pixel x0 + i; for one- and four-bit
+// images the buffer is re-aligned so that x0 is its first pixel (bit 7, or the high nibble,
+// of byte 0). On a non-repeating image the parts outside the image are neither read nor
+// written (a read leaves those buffer pixels as they were) and a call fails when nothing is
+// left. On a repeating image every coordinate is wrapped (Repeat below) and spans may be
+// longer than the image.
+class KD_API PKel : public CObject {
+  KD_DECLARE_RUNTIME_CLASS(PKel)
+
+ public:
+  PKel();
+  ~PKel() override;
+  PKel(const PKel&) = delete;
+  PKel& operator=(const PKel&) = delete;
+
+  void Serialize(CArchive& ar) override;
+  void AssertValid() const override;
+  void Dump(CDumpContext& dc) const override;
+  virtual void InitialUpdate();
+
+  // ---- life ------------------------------------------------------------------------------
+  // Makes a blank image: type code, width, height (both 1..KD_MAX_IMAGE_SIDE, the pixel
+  // store at most KD_MAX_IMAGE_BYTES), then:
+  //   flags          KD_CREATE_TOPDOWN for top-down row storage, else bottom-up;
+  //   palette, paletteSize   the palette of a palette type (null: the type's default);
+  //   fillValue      the pixel value every pixel starts with;
+  //   undoLevels     the depth of undo asked for (kept only; no history is recorded);
+  //   xPelsPerMeter, yPelsPerMeter   resolution for the file header (0: 2835, 72 dpi).
+  // Any earlier content is released first. 1, or 0 with the image left empty.
+  int32_t CreateImage(int32_t type, int32_t width, int32_t height, int32_t flags = 0,
+                      const RGBQUAD* palette = nullptr, int32_t paletteSize = 0,
+                      int32_t fillValue = 0, int32_t undoLevels = 15, int32_t xPelsPerMeter = 0,
+                      int32_t yPelsPerMeter = 0);
+  void DestroyImage();
+  // A copy of another image: pixels, palette, row order, repeat, sub-pixel flag. 1 or 0.
+  int32_t CopyImage(const PKel* src);
+  BOOL IsEmpty() const;
+  void EnableUndo(BOOL enable);
+  BOOL IsEnableUndo() const;
+
+  // ---- bitmap files ----------------------------------------------------------------------
+  // Loads a BMP file; a malformed file gives 0 and leaves the image as it was.
+  int32_t OpenDIBImage(const char* path);
+  int32_t OpenDIBImageFromMemory(const void* data, size_t size);
+  // Writes a BMP file (a 48-bit image as 24 bits, the high byte of each channel).
+  int32_t SaveDIBImage(const char* path) const;
+  int32_t SaveDIBImageToMemory(std::vector<BYTE>* out) const;
+
+  // ---- format ----------------------------------------------------------------------------
+  LONG GetImageWidth() const;
+  LONG GetImageHeight() const;
+  int32_t GetBitCount() const;
+  LONG GetLineBytes() const;  // bytes of one stored row, padded to 4
+  int32_t GetImageType() const;  // -1 when empty
+  BOOL IsBottomUp() const;
+  const BITMAPINFOHEADER* GetBitmapInfoHeader() const { return &m_bih; }
+  // A palette object of this image's palette (null without one); the caller deletes it.
+  HPALETTE GetPalette(void* reserved = nullptr) const;
+  int32_t GetPaletteSize() const;
+  const RGBQUAD* GetPaletteEntries() const;  // null without a palette
+  int32_t SetPaletteEntries(const RGBQUAD* entries, int32_t count);
+  // The stored bytes of row y (counted from the top), or null outside the image.
+  BYTE* GetRowBits(LONG y);
+  const BYTE* GetRowBits(LONG y) const;
+
+  // ---- rows ------------------------------------------------------------------------------
+  int32_t GetHorLine(LONG y, BYTE* buf) const;  // the whole row
+  int32_t GetHorLine(LONG x0, LONG x1, LONG y, BYTE* buf) const;
+  int32_t PutHorLine(LONG y, const BYTE* buf);
+  int32_t PutHorLine(LONG x0, LONG x1, LONG y, const BYTE* buf);
+  // Pixels x0..x1 as blue, green, red bytes, 3 a pixel.
+  int32_t Get24bitHorLine(LONG x0, LONG x1, LONG y, BYTE* buf, void* reserved = nullptr) const;
+  // Pixels x0..x1 as grey bytes, (77 R + 150 G + 29 B) >> 8, palette pixels by their entry.
+  int32_t GetGrayHorLine(LONG x0, LONG x1, LONG y, BYTE* buf, void* reserved = nullptr) const;
+  // The pixel value (0 outside a non-repeating image); non-zero for a set one-bit pixel.
+  uint64_t GetPixel(LONG x, LONG y, void* reserved = nullptr) const;
+  int32_t SetPixel(LONG x, LONG y, uint64_t value);
+
+  // ---- coverage (one byte a pixel: 0 paints fully, 255 leaves the pixel) ------------------
+  // Stores into row y, x0..x1, the colour line mixed over the target line by the coverage.
+  int32_t MixHorLineWithGrayMask(LONG x0, LONG x1, LONG y, const BYTE* colour,
+                                 const BYTE* target, const BYTE* coverage);
+  // cov = 255 - (255 - cov) * g / 255 with g this image's grey at the pixel.
+  int32_t CombineMaskLine(LONG x0, LONG x1, LONG y, BYTE* coverage) const;
+  // cov = max(cov, g); a set bit of a one-bit image gives 255.
+  int32_t FilterHorLine(LONG x0, LONG x1, LONG y, BYTE* coverage) const;
+
+  // ---- shapes (eighths of a pixel and area mixing when the sub-pixel flag is set) ---------
+  int32_t Clear(uint64_t value);
+  int32_t FillRect(const RECT* rect, uint64_t value);
+  int32_t FillCircle(const RECT* rect, uint64_t value);  // the ellipse inscribed in rect
+  // An ellipse of full axis lengths a and b about centre, turned by degrees.
+  int32_t FillEllipse(POINT centre, LONG a, LONG b, double degrees, uint64_t value);
+
+  // ---- changed area ----------------------------------------------------------------------
+  void Validate();
+  // The area written since the last Validate; 0 when it is empty.
+  int32_t GetInvalidateRect(CRect* rect) const;
+
+  // ---- transfer --------------------------------------------------------------------------
+  // src's rectangle (null: all of src) to dst (null: the origin), clipped, overlap-safe;
+  // src must have this image's type.
+  int32_t CopyRect(const PKel* src, const POINT* dst, const RECT* srcRect, int32_t flags = 0);
+  // src scaled to this image's size by area averaging.
+  int32_t RescaleImage(const PKel* src, KdProgressProc progress = nullptr, int32_t lo = 0,
+                       int32_t hi = 100);
+  // src converted into this image's format (same size). Into a one-bit image the bit is set
+  // where src's grey is below (fromLevel + toLevel + 1) / 2: the pixels a mask forbids.
+  int32_t ConvertImage(const PKel* src, int32_t fromLevel = 0, int32_t toLevel = 255,
+                       int32_t dither = 0, KdProgressProc progress = nullptr, int32_t lo = 0,
+                       int32_t hi = 100);
+
+  // ---- repeat: pixel (X, Y) of the plane is pixel ((X + x) mod W, (Y + y) mod H) ----------
+  void EnableRepeat(BOOL enable);
+  BOOL IsEnableRepeat() const;
+  void SetRepeat(LONG x, LONG y);  // switches repeat on with offset (x, y)
+  LONG GetXRepeat() const;
+  LONG GetYRepeat() const;
+  void SetSameRepeat(const PKel* other);
+
+  // ---- sub-pixel flag --------------------------------------------------------------------
+  void EnableAntiAlias(BOOL enable);
+  BOOL IsEnableAntiAlias() const;
+
+  // Bit mask of pixel x in a one-bit row, indexed x mod 8.
+  static const BYTE m_byMonoORBit[8];
+
+ protected:
+  // Adds the rectangle to the changed area.
+  void xInvalidate(const RECT& rect);
+
+  BITMAPINFOHEADER m_bih;      // biHeight > 0: bottom-up rows
+  BYTE* m_pBits;               // the pixel store, GetLineBytes() * height bytes
+  RGBQUAD m_aPalette[256];
+  int32_t m_nPaletteSize;
+  int32_t m_nImageType;        // -1 when empty
+  LONG m_lLineBytes;
+  BOOL m_bRepeat;
+  LONG m_lXRepeat;
+  LONG m_lYRepeat;
+  BOOL m_bAntiAlias;
+  BOOL m_bUndo;
+  int32_t m_nUndoLevels;
+  CRect m_rcInvalid;
+};
