@@ -1,0 +1,135 @@
+// PKelDraw: a drawing context. It is an image (PKel) with a selected texture, shield, pen,
+// brush and mask, a member of the process-wide registry of live contexts, and the owner of
+// every drawing operation (the raster/ files define them by family).
+#pragma once
+
+#include "keldraw/image/kel.h"
+#include "keldraw/module/export.h"
+#include "keldraw/platform/object.h"
+#include "keldraw/platform/rect.h"
+#include "keldraw/platform/types.h"
+
+class PGDIObject;
+class PPen;
+class PBrush;
+class PTexture;
+class PShield;
+class PPointArray;
+class PPointStack;
+
+class KD_API PKelDraw : public PKel {
+  KD_DECLARE_RUNTIME_CLASS(PKelDraw)
+
+ public:
+  PKelDraw();
+  ~PKelDraw() override;
+  PKelDraw(const PKelDraw&) = delete;
+  PKelDraw& operator=(const PKelDraw&) = delete;
+
+  void Serialize(CArchive& ar) override;
+  void AssertValid() const override;
+  void Dump(CDumpContext& dc) const override;
+
+  // ---- virtual operations, in the order of their slots ----------------------------------
+ protected:
+  // Stamps the selected pen centred at the point (raster/pen_stamp.cpp).
+  virtual int32_t xDrawPixel(POINT* point);
+
+ public:
+  // Each returns the object that was selected before; null selects nothing of that kind.
+  virtual PTexture* SelectTexture(PTexture* texture);
+  virtual PPen* SelectPen(PPen* pen);
+  virtual PBrush* SelectBrush(PBrush* brush);
+  // The previous mask, or null when a non-repeating mask of another size is refused.
+  virtual PKel* SelectMask(PKel* mask);
+  virtual PShield* SelectShield(PShield* shield);
+  // Paints x0..x1 of row y with the brush (raster/brush_fill.cpp).
+  virtual int32_t FillBrushHorLine(LONG x0, LONG x1, LONG y);
+  virtual int32_t FillRect(RECT* rect, KdProgressProc progress = nullptr, int32_t lo = 0,
+                           int32_t hi = 100);
+  // Transfers a rectangle of the source context, merged under its mask (raster/block_transfer.cpp).
+  virtual int32_t BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* source, LONG sx,
+                         LONG sy, KdProgressProc progress = nullptr, int32_t lo = 0,
+                         int32_t hi = 100);
+  // Brings the shield's protection up to date over the changed area, then validates.
+  virtual void Update();
+
+  // ---- colours ---------------------------------------------------------------------------
+  static int64_t GetFgColor();
+  static int64_t GetBkColor();
+  static void SetFgColor(int64_t color);
+  static void SetBkColor(int64_t color);
+  // The colour value (red in bits 0-7) as a pixel value of this context's format.
+  int64_t GetColorRef(int64_t color);
+
+  // ---- selection -------------------------------------------------------------------------
+  // 1 when the object is null or sits in the texture, shield, pen or brush slot.
+  int32_t IsSelect(PGDIObject* object);
+  // Empties the slot holding the object; returns the object, or null when no slot holds it.
+  PGDIObject* UnSelect(PGDIObject* object);
+  PKel* GetMask() const { return m_poMask; }
+  PTexture* GetTexture() const { return m_poTexture; }
+  PShield* GetShield() const { return m_poShield; }
+  PPen* GetPen() const { return m_poPen; }
+  PBrush* GetBrush() const { return m_poBrush; }
+  PKelDraw* GetNext() const { return m_poNext; }
+  PKelDraw* GetPrev() const { return m_poPrev; }
+
+  // ---- forwarding to the pen, the shield and the image -----------------------------------
+  int32_t SetFeather(int32_t feather, int32_t second = 0);
+  int32_t ChangePenColor(int64_t color);
+  int32_t SetLineStyle(int32_t style);
+  void EnableRepeat(BOOL enable);
+  void SetRepeat(LONG x, LONG y);
+
+  // ---- pen drawing (raster/pen_stamp.cpp) ------------------------------------------------
+  int32_t DrawPixel(LONG x, LONG y);
+  int32_t DrawPixel(POINT* point);
+  int32_t MoveTo(POINT* point);
+  int32_t LineTo(POINT* point);
+  int32_t DrawLine(LONG x0, LONG y0, LONG x1, LONG y1);
+  int32_t DrawPolyLine(POINT* points, int32_t count);
+  void FrameRect(RECT* rect);
+  int32_t DoStroke(PPointArray* points, PPen* pen);
+
+  // ---- ellipses (raster/ellipse.cpp) -----------------------------------------------------
+  int32_t FillEllipse(RECT* rect, KdProgressProc progress = nullptr, int32_t lo = 0,
+                      int32_t hi = 100);
+  int32_t FrameEllipse(RECT* rect);
+
+  // ---- triangles and polygons (raster/polygon.cpp) ---------------------------------------
+  int32_t FillTriangle(CPoint p0, CPoint p1, CPoint p2, KdProgressProc progress = nullptr,
+                       int32_t lo = 0, int32_t hi = 100);
+  void FillPolygon(POINT* points, int32_t count, KdProgressProc progress = nullptr,
+                   int32_t lo = 0, int32_t hi = 100);
+
+  // ---- flood fill (raster/flood_fill.cpp) ------------------------------------------------
+  int32_t FloodFill(CPoint seed, int16_t tolerance, PKel* source = nullptr);
+
+  // ---- block transfer (raster/block_transfer.cpp) ----------------------------------------
+  // This context's pixels x0..x1 of row y merged over the background under its mask.
+  int32_t GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, BYTE* out);
+
+  // ---- process-wide state ----------------------------------------------------------------
+  static PKelDraw* m_poKelDrawFirst;  // oldest live context
+  static PKelDraw* m_poKelDrawLast;   // newest live context
+  static int64_t m_llFgColor;         // the host's foreground colour, initially -1
+  static int64_t m_llBkColor;         // the host's background colour, initially 0
+
+ protected:
+  int32_t xGetIntersection(CPoint p0, CPoint p1, CPoint p2, LONG y, LONG& xmin, LONG& xmax);
+  LONG xGetXPos(CPoint p1, CPoint p2, LONG y);
+  int32_t xFindMaskBound(LONG* left, LONG* right, LONG x, LONG width, BYTE* bits);
+  int32_t xFindImageBound(LONG* left, LONG* right, LONG x, BYTE* pixels, BYTE lo3, BYTE hi3,
+                          BYTE lo2, BYTE hi2, BYTE lo1, BYTE hi1);
+  void xFindNewPoint(LONG x0, LONG x1, LONG y, BYTE* pixels, BYTE* bits, BYTE lo3, BYTE hi3,
+                     BYTE lo2, BYTE hi2, BYTE lo1, BYTE hi1, PPointStack& stack);
+
+  PKel* m_poMask;          // selected mask image, not counted, not owned
+  PTexture* m_poTexture;   // selected texture
+  PShield* m_poShield;     // selected shield
+  PPen* m_poPen;           // selected pen
+  PBrush* m_poBrush;       // selected brush
+  PKelDraw* m_poNext;      // next context of the registry
+  PKelDraw* m_poPrev;      // previous context of the registry
+};
