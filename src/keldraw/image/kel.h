@@ -7,6 +7,7 @@
 
 #include "keldraw/module/export.h"
 #include "keldraw/platform/object.h"
+#include "keldraw/platform/palette.h"
 #include "keldraw/platform/rect.h"
 #include "keldraw/platform/types.h"
 

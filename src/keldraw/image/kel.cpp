@@ -1,0 +1,163 @@
+// PKel's life cycle, format queries, flags, repeat state and changed area.
+#include "keldraw/image/kel.h"
+
+#include <cstring>
+
+#include "keldraw/image/palette_p.h"
+#include "keldraw/image/row_span_p.h"
+#include "keldraw/platform/allocation.h"
+
+KD_IMPLEMENT_RUNTIME_CLASS(PKel, CObject)
+
+const BYTE PKel::m_byMonoORBit[8] = {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01};
+
+namespace {
+constexpr int32_t kDefaultPelsPerMeter = 2835;  // 72 dots an inch
+}  // namespace
+
+PKel::PKel()
+    : m_bih{},
+      m_pBits(nullptr),
+      m_aPalette{},
+      m_nPaletteSize(0),
+      m_nImageType(-1),
+      m_lLineBytes(0),
+      m_bRepeat(FALSE),
+      m_lXRepeat(0),
+      m_lYRepeat(0),
+      m_bAntiAlias(FALSE),
+      m_bUndo(TRUE),
+      m_nUndoLevels(0),
+      m_rcInvalid() {
+  m_bih.biSize = sizeof(BITMAPINFOHEADER);
+}
+
+PKel::~PKel() { DestroyImage(); }
+
+void PKel::Serialize(CArchive&) {}
+void PKel::AssertValid() const {}
+void PKel::Dump(CDumpContext&) const {}
+void PKel::InitialUpdate() {}
+
+int32_t PKel::CreateImage(int32_t type, int32_t width, int32_t height, int32_t flags,
+                          const RGBQUAD* palette, int32_t paletteSize, int32_t fillValue,
+                          int32_t undoLevels, int32_t xPelsPerMeter, int32_t yPelsPerMeter) {
+  DestroyImage();
+  const int32_t bitCount = kd::BitCountOfType(type);
+  if (bitCount == 0 || width <= 0 || height <= 0 || width > KD_MAX_IMAGE_SIDE ||
+      height > KD_MAX_IMAGE_SIDE)
+    return 0;
+  // With both sides bounded these products fit 64 bits many times over.
+  const int64_t lineBytes = (int64_t{width} * bitCount + 31) / 32 * 4;
+  const int64_t storeBytes = lineBytes * height;
+  if (storeBytes > KD_MAX_IMAGE_BYTES) return 0;
+
+  BYTE* bits = static_cast<BYTE*>(kd::AllocateBytes(static_cast<size_t>(storeBytes), fillValue == 0));
+  if (bits == nullptr) return 0;
+  if (fillValue != 0)
+    kd::FillStore(bits, width, height, static_cast<LONG>(lineBytes), bitCount,
+                  static_cast<uint32_t>(fillValue));
+
+  m_pBits = bits;
+  m_nImageType = type;
+  m_lLineBytes = static_cast<LONG>(lineBytes);
+  m_nUndoLevels = undoLevels;
+  m_nPaletteSize = kd::LoadPalette(type, palette, paletteSize, m_aPalette);
+
+  m_bih = {};
+  m_bih.biSize = sizeof(BITMAPINFOHEADER);
+  m_bih.biWidth = width;
+  m_bih.biHeight = (flags & KD_CREATE_TOPDOWN) != 0 ? -height : height;
+  m_bih.biPlanes = 1;
+  m_bih.biBitCount = static_cast<WORD>(bitCount);
+  m_bih.biCompression = 0;
+  m_bih.biSizeImage = static_cast<DWORD>(storeBytes);
+  m_bih.biXPelsPerMeter = xPelsPerMeter != 0 ? xPelsPerMeter : kDefaultPelsPerMeter;
+  m_bih.biYPelsPerMeter = yPelsPerMeter != 0 ? yPelsPerMeter : kDefaultPelsPerMeter;
+  m_bih.biClrUsed = static_cast<DWORD>(m_nPaletteSize);
+  m_bih.biClrImportant = 0;
+  Validate();
+  return 1;
+}
+
+void PKel::DestroyImage() {
+  kd::FreeBytes(m_pBits);
+  m_pBits = nullptr;
+  m_bih = {};
+  m_bih.biSize = sizeof(BITMAPINFOHEADER);
+  std::memset(m_aPalette, 0, sizeof(m_aPalette));
+  m_nPaletteSize = 0;
+  m_nImageType = -1;
+  m_lLineBytes = 0;
+  Validate();
+}
+
+BOOL PKel::IsEmpty() const { return m_pBits == nullptr ? TRUE : FALSE; }
+
+void PKel::EnableUndo(BOOL enable) { m_bUndo = enable != 0 ? TRUE : FALSE; }
+BOOL PKel::IsEnableUndo() const { return m_bUndo; }
+
+// ---- format ------------------------------------------------------------------------------
+
+LONG PKel::GetImageWidth() const { return m_bih.biWidth; }
+LONG PKel::GetImageHeight() const { return m_bih.biHeight < 0 ? -m_bih.biHeight : m_bih.biHeight; }
+int32_t PKel::GetBitCount() const { return m_bih.biBitCount; }
+LONG PKel::GetLineBytes() const { return m_lLineBytes; }
+int32_t PKel::GetImageType() const { return m_nImageType; }
+BOOL PKel::IsBottomUp() const { return m_bih.biHeight > 0 ? TRUE : FALSE; }
+
+BYTE* PKel::GetRowBits(LONG y) {
+  return const_cast<BYTE*>(static_cast<const PKel*>(this)->GetRowBits(y));
+}
+
+const BYTE* PKel::GetRowBits(LONG y) const {
+  const LONG h = GetImageHeight();
+  if (m_pBits == nullptr || y < 0 || y >= h) return nullptr;
+  const int64_t stored = m_bih.biHeight > 0 ? int64_t{h} - 1 - y : y;
+  return m_pBits + stored * m_lLineBytes;
+}
+
+// ---- repeat and sub-pixel flag -----------------------------------------------------------
+
+void PKel::EnableRepeat(BOOL enable) { m_bRepeat = enable != 0 ? TRUE : FALSE; }
+BOOL PKel::IsEnableRepeat() const { return m_bRepeat; }
+
+void PKel::SetRepeat(LONG x, LONG y) {
+  m_bRepeat = TRUE;
+  m_lXRepeat = x;
+  m_lYRepeat = y;
+}
+
+LONG PKel::GetXRepeat() const { return m_lXRepeat; }
+LONG PKel::GetYRepeat() const { return m_lYRepeat; }
+
+void PKel::SetSameRepeat(const PKel* other) {
+  if (other == nullptr || other == this) return;
+  m_bRepeat = other->m_bRepeat;
+  m_lXRepeat = other->m_lXRepeat;
+  m_lYRepeat = other->m_lYRepeat;
+}
+
+void PKel::EnableAntiAlias(BOOL enable) { m_bAntiAlias = enable != 0 ? TRUE : FALSE; }
+BOOL PKel::IsEnableAntiAlias() const { return m_bAntiAlias; }
+
+// ---- changed area ------------------------------------------------------------------------
+
+void PKel::Validate() { SetRectEmpty(&m_rcInvalid); }
+
+int32_t PKel::GetInvalidateRect(CRect* rect) const {
+  if (rect == nullptr || IsRectEmpty(&m_rcInvalid)) return 0;
+  *rect = m_rcInvalid;
+  return 1;
+}
+
+void PKel::xInvalidate(const RECT& rect) {
+  if (m_pBits == nullptr) return;
+  RECT whole;
+  SetRect(&whole, 0, 0, GetImageWidth(), GetImageHeight());
+  RECT clipped;
+  if (!IntersectRect(&clipped, &rect, &whole)) return;
+  RECT joined;
+  UnionRect(&joined, &m_rcInvalid, &clipped);
+  m_rcInvalid = joined;
+}
