@@ -19,6 +19,7 @@ PKel::PKel()
     : m_bih{},
       m_pBits(nullptr),
       m_aPalette{},
+      m_abyPaletteGrey{},
       m_nPaletteSize(0),
       m_nImageType(-1),
       m_lLineBytes(0),
@@ -62,7 +63,6 @@ int32_t PKel::CreateImage(int32_t type, int32_t width, int32_t height, int32_t f
   m_nImageType = type;
   m_lLineBytes = static_cast<LONG>(lineBytes);
   m_nUndoLevels = undoLevels;
-  m_nPaletteSize = kd::LoadPalette(type, palette, paletteSize, m_aPalette);
 
   m_bih = {};
   m_bih.biSize = sizeof(BITMAPINFOHEADER);
@@ -74,8 +74,8 @@ int32_t PKel::CreateImage(int32_t type, int32_t width, int32_t height, int32_t f
   m_bih.biSizeImage = static_cast<DWORD>(storeBytes);
   m_bih.biXPelsPerMeter = xPelsPerMeter != 0 ? xPelsPerMeter : kDefaultPelsPerMeter;
   m_bih.biYPelsPerMeter = yPelsPerMeter != 0 ? yPelsPerMeter : kDefaultPelsPerMeter;
-  m_bih.biClrUsed = static_cast<DWORD>(m_nPaletteSize);
   m_bih.biClrImportant = 0;
+  xSetPalette(palette, paletteSize);
   Validate();
   return 1;
 }
@@ -86,6 +86,7 @@ void PKel::DestroyImage() {
   m_bih = {};
   m_bih.biSize = sizeof(BITMAPINFOHEADER);
   std::memset(m_aPalette, 0, sizeof(m_aPalette));
+  std::memset(m_abyPaletteGrey, 0, sizeof(m_abyPaletteGrey));
   m_nPaletteSize = 0;
   m_nImageType = -1;
   m_lLineBytes = 0;

@@ -164,12 +164,17 @@ class KD_API PKel : public CObject {
   static const BYTE m_byMonoORBit[8];
 
  protected:
-  // Adds the rectangle to the changed area.
+  // Adds the rectangle, in image pixels, to the changed area (clipped to the image).
   void xInvalidate(const RECT& rect);
+  // Replaces the palette of the current type with count entries (null or count <= 0: the
+  // type's default) and brings the grey table and the header's colour count along. Every
+  // change of m_aPalette goes through here.
+  void xSetPalette(const RGBQUAD* entries, int32_t count);
 
   BITMAPINFOHEADER m_bih;      // biHeight > 0: bottom-up rows
   BYTE* m_pBits;               // the pixel store, GetLineBytes() * height bytes
-  RGBQUAD m_aPalette[256];
+  RGBQUAD m_aPalette[256];     // entries past m_nPaletteSize are zero
+  BYTE m_abyPaletteGrey[256];  // grey value of each palette entry
   int32_t m_nPaletteSize;
   int32_t m_nImageType;        // -1 when empty
   LONG m_lLineBytes;

@@ -90,9 +90,15 @@ int32_t PKel::SetPaletteEntries(const RGBQUAD* entries, int32_t count) {
   if (m_pBits == nullptr || entries == nullptr || count <= 0 ||
       count > kd::MaxPaletteSize(m_nImageType))
     return 0;
-  m_nPaletteSize = kd::LoadPalette(m_nImageType, entries, count, m_aPalette);
-  m_bih.biClrUsed = static_cast<DWORD>(m_nPaletteSize);
+  xSetPalette(entries, count);
   // Every pixel now shows another colour.
   xInvalidate(RECT{0, 0, GetImageWidth(), GetImageHeight()});
   return 1;
+}
+
+void PKel::xSetPalette(const RGBQUAD* entries, int32_t count) {
+  m_nPaletteSize = kd::LoadPalette(m_nImageType, entries, count, m_aPalette);
+  for (int i = 0; i < 256; ++i)
+    m_abyPaletteGrey[i] = kd::GreyOf(m_aPalette[i].rgbRed, m_aPalette[i].rgbGreen, m_aPalette[i].rgbBlue);
+  m_bih.biClrUsed = static_cast<DWORD>(m_nPaletteSize);
 }

@@ -1,0 +1,126 @@
+// PKel's row and pixel access: stored rows in and out, rows as colour and grey bytes, single
+// pixels, clearing, and copying a whole image.
+#include <cstring>
+
+#include "keldraw/image/kel.h"
+#include "keldraw/image/pixel_convert_p.h"
+#include "keldraw/image/row_span_p.h"
+
+int32_t PKel::GetHorLine(LONG y, BYTE* buf) const {
+  return GetHorLine(0, GetImageWidth() - 1, y, buf);
+}
+
+int32_t PKel::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* buf) const {
+  kd::RowSpan span;
+  if (buf == nullptr || !kd::MapRowSpan(*this, x0, x1, y, &span)) return 0;
+  const BYTE* row = GetRowBits(span.y);
+  const int32_t bits = GetBitCount();
+  kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
+    kd::CopyPixels(row, s.x, buf, s.offset, s.count, bits);
+  });
+  return 1;
+}
+
+int32_t PKel::PutHorLine(LONG y, const BYTE* buf) {
+  return PutHorLine(0, GetImageWidth() - 1, y, buf);
+}
+
+int32_t PKel::PutHorLine(LONG x0, LONG x1, LONG y, const BYTE* buf) {
+  kd::RowSpan span;
+  if (buf == nullptr || !kd::MapRowSpan(*this, x0, x1, y, &span)) return 0;
+  BYTE* row = GetRowBits(span.y);
+  const int32_t bits = GetBitCount();
+  kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
+    kd::CopyPixels(buf, s.offset, row, s.x, s.count, bits);
+    xInvalidate(RECT{s.x, span.y, s.x + s.count, span.y + 1});
+  });
+  return 1;
+}
+
+namespace {
+
+// Runs a row converter over the mapped span, out_bytes bytes a pixel in the buffer.
+int32_t ConvertSpan(const PKel& image, const BYTE* paletteGrey, const RGBQUAD* palette,
+                    kd::ConvertRow convert, LONG x0, LONG x1, LONG y, BYTE* buf,
+                    int64_t outBytes) {
+  kd::RowSpan span;
+  if (buf == nullptr || convert == nullptr || !kd::MapRowSpan(image, x0, x1, y, &span)) return 0;
+  const BYTE* row = image.GetRowBits(span.y);
+  const kd::PaletteTables tables{palette, paletteGrey};
+  kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
+    convert(row, s.x, s.count, buf + s.offset * outBytes, tables);
+  });
+  return 1;
+}
+
+}  // namespace
+
+int32_t PKel::Get24bitHorLine(LONG x0, LONG x1, LONG y, BYTE* buf, void*) const {
+  return ConvertSpan(*this, m_abyPaletteGrey, m_aPalette, kd::RgbConverter(m_nImageType), x0,
+                     x1, y, buf, 3);
+}
+
+int32_t PKel::GetGrayHorLine(LONG x0, LONG x1, LONG y, BYTE* buf, void*) const {
+  return ConvertSpan(*this, m_abyPaletteGrey, m_aPalette, kd::GreyConverter(m_nImageType), x0,
+                     x1, y, buf, 1);
+}
+
+uint64_t PKel::GetPixel(LONG x, LONG y, void*) const {
+  LONG ix = 0, iy = 0;
+  if (!kd::MapPixel(*this, x, y, &ix, &iy)) return 0;
+  const BYTE* row = GetRowBits(iy);
+  const int32_t bits = GetBitCount();
+  if (bits < 8) {
+    BYTE value = 0;
+    kd::CopyBits(row, int64_t{ix} * bits, &value, 8 - bits, bits);
+    return value;
+  }
+  const BYTE* p = row + int64_t{ix} * (bits / 8);
+  uint64_t value = 0;
+  for (int k = bits / 8 - 1; k >= 0; --k) value = (value << 8) | p[k];
+  return value;
+}
+
+int32_t PKel::SetPixel(LONG x, LONG y, uint64_t value) {
+  LONG ix = 0, iy = 0;
+  if (!kd::MapPixel(*this, x, y, &ix, &iy)) return 0;
+  kd::FillPixels(GetRowBits(iy), ix, 1, GetBitCount(), value);
+  xInvalidate(RECT{ix, iy, ix + 1, iy + 1});
+  return 1;
+}
+
+int32_t PKel::Clear(uint64_t value) {
+  if (m_pBits == nullptr) return 0;
+  kd::FillStore(m_pBits, GetImageWidth(), GetImageHeight(), m_lLineBytes, GetBitCount(), value);
+  xInvalidate(RECT{0, 0, GetImageWidth(), GetImageHeight()});
+  return 1;
+}
+
+int32_t PKel::CopyImage(const PKel* src) {
+  if (src == nullptr || src->IsEmpty()) return 0;
+  if (src == this) return 1;
+  // Built aside first, so that a failure leaves this image as it was.
+  PKel copy;
+  const int32_t flags = src->IsBottomUp() ? 0 : KD_CREATE_TOPDOWN;
+  if (!copy.CreateImage(src->m_nImageType, src->GetImageWidth(), src->GetImageHeight(), flags,
+                        src->m_aPalette, src->m_nPaletteSize, 0, src->m_nUndoLevels,
+                        src->m_bih.biXPelsPerMeter, src->m_bih.biYPelsPerMeter))
+    return 0;
+  std::memcpy(copy.m_pBits, src->m_pBits,
+              static_cast<size_t>(int64_t{src->m_lLineBytes} * src->GetImageHeight()));
+  DestroyImage();
+  m_bih = copy.m_bih;
+  m_pBits = copy.m_pBits;
+  copy.m_pBits = nullptr;
+  std::memcpy(m_aPalette, copy.m_aPalette, sizeof(m_aPalette));
+  std::memcpy(m_abyPaletteGrey, copy.m_abyPaletteGrey, sizeof(m_abyPaletteGrey));
+  m_nPaletteSize = copy.m_nPaletteSize;
+  m_nImageType = copy.m_nImageType;
+  m_lLineBytes = copy.m_lLineBytes;
+  m_nUndoLevels = copy.m_nUndoLevels;
+  m_bUndo = src->m_bUndo;
+  SetSameRepeat(src);
+  m_bAntiAlias = src->m_bAntiAlias;
+  xInvalidate(RECT{0, 0, GetImageWidth(), GetImageHeight()});
+  return 1;
+}
