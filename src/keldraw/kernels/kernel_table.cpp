@@ -1,0 +1,59 @@
+// The kernel table: portable kernels first, then whatever the processor allows on top.
+#include "keldraw/kernels/kernel_table_p.h"
+
+namespace kd {
+namespace {
+
+KernelTable Build(KernelLevel level) {
+  KernelTable table{};
+  FillMixKernelsPortable(&table);
+  FillCoverageKernelsPortable(&table);
+#if KD_KERNELS_X86
+  if (level >= KernelLevel::kSse2) {
+    FillMixKernelsSse2(&table);
+    FillCoverageKernelsSse2(&table);
+  }
+  if (level >= KernelLevel::kAvx2) {
+    FillMixKernelsAvx2(&table);
+    FillCoverageKernelsAvx2(&table);
+  }
+#else
+  (void)level;
+#endif
+  return table;
+}
+
+KernelTable& Table() {
+  static KernelTable table = Build(BestKernelLevel());
+  return table;
+}
+
+}  // namespace
+
+KernelLevel BestKernelLevel() {
+#if KD_KERNELS_X86
+  static const KernelLevel best = [] {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return KernelLevel::kAvx2;
+    return KernelLevel::kSse2;  // the x86-64 baseline
+  }();
+  return best;
+#else
+  return KernelLevel::kPortable;
+#endif
+}
+
+const KernelTable& Kernels() { return Table(); }
+
+namespace test {
+
+bool ForceKernelLevel(KernelLevel level) {
+  if (level > BestKernelLevel()) return false;
+  Table() = Build(level);
+  return true;
+}
+
+void ResetKernelLevel() { Table() = Build(BestKernelLevel()); }
+
+}  // namespace test
+}  // namespace kd

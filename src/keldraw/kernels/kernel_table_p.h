@@ -1,0 +1,70 @@
+// The per-row kernels, gathered in one table of function pointers. The table starts with the
+// portable kernels and takes the SSE2 and AVX2 ones where the processor has them; row code
+// calls through Kernels() and never looks at processor features itself.
+//
+// Lines hold n pixels from byte 0 (one- and four-bit lines from bit 7 of byte 0); a coverage
+// line holds one byte a pixel. Kernels touch exactly the n pixels given, nothing behind them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "keldraw/platform/types.h"
+
+// The SIMD kernels exist on x86-64 builds that do not ask for portable kernels only.
+#if !defined(KD_NO_SIMD) && (defined(__x86_64__) || defined(_M_X64))
+#define KD_KERNELS_X86 1
+#endif
+
+namespace kd {
+
+// Mixes a colour line over a target line by a coverage line into dst. Per pixel with coverage
+// m: m = 255 leaves dst as it is; otherwise dst takes the mix of colour and target (the
+// formulas are in pixel_math_p.h). dst may be the target line itself.
+using MixLineFn = void (*)(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
+                           size_t n);
+// Changes a coverage line in place by a grey line (one byte a pixel) or a bit row.
+using CoverageLineFn = void (*)(BYTE* cov, const BYTE* grey, size_t n);
+
+struct KernelTable {
+  MixLineFn mixLine8;     // one 8-bit channel (grey)
+  MixLineFn mixLine24;    // three 8-bit channels
+  MixLineFn mixLine32;    // four 8-bit channels
+  MixLineFn mixLine48;    // three 16-bit channels
+  MixLineFn mixLine555;   // 16-bit 5-5-5, per field; bit 15 from the picked pixel
+  MixLineFn mixLine565;   // 16-bit 5-6-5, per field
+  MixLineFn pickLine8;    // 8-bit indices: the colour's where m < 128, else the target's
+  MixLineFn pickLine4;    // 4-bit indices, high nibble first
+  MixLineFn pickLine1;    // bits, most significant first
+  CoverageLineFn combineLine;     // cov = 255 - (255 - cov) * g / 255
+  CoverageLineFn filterLine;      // cov = max(cov, g)
+  CoverageLineFn filterLineBits;  // cov = 255 where the bit is set
+};
+
+enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
+
+// The table in use.
+const KernelTable& Kernels();
+// The highest level this build and processor offer.
+KernelLevel BestKernelLevel();
+
+// The kernels of each family and level, one a file. The portable ones fill every entry, the
+// SIMD levels overwrite what they provide.
+void FillMixKernelsPortable(KernelTable* table);
+void FillCoverageKernelsPortable(KernelTable* table);
+#if KD_KERNELS_X86
+void FillMixKernelsSse2(KernelTable* table);
+void FillCoverageKernelsSse2(KernelTable* table);
+void FillMixKernelsAvx2(KernelTable* table);
+void FillCoverageKernelsAvx2(KernelTable* table);
+#endif
+
+namespace test {
+// Rebuilds the table at the given level, so that one binary can run every path. False (and
+// nothing changed) when the build or the processor lacks that level. Silent.
+bool ForceKernelLevel(KernelLevel level);
+// Back to the best level.
+void ResetKernelLevel();
+}  // namespace test
+
+}  // namespace kd

@@ -1,0 +1,260 @@
+// The line kernels: the scalar arithmetic checked over its whole input range, the formulas
+// against hand-computed values, and every SIMD level against the portable reference byte for
+// byte, over lengths around the vector widths, unaligned starts and sentinels behind the end.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
+
+namespace {
+
+using kd::KernelLevel;
+using kd::KernelTable;
+
+TEST(LineKernelArithmetic, Div255IsExactOverSixteenBits) {
+  for (uint32_t x = 0; x <= 0xFFFF; ++x) ASSERT_EQ(kd::Div255(x), x / 255) << x;
+}
+
+TEST(LineKernelArithmetic, MixIsTheRoundedFormulaForEveryInput) {
+  // Also the wrapping 16-bit form the vector paths compute.
+  for (uint32_t m = 0; m < 256; ++m)
+    for (uint32_t c = 0; c < 256; ++c)
+      for (uint32_t t = 0; t < 256; ++t) {
+        const uint32_t want = (c * (255 - m) + t * m + 127) / 255;
+        const uint16_t wrapped = uint16_t(c * 255 + uint16_t(t - c) * m + 127);
+        ASSERT_EQ(kd::MixChannel8(c, t, m), want);
+        ASSERT_EQ(kd::Div255(wrapped), want) << c << " " << t << " " << m;
+      }
+}
+
+TEST(LineKernelArithmetic, HandComputedValues) {
+  struct Mix { uint32_t c, t, m, out; } mixes[] = {
+      {200, 100, 0, 200}, {200, 100, 255, 100}, {200, 100, 128, 150}, {0, 255, 1, 1},
+      {255, 0, 254, 1},   {10, 0, 100, 6},      {0, 255, 127, 127},   {0, 255, 128, 128},
+  };
+  for (const Mix& k : mixes)
+    EXPECT_EQ(kd::MixChannel8(k.c, k.t, k.m), k.out) << k.c << " " << k.t << " " << k.m;
+  EXPECT_EQ(kd::MixChannel16(0xFFFF, 0, 128), 0x7F7Fu);
+  EXPECT_EQ(kd::MixChannel16(0x1234, 0x1234, 77), 0x1234u);
+
+  // Coverage through a grey: truncated, white lets paint through, black blocks it.
+  struct Combine { uint32_t cov, g, out; } combines[] = {
+      {200, 100, 234}, {200, 255, 200}, {200, 0, 255}, {0, 255, 0},
+      {0, 128, 127},   {0, 1, 254},     {254, 254, 255}, {100, 200, 134},
+  };
+  for (const Combine& k : combines)
+    EXPECT_EQ(kd::CombineCoverage(k.cov, k.g), k.out) << k.cov << " " << k.g;
+  EXPECT_EQ(kd::FilterCoverage(10, 200), 200u);
+  EXPECT_EQ(kd::FilterCoverage(200, 10), 200u);
+}
+
+// ---- the portable formats without vector paths, on hand-computed pixels -----------------------
+
+TEST(LineKernels, SixteenBitFieldsAndWidePixels) {
+  const KernelTable& k = kd::Kernels();
+  const BYTE cov[3] = {128, 64, 255};
+  {  // 5-6-5: red 31 over blue 31 at 128 gives red 15, blue 16; 255 leaves dst.
+    const BYTE colour[6] = {0x00, 0xF8, 0xE0, 0x07, 0x00, 0xF8};
+    const BYTE target[6] = {0x1F, 0x00, 0x00, 0x00, 0x1F, 0x00};
+    BYTE dst[6] = {0, 0, 0, 0, 0xAA, 0xBB};
+    k.mixLine565(dst, colour, target, cov, 3);
+    // green 63 over 0 at 64: (63 * 191 + 127) / 255 = 47.
+    const BYTE want[6] = {0x10, 0x78, 0xE0, 0x05, 0xAA, 0xBB};
+    EXPECT_EQ(std::vector<BYTE>(dst, dst + 6), std::vector<BYTE>(want, want + 6));
+  }
+  {  // 5-5-5: bit 15 comes from the colour below 128, from the target above.
+    const BYTE colour[4] = {0x00, 0xFC, 0x00, 0xFC};
+    const BYTE target[4] = {0x1F, 0x00, 0x1F, 0x00};
+    BYTE dst[4] = {};
+    const BYTE cov2[2] = {128, 64};
+    k.mixLine555(dst, colour, target, cov2, 2);
+    // red (31 * 127 + 127) / 255 = 15, blue (31 * 128 + 127) / 255 = 16: 0x3C10;
+    // red (31 * 191 + 127) / 255 = 23, blue (31 * 64 + 127) / 255 = 8, bit 15: 0xDC08.
+    const BYTE want[4] = {0x10, 0x3C, 0x08, 0xDC};
+    EXPECT_EQ(std::vector<BYTE>(dst, dst + 4), std::vector<BYTE>(want, want + 4));
+  }
+  {  // 48 bits: every 16-bit channel mixes on its own.
+    const BYTE colour[6] = {0xFF, 0xFF, 0x34, 0x12, 0x00, 0x00};
+    const BYTE target[6] = {0x00, 0x00, 0x34, 0x12, 0xFF, 0xFF};
+    BYTE dst[6] = {};
+    k.mixLine48(dst, colour, target, cov, 1);
+    const BYTE want[6] = {0x7F, 0x7F, 0x34, 0x12, 0x80, 0x80};
+    EXPECT_EQ(std::vector<BYTE>(dst, dst + 6), std::vector<BYTE>(want, want + 6));
+  }
+}
+
+TEST(LineKernels, PalettePixelsPickAtHalfCoverage) {
+  const KernelTable& k = kd::Kernels();
+  // Coverage 0 and 127 pick the colour, 128 and 254 the target, 255 leaves dst.
+  const BYTE cov[10] = {0, 127, 128, 254, 255, 255, 0, 128, 127, 255};
+  {
+    const BYTE colour[5] = {1, 2, 3, 4, 5}, target[5] = {11, 12, 13, 14, 15};
+    BYTE dst[6] = {21, 22, 23, 24, 25, 99};
+    k.pickLine8(dst, colour, target, cov, 5);
+    const BYTE want[6] = {1, 2, 13, 14, 25, 99};
+    EXPECT_EQ(std::vector<BYTE>(dst, dst + 6), std::vector<BYTE>(want, want + 6));
+  }
+  {  // Nibbles, high first; the low nibble of the last byte lies behind the line.
+    const BYTE colour[3] = {0x12, 0x34, 0x56}, target[3] = {0xAB, 0xCD, 0xEF};
+    BYTE dst[3] = {0x77, 0x77, 0x77};
+    k.pickLine4(dst, colour, target, cov, 5);
+    const BYTE want[3] = {0x12, 0xCD, 0x77};
+    EXPECT_EQ(std::vector<BYTE>(dst, dst + 3), std::vector<BYTE>(want, want + 3));
+  }
+  {  // Bits, most significant first; bits 10-15 lie behind the line.
+    const BYTE colour[2] = {0xFF, 0xFF}, target[2] = {0x00, 0x00};
+    BYTE dst[2] = {0x0F, 0x55};
+    k.pickLine1(dst, colour, target, cov, 10);
+    // colour colour target target dst dst colour target | colour dst
+    const BYTE want[2] = {0xCE, 0xD5};
+    EXPECT_EQ(std::vector<BYTE>(dst, dst + 2), std::vector<BYTE>(want, want + 2));
+  }
+}
+
+TEST(LineKernels, FilterWithBitsSetsCoverageToFull) {
+  BYTE cov[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const BYTE bits[2] = {0xA0, 0xC0};  // pixels 0, 2, 8, 9
+  kd::Kernels().filterLineBits(cov, bits, 10);
+  const BYTE want[11] = {255, 2, 255, 4, 5, 6, 7, 8, 255, 255, 11};
+  EXPECT_EQ(std::vector<BYTE>(cov, cov + 11), std::vector<BYTE>(want, want + 11));
+}
+
+// ---- every level against the portable reference ----------------------------------------------
+
+// Bytes biased to 0x00 and 0xFF, in runs so that whole vector blocks of 0 and 255 occur.
+std::vector<BYTE> BiasedBytes(std::mt19937& rng, size_t n) {
+  std::vector<BYTE> out;
+  while (out.size() < n) {
+    const size_t run = 1 + rng() % 40;
+    const uint32_t kind = rng() % 4;
+    for (size_t i = 0; i < run && out.size() < n; ++i) {
+      static const BYTE kEdges[] = {0x00, 0xFF, 0x01, 0xFE, 0x7F, 0x80};
+      const uint32_t r = rng();
+      out.push_back(kind == 0 ? 0x00 : kind == 1 ? 0xFF : kind == 2 ? BYTE(r) : kEdges[r % 6]);
+    }
+  }
+  return out;
+}
+
+// Restores the best level when a test ends.
+struct LevelGuard {
+  ~LevelGuard() { kd::test::ResetKernelLevel(); }
+};
+
+constexpr KernelLevel kSimdLevels[] = {KernelLevel::kSse2, KernelLevel::kAvx2};
+constexpr size_t kMaxLength = 3 * 32 + 3;  // three AVX2 blocks of coverage plus three
+constexpr size_t kSentinels = 16;
+constexpr BYTE kSentinel = 0xA5;
+
+struct MixEntry {
+  const char* name;
+  kd::MixLineFn KernelTable::*fn;
+  size_t bytes;
+};
+
+TEST(LineKernels, MixLevelsMatchPortableByteForByte) {
+  const MixEntry entries[] = {
+      {"mix8", &KernelTable::mixLine8, 1},   {"mix24", &KernelTable::mixLine24, 3},
+      {"mix32", &KernelTable::mixLine32, 4}, {"mix48", &KernelTable::mixLine48, 6},
+      {"mix555", &KernelTable::mixLine555, 2}, {"mix565", &KernelTable::mixLine565, 2},
+      {"pick8", &KernelTable::pickLine8, 1},
+  };
+  LevelGuard guard;
+  std::mt19937 rng(1234);
+  for (KernelLevel level : kSimdLevels) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    const KernelTable simd = kd::Kernels();
+    kd::test::ForceKernelLevel(KernelLevel::kPortable);
+    const KernelTable ref = kd::Kernels();
+    for (const MixEntry& e : entries) {
+      for (size_t n = 0; n <= kMaxLength; ++n) {
+        for (size_t offset = 0; offset < 4; ++offset) {
+          const size_t bytes = n * e.bytes;
+          const std::vector<BYTE> colour = BiasedBytes(rng, offset + bytes);
+          const std::vector<BYTE> target = BiasedBytes(rng, offset + bytes);
+          const std::vector<BYTE> cov = BiasedBytes(rng, offset + n);
+          std::vector<BYTE> want = BiasedBytes(rng, offset + bytes);
+          want.resize(want.size() + kSentinels, kSentinel);
+          std::vector<BYTE> got = want;
+          (ref.*e.fn)(want.data() + offset, colour.data() + offset, target.data() + offset,
+                      cov.data() + offset, n);
+          (simd.*e.fn)(got.data() + offset, colour.data() + offset, target.data() + offset,
+                       cov.data() + offset, n);
+          ASSERT_EQ(got, want) << e.name << " level " << int(level) << " n=" << n
+                               << " offset=" << offset;
+          for (size_t s = 0; s < kSentinels; ++s) ASSERT_EQ(got[offset + bytes + s], kSentinel);
+        }
+      }
+    }
+  }
+}
+
+TEST(LineKernels, MixIntoTheTargetLineItself) {
+  // dst may be the target: the result is that of a separate dst holding the target.
+  LevelGuard guard;
+  std::mt19937 rng(99);
+  const KernelLevel levels[] = {KernelLevel::kPortable, KernelLevel::kSse2, KernelLevel::kAvx2};
+  for (KernelLevel level : levels) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    const size_t n = 77;
+    const std::vector<BYTE> colour = BiasedBytes(rng, 3 * n), cov = BiasedBytes(rng, n);
+    std::vector<BYTE> inPlace = BiasedBytes(rng, 3 * n);
+    std::vector<BYTE> separate = inPlace;
+    const std::vector<BYTE> target = inPlace;
+    kd::Kernels().mixLine24(inPlace.data(), colour.data(), inPlace.data(), cov.data(), n);
+    kd::Kernels().mixLine24(separate.data(), colour.data(), target.data(), cov.data(), n);
+    EXPECT_EQ(inPlace, separate) << int(level);
+  }
+}
+
+struct CoverageEntry {
+  const char* name;
+  kd::CoverageLineFn KernelTable::*fn;
+};
+
+TEST(LineKernels, CoverageLevelsMatchPortableByteForByte) {
+  const CoverageEntry entries[] = {{"combine", &KernelTable::combineLine},
+                                   {"filter", &KernelTable::filterLine}};
+  LevelGuard guard;
+  std::mt19937 rng(4321);
+  for (KernelLevel level : kSimdLevels) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    const KernelTable simd = kd::Kernels();
+    kd::test::ForceKernelLevel(KernelLevel::kPortable);
+    const KernelTable ref = kd::Kernels();
+    for (const CoverageEntry& e : entries) {
+      for (size_t n = 0; n <= kMaxLength; ++n) {
+        for (size_t offset = 0; offset < 4; ++offset) {
+          const std::vector<BYTE> grey = BiasedBytes(rng, offset + n);
+          std::vector<BYTE> want = BiasedBytes(rng, offset + n);
+          want.resize(want.size() + kSentinels, kSentinel);
+          std::vector<BYTE> got = want;
+          (ref.*e.fn)(want.data() + offset, grey.data() + offset, n);
+          (simd.*e.fn)(got.data() + offset, grey.data() + offset, n);
+          ASSERT_EQ(got, want) << e.name << " level " << int(level) << " n=" << n
+                               << " offset=" << offset;
+          for (size_t s = 0; s < kSentinels; ++s) ASSERT_EQ(got[offset + n + s], kSentinel);
+        }
+      }
+    }
+  }
+}
+
+TEST(LineKernels, ForcingALevelTheProcessorLacksChangesNothing) {
+  LevelGuard guard;
+  const KernelLevel best = kd::BestKernelLevel();
+  const kd::MixLineFn before = kd::Kernels().mixLine8;
+  if (best < KernelLevel::kAvx2) {
+    EXPECT_FALSE(kd::test::ForceKernelLevel(KernelLevel::kAvx2));
+    EXPECT_EQ(kd::Kernels().mixLine8, before);
+  }
+  EXPECT_TRUE(kd::test::ForceKernelLevel(KernelLevel::kPortable));
+  EXPECT_TRUE(kd::test::ForceKernelLevel(best));
+  EXPECT_EQ(kd::Kernels().mixLine8, before);
+}
+
+}  // namespace
