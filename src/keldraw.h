@@ -1,8 +1,12 @@
 // keldraw: raster drawing contexts over in-memory images. The one header a host includes.
 #pragma once
 
+#include "keldraw/module/module.h"
 #include "keldraw/module/version.h"
 #include "keldraw/platform/object.h"
 #include "keldraw/platform/rect.h"
 #include "keldraw/platform/types.h"
 #include "keldraw/image/kel.h"
+#include "keldraw/support/mem.h"
+#include "keldraw/support/point_array.h"
+#include "keldraw/support/point_stack.h"

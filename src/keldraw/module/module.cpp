@@ -1,0 +1,5 @@
+#include "keldraw/module/module.h"
+
+#include "keldraw/module/version.h"
+
+const char* KdGetVersion() { return KD_VERSION_STRING; }

@@ -1,0 +1,34 @@
+// PPointStack: a last-in, first-out stack of points in one contiguous block of movable
+// global memory that grows in 16384-byte steps and never shrinks.
+#pragma once
+
+#include "keldraw/module/export.h"
+#include "keldraw/platform/object.h"
+#include "keldraw/platform/types.h"
+
+class KD_API PPointStack : public CObject {
+  KD_DECLARE_RUNTIME_CLASS(PPointStack)
+
+  static constexpr DWORD kGrowBytes = 16384;
+
+  // Starts with room for 2048 points (when that memory can be had).
+  PPointStack();
+  ~PPointStack() override;
+  PPointStack(const PPointStack&) = delete;
+  PPointStack& operator=(const PPointStack&) = delete;
+
+  // Puts a point on top; 0 when the block cannot grow (the stack is unchanged).
+  BOOL Push(LONG x, LONG y);
+  // Takes the top point into *point; 0 on an empty stack, leaving *point unchanged.
+  BOOL Pop(POINT* point);
+
+ protected:
+  // Makes room for n more points; 0 when the larger block cannot be had or would not fit
+  // a 32-bit byte count (the old block is kept).
+  BOOL xReserve(DWORD n);
+
+  DWORD m_lCount;
+  HGLOBAL m_hMem;
+  DWORD m_lCapacity;  // bytes
+  POINT* m_pPoints;   // bottom of the stack first
+};
