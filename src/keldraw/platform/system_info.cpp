@@ -24,14 +24,15 @@ bool Cpuid(uint32_t leaf, uint32_t regs[4]) {
 }  // namespace kd
 #endif
 
-void GetSystemInfo(SYSTEM_INFO* info) {
-  if (info == nullptr) return;
-  *info = SYSTEM_INFO{};
+namespace {
+
+SYSTEM_INFO ReadSystemInfo() {
+  SYSTEM_INFO info{};
   const long page = sysconf(_SC_PAGESIZE);
-  info->dwPageSize = page > 0 ? static_cast<DWORD>(page) : 0;
-  info->dwAllocationGranularity = info->dwPageSize;
+  info.dwPageSize = page > 0 ? static_cast<DWORD>(page) : 0;
+  info.dwAllocationGranularity = info.dwPageSize;
 #if defined(__i386__) || defined(__x86_64__)
-  info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
+  info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_INTEL;
   uint32_t regs[4];
   if (kd::Cpuid(1, regs)) {
     // Family in bits 8-11, extended by bits 20-27 when it reads 15; model in bits 4-7,
@@ -40,19 +41,29 @@ void GetSystemInfo(SYSTEM_INFO* info) {
     uint32_t model = (regs[0] >> 4) & 0xF;
     if (family == 15) family += (regs[0] >> 20) & 0xFF;
     if (family == 6 || family >= 15) model |= ((regs[0] >> 16) & 0xF) << 4;
-    info->wProcessorLevel = static_cast<WORD>(family);
-    info->wProcessorRevision = static_cast<WORD>((model << 8) | (regs[0] & 0xF));
-    info->dwProcessorType = family >= 5   ? PROCESSOR_INTEL_PENTIUM
+    info.wProcessorLevel = static_cast<WORD>(family);
+    info.wProcessorRevision = static_cast<WORD>((model << 8) | (regs[0] & 0xF));
+    info.dwProcessorType = family >= 5   ? PROCESSOR_INTEL_PENTIUM
                             : family == 4 ? PROCESSOR_INTEL_486
                                           : PROCESSOR_INTEL_386;
   }
 #elif defined(__aarch64__)
-  info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
+  info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM64;
 #elif defined(__arm__)
-  info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
+  info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_ARM;
 #else
-  info->wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
+  info.wProcessorArchitecture = PROCESSOR_ARCHITECTURE_UNKNOWN;
 #endif
+  return info;
+}
+
+}  // namespace
+
+void GetSystemInfo(SYSTEM_INFO* info) {
+  // Read once: the answers do not change, and the identification instruction is slow (in a
+  // virtual machine it traps to the host).
+  static const SYSTEM_INFO cached = ReadSystemInfo();
+  if (info != nullptr) *info = cached;
 }
 
 DWORD GetVersion() {

@@ -29,6 +29,7 @@ struct SYSTEM_INFO {
   WORD wProcessorRevision;       // x86: model and stepping, model in the high byte
 };
 
+// Read once and kept; every call copies the same answers.
 void GetSystemInfo(SYSTEM_INFO* info);
 
 // The system version: low byte major, next byte minor, high word the build. The high bit is

@@ -20,12 +20,9 @@ struct Region {
 Region* g_liveRegions = nullptr;
 
 size_t PageBytes() {
-  static const size_t page = [] {
-    SYSTEM_INFO info;
-    GetSystemInfo(&info);
-    return info.dwPageSize != 0 ? size_t{info.dwPageSize} : size_t{4096};
-  }();
-  return page;
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize != 0 ? size_t{info.dwPageSize} : size_t{4096};
 }
 
 Region* FindRegion(const void* address) {

@@ -10,14 +10,9 @@
 
 namespace {
 
-// The system information the blocks need, read once: the identification instruction behind
-// GetSystemInfo is slow, and a block is made for every drawing operation.
-const SYSTEM_INFO& CachedSystemInfo() {
-  static const SYSTEM_INFO info = [] {
-    SYSTEM_INFO i;
-    GetSystemInfo(&i);
-    return i;
-  }();
+SYSTEM_INFO SystemInfo() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
   return info;
 }
 
@@ -35,7 +30,7 @@ PMem::PMem()
       m_lSize(0),
       m_bMirror(0),
       m_poMirror(nullptr),
-      m_lGranularity(CachedSystemInfo().dwAllocationGranularity),
+      m_lGranularity(SystemInfo().dwAllocationGranularity),
       m_nStorage(0),
       m_hMapping(nullptr),
       m_hFile(nullptr),
@@ -46,8 +41,8 @@ PMem::PMem()
 PMem::~PMem() { PMem::Free(); }
 
 DWORD PMem::GetPageSize() {
-  static const DWORD page = CachedSystemInfo().dwPageSize != 0 ? CachedSystemInfo().dwPageSize : 4096;
-  return page;
+  static const DWORD page = SystemInfo().dwPageSize;
+  return page != 0 ? page : 4096;
 }
 
 size_t PMem::GetBlockSize(const void* address) {
