@@ -93,44 +93,17 @@ void PKel::DestroyImage() {
   Validate();
 }
 
-BOOL PKel::IsEmpty() const { return m_pBits == nullptr ? TRUE : FALSE; }
 
 void PKel::EnableUndo(BOOL enable) { m_bUndo = enable != 0 ? TRUE : FALSE; }
-BOOL PKel::IsEnableUndo() const { return m_bUndo; }
-
-// ---- format ------------------------------------------------------------------------------
-
-LONG PKel::GetImageWidth() const { return m_bih.biWidth; }
-LONG PKel::GetImageHeight() const { return m_bih.biHeight < 0 ? -m_bih.biHeight : m_bih.biHeight; }
-int32_t PKel::GetBitCount() const { return m_bih.biBitCount; }
-LONG PKel::GetLineBytes() const { return m_lLineBytes; }
-int32_t PKel::GetImageType() const { return m_nImageType; }
-BOOL PKel::IsBottomUp() const { return m_bih.biHeight > 0 ? TRUE : FALSE; }
-
-BYTE* PKel::GetRowBits(LONG y) {
-  return const_cast<BYTE*>(static_cast<const PKel*>(this)->GetRowBits(y));
-}
-
-const BYTE* PKel::GetRowBits(LONG y) const {
-  const LONG h = GetImageHeight();
-  if (m_pBits == nullptr || y < 0 || y >= h) return nullptr;
-  const int64_t stored = m_bih.biHeight > 0 ? int64_t{h} - 1 - y : y;
-  return m_pBits + stored * m_lLineBytes;
-}
-
 // ---- repeat and sub-pixel flag -----------------------------------------------------------
 
 void PKel::EnableRepeat(BOOL enable) { m_bRepeat = enable != 0 ? TRUE : FALSE; }
-BOOL PKel::IsEnableRepeat() const { return m_bRepeat; }
 
 void PKel::SetRepeat(LONG x, LONG y) {
   m_bRepeat = TRUE;
   m_lXRepeat = x;
   m_lYRepeat = y;
 }
-
-LONG PKel::GetXRepeat() const { return m_lXRepeat; }
-LONG PKel::GetYRepeat() const { return m_lYRepeat; }
 
 void PKel::SetSameRepeat(const PKel* other) {
   if (other == nullptr || other == this) return;
@@ -140,7 +113,6 @@ void PKel::SetSameRepeat(const PKel* other) {
 }
 
 void PKel::EnableAntiAlias(BOOL enable) { m_bAntiAlias = enable != 0 ? TRUE : FALSE; }
-BOOL PKel::IsEnableAntiAlias() const { return m_bAntiAlias; }
 
 // ---- changed area ------------------------------------------------------------------------
 

@@ -72,9 +72,9 @@ class KD_API PKel : public CObject {
   void DestroyImage();
   // A copy of another image: pixels, palette, row order, repeat, sub-pixel flag. 1 or 0.
   int32_t CopyImage(const PKel* src);
-  BOOL IsEmpty() const;
+  BOOL IsEmpty() const { return m_pBits == nullptr ? TRUE : FALSE; }
   void EnableUndo(BOOL enable);
-  BOOL IsEnableUndo() const;
+  BOOL IsEnableUndo() const { return m_bUndo; }
 
   // ---- bitmap files ----------------------------------------------------------------------
   // Loads a BMP file; a malformed file gives 0 and leaves the image as it was.
@@ -85,12 +85,12 @@ class KD_API PKel : public CObject {
   int32_t SaveDIBImageToMemory(std::vector<BYTE>* out) const;
 
   // ---- format ----------------------------------------------------------------------------
-  LONG GetImageWidth() const;
-  LONG GetImageHeight() const;
-  int32_t GetBitCount() const;
-  LONG GetLineBytes() const;  // bytes of one stored row, padded to 4
-  int32_t GetImageType() const;  // -1 when empty
-  BOOL IsBottomUp() const;
+  LONG GetImageWidth() const { return m_bih.biWidth; }
+  LONG GetImageHeight() const { return m_bih.biHeight < 0 ? -m_bih.biHeight : m_bih.biHeight; }
+  int32_t GetBitCount() const { return m_bih.biBitCount; }
+  LONG GetLineBytes() const { return m_lLineBytes; }  // bytes of one stored row, padded to 4
+  int32_t GetImageType() const { return m_nImageType; }  // -1 when empty
+  BOOL IsBottomUp() const { return m_bih.biHeight > 0 ? TRUE : FALSE; }
   const BITMAPINFOHEADER* GetBitmapInfoHeader() const { return &m_bih; }
   // A palette object of this image's palette (null without one); the caller deletes it.
   HPALETTE GetPalette(void* reserved = nullptr) const;
@@ -98,8 +98,12 @@ class KD_API PKel : public CObject {
   const RGBQUAD* GetPaletteEntries() const;  // null without a palette
   int32_t SetPaletteEntries(const RGBQUAD* entries, int32_t count);
   // The stored bytes of row y (counted from the top), or null outside the image.
-  BYTE* GetRowBits(LONG y);
-  const BYTE* GetRowBits(LONG y) const;
+  BYTE* GetRowBits(LONG y) { return const_cast<BYTE*>(static_cast<const PKel*>(this)->GetRowBits(y)); }
+  const BYTE* GetRowBits(LONG y) const {
+    const LONG h = GetImageHeight();
+    if (m_pBits == nullptr || y < 0 || y >= h) return nullptr;
+    return m_pBits + (m_bih.biHeight > 0 ? int64_t{h} - 1 - y : int64_t{y}) * m_lLineBytes;
+  }
 
   // ---- rows ------------------------------------------------------------------------------
   int32_t GetHorLine(LONG y, BYTE* buf) const;  // the whole row
@@ -150,15 +154,15 @@ class KD_API PKel : public CObject {
 
   // ---- repeat: pixel (X, Y) of the plane is pixel ((X + x) mod W, (Y + y) mod H) ----------
   void EnableRepeat(BOOL enable);
-  BOOL IsEnableRepeat() const;
+  BOOL IsEnableRepeat() const { return m_bRepeat; }
   void SetRepeat(LONG x, LONG y);  // switches repeat on with offset (x, y)
-  LONG GetXRepeat() const;
-  LONG GetYRepeat() const;
+  LONG GetXRepeat() const { return m_lXRepeat; }
+  LONG GetYRepeat() const { return m_lYRepeat; }
   void SetSameRepeat(const PKel* other);
 
   // ---- sub-pixel flag --------------------------------------------------------------------
   void EnableAntiAlias(BOOL enable);
-  BOOL IsEnableAntiAlias() const;
+  BOOL IsEnableAntiAlias() const { return m_bAntiAlias; }
 
   // Bit mask of pixel x in a one-bit row, indexed x mod 8.
   static const BYTE m_byMonoORBit[8];

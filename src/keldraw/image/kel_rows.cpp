@@ -69,15 +69,16 @@ uint64_t PKel::GetPixel(LONG x, LONG y, void*) const {
   LONG ix = 0, iy = 0;
   if (!kd::MapPixel(*this, x, y, &ix, &iy)) return 0;
   const BYTE* row = GetRowBits(iy);
-  const int32_t bits = GetBitCount();
-  if (bits < 8) {
-    BYTE value = 0;
-    kd::CopyBits(row, int64_t{ix} * bits, &value, 8 - bits, bits);
-    return value;
+  switch (GetBitCount()) {
+    case 1: return (row[ix >> 3] >> (7 - (ix & 7))) & 1;
+    case 4: return (row[ix >> 1] >> ((ix & 1) != 0 ? 0 : 4)) & 15;
+    case 8: return row[ix];
+    default: break;
   }
-  const BYTE* p = row + int64_t{ix} * (bits / 8);
+  const int32_t bytes = GetBitCount() / 8;
+  const BYTE* p = row + int64_t{ix} * bytes;
   uint64_t value = 0;
-  for (int k = bits / 8 - 1; k >= 0; --k) value = (value << 8) | p[k];
+  for (int k = bytes - 1; k >= 0; --k) value = (value << 8) | p[k];
   return value;
 }
 

@@ -1,5 +1,6 @@
 #include "keldraw/image/pixel_convert_p.h"
 
+#include <array>
 #include <cstring>
 
 #include "keldraw/image/kel.h"
@@ -9,16 +10,23 @@ namespace kd {
 
 namespace {
 
-// The index of pixel x of a row of one, four or eight bits.
-template <int Bits>
-inline unsigned IndexAt(const BYTE* row, int64_t x) {
-  if constexpr (Bits == 8) {
-    return row[x];
-  } else {
-    constexpr int kPerByte = 8 / Bits;
-    const int shift = (kPerByte - 1 - static_cast<int>(x % kPerByte)) * Bits;
-    return (row[x / kPerByte] >> shift) & ((1u << Bits) - 1);
+// Calls fn(i, index) for the indices of count pixels of a row of one, four or eight bits
+// from pixel x: pixel by pixel up to a byte boundary, then a whole byte at a time.
+template <int Bits, typename Fn>
+inline void ForEachIndex(const BYTE* row, int64_t x, int64_t count, Fn&& fn) {
+  constexpr int kPerByte = 8 / Bits;
+  constexpr unsigned kMask = (1u << Bits) - 1;
+  const auto at = [row](int64_t p) {
+    return (row[p / kPerByte] >> ((kPerByte - 1 - p % kPerByte) * Bits)) & kMask;
+  };
+  int64_t i = 0;
+  for (; i < count && (x + i) % kPerByte != 0; ++i) fn(i, at(x + i));
+  const BYTE* p = row + (x + i) / kPerByte;
+  for (; i + kPerByte <= count; i += kPerByte, ++p) {
+    const unsigned byte = *p;
+    for (int k = 0; k < kPerByte; ++k) fn(i + k, (byte >> ((kPerByte - 1 - k) * Bits)) & kMask);
   }
+  for (; i < count; ++i) fn(i, at(x + i));
 }
 
 // Blue, green, red of a 16-bit pixel: 5-5-5 when Green6 is false, else 5-6-5.
@@ -35,19 +43,24 @@ inline void Split16(const BYTE* p, BYTE* bgr) {
   }
 }
 
+// Each entry is stored as its four bytes (blue, green, red, reserved), three bytes apart;
+// the last pixel gets its three bytes alone so nothing past the row is written.
 template <int Bits>
 void IndexedToRgb(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables& t) {
-  for (LONG i = 0; i < count; ++i, out += 3) {
-    const RGBQUAD& q = t.entries[IndexAt<Bits>(row, int64_t{x} + i)];
-    out[0] = q.rgbBlue;
-    out[1] = q.rgbGreen;
-    out[2] = q.rgbRed;
-  }
+  if (count <= 0) return;
+  const RGBQUAD* entries = t.entries;
+  ForEachIndex<Bits>(row, x, count - 1, [&](int64_t i, unsigned index) {
+    std::memcpy(out + 3 * i, &entries[index], 4);
+  });
+  ForEachIndex<Bits>(row, int64_t{x} + count - 1, 1, [&](int64_t, unsigned index) {
+    std::memcpy(out + 3 * (int64_t{count} - 1), &entries[index], 3);
+  });
 }
 
 template <int Bits>
 void IndexedToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables& t) {
-  for (LONG i = 0; i < count; ++i) out[i] = t.grey[IndexAt<Bits>(row, int64_t{x} + i)];
+  const BYTE* grey = t.grey;
+  ForEachIndex<Bits>(row, x, count, [&](int64_t i, unsigned index) { out[i] = grey[index]; });
 }
 
 void Rgb24ToRgb(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables&) {
@@ -65,13 +78,27 @@ void Rgb16ToRgb(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTab
   for (LONG i = 0; i < count; ++i, p += 2, out += 3) Split16<Green6>(p, out);
 }
 
+// A channel's share of the grey value, 77, 150 or 29 times its widened value.
+template <int N>
+constexpr std::array<uint16_t, (1 << N)> GreyShare(int weight) {
+  std::array<uint16_t, (1 << N)> t{};
+  const auto widened = WidenTable<N>();
+  for (size_t v = 0; v < t.size(); ++v) t[v] = static_cast<uint16_t>(weight * widened[v]);
+  return t;
+}
+constexpr auto kRed5Grey = GreyShare<5>(77);
+constexpr auto kGreen5Grey = GreyShare<5>(150);
+constexpr auto kGreen6Grey = GreyShare<6>(150);
+constexpr auto kBlue5Grey = GreyShare<5>(29);
+
 template <bool Green6>
 void Rgb16ToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables&) {
   const BYTE* p = row + 2 * int64_t{x};
   for (LONG i = 0; i < count; ++i, p += 2) {
-    BYTE bgr[3];
-    Split16<Green6>(p, bgr);
-    out[i] = GreyOf(bgr[2], bgr[1], bgr[0]);
+    const unsigned v = p[0] | (p[1] << 8);
+    const unsigned green = Green6 ? kGreen6Grey[(v >> 5) & 63] : kGreen5Grey[(v >> 5) & 31];
+    const unsigned red = kRed5Grey[(v >> (Green6 ? 11 : 10)) & 31];
+    out[i] = static_cast<BYTE>((red + green + kBlue5Grey[v & 31]) >> 8);
   }
 }
 

@@ -27,14 +27,6 @@ bool MapRowSpan(const PKel& image, int64_t x0, int64_t x1, int64_t y, RowSpan* s
   return true;
 }
 
-bool MapPixel(const PKel& image, int64_t x, int64_t y, LONG* ix, LONG* iy) {
-  RowSpan span;
-  if (!MapRowSpan(image, x, x, y, &span)) return false;
-  *ix = span.firstX;
-  *iy = span.y;
-  return true;
-}
-
 namespace {
 
 // k (1..8) bits of src from bit position p, in the top bits of the result; reads the second

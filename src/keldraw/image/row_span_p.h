@@ -57,7 +57,19 @@ bool MapRowSpan(const PKel& image, int64_t x0, int64_t x1, int64_t y, RowSpan* s
 
 // The image pixel of plane pixel (x, y): wrapped on a repeating image, else checked. False
 // when the pixel is outside a non-repeating image or the image is empty.
-bool MapPixel(const PKel& image, int64_t x, int64_t y, LONG* ix, LONG* iy);
+inline bool MapPixel(const PKel& image, int64_t x, int64_t y, LONG* ix, LONG* iy) {
+  const int64_t w = image.GetImageWidth(), h = image.GetImageHeight();
+  if (image.IsEmpty()) return false;
+  if (image.IsEnableRepeat()) {
+    x = WrapCoordinate(x + image.GetXRepeat(), w);
+    y = WrapCoordinate(y + image.GetYRepeat(), h);
+  } else if (x < 0 || x >= w || y < 0 || y >= h) {
+    return false;
+  }
+  *ix = static_cast<LONG>(x);
+  *iy = static_cast<LONG>(y);
+  return true;
+}
 
 // Calls fn(const RowSegment&) for each contiguous piece of a mapped span, in buffer order.
 template <typename Fn>
