@@ -8,3 +8,5 @@ for preset in release sanitize portable; do
   echo "=== $preset"
   cmake --workflow --preset "$preset"
 done
+echo "=== install"
+scripts/check-install.sh
