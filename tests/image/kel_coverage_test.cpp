@@ -112,6 +112,18 @@ TEST(KelCoverage, MaskGreyAndProtectionByHand) {
   const BYTE combined[4] = {255, 127, 100, 134};
   EXPECT_EQ(std::vector<BYTE>(cov, cov + 4), std::vector<BYTE>(combined, combined + 4));
 
+  // With a palette of its own the grey comes from the entries, not the stored byte.
+  PKel inverse;
+  ASSERT_TRUE(inverse.CreateImage(KD_TYPE_GRAY8, 4, 1, 0, nullptr, 0, 0, 15, 0, 0));
+  RGBQUAD entries[256];
+  for (int i = 0; i < 256; ++i) entries[i] = RGBQUAD{BYTE(255 - i), BYTE(255 - i), BYTE(255 - i), 0};
+  ASSERT_TRUE(inverse.SetPaletteEntries(entries, 256));
+  ASSERT_TRUE(inverse.PutHorLine(0, 3, 0, greys));
+  BYTE cov4[4] = {0, 0, 100, 100};
+  ASSERT_EQ(inverse.CombineMaskLine(0, 3, 0, cov4), 1);
+  const BYTE viaPalette[4] = {0, 128, 255, 222};
+  EXPECT_EQ(std::vector<BYTE>(cov4, cov4 + 4), std::vector<BYTE>(viaPalette, viaPalette + 4));
+
   BYTE cov2[4] = {10, 200, 10, 10};
   ASSERT_EQ(mask.FilterHorLine(0, 3, 0, cov2), 1);
   const BYTE filtered[4] = {10, 200, 255, 200};

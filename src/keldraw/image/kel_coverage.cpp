@@ -81,6 +81,14 @@ int32_t PKel::MixHorLineWithGrayMask(LONG x0, LONG x1, LONG y, const BYTE* colou
 
 namespace {
 
+// True when every palette entry's grey is its own index: then the stored bytes of an 8-bit
+// grey image are its grey line, and no conversion is needed.
+bool GreyIsIndex(const BYTE* paletteGrey) {
+  for (int i = 0; i < 256; ++i)
+    if (paletteGrey[i] != i) return false;
+  return true;
+}
+
 // Runs a coverage kernel over the mapped span with this image's grey, converted chunk by chunk.
 int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD* palette,
                        int32_t type, LONG x0, LONG x1, LONG y, BYTE* coverage,
@@ -90,8 +98,13 @@ int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD
   if (coverage == nullptr || convert == nullptr || !kd::MapRowSpan(image, x0, x1, y, &span))
     return 0;
   const BYTE* row = image.GetRowBits(span.y);
+  const bool direct = type == KD_TYPE_GRAY8 && GreyIsIndex(paletteGrey);
   const kd::PaletteTables tables{palette, paletteGrey};
   kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
+    if (direct) {
+      kernel(coverage + s.offset, row + s.x, static_cast<size_t>(s.count));
+      return;
+    }
     BYTE grey[kChunk];
     for (LONG done = 0; done < s.count; done += kChunk) {
       const LONG n = std::min(kChunk, s.count - done);

@@ -1,5 +1,4 @@
-// Line mixing, portable reference. Coverage is scanned eight bytes at a time so that runs of
-// 0 (copy the colour) and 255 (leave dst) cost a word test, not a pixel loop.
+// Line mixing, portable reference.
 #include <cstring>
 
 #include "keldraw/kernels/line_kernels_p.h"
@@ -14,25 +13,28 @@ inline void Store16(BYTE* p, uint32_t v) {
   p[1] = BYTE(v >> 8);
 }
 
-// Walks the coverage line; Pixel(dst, colour, target, m) mixes one pixel of kBytes bytes for
-// 0 < m < 255.
+// Kind of eight coverage bytes: 0 mixed, 1 all 0, 2 all 255.
+inline int WordKind(const BYTE* cov) {
+  uint64_t word;
+  std::memcpy(&word, cov, 8);
+  return word == 0 ? 1 : word == ~uint64_t{0} ? 2 : 0;
+}
+
+// Walks the coverage line eight bytes at a time: a run of words all 0 is one copy of the
+// colour, a run all 255 is skipped; Pixel(dst, colour, target, m) mixes one pixel of kBytes
+// bytes elsewhere (m = 255 is skipped there too).
 template <size_t kBytes, class Pixel>
 inline void MixRuns(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n,
                     Pixel pixel) {
   size_t i = 0;
   while (i < n) {
-    if (i + 8 <= n) {
-      uint64_t word;
-      std::memcpy(&word, cov + i, 8);
-      if (word == 0) {
-        std::memmove(dst + i * kBytes, colour + i * kBytes, 8 * kBytes);
-        i += 8;
-        continue;
-      }
-      if (word == ~uint64_t{0}) {
-        i += 8;
-        continue;
-      }
+    const int kind = i + 8 <= n ? WordKind(cov + i) : 0;
+    if (kind != 0) {
+      size_t end = i + 8;
+      while (end + 8 <= n && WordKind(cov + end) == kind) end += 8;
+      if (kind == 1) std::memmove(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
+      i = end;
+      continue;
     }
     const size_t end = i + 8 <= n ? i + 8 : n;
     for (; i < end; ++i) {

@@ -1,6 +1,5 @@
-// Line mixing, AVX2: thirty-two pixels a block; a block whose coverage is all 0 copies the
-// colour, one all 255 is skipped. Coverage bytes are spread to the pixel bytes with byte
-// shuffles. Shorter tails go to the portable kernels.
+// Line mixing, AVX2: thirty-two pixels a block, coverage bytes spread to the pixel bytes with
+// byte shuffles.
 #include <cstring>
 
 #include "keldraw/kernels/line_kernels_p.h"
@@ -15,9 +14,28 @@ using avx2::Store;
 
 // 0: mixed coverage, 1: all 0, 2: all 255.
 inline int BlockKind(__m256i m) {
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())) == -1) return 1;
-  if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_set1_epi8(-1))) == -1) return 2;
+  if (_mm256_testz_si256(m, m)) return 1;
+  if (_mm256_testc_si256(m, _mm256_set1_epi8(-1))) return 2;
   return 0;
+}
+
+// The end of the run of whole blocks of one kind (1 or 2) that starts at `from`, tested four
+// blocks at a time while they last.
+inline size_t RunEnd(const BYTE* cov, size_t from, size_t n, int kind) {
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const auto uniform = [&](__m256i v) {
+    return kind == 1 ? _mm256_testz_si256(v, v) != 0 : _mm256_testc_si256(v, ones) != 0;
+  };
+  size_t end = from;
+  for (; end + 128 <= n; end += 128) {
+    const __m256i a = Load(cov + end), b = Load(cov + end + 32);
+    const __m256i c = Load(cov + end + 64), d = Load(cov + end + 96);
+    const __m256i merged = kind == 1 ? _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))
+                                     : _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d));
+    if (!uniform(merged)) break;
+  }
+  while (end + 32 <= n && uniform(Load(cov + end))) end += 32;
+  return end;
 }
 
 template <size_t kVectors>
@@ -42,62 +60,57 @@ struct SpreadMasks {
 constexpr SpreadMasks<3, 6> kSpread24{};
 constexpr SpreadMasks<4, 8> kSpread32{};
 
-void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+// Walks the line in blocks of thirty-two pixels: a run of blocks with coverage all 0 is one
+// copy of the colour, a run all 255 is skipped, any other block goes to mixBlock(i, m). The
+// tail goes to the portable kernel.
+template <size_t kBytes, class MixBlockFn>
+inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
+                        size_t n, MixBlockFn mixBlock, MixLineFn tail) {
   size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
+  while (i + 32 <= n) {
     const __m256i m = Load(cov + i);
-    switch (BlockKind(m)) {
-      case 1: std::memmove(dst + i, colour + i, 32); break;
-      case 2: break;
-      default: MixBlock<1>(dst + i, colour + i, target + i, &m);
+    const int kind = BlockKind(m);
+    if (kind == 0) {
+      mixBlock(i, m);
+      i += 32;
+      continue;
     }
+    const size_t end = RunEnd(cov, i + 32, n, kind);
+    if (kind == 1) std::memmove(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
+    i = end;
   }
-  portable::MixLine8(dst + i, colour + i, target + i, cov + i, n - i);
+  tail(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, cov + i, n - i);
+}
+
+void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+  MixByBlocks<1>(dst, colour, target, cov, n, [&](size_t i, __m256i m) {
+    MixBlock<1>(dst + i, colour + i, target + i, &m);
+  }, portable::MixLine8);
 }
 
 void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i m = Load(cov + i);  // lanes: pixels 0-15, 16-31
-    const size_t at = 3 * i;
-    switch (BlockKind(m)) {
-      case 1: std::memmove(dst + at, colour + at, 96); break;
-      case 2: break;
-      default: {
-        // Chunks 0-2 take pixels 0-15, chunks 3-5 pixels 16-31.
-        const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
-        const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
-        const __m256i e[3] = {_mm256_shuffle_epi8(lo, kSpread24.Pair(0)),
-                              _mm256_shuffle_epi8(m, kSpread24.Pair(2)),
-                              _mm256_shuffle_epi8(hi, kSpread24.Pair(4))};
-        MixBlock<3>(dst + at, colour + at, target + at, e);
-      }
-    }
-  }
-  portable::MixLine24(dst + 3 * i, colour + 3 * i, target + 3 * i, cov + i, n - i);
+  MixByBlocks<3>(dst, colour, target, cov, n, [&](size_t i, __m256i m) {
+    // m's lanes hold pixels 0-15 and 16-31; chunks 0-2 take the first, chunks 3-5 the second.
+    const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
+    const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
+    const __m256i e[3] = {_mm256_shuffle_epi8(lo, kSpread24.Pair(0)),
+                          _mm256_shuffle_epi8(m, kSpread24.Pair(2)),
+                          _mm256_shuffle_epi8(hi, kSpread24.Pair(4))};
+    MixBlock<3>(dst + 3 * i, colour + 3 * i, target + 3 * i, e);
+  }, portable::MixLine24);
 }
 
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    const __m256i m = Load(cov + i);
-    const size_t at = 4 * i;
-    switch (BlockKind(m)) {
-      case 1: std::memmove(dst + at, colour + at, 128); break;
-      case 2: break;
-      default: {
-        // Chunks 0-3 take pixels 0-15, chunks 4-7 pixels 16-31.
-        const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
-        const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
-        const __m256i e[4] = {_mm256_shuffle_epi8(lo, kSpread32.Pair(0)),
-                              _mm256_shuffle_epi8(lo, kSpread32.Pair(2)),
-                              _mm256_shuffle_epi8(hi, kSpread32.Pair(4)),
-                              _mm256_shuffle_epi8(hi, kSpread32.Pair(6))};
-        MixBlock<4>(dst + at, colour + at, target + at, e);
-      }
-    }
-  }
-  portable::MixLine32(dst + 4 * i, colour + 4 * i, target + 4 * i, cov + i, n - i);
+  MixByBlocks<4>(dst, colour, target, cov, n, [&](size_t i, __m256i m) {
+    // Chunks 0-3 take pixels 0-15, chunks 4-7 pixels 16-31.
+    const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
+    const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
+    const __m256i e[4] = {_mm256_shuffle_epi8(lo, kSpread32.Pair(0)),
+                          _mm256_shuffle_epi8(lo, kSpread32.Pair(2)),
+                          _mm256_shuffle_epi8(hi, kSpread32.Pair(4)),
+                          _mm256_shuffle_epi8(hi, kSpread32.Pair(6))};
+    MixBlock<4>(dst + 4 * i, colour + 4 * i, target + 4 * i, e);
+  }, portable::MixLine32);
 }
 
 }  // namespace

@@ -1,5 +1,4 @@
-// Line mixing, SSE2: sixteen pixels a block; a block whose coverage is all 0 copies the
-// colour, one all 255 is skipped. Shorter tails go to the portable kernels.
+// Line mixing, SSE2: sixteen pixels a block.
 #include <cstring>
 
 #include "keldraw/kernels/line_kernels_p.h"
@@ -26,37 +25,44 @@ inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __
     Store(dst + 16 * k, MixBytes(Load(colour + 16 * k), Load(target + 16 * k), e[k], Load(dst + 16 * k)));
 }
 
-void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+// Walks the line in blocks of sixteen pixels: a run of blocks with coverage all 0 is one copy
+// of the colour, a run all 255 is skipped, any other block goes to mixBlock(i). The tail goes
+// to the portable kernel.
+template <size_t kBytes, class MixBlockFn>
+inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
+                        size_t n, MixBlockFn mixBlock, MixLineFn tail) {
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m128i m = Load(cov + i);
-    switch (BlockKind(m)) {
-      case 1: std::memmove(dst + i, colour + i, 16); break;
-      case 2: break;
-      default: MixBlock<1>(dst + i, colour + i, target + i, &m);
+  while (i + 16 <= n) {
+    const int kind = BlockKind(Load(cov + i));
+    if (kind == 0) {
+      mixBlock(i);
+      i += 16;
+      continue;
     }
+    size_t end = i + 16;
+    while (end + 16 <= n && BlockKind(Load(cov + end)) == kind) end += 16;
+    if (kind == 1) std::memmove(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
+    i = end;
   }
-  portable::MixLine8(dst + i, colour + i, target + i, cov + i, n - i);
+  tail(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, cov + i, n - i);
+}
+
+void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+  MixByBlocks<1>(dst, colour, target, cov, n, [&](size_t i) {
+    const __m128i m = Load(cov + i);
+    MixBlock<1>(dst + i, colour + i, target + i, &m);
+  }, portable::MixLine8);
 }
 
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
+  MixByBlocks<4>(dst, colour, target, cov, n, [&](size_t i) {
     const __m128i m = Load(cov + i);
-    const size_t at = 4 * i;
-    switch (BlockKind(m)) {
-      case 1: std::memmove(dst + at, colour + at, 64); break;
-      case 2: break;
-      default: {
-        const __m128i pairsLo = _mm_unpacklo_epi8(m, m);
-        const __m128i pairsHi = _mm_unpackhi_epi8(m, m);
-        const __m128i e[4] = {_mm_unpacklo_epi16(pairsLo, pairsLo), _mm_unpackhi_epi16(pairsLo, pairsLo),
-                              _mm_unpacklo_epi16(pairsHi, pairsHi), _mm_unpackhi_epi16(pairsHi, pairsHi)};
-        MixBlock<4>(dst + at, colour + at, target + at, e);
-      }
-    }
-  }
-  portable::MixLine32(dst + 4 * i, colour + 4 * i, target + 4 * i, cov + i, n - i);
+    const __m128i pairsLo = _mm_unpacklo_epi8(m, m);
+    const __m128i pairsHi = _mm_unpackhi_epi8(m, m);
+    const __m128i e[4] = {_mm_unpacklo_epi16(pairsLo, pairsLo), _mm_unpackhi_epi16(pairsLo, pairsLo),
+                          _mm_unpacklo_epi16(pairsHi, pairsHi), _mm_unpackhi_epi16(pairsHi, pairsHi)};
+    MixBlock<4>(dst + 4 * i, colour + 4 * i, target + 4 * i, e);
+  }, portable::MixLine32);
 }
 
 // SSE2 has no byte shuffle, so the coverage of sixteen 24-bit pixels is spread to their 48
@@ -75,20 +81,11 @@ inline void Spread24(const BYTE* cov, __m128i* e) {
 }
 
 void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const size_t at = 3 * i;
-    switch (BlockKind(Load(cov + i))) {
-      case 1: std::memmove(dst + at, colour + at, 48); break;
-      case 2: break;
-      default: {
-        __m128i e[3];
-        Spread24(cov + i, e);
-        MixBlock<3>(dst + at, colour + at, target + at, e);
-      }
-    }
-  }
-  portable::MixLine24(dst + 3 * i, colour + 3 * i, target + 3 * i, cov + i, n - i);
+  MixByBlocks<3>(dst, colour, target, cov, n, [&](size_t i) {
+    __m128i e[3];
+    Spread24(cov + i, e);
+    MixBlock<3>(dst + 3 * i, colour + 3 * i, target + 3 * i, e);
+  }, portable::MixLine24);
 }
 
 }  // namespace
