@@ -240,7 +240,8 @@ TEST(KelCopy, CopiesPixelsPaletteOrderAndSettings) {
     src.SetRepeat(2, -1);
     src.EnableAntiAlias(TRUE);
     PKel dst;
-    ASSERT_EQ(dst.CreateImage(KD_TYPE_RGB24, 3, 3), 1);
+    ASSERT_EQ(dst.CreateImage(KD_TYPE_RGB24, 30, 30), 1);
+    dst.Clear(1);  // a changed area larger than the copy, which must not survive it
     ASSERT_EQ(dst.CopyImage(&src), 1);
     EXPECT_EQ(dst.GetImageType(), t.type);
     EXPECT_FALSE(dst.IsBottomUp());

@@ -2,6 +2,7 @@
 #include "keldraw/image/kel.h"
 
 #include <cstring>
+#include <utility>
 
 #include "keldraw/image/palette_p.h"
 #include "keldraw/image/row_span_p.h"
@@ -93,6 +94,20 @@ void PKel::DestroyImage() {
   Validate();
 }
 
+
+void PKel::xTakePixels(PKel* other) {
+  std::swap(m_bih, other->m_bih);
+  std::swap(m_pBits, other->m_pBits);
+  std::swap(m_aPalette, other->m_aPalette);
+  std::swap(m_abyPaletteGrey, other->m_abyPaletteGrey);
+  std::swap(m_nPaletteSize, other->m_nPaletteSize);
+  std::swap(m_nImageType, other->m_nImageType);
+  std::swap(m_lLineBytes, other->m_lLineBytes);
+  std::swap(m_nUndoLevels, other->m_nUndoLevels);
+  Validate();
+  xInvalidate(RECT{0, 0, GetImageWidth(), GetImageHeight()});
+  other->Validate();
+}
 
 void PKel::EnableUndo(BOOL enable) { m_bUndo = enable != 0 ? TRUE : FALSE; }
 // ---- repeat and sub-pixel flag -----------------------------------------------------------

@@ -174,6 +174,10 @@ class KD_API PKel : public CObject {
   // type's default) and brings the grey table and the header's colour count along. Every
   // change of m_aPalette goes through here.
   void xSetPalette(const RGBQUAD* entries, int32_t count);
+  // Exchanges the content (pixel store, header, palette, type) with other's, so that an image
+  // built aside replaces this one and the old content leaves with other. The flags (repeat,
+  // sub-pixel, undo) stay each image's own; the whole new image counts as changed.
+  void xTakePixels(PKel* other);
 
   BITMAPINFOHEADER m_bih;      // biHeight > 0: bottom-up rows
   BYTE* m_pBits;               // the pixel store, GetLineBytes() * height bytes

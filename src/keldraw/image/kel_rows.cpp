@@ -109,19 +109,9 @@ int32_t PKel::CopyImage(const PKel* src) {
     return 0;
   std::memcpy(copy.m_pBits, src->m_pBits,
               static_cast<size_t>(int64_t{src->m_lLineBytes} * src->GetImageHeight()));
-  DestroyImage();
-  m_bih = copy.m_bih;
-  m_pBits = copy.m_pBits;
-  copy.m_pBits = nullptr;
-  std::memcpy(m_aPalette, copy.m_aPalette, sizeof(m_aPalette));
-  std::memcpy(m_abyPaletteGrey, copy.m_abyPaletteGrey, sizeof(m_abyPaletteGrey));
-  m_nPaletteSize = copy.m_nPaletteSize;
-  m_nImageType = copy.m_nImageType;
-  m_lLineBytes = copy.m_lLineBytes;
-  m_nUndoLevels = copy.m_nUndoLevels;
+  xTakePixels(&copy);
   m_bUndo = src->m_bUndo;
   SetSameRepeat(src);
   m_bAntiAlias = src->m_bAntiAlias;
-  xInvalidate(RECT{0, 0, GetImageWidth(), GetImageHeight()});
   return 1;
 }
