@@ -217,8 +217,8 @@ TEST(KelCreate, GivenPaletteIsKeptUpToTheTypesSize) {
     int32_t kept;
   };
   const Case cases[] = {
-      {KD_TYPE_PAL8, 5, 5},     {KD_TYPE_PAL8, 300, 256}, {KD_TYPE_MONO, 4, 2},
-      {KD_TYPE_PAL4, 16, 16},   {KD_TYPE_RGB24, 16, 0},   {KD_TYPE_GRAY4, 0, 16},
+      {KD_TYPE_PAL8, 5, 5},   {KD_TYPE_PAL8, 300, 256}, {KD_TYPE_MONO, 4, 2},
+      {KD_TYPE_PAL4, 16, 16}, {KD_TYPE_RGB24, 16, 0},   {KD_TYPE_GRAY4, 0, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.type << " given " << c.given);

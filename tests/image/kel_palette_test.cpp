@@ -11,7 +11,9 @@ struct Rgb {
   BYTE r, g, b;
 };
 
-bool Same(const RGBQUAD& q, Rgb c) { return q.rgbRed == c.r && q.rgbGreen == c.g && q.rgbBlue == c.b; }
+bool Same(const RGBQUAD& q, Rgb c) {
+  return q.rgbRed == c.r && q.rgbGreen == c.g && q.rgbBlue == c.b;
+}
 
 TEST(KelPalette, DefaultsOfThePaletteTypes) {
   struct Case {
@@ -20,19 +22,20 @@ TEST(KelPalette, DefaultsOfThePaletteTypes) {
     Rgb colour;
   };
   const Case cases[] = {
-      {KD_TYPE_MONO, 0, {0, 0, 0}},          {KD_TYPE_MONO, 1, {255, 255, 255}},
-      {KD_TYPE_PAL4, 0, {0, 0, 0}},          {KD_TYPE_PAL4, 1, {128, 0, 0}},
-      {KD_TYPE_PAL4, 8, {128, 128, 128}},    {KD_TYPE_PAL4, 12, {0, 0, 255}},
-      {KD_TYPE_PAL4, 15, {255, 255, 255}},   {KD_TYPE_PAL8, 4, {0, 0, 128}},
-      {KD_TYPE_PAL8, 16, {0, 0, 0}},         {KD_TYPE_PAL8, 16 + 36 * 5 + 6 * 0 + 1, {255, 0, 51}},
-      {KD_TYPE_PAL8, 231, {255, 255, 255}},  {KD_TYPE_PAL8, 243, {118, 118, 118}},
-      {KD_TYPE_GRAY4, 15, {255, 255, 255}},  {KD_TYPE_GRAY4, 1, {17, 17, 17}},
+      {KD_TYPE_MONO, 0, {0, 0, 0}},         {KD_TYPE_MONO, 1, {255, 255, 255}},
+      {KD_TYPE_PAL4, 0, {0, 0, 0}},         {KD_TYPE_PAL4, 1, {128, 0, 0}},
+      {KD_TYPE_PAL4, 8, {128, 128, 128}},   {KD_TYPE_PAL4, 12, {0, 0, 255}},
+      {KD_TYPE_PAL4, 15, {255, 255, 255}},  {KD_TYPE_PAL8, 4, {0, 0, 128}},
+      {KD_TYPE_PAL8, 16, {0, 0, 0}},        {KD_TYPE_PAL8, 16 + 36 * 5 + 6 * 0 + 1, {255, 0, 51}},
+      {KD_TYPE_PAL8, 231, {255, 255, 255}}, {KD_TYPE_PAL8, 243, {118, 118, 118}},
+      {KD_TYPE_GRAY4, 15, {255, 255, 255}}, {KD_TYPE_GRAY4, 1, {17, 17, 17}},
       {KD_TYPE_GRAY8, 77, {77, 77, 77}},
   };
   for (const Case& c : cases) {
     PKel image;
     ASSERT_EQ(image.CreateImage(c.type, 2, 2), 1);
-    EXPECT_TRUE(Same(image.GetPaletteEntries()[c.index], c.colour)) << "type " << c.type << " entry " << c.index;
+    EXPECT_TRUE(Same(image.GetPaletteEntries()[c.index], c.colour))
+        << "type " << c.type << " entry " << c.index;
   }
 }
 
@@ -47,14 +50,19 @@ TEST(KelPalette, PaletteObjectFindsTheNearestEntry) {
     UINT index;
   };
   const Case cases[] = {
-      {RGB(255, 0, 0), 9},      {RGB(250, 10, 5), 9},    {RGB(130, 126, 129), 8},
-      {RGB(200, 190, 185), 7},  {RGB(0, 0, 0), 0},       {RGB(10, 10, 100), 4},
+      {RGB(255, 0, 0), 9},
+      {RGB(250, 10, 5), 9},
+      {RGB(130, 126, 129), 8},
+      {RGB(200, 190, 185), 7},
+      {RGB(0, 0, 0), 0},
+      {RGB(10, 10, 100), 4},
       // Halfway between black (0) and dark red (1): the lower index wins.
       {RGB(64, 0, 0), 0},
       // The high byte of a colour value plays no part.
       {0xFF000000u | RGB(255, 255, 255), 15},
   };
-  for (const Case& c : cases) EXPECT_EQ(GetNearestPaletteIndex(palette, c.colour), c.index) << std::hex << c.colour;
+  for (const Case& c : cases)
+    EXPECT_EQ(GetNearestPaletteIndex(palette, c.colour), c.index) << std::hex << c.colour;
   EXPECT_EQ(DeleteObject(palette), TRUE);
 
   EXPECT_EQ(GetNearestPaletteIndex(nullptr, RGB(1, 2, 3)), CLR_INVALID);

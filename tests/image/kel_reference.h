@@ -17,9 +17,9 @@ struct TypeFacts {
 };
 
 inline const TypeFacts kTypes[KD_TYPE_COUNT] = {
-    {KD_TYPE_MONO, 1, 2},     {KD_TYPE_RGB24, 24, 0},  {KD_TYPE_PAL4, 4, 16},
-    {KD_TYPE_PAL8, 8, 256},   {KD_TYPE_GRAY4, 4, 16},  {KD_TYPE_GRAY8, 8, 256},
-    {KD_TYPE_RGB555, 16, 0},  {KD_TYPE_RGB565, 16, 0}, {KD_TYPE_RGB32, 32, 0},
+    {KD_TYPE_MONO, 1, 2},    {KD_TYPE_RGB24, 24, 0},  {KD_TYPE_PAL4, 4, 16},
+    {KD_TYPE_PAL8, 8, 256},  {KD_TYPE_GRAY4, 4, 16},  {KD_TYPE_GRAY8, 8, 256},
+    {KD_TYPE_RGB555, 16, 0}, {KD_TYPE_RGB565, 16, 0}, {KD_TYPE_RGB32, 32, 0},
     {KD_TYPE_RGB48, 48, 0},
 };
 
@@ -43,7 +43,8 @@ inline void RefSet(BYTE* row, int64_t x, int32_t bits, uint64_t value) {
   if (bits < 8) {
     const int64_t bit = x * bits;
     const int shift = static_cast<int>(8 - bits - bit % 8);
-    row[bit / 8] = static_cast<BYTE>((row[bit / 8] & ~(PixelMask(bits) << shift)) | (value << shift));
+    row[bit / 8] =
+        static_cast<BYTE>((row[bit / 8] & ~(PixelMask(bits) << shift)) | (value << shift));
     return;
   }
   for (int k = 0; k < bits / 8; ++k) row[x * (bits / 8) + k] = static_cast<BYTE>(value >> (8 * k));

@@ -73,7 +73,8 @@ TEST(KelRows, WholeRowFormsAreTheFullSpan) {
     ASSERT_EQ(image.GetHorLine(2, whole.data()), 1);
     ASSERT_EQ(image.GetHorLine(0, kW - 1, 2, part.data()), 1);
     EXPECT_EQ(whole, part);
-    for (LONG x = 0; x < kW; ++x) ASSERT_EQ(RefGet(whole.data(), x, t.bits), RefGet(buf.data(), x, t.bits));
+    for (LONG x = 0; x < kW; ++x)
+      ASSERT_EQ(RefGet(whole.data(), x, t.bits), RefGet(buf.data(), x, t.bits));
     EXPECT_EQ(image.GetHorLine(kH, whole.data()), 0);
     EXPECT_EQ(image.PutHorLine(-1, buf.data()), 0);
     EXPECT_EQ(image.GetHorLine(0, 3, 0, nullptr), 0);
@@ -88,16 +89,18 @@ TEST(KelRows, ClipsAtEveryEdge) {
     bool ok;
   };
   const Span spans[] = {
-      {-3, 4, 0, true},      {kW - 2, kW + 5, 4, true}, {-7, kW + 7, 2, true},
-      {INT32_MIN, INT32_MIN + 40, 1, false},             {-5, -1, 1, false},
-      {kW, kW + 3, 1, false}, {0, 3, -1, false},          {0, 3, kH, false},
+      {-3, 4, 0, true},      {kW - 2, kW + 5, 4, true},
+      {-7, kW + 7, 2, true}, {INT32_MIN, INT32_MIN + 40, 1, false},
+      {-5, -1, 1, false},    {kW, kW + 3, 1, false},
+      {0, 3, -1, false},     {0, 3, kH, false},
       {4, 3, 1, false},      {INT32_MAX - 2, INT32_MAX, 0, false},
   };
   for (const auto& t : kTypes) {
     PKel image;
     ASSERT_EQ(image.CreateImage(t.type, kW, kH), 1);
     for (const Span& s : spans) {
-      SCOPED_TRACE(testing::Message() << "type " << t.type << " span " << s.x0 << ".." << s.x1 << " y " << s.y);
+      SCOPED_TRACE(testing::Message()
+                   << "type " << t.type << " span " << s.x0 << ".." << s.x1 << " y " << s.y);
       const int64_t n = s.x1 >= s.x0 ? int64_t{s.x1} - s.x0 + 1 : 1;
       if (n > 4096) continue;
       kdtest::FillRandom(image, 3);
@@ -125,7 +128,8 @@ TEST(KelRows, ClipsAtEveryEdge) {
       for (int64_t i = 0; i < n; ++i) {
         const int64_t x = s.x0 + i;
         const bool inside = s.ok && x >= 0 && x < kW;
-        const uint64_t want = inside ? RefGet(buf.data(), i, t.bits) : RefGet(sentinel.data(), i, t.bits);
+        const uint64_t want =
+            inside ? RefGet(buf.data(), i, t.bits) : RefGet(sentinel.data(), i, t.bits);
         ASSERT_EQ(RefGet(back.data(), i, t.bits), want) << "buffer pixel " << i;
       }
     }
@@ -138,7 +142,9 @@ TEST(KelRows, RepeatingImageWrapsReadsAndWrites) {
     LONG xo, yo, x0, x1, y;
   };
   const Case cases[] = {
-      {0, 0, -3, 4, -1},        {5, 2, 0, kW - 1, 3},         {-7, -11, -30, 2 * kW + 3, 9},
+      {0, 0, -3, 4, -1},
+      {5, 2, 0, kW - 1, 3},
+      {-7, -11, -30, 2 * kW + 3, 9},
       {INT32_MAX, INT32_MIN, INT32_MIN, INT32_MIN + 3 * kW, INT32_MAX},
       {3, 0, INT32_MAX - 5, INT32_MAX, INT32_MIN},
   };
@@ -171,7 +177,8 @@ TEST(KelRows, RepeatingImageWrapsReadsAndWrites) {
         if (last[x] < 0) continue;
         lo = std::min(lo, x);
         hi = std::max(hi, x);
-        ASSERT_EQ(RefGet(image.GetRowBits(row), x, t.bits), RefGet(buf.data(), last[x], t.bits)) << x;
+        ASSERT_EQ(RefGet(image.GetRowBits(row), x, t.bits), RefGet(buf.data(), last[x], t.bits))
+            << x;
       }
       CRect changed;
       ASSERT_EQ(image.GetInvalidateRect(&changed), 1);
@@ -274,7 +281,8 @@ TEST(KelRows, ColourAndGreyRowsFollowThePixels) {
     for (LONG x = 0; x < kW; ++x) {
       ASSERT_EQ(image.Get24bitHorLine(x, x, 2, &single[3 * x]), 1);
       ASSERT_EQ(image.GetGrayHorLine(x, x, 2, &singleGrey[x]), 1);
-      EXPECT_EQ(singleGrey[x], BYTE((77 * single[3 * x + 2] + 150 * single[3 * x + 1] + 29 * single[3 * x]) >> 8));
+      EXPECT_EQ(singleGrey[x],
+                BYTE((77 * single[3 * x + 2] + 150 * single[3 * x + 1] + 29 * single[3 * x]) >> 8));
     }
     // A span clipped on both sides puts pixel x at buffer position x + 2.
     std::vector<BYTE> clipped(3 * (kW + 4), 0xEE), clippedGrey(kW + 4, 0xEE);
@@ -355,8 +363,8 @@ TEST(KelPixels, SetAndGetEveryType) {
         ASSERT_EQ(RefGet(image.GetRowBits(y), x, t.bits), stored);
         ASSERT_EQ(image.GetPixel(x, y), stored);
       }
-    for (const POINT p : {POINT{-1, 0}, POINT{kW, 0}, POINT{0, -1}, POINT{0, kH},
-                          POINT{INT32_MIN, INT32_MAX}}) {
+    for (const POINT p :
+         {POINT{-1, 0}, POINT{kW, 0}, POINT{0, -1}, POINT{0, kH}, POINT{INT32_MIN, INT32_MAX}}) {
       EXPECT_EQ(image.SetPixel(p.x, p.y, 1), 0);
       EXPECT_EQ(image.GetPixel(p.x, p.y), 0u);
     }

@@ -42,7 +42,8 @@ TEST(RowSpanBits, FillPixelsOfOneAndFourBits) {
     uint64_t value;
     uint64_t stored;
   };
-  const Case cases[] = {{1, 1, 1}, {1, 0, 0}, {1, 0x100, 1}, {4, 0xA, 0xA}, {4, 0x35, 0x5}, {4, 0, 0}};
+  const Case cases[] = {{1, 1, 1},     {1, 0, 0},      {1, 0x100, 1},
+                        {4, 0xA, 0xA}, {4, 0x35, 0x5}, {4, 0, 0}};
   for (const Case& c : cases) {
     for (int x = 0; x < 9; ++x) {
       for (int count = 0; count <= 20; ++count) {
@@ -85,8 +86,12 @@ TEST(RowSpanMap, ClipsOrWrapsIn64Bits) {
        int64_t{1} << 32},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.x0 << ".." << c.x1 << " y " << c.y << " repeat " << c.repeat);
-    if (c.repeat) image.SetRepeat(c.xo, c.yo); else image.EnableRepeat(FALSE);
+    SCOPED_TRACE(testing::Message()
+                 << c.x0 << ".." << c.x1 << " y " << c.y << " repeat " << c.repeat);
+    if (c.repeat)
+      image.SetRepeat(c.xo, c.yo);
+    else
+      image.EnableRepeat(FALSE);
     kd::RowSpan span{};
     ASSERT_EQ(kd::MapRowSpan(image, c.x0, c.x1, c.y, &span), c.ok);
     if (!c.ok) continue;

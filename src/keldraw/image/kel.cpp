@@ -54,7 +54,8 @@ int32_t PKel::CreateImage(int32_t type, int32_t width, int32_t height, int32_t f
   const int64_t storeBytes = lineBytes * height;
   if (storeBytes > KD_MAX_IMAGE_BYTES) return 0;
 
-  BYTE* bits = static_cast<BYTE*>(kd::AllocateBytes(static_cast<size_t>(storeBytes), fillValue == 0));
+  BYTE* bits =
+      static_cast<BYTE*>(kd::AllocateBytes(static_cast<size_t>(storeBytes), fillValue == 0));
   if (bits == nullptr) return 0;
   if (fillValue != 0)
     kd::FillStore(bits, width, height, static_cast<LONG>(lineBytes), bitCount,
@@ -93,7 +94,6 @@ void PKel::DestroyImage() {
   m_lLineBytes = 0;
   Validate();
 }
-
 
 void PKel::xTakePixels(PKel* other) {
   std::swap(m_bih, other->m_bih);

@@ -32,8 +32,9 @@ constexpr int32_t KD_MAX_IMAGE_SIDE = 1 << 20;
 constexpr int64_t KD_MAX_IMAGE_BYTES = int64_t{1} << 31;
 
 // Pixel values (SetPixel, GetPixel, Clear, the shapes): for palette and grey types the
-// index, for the one-bit type 0 or 1, for every other type the pixel's bytes in storage
-// order read as a little-endian number (24 bits: blue in bits 0-7; 48 bits: blue in 0-15).
+// index (its low bits), for the one-bit type 0 or 1 (any non-zero value sets the bit), for
+// every other type the pixel's bytes in storage order read as a little-endian number (24
+// bits: blue in bits 0-7; 48 bits: blue in 0-15).
 //
 // Coordinates: x grows to the right, row y is counted from the top in both row orders. A row
 // part x0..x1 (inclusive) maps buffer pixel i to image pixel x0 + i; for one- and four-bit
@@ -60,17 +61,21 @@ class KD_API PKel : public CObject {
   // Makes a blank image: type code, width, height (both 1..KD_MAX_IMAGE_SIDE, the pixel
   // store at most KD_MAX_IMAGE_BYTES), then:
   //   flags          KD_CREATE_TOPDOWN for top-down row storage, else bottom-up;
-  //   palette, paletteSize   the palette of a palette type (null: the type's default);
+  //   palette, paletteSize   the palette of a palette type, at most its 2, 16 or 256
+  //                  entries kept (null or a size of 0: the type's default, palette_p.h);
   //   fillValue      the pixel value every pixel starts with;
   //   undoLevels     the depth of undo asked for (kept only; no history is recorded);
   //   xPelsPerMeter, yPelsPerMeter   resolution for the file header (0: 2835, 72 dpi).
-  // Any earlier content is released first. 1, or 0 with the image left empty.
+  // Any earlier content is released first; the repeat, sub-pixel and undo flags are the
+  // object's and stay. The changed area starts empty. 1, or 0 with the image left empty.
   int32_t CreateImage(int32_t type, int32_t width, int32_t height, int32_t flags = 0,
                       const RGBQUAD* palette = nullptr, int32_t paletteSize = 0,
                       int32_t fillValue = 0, int32_t undoLevels = 15, int32_t xPelsPerMeter = 0,
                       int32_t yPelsPerMeter = 0);
   void DestroyImage();
-  // A copy of another image: pixels, palette, row order, repeat, sub-pixel flag. 1 or 0.
+  // A copy of another image: pixels, palette, row order, repeat, sub-pixel and undo flags;
+  // the whole image counts as changed. 1, or 0 (null or empty src, no memory) with this image
+  // as it was.
   int32_t CopyImage(const PKel* src);
   BOOL IsEmpty() const { return m_pBits == nullptr ? TRUE : FALSE; }
   void EnableUndo(BOOL enable);
@@ -96,17 +101,22 @@ class KD_API PKel : public CObject {
   HPALETTE GetPalette(void* reserved = nullptr) const;
   int32_t GetPaletteSize() const;
   const RGBQUAD* GetPaletteEntries() const;  // null without a palette
+  // Replaces the palette of a palette type with count entries (1 up to the type's size);
+  // every pixel counts as changed. 1, or 0 (no palette type, bad count) with nothing changed.
   int32_t SetPaletteEntries(const RGBQUAD* entries, int32_t count);
   // The stored bytes of row y (counted from the top), or null outside the image.
-  BYTE* GetRowBits(LONG y) { return const_cast<BYTE*>(static_cast<const PKel*>(this)->GetRowBits(y)); }
+  BYTE* GetRowBits(LONG y) {
+    return const_cast<BYTE*>(static_cast<const PKel*>(this)->GetRowBits(y));
+  }
   const BYTE* GetRowBits(LONG y) const {
     const LONG h = GetImageHeight();
     if (m_pBits == nullptr || y < 0 || y >= h) return nullptr;
     return m_pBits + (m_bih.biHeight > 0 ? int64_t{h} - 1 - y : int64_t{y}) * m_lLineBytes;
   }
 
-  // ---- rows ------------------------------------------------------------------------------
-  int32_t GetHorLine(LONG y, BYTE* buf) const;  // the whole row
+  // ---- rows (1, or 0 for a null buffer or nothing left to touch) ---------------------------
+  // The whole-row forms are the spans 0..width - 1 (wrapped too on a repeating image).
+  int32_t GetHorLine(LONG y, BYTE* buf) const;
   int32_t GetHorLine(LONG x0, LONG x1, LONG y, BYTE* buf) const;
   int32_t PutHorLine(LONG y, const BYTE* buf);
   int32_t PutHorLine(LONG x0, LONG x1, LONG y, const BYTE* buf);
@@ -116,7 +126,7 @@ class KD_API PKel : public CObject {
   int32_t GetGrayHorLine(LONG x0, LONG x1, LONG y, BYTE* buf, void* reserved = nullptr) const;
   // The pixel value (0 outside a non-repeating image); non-zero for a set one-bit pixel.
   uint64_t GetPixel(LONG x, LONG y, void* reserved = nullptr) const;
-  int32_t SetPixel(LONG x, LONG y, uint64_t value);
+  int32_t SetPixel(LONG x, LONG y, uint64_t value);  // 0 outside a non-repeating image
 
   // ---- coverage (one byte a pixel: 0 paints fully, 255 leaves the pixel) ------------------
   // Stores into row y, x0..x1, the colour line mixed over the target line by the coverage.
@@ -128,15 +138,15 @@ class KD_API PKel : public CObject {
   int32_t FilterHorLine(LONG x0, LONG x1, LONG y, BYTE* coverage) const;
 
   // ---- shapes (eighths of a pixel and area mixing when the sub-pixel flag is set) ---------
-  int32_t Clear(uint64_t value);
+  int32_t Clear(uint64_t value);  // every pixel, the row padding zeroed
   int32_t FillRect(const RECT* rect, uint64_t value);
   int32_t FillCircle(const RECT* rect, uint64_t value);  // the ellipse inscribed in rect
   // An ellipse of full axis lengths a and b about centre, turned by degrees.
   int32_t FillEllipse(POINT centre, LONG a, LONG b, double degrees, uint64_t value);
 
-  // ---- changed area ----------------------------------------------------------------------
+  // ---- changed area: the bounding rectangle, in image pixels, of every write ----------------
   void Validate();
-  // The area written since the last Validate; 0 when it is empty.
+  // The area written since the last Validate; 0 when it is empty (rect then untouched).
   int32_t GetInvalidateRect(CRect* rect) const;
 
   // ---- transfer --------------------------------------------------------------------------

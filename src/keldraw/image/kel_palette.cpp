@@ -33,7 +33,8 @@ void DefaultPalette(int32_t type, RGBQUAD* table) {
       for (int r = 0; r < 6; ++r)
         for (int g = 0; g < 6; ++g)
           for (int b = 0; b < 6; ++b) table[i++] = Quad(BYTE(51 * r), BYTE(51 * g), BYTE(51 * b));
-      for (int k = 0; k < 24; ++k, ++i) table[i] = Quad(BYTE(8 + 10 * k), BYTE(8 + 10 * k), BYTE(8 + 10 * k));
+      for (int k = 0; k < 24; ++k, ++i)
+        table[i] = Quad(BYTE(8 + 10 * k), BYTE(8 + 10 * k), BYTE(8 + 10 * k));
       break;
     }
     case KD_TYPE_GRAY4:
@@ -51,12 +52,16 @@ void DefaultPalette(int32_t type, RGBQUAD* table) {
 
 int32_t MaxPaletteSize(int32_t type) {
   switch (type) {
-    case KD_TYPE_MONO: return 2;
+    case KD_TYPE_MONO:
+      return 2;
     case KD_TYPE_PAL4:
-    case KD_TYPE_GRAY4: return 16;
+    case KD_TYPE_GRAY4:
+      return 16;
     case KD_TYPE_PAL8:
-    case KD_TYPE_GRAY8: return 256;
-    default: return 0;
+    case KD_TYPE_GRAY8:
+      return 256;
+    default:
+      return 0;
   }
 }
 
@@ -99,6 +104,7 @@ int32_t PKel::SetPaletteEntries(const RGBQUAD* entries, int32_t count) {
 void PKel::xSetPalette(const RGBQUAD* entries, int32_t count) {
   m_nPaletteSize = kd::LoadPalette(m_nImageType, entries, count, m_aPalette);
   for (int i = 0; i < 256; ++i)
-    m_abyPaletteGrey[i] = kd::GreyOf(m_aPalette[i].rgbRed, m_aPalette[i].rgbGreen, m_aPalette[i].rgbBlue);
+    m_abyPaletteGrey[i] =
+        kd::GreyOf(m_aPalette[i].rgbRed, m_aPalette[i].rgbGreen, m_aPalette[i].rgbBlue);
   m_bih.biClrUsed = static_cast<DWORD>(m_nPaletteSize);
 }

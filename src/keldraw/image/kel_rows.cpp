@@ -41,8 +41,7 @@ namespace {
 
 // Runs a row converter over the mapped span, out_bytes bytes a pixel in the buffer.
 int32_t ConvertSpan(const PKel& image, const BYTE* paletteGrey, const RGBQUAD* palette,
-                    kd::ConvertRow convert, LONG x0, LONG x1, LONG y, BYTE* buf,
-                    int64_t outBytes) {
+                    kd::ConvertRow convert, LONG x0, LONG x1, LONG y, BYTE* buf, int64_t outBytes) {
   kd::RowSpan span;
   if (buf == nullptr || convert == nullptr || !kd::MapRowSpan(image, x0, x1, y, &span)) return 0;
   const BYTE* row = image.GetRowBits(span.y);
@@ -56,13 +55,13 @@ int32_t ConvertSpan(const PKel& image, const BYTE* paletteGrey, const RGBQUAD* p
 }  // namespace
 
 int32_t PKel::Get24bitHorLine(LONG x0, LONG x1, LONG y, BYTE* buf, void*) const {
-  return ConvertSpan(*this, m_abyPaletteGrey, m_aPalette, kd::RgbConverter(m_nImageType), x0,
-                     x1, y, buf, 3);
+  return ConvertSpan(*this, m_abyPaletteGrey, m_aPalette, kd::RgbConverter(m_nImageType), x0, x1, y,
+                     buf, 3);
 }
 
 int32_t PKel::GetGrayHorLine(LONG x0, LONG x1, LONG y, BYTE* buf, void*) const {
-  return ConvertSpan(*this, m_abyPaletteGrey, m_aPalette, kd::GreyConverter(m_nImageType), x0,
-                     x1, y, buf, 1);
+  return ConvertSpan(*this, m_abyPaletteGrey, m_aPalette, kd::GreyConverter(m_nImageType), x0, x1,
+                     y, buf, 1);
 }
 
 uint64_t PKel::GetPixel(LONG x, LONG y, void*) const {
@@ -70,10 +69,14 @@ uint64_t PKel::GetPixel(LONG x, LONG y, void*) const {
   if (!kd::MapPixel(*this, x, y, &ix, &iy)) return 0;
   const BYTE* row = GetRowBits(iy);
   switch (GetBitCount()) {
-    case 1: return (row[ix >> 3] >> (7 - (ix & 7))) & 1;
-    case 4: return (row[ix >> 1] >> ((ix & 1) != 0 ? 0 : 4)) & 15;
-    case 8: return row[ix];
-    default: break;
+    case 1:
+      return (row[ix >> 3] >> (7 - (ix & 7))) & 1;
+    case 4:
+      return (row[ix >> 1] >> ((ix & 1) != 0 ? 0 : 4)) & 15;
+    case 8:
+      return row[ix];
+    default:
+      break;
   }
   const int32_t bytes = GetBitCount() / 8;
   const BYTE* p = row + int64_t{ix} * bytes;

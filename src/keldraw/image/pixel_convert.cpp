@@ -1,10 +1,9 @@
-#include "keldraw/image/pixel_convert_p.h"
-
 #include <array>
 #include <cstring>
 
 #include "keldraw/image/kel.h"
 #include "keldraw/image/palette_p.h"
+#include "keldraw/image/pixel_convert_p.h"
 
 namespace kd {
 
@@ -121,14 +120,13 @@ void WideToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTab
 }
 
 const ConvertRow kToRgb[KD_TYPE_COUNT] = {
-    IndexedToRgb<1>, Rgb24ToRgb,         IndexedToRgb<4>,  IndexedToRgb<8>,
-    IndexedToRgb<4>, IndexedToRgb<8>,    Rgb16ToRgb<false>, Rgb16ToRgb<true>,
-    WideToRgb<4, 0, 1>, WideToRgb<6, 1, 2>,
+    IndexedToRgb<1>, Rgb24ToRgb,        IndexedToRgb<4>,  IndexedToRgb<8>,    IndexedToRgb<4>,
+    IndexedToRgb<8>, Rgb16ToRgb<false>, Rgb16ToRgb<true>, WideToRgb<4, 0, 1>, WideToRgb<6, 1, 2>,
 };
 
 const ConvertRow kToGrey[KD_TYPE_COUNT] = {
-    IndexedToGrey<1>, Rgb24ToGrey,          IndexedToGrey<4>,   IndexedToGrey<8>,
-    IndexedToGrey<4>, IndexedToGrey<8>,     Rgb16ToGrey<false>, Rgb16ToGrey<true>,
+    IndexedToGrey<1>,    Rgb24ToGrey,         IndexedToGrey<4>,   IndexedToGrey<8>,
+    IndexedToGrey<4>,    IndexedToGrey<8>,    Rgb16ToGrey<false>, Rgb16ToGrey<true>,
     WideToGrey<4, 0, 1>, WideToGrey<6, 1, 2>,
 };
 

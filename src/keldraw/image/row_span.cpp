@@ -1,7 +1,6 @@
-#include "keldraw/image/row_span_p.h"
-
 #include <algorithm>
 
+#include "keldraw/image/row_span_p.h"
 #include "keldraw/kernels/fill_line_p.h"
 
 namespace kd {
@@ -77,7 +76,8 @@ void CopyBits(const BYTE* src, int64_t srcBit, BYTE* dst, int64_t dstBit, int64_
     count -= k;
   }
   for (; count >= 8; count -= 8, srcBit += 8) *dst++ = static_cast<BYTE>(FetchBits(src, srcBit, 8));
-  if (count > 0) StoreBits(dst, 0, static_cast<int>(count), FetchBits(src, srcBit, static_cast<int>(count)));
+  if (count > 0)
+    StoreBits(dst, 0, static_cast<int>(count), FetchBits(src, srcBit, static_cast<int>(count)));
 }
 
 void FillPixels(BYTE* row, int64_t x, int64_t count, int32_t bitCount, uint64_t value) {
@@ -85,8 +85,8 @@ void FillPixels(BYTE* row, int64_t x, int64_t count, int32_t bitCount, uint64_t 
   switch (bitCount) {
     case 1:
     case 4: {
-      const BYTE pattern = bitCount == 1 ? (value != 0 ? 0xFF : 0x00)
-                                         : static_cast<BYTE>((value & 15) * 0x11);
+      const BYTE pattern =
+          bitCount == 1 ? (value != 0 ? 0xFF : 0x00) : static_cast<BYTE>((value & 15) * 0x11);
       // The pattern is the same at every bit position, so it is copied in phase.
       BYTE bytes[2] = {pattern, pattern};
       int64_t bit = x * bitCount, left = count * bitCount;

@@ -39,11 +39,11 @@ struct RowSegment {
 };
 
 struct RowSpan {
-  LONG y;             // the stored row, counted from the top
-  LONG width;         // the image's width
-  LONG firstX;        // image column of the first pixel of the span that is touched
-  int64_t offset;     // its buffer pixel
-  int64_t count;      // pixels touched, in buffer order (wrapping at width when repeating)
+  LONG y;          // the stored row, counted from the top
+  LONG width;      // the image's width
+  LONG firstX;     // image column of the first pixel of the span that is touched
+  int64_t offset;  // its buffer pixel
+  int64_t count;   // pixels touched, in buffer order (wrapping at width when repeating)
 };
 
 // The non-negative remainder of v divided by m (m > 0).
@@ -96,8 +96,7 @@ inline void CopyPixels(const BYTE* src, int64_t srcPixel, BYTE* dst, int64_t dst
                        int64_t count, int32_t bitCount) {
   if (bitCount >= 8) {
     const int64_t bytes = bitCount / 8;
-    std::memcpy(dst + dstPixel * bytes, src + srcPixel * bytes,
-                static_cast<size_t>(count * bytes));
+    std::memcpy(dst + dstPixel * bytes, src + srcPixel * bytes, static_cast<size_t>(count * bytes));
   } else {
     CopyBits(src, srcPixel * bitCount, dst, dstPixel * bitCount, count * bitCount);
   }
