@@ -1,0 +1,159 @@
+#include "keldraw/context/kel_draw.h"
+
+#include "keldraw/objects/brush.h"
+#include "keldraw/objects/shield.h"
+#include "keldraw/objects/texture.h"
+#include "keldraw/platform/palette.h"
+
+KD_IMPLEMENT_RUNTIME_CLASS(PKelDraw, PKel)
+
+PKelDraw* PKelDraw::m_poKelDrawFirst = nullptr;
+PKelDraw* PKelDraw::m_poKelDrawLast = nullptr;
+int64_t PKelDraw::m_llFgColor = -1;
+int64_t PKelDraw::m_llBkColor = 0;
+
+// Joins the registry at its end, so contexts are listed in the order of their construction.
+PKelDraw::PKelDraw() {
+  if (m_poKelDrawFirst == nullptr) m_poKelDrawFirst = this;
+  if (m_poKelDrawLast != nullptr) m_poKelDrawLast->m_poNext = this;
+  m_poPrev = m_poKelDrawLast;
+  m_poNext = nullptr;
+  m_poKelDrawLast = this;
+  m_poMask = nullptr;
+  m_poTexture = nullptr;
+  m_poShield = nullptr;
+  m_poPen = nullptr;
+  m_poBrush = nullptr;
+}
+
+// Leaves the registry before releasing anything, so an object destroyed later never finds
+// this context.
+PKelDraw::~PKelDraw() {
+  if (m_poPrev != nullptr) {
+    m_poPrev->m_poNext = m_poNext;
+  } else {
+    m_poKelDrawFirst = m_poNext;
+  }
+  if (m_poNext != nullptr) {
+    m_poNext->m_poPrev = m_poPrev;
+  } else {
+    m_poKelDrawLast = m_poPrev;
+  }
+  m_poNext = nullptr;
+  m_poPrev = nullptr;
+  if (m_poTexture != nullptr) PKelDraw::SelectTexture(nullptr);
+  if (m_poShield != nullptr) PKelDraw::SelectShield(nullptr);
+  if (m_poPen != nullptr) PKelDraw::SelectPen(nullptr);
+  if (m_poBrush != nullptr) PKelDraw::SelectBrush(nullptr);
+  if (m_poMask != nullptr) PKelDraw::SelectMask(nullptr);
+}
+
+void PKelDraw::Serialize(CArchive&) {}
+void PKelDraw::AssertValid() const {}
+void PKelDraw::Dump(CDumpContext&) const {}
+
+int64_t PKelDraw::GetFgColor() { return m_llFgColor; }
+int64_t PKelDraw::GetBkColor() { return m_llBkColor; }
+void PKelDraw::SetFgColor(int64_t color) { m_llFgColor = color; }
+void PKelDraw::SetBkColor(int64_t color) { m_llBkColor = color; }
+
+int64_t PKelDraw::GetColorRef(int64_t color) {
+  const uint64_t r = static_cast<uint64_t>(color) & 0xFF;
+  const uint64_t g = (static_cast<uint64_t>(color) >> 8) & 0xFF;
+  const uint64_t b = (static_cast<uint64_t>(color) >> 16) & 0xFF;
+  switch (GetImageType()) {
+    case KD_TYPE_MONO:
+    case KD_TYPE_PAL4:
+    case KD_TYPE_PAL8:
+    case KD_TYPE_GRAY4:
+    case KD_TYPE_GRAY8: {
+      HPALETTE palette = GetPalette(nullptr);
+      const UINT index = GetNearestPaletteIndex(palette, static_cast<COLORREF>(color));
+      DeleteObject(palette);
+      return static_cast<int64_t>(static_cast<uint64_t>(index));
+    }
+    // The low bits of each component byte are kept, not the high ones.
+    case KD_TYPE_RGB555:
+      return static_cast<int64_t>(((r & 0x1F) << 10) | ((g & 0x1F) << 5) | (b & 0x1F));
+    case KD_TYPE_RGB565:
+      return static_cast<int64_t>(((r & 0x1F) << 11) | ((g & 0x3F) << 5) | (b & 0x1F));
+    case KD_TYPE_RGB48:
+      return static_cast<int64_t>(((r * 257) << 32) | ((g * 257) << 16) | (b * 257));
+    default:
+      return color;
+  }
+}
+
+// Every counted slot follows one protocol: the same object is kept as it is; otherwise the
+// old object is released, the new one stored and asked to admit this context, and a refusal
+// leaves the slot empty. The old object is returned either way.
+PTexture* PKelDraw::SelectTexture(PTexture* texture) {
+  PTexture* old = m_poTexture;
+  if (texture == old) return old;
+  if (old != nullptr) old->Release(this);
+  m_poTexture = texture;
+  if (texture != nullptr && texture->AddRef(this) == 0) m_poTexture = nullptr;
+  return old;
+}
+
+PBrush* PKelDraw::SelectBrush(PBrush* brush) {
+  PBrush* old = m_poBrush;
+  if (brush == old) return old;
+  if (old != nullptr) old->Release(this);
+  m_poBrush = brush;
+  if (brush != nullptr && brush->AddRef(this) == 0) m_poBrush = nullptr;
+  return old;
+}
+
+PShield* PKelDraw::SelectShield(PShield* shield) {
+  PShield* old = m_poShield;
+  if (shield == old) return old;
+  if (old != nullptr) old->Release(this);
+  m_poShield = shield;
+  if (shield != nullptr && shield->AddRef(this) == 0) m_poShield = nullptr;
+  return old;
+}
+
+PKel* PKelDraw::SelectMask(PKel* mask) {
+  if (mask != nullptr && !mask->IsEnableRepeat() &&
+      (mask->GetImageWidth() != GetImageWidth() || mask->GetImageHeight() != GetImageHeight())) {
+    return nullptr;
+  }
+  PKel* old = m_poMask;
+  m_poMask = mask;
+  return old;
+}
+
+int32_t PKelDraw::IsSelect(PGDIObject* object) {
+  if (object == nullptr) return 1;
+  return (object == static_cast<PGDIObject*>(m_poTexture) ||
+          object == static_cast<PGDIObject*>(m_poShield) ||
+          object == static_cast<PGDIObject*>(m_poBrush))
+             ? 1
+             : 0;
+}
+
+PGDIObject* PKelDraw::UnSelect(PGDIObject* object) {
+  if (object == nullptr) return nullptr;
+  if (object == static_cast<PGDIObject*>(m_poTexture)) return SelectTexture(nullptr);
+  if (object == static_cast<PGDIObject*>(m_poShield)) return SelectShield(nullptr);
+  if (object == static_cast<PGDIObject*>(m_poBrush)) return SelectBrush(nullptr);
+  return nullptr;
+}
+
+void PKelDraw::Update() {
+  if (m_poShield != nullptr) m_poShield->RebuildShield(0);
+  Validate();
+}
+
+void PKelDraw::EnableRepeat(BOOL enable) {
+  PKel::EnableRepeat(enable);
+  if (m_poMask != nullptr) m_poMask->SetSameRepeat(this);
+  if (m_poShield != nullptr) m_poShield->SetSameRepeat(this);
+}
+
+void PKelDraw::SetRepeat(LONG x, LONG y) {
+  PKel::SetRepeat(x, y);
+  if (m_poMask != nullptr) m_poMask->SetSameRepeat(this);
+  if (m_poShield != nullptr) m_poShield->SetSameRepeat(this);
+}

@@ -1,0 +1,180 @@
+#include "keldraw/objects/brush.h"
+
+#include <cstring>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/image/kel.h"
+#include "keldraw/kernels/fill_line_p.h"
+#include "keldraw/objects/origin_p.h"
+
+KD_IMPLEMENT_RUNTIME_CLASS(PBrush, PGDIObject)
+
+const BYTE PBrush::m_pHatchPattern[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF},  // horizontal line on row 7
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01},  // vertical line on column 7
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // diagonal (0, 0) to (7, 7)
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // diagonal (7, 0) to (0, 7)
+    {0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0xFF},  // cross on column 7 and row 7
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // both diagonals
+};
+
+namespace {
+
+constexpr int32_t kTileSide = 128;
+
+// A colour value (red in bits 0-7) as a 24- or 32-bit pixel value (blue in bits 0-7).
+uint32_t ColorToBgr(int64_t color) {
+  const uint32_t c = static_cast<uint32_t>(color);
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+
+}  // namespace
+
+PBrush::PBrush()
+    : m_poPattern(nullptr),
+      m_ptOrg(0, 0),
+      m_llForeColor(0),
+      m_llBackColor(0x00FFFFFF),
+      m_nStyle(KD_BRUSH_SOLID) {}
+
+PBrush::~PBrush() {
+  xUnSelectAll();
+  PBrush::DeleteObject();
+}
+
+void PBrush::Serialize(CArchive&) {}
+void PBrush::AssertValid() const {}
+void PBrush::Dump(CDumpContext&) const {}
+
+int32_t PBrush::DeleteObject() {
+  PGDIObject::DeleteObject();
+  delete m_poPattern;
+  m_poPattern = nullptr;
+  m_ptOrg = CPoint(0, 0);
+  m_llForeColor = 0;
+  m_llBackColor = 0x00FFFFFF;
+  m_nStyle = KD_BRUSH_SOLID;
+  return 1;
+}
+
+int32_t PBrush::CreateSolidBrush(int64_t color) {
+  if (DeleteObject() == 0) return 0;
+  m_llForeColor = color;
+  m_nStyle = KD_BRUSH_SOLID;
+  return 1;
+}
+
+int32_t PBrush::CreateHatchBrush(int32_t style, int64_t fore, int64_t back) {
+  if (style < 0 || style > 5) return 0;
+  DeleteObject();
+  m_nStyle = style;
+  m_llForeColor = fore;
+  m_llBackColor = back;
+  return 1;
+}
+
+int32_t PBrush::CreatePatternBrush(PKel* image) {
+  if (image == nullptr || image == m_poPattern) return 0;
+  DeleteObject();
+  m_nStyle = KD_BRUSH_PATTERN;
+  m_poPattern = image;
+  m_nBitCount = image->GetBitCount();
+  image->SetRepeat(0, 0);
+  return 1;
+}
+
+int32_t PBrush::SetBrushColor(int64_t fore, int64_t back) {
+  m_llForeColor = fore;
+  m_llBackColor = back;
+  return xRebuildPattern();
+}
+
+void PBrush::GetOrgPoint(CPoint* point) const {
+  if (point != nullptr) *point = m_ptOrg;
+}
+
+void PBrush::SetOrgPoint(CPoint* point) {
+  if (point != nullptr) m_ptOrg = *point;
+}
+
+int32_t PBrush::AddRef(PKelDraw* context) {
+  if (PGDIObject::AddRef(context) == 0) return 0;
+  if (m_poPattern != nullptr && m_poPattern->GetBitCount() != context->GetBitCount()) {
+    PGDIObject::Release(context);
+    return 0;
+  }
+  if (m_poPattern == nullptr) {
+    if (m_nStyle > 5) return 1;
+    m_poPattern = new PKel();
+    if (m_poPattern->CreateImage(context->GetImageType(), kTileSide, kTileSide, 0, nullptr, 0, 0,
+                                 15, 0, 0) == 0) {
+      PGDIObject::Release(context);
+      delete m_poPattern;
+      m_poPattern = nullptr;
+      return 0;
+    }
+  }
+  if (m_nStyle <= 5) xRebuildPattern();
+  m_poPattern->SetRepeat(0, 0);
+  return 1;
+}
+
+int32_t PBrush::xRebuildPattern() {
+  if (m_nStyle == KD_BRUSH_PATTERN) return 0;
+  if (m_nStyle > 5) return 1;
+  if (m_poPattern == nullptr) return 0;
+  uint64_t fore = static_cast<uint64_t>(m_llForeColor);
+  uint64_t back = static_cast<uint64_t>(m_llBackColor);
+  const int32_t bits = m_poPattern->GetBitCount();
+  if (bits == 24 || bits == 32) {
+    fore = ColorToBgr(m_llForeColor);
+    back = ColorToBgr(m_llBackColor);
+  }
+  const BYTE* rows = m_pHatchPattern[m_nStyle];
+  for (LONG i = 0; i < kTileSide; ++i) {
+    for (LONG j = 0; j < kTileSide; ++j) {
+      m_poPattern->SetPixel(j, i, (rows[i % 8] >> (7 - j % 8)) & 1 ? fore : back);
+    }
+  }
+  return 1;
+}
+
+int32_t PBrush::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line) {
+  if (line == nullptr) return 0;
+  if (m_poPattern != nullptr) {
+    kd::MovedSpan s;
+    if (!kd::MoveSpan(*m_poPattern, x0, x1, y, m_ptOrg.x, m_ptOrg.y, &s)) return 0;
+    return m_poPattern->GetHorLine(s.x0, s.x1, s.y, line);
+  }
+  const int64_t span = static_cast<int64_t>(x1) - x0;  // n - 1
+  const size_t n = span < 0 ? 0 : static_cast<size_t>(span + 1);
+  const uint64_t fore = static_cast<uint64_t>(m_llForeColor);
+  switch (m_nBitCount) {
+    case 1:
+      if (span >= 0) std::memset(line, fore != 0 ? 0xFF : 0x00, static_cast<size_t>((span + 8) / 8));
+      return 1;
+    case 4:
+      if (span >= 0) {
+        const BYTE c = static_cast<BYTE>(fore);
+        std::memset(line, static_cast<BYTE>(c | (c << 4)), static_cast<size_t>((span + 2) / 2));
+      }
+      return 1;
+    case 8:
+      std::memset(line, static_cast<BYTE>(fore), n);
+      return 1;
+    case 16:
+      kd::FillLine16(line, static_cast<uint16_t>(fore), n);
+      return 1;
+    case 24:
+      kd::FillLine24(line, ColorToBgr(m_llForeColor), n);
+      return 1;
+    case 32:
+      kd::FillLine32(line, ColorToBgr(m_llForeColor), n);
+      return 1;
+    case 48:
+      kd::FillLine48(line, fore & 0xFFFFFFFFFFFFull, n);
+      return 1;
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/objects/brush.h"
+#include "keldraw/objects/shield.h"
+#include "keldraw/objects/texture.h"
+#include "keldraw/platform/fault_injection_p.h"
+
+namespace {
+
+constexpr uint64_t kBlank = 0x000000;
+constexpr uint64_t kPaint = 0x0C0B0A;  // the brush colour RGB(0x0C, 0x0B, 0x0A) as a pixel value
+
+// A small 24-bit context with a solid brush selected.
+struct Canvas {
+  explicit Canvas(LONG w = 8, LONG h = 10) {
+    EXPECT_EQ(dc.CreateImage(KD_TYPE_RGB24, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    brush.CreateSolidBrush(RGB(0x0C, 0x0B, 0x0A));
+    dc.SelectBrush(&brush);
+  }
+  ~Canvas() { dc.SelectBrush(nullptr); }
+  // '#' for a painted pixel, '.' for an untouched one, '?' otherwise; one string a row.
+  std::vector<std::string> Picture() const {
+    std::vector<std::string> rows;
+    for (LONG y = 0; y < dc.GetImageHeight(); ++y) {
+      std::string row;
+      for (LONG x = 0; x < dc.GetImageWidth(); ++x) {
+        const uint64_t v = dc.GetPixel(x, y);
+        row += v == kPaint ? '#' : v == kBlank ? '.' : '?';
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  PKelDraw dc;
+  PBrush brush;
+};
+
+std::vector<int32_t> g_calls;
+int32_t g_stopAfter = -1;  // stop at every current value but this one when >= 0
+
+int32_t Record(int32_t, int32_t, int32_t current) {
+  g_calls.push_back(current);
+  return g_stopAfter >= 0 && current != g_stopAfter;
+}
+
+struct ProgressCase {
+  LONG rows;
+  int32_t lo, hi;
+  std::vector<int32_t> expected;
+};
+
+TEST(FillRectProgress, ReportedValues) {
+  const ProgressCase cases[] = {
+      {10, 0, 100, {0, 9, 19, 29, 39, 49, 59, 69, 79, 89, 99, 100}},
+      {3, 0, 100, {0, 33, 66, 99, 100}},
+      {1, 0, 100, {0, 99, 100}},
+      {4, 7, 7, {7}},
+      {2, 5, 6, {5, 6}},
+  };
+  for (const ProgressCase& c : cases) {
+    Canvas canvas(4, 12);
+    RECT r = {0, 0, 4, c.rows};
+    g_calls.clear();
+    g_stopAfter = -1;
+    EXPECT_EQ(canvas.dc.FillRect(&r, Record, c.lo, c.hi), 1);
+    EXPECT_EQ(g_calls, c.expected) << c.rows << " rows, " << c.lo << ".." << c.hi;
+  }
+}
+
+TEST(FillRectProgress, ValuesRiseToTheUpperBoundOverManyRows) {
+  Canvas canvas(2, 600);
+  g_calls.clear();
+  g_stopAfter = -1;
+  ASSERT_EQ(canvas.dc.FillRect(nullptr, Record, -50, 1000), 1);
+  ASSERT_GE(g_calls.size(), 2u);
+  EXPECT_EQ(g_calls.front(), -50);
+  EXPECT_EQ(g_calls.back(), 1000);
+  for (size_t i = 1; i < g_calls.size(); ++i) EXPECT_GE(g_calls[i], g_calls[i - 1] + 1);
+}
+
+TEST(FillRectProgress, StopAfterTheFirstRowLeavesTheRestUnpainted) {
+  Canvas canvas(4, 10);
+  g_calls.clear();
+  g_stopAfter = 0;
+  EXPECT_EQ(canvas.dc.FillRect(nullptr, Record, 0, 100), 0);
+  g_stopAfter = -1;
+  EXPECT_EQ(g_calls, (std::vector<int32_t>{0, 9}));
+  const auto picture = canvas.Picture();
+  for (LONG y = 0; y < 9; ++y) EXPECT_EQ(picture[y], "....") << y;
+  EXPECT_EQ(picture[9], "####");  // the bottom row is painted first
+}
+
+TEST(FillRect, AreasAndClipping) {
+  struct Case {
+    bool nullRect;
+    RECT rect;
+    BOOL repeat;
+    int32_t result;
+    std::vector<std::string> picture;
+  };
+  const Case cases[] = {
+      {true, {}, 0, 1, {"######", "######", "######", "######"}},
+      {false, {2, 1, 2, 3}, 0, 0, {"......", "......", "......", "......"}},
+      {false, {4, 1, 2, 3}, 0, 0, {"......", "......", "......", "......"}},  // inverted
+      {false, {1, 3, 4, 1}, 0, 0, {"......", "......", "......", "......"}},
+      {false, {-3, -2, 2, 2}, 0, 1, {"##....", "##....", "......", "......"}},
+      {false, {5, 3, 900, 900}, 0, 1, {"......", "......", "......", ".....#"}},
+      {false, {6, 0, 9, 9}, 0, 0, {"......", "......", "......", "......"}},  // outside
+      {false, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, 0, 1,
+       {"######", "######", "######", "######"}},
+      // Repeating: the rectangle is used unchanged and the image wraps it.
+      {false, {5, 3, 7, 5}, 1, 1, {"#....#", "......", "......", "#....#"}},
+      {false, {-7, -1, -6, 0}, 1, 1, {"......", "......", "......", ".....#"}},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(6, 4);
+    if (c.repeat) canvas.dc.SetRepeat(0, 0);
+    RECT rect = c.rect;
+    g_calls.clear();
+    EXPECT_EQ(canvas.dc.FillRect(c.nullRect ? nullptr : &rect, Record, 0, 100), c.result);
+    EXPECT_EQ(canvas.Picture(), c.picture) << rect.left << "," << rect.top << "," << rect.right
+                                           << "," << rect.bottom;
+    if (c.result == 0) {
+      EXPECT_TRUE(g_calls.empty());
+    }
+  }
+}
+
+TEST(FillRect, WithoutABrushNothingHappens) {
+  Canvas canvas(4, 4);
+  canvas.dc.SelectBrush(nullptr);
+  g_calls.clear();
+  EXPECT_EQ(canvas.dc.FillRect(nullptr, Record, 0, 100), 0);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 3, 0), 0);
+  EXPECT_EQ(canvas.Picture()[0], "....");
+}
+
+TEST(FillBrushHorLine, SpansAndClipping) {
+  struct Case {
+    LONG x0, x1, y;
+    BOOL repeat;
+    int32_t result;
+    std::string row;  // of the row y (wrapped into the image)
+  };
+  const Case cases[] = {
+      {-5, 3, 2, 0, 1, "####...."},
+      {3, 2, 2, 0, 0, "........"},
+      {0, 7, -1, 0, 0, "........"},
+      {0, 7, 4, 0, 0, "........"},
+      {8, 20, 1, 0, 0, "........"},
+      {-9, -1, 1, 0, 0, "........"},
+      {6, INT32_MAX, 1, 0, 1, "......##"},
+      {INT32_MIN, INT32_MAX, 0, 0, 1, "########"},
+      // Repeating: spans go to the image unchanged, longer than the image included.
+      {-3, 1, -1, 1, 1, "##...###"},
+      {-20, 20, 9, 1, 1, "########"},
+  };
+  for (const Case& c : cases) {
+    Canvas canvas(8, 4);
+    if (c.repeat) canvas.dc.SetRepeat(0, 0);
+    EXPECT_EQ(canvas.dc.FillBrushHorLine(c.x0, c.x1, c.y), c.result) << c.x0 << ".." << c.x1;
+    const LONG row = ((c.y % 4) + 4) % 4;
+    EXPECT_EQ(canvas.Picture()[row], c.row) << c.x0 << ".." << c.x1 << " row " << c.y;
+  }
+}
+
+// Counts the spans that reach the span primitive.
+class SpanCounter : public PKelDraw {
+ public:
+  int32_t FillBrushHorLine(LONG x0, LONG x1, LONG y) override {
+    ++spans;
+    return PKelDraw::FillBrushHorLine(x0, x1, y);
+  }
+  int spans = 0;
+};
+
+TEST(FillRect, PaintsRowsItselfWithoutTheSpanPrimitive) {
+  SpanCounter dc;
+  ASSERT_EQ(dc.CreateImage(KD_TYPE_GRAY8, 4, 4, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  PBrush brush;
+  brush.CreateSolidBrush(200);
+  dc.SelectBrush(&brush);
+  ASSERT_EQ(dc.FillRect(nullptr), 1);
+  EXPECT_EQ(dc.spans, 0);
+  EXPECT_EQ(dc.GetPixel(3, 3), 200u);
+  dc.SelectBrush(nullptr);
+}
+
+TEST(FillRect, HatchBrushFollowsThePlaneCoordinatesAndTheOrigin) {
+  PKelDraw dc;
+  ASSERT_EQ(dc.CreateImage(KD_TYPE_GRAY8, 20, 12, KD_CREATE_TOPDOWN, nullptr, 0, 0, 15, 0, 0), 1);
+  PBrush brush;
+  brush.CreateHatchBrush(2, 255, 0);
+  CPoint org(3, 1);
+  brush.SetOrgPoint(&org);
+  dc.SelectBrush(&brush);
+  RECT r = {2, 1, 19, 11};
+  ASSERT_EQ(dc.FillRect(&r), 1);
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    for (LONG x = r.left; x < r.right; ++x) {
+      EXPECT_EQ(dc.GetPixel(x, y), (x + 3) % 8 == (y + 1) % 8 ? 255u : 0u) << x << "," << y;
+    }
+  }
+  dc.SelectBrush(nullptr);
+}
+
+// Shield, texture and mask together: every pixel against the coverage rules worked out here.
+TEST(FillRect, ShieldTextureAndMaskCombineInOrder) {
+  constexpr LONG W = 6, H = 4;
+  PKelDraw dc;
+  ASSERT_EQ(dc.CreateImage(KD_TYPE_RGB24, W, H, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  for (LONG y = 0; y < H; ++y) {
+    for (LONG x = 0; x < W; ++x) {
+      dc.SetPixel(x, y, (x + y) % 3 == 0 ? 0xFF0000 : uint64_t(0x101010 * (x + 1)));  // red
+    }
+  }
+  std::vector<uint64_t> before;
+  for (LONG i = 0; i < W * H; ++i) before.push_back(dc.GetPixel(i % W, i / W));
+
+  PShield shield;
+  tagShieldCondition red{};
+  red.sType = KD_SHIELD_COLOR;
+  red.llValue = RGB(255, 0, 0);
+  shield.AddCondition(&red);
+  auto* textureImage = new PKel();
+  ASSERT_EQ(textureImage->CreateImage(KD_TYPE_GRAY8, 4, 3, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  for (LONG i = 0; i < 12; ++i) textureImage->SetPixel(i % 4, i / 4, uint64_t(255 - 20 * i));
+  PTexture texture;
+  texture.CreateTexture(textureImage);
+  PKel mask;
+  ASSERT_EQ(mask.CreateImage(KD_TYPE_GRAY8, W, H, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  for (LONG i = 0; i < W * H; ++i) mask.SetPixel(i % W, i / W, uint64_t(i * 11 % 256));
+
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(200, 100, 50));
+  dc.SelectShield(&shield);
+  dc.SelectTexture(&texture);
+  dc.SelectMask(&mask);
+  dc.SelectBrush(&brush);
+  ASSERT_EQ(dc.FillRect(nullptr), 1);
+
+  const int colour[3] = {50, 100, 200};  // blue, green, red
+  for (LONG y = 0; y < H; ++y) {
+    for (LONG x = 0; x < W; ++x) {
+      const uint64_t old = before[y * W + x];
+      int cov = old == 0xFF0000 ? 255 : 0;  // the shield's start
+      const int gt = 255 - 20 * ((y % 3) * 4 + x % 4);
+      cov = 255 - (255 - cov) * gt / 255;
+      const int gm = (y * W + x) * 11 % 256;
+      cov = 255 - (255 - cov) * gm / 255;
+      uint64_t want = 0;
+      for (int k = 0; k < 3; ++k) {
+        const int t = int((old >> (8 * k)) & 0xFF);
+        want |= uint64_t((colour[k] * (255 - cov) + t * cov + 127) / 255) << (8 * k);
+      }
+      EXPECT_EQ(dc.GetPixel(x, y), want) << x << "," << y;
+    }
+  }
+  dc.SelectMask(nullptr);
+  dc.SelectBrush(nullptr);
+}
+
+TEST(BrushFillMemory, FailedBlocksPaintNothingAndLeakNothing) {
+  Canvas canvas(8, 4);
+  const int64_t live = kd::test::LiveAllocations();
+  for (int64_t n = 1; n <= 3; ++n) {
+    kd::test::FailAllocationAt(n);
+    const int32_t line = canvas.dc.FillBrushHorLine(0, 7, 1);
+    kd::test::FailAllocationAt(0);
+    EXPECT_EQ(line, 0) << n;
+    EXPECT_EQ(kd::test::LiveAllocations(), live);
+  }
+  kd::test::FailAllocationAt(1);
+  g_calls.clear();
+  const int32_t rect = canvas.dc.FillRect(nullptr, Record, 0, 100);
+  kd::test::FailAllocationAt(0);
+  EXPECT_EQ(rect, 0);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_EQ(kd::test::LiveAllocations(), live);
+  for (const std::string& row : canvas.Picture()) EXPECT_EQ(row, "........");
+}
+
+}  // namespace
