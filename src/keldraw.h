@@ -10,3 +10,8 @@
 #include "keldraw/support/mem.h"
 #include "keldraw/support/point_array.h"
 #include "keldraw/support/point_stack.h"
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/objects/gdi_object.h"
+#include "keldraw/objects/brush.h"
+#include "keldraw/objects/texture.h"
+#include "keldraw/objects/shield.h"
