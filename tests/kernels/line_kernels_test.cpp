@@ -115,6 +115,22 @@ TEST(LineKernels, PalettePixelsPickAtHalfCoverage) {
   }
 }
 
+TEST(LineKernels, GreyOfColourPixels) {
+  // Pure red, green, blue, white, a mid grey; 24-bit pixels and the same with an extra byte.
+  const BYTE bgr[15] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 100, 100, 100};
+  BYTE bgrx[20];
+  for (int i = 0; i < 5; ++i) {
+    for (int k = 0; k < 3; ++k) bgrx[4 * i + k] = bgr[3 * i + k];
+    bgrx[4 * i + 3] = 0xEE;  // the extra byte does not count
+  }
+  const BYTE want[5] = {76, 149, 28, 255, 100};
+  BYTE grey[5];
+  kd::Kernels().greyLine24(grey, bgr, 5);
+  EXPECT_EQ(std::vector<BYTE>(grey, grey + 5), std::vector<BYTE>(want, want + 5));
+  kd::Kernels().greyLine32(grey, bgrx, 5);
+  EXPECT_EQ(std::vector<BYTE>(grey, grey + 5), std::vector<BYTE>(want, want + 5));
+}
+
 TEST(LineKernels, FilterWithBitsSetsCoverageToFull) {
   BYTE cov[11] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   const BYTE bits[2] = {0xA0, 0xC0};  // pixels 0, 2, 8, 9
@@ -235,6 +251,37 @@ TEST(LineKernels, CoverageLevelsMatchPortableByteForByte) {
           std::vector<BYTE> got = want;
           (ref.*e.fn)(want.data() + offset, grey.data() + offset, n);
           (simd.*e.fn)(got.data() + offset, grey.data() + offset, n);
+          ASSERT_EQ(got, want) << e.name << " level " << int(level) << " n=" << n
+                               << " offset=" << offset;
+          for (size_t s = 0; s < kSentinels; ++s) ASSERT_EQ(got[offset + n + s], kSentinel);
+        }
+      }
+    }
+  }
+}
+
+TEST(LineKernels, GreyLevelsMatchPortableByteForByte) {
+  struct Entry {
+    const char* name;
+    kd::ConvertLineFn KernelTable::*fn;
+    size_t bytes;
+  } entries[] = {{"grey24", &KernelTable::greyLine24, 3}, {"grey32", &KernelTable::greyLine32, 4}};
+  LevelGuard guard;
+  std::mt19937 rng(555);
+  for (KernelLevel level : kSimdLevels) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    const KernelTable simd = kd::Kernels();
+    kd::test::ForceKernelLevel(KernelLevel::kPortable);
+    const KernelTable ref = kd::Kernels();
+    for (const Entry& e : entries) {
+      for (size_t n = 0; n <= kMaxLength; ++n) {
+        for (size_t offset = 0; offset < 4; ++offset) {
+          // Exactly the pixels, nothing behind them, so a read too far trips the sanitizer.
+          const std::vector<BYTE> pixels = BiasedBytes(rng, offset + n * e.bytes);
+          std::vector<BYTE> want(offset + n + kSentinels, kSentinel);
+          std::vector<BYTE> got = want;
+          (ref.*e.fn)(want.data() + offset, pixels.data() + offset, n);
+          (simd.*e.fn)(got.data() + offset, pixels.data() + offset, n);
           ASSERT_EQ(got, want) << e.name << " level " << int(level) << " n=" << n
                                << " offset=" << offset;
           for (size_t s = 0; s < kSentinels; ++s) ASSERT_EQ(got[offset + n + s], kSentinel);

@@ -89,7 +89,8 @@ bool GreyIsIndex(const BYTE* paletteGrey) {
   return true;
 }
 
-// Runs a coverage kernel over the mapped span with this image's grey, converted chunk by chunk.
+// Runs a coverage kernel over the mapped span with this image's grey, converted chunk by chunk
+// (24- and 32-bit rows by the grey kernels, other types by the image's row converter).
 int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD* palette,
                        int32_t type, LONG x0, LONG x1, LONG y, BYTE* coverage,
                        kd::CoverageLineFn kernel) {
@@ -99,6 +100,11 @@ int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD
     return 0;
   const BYTE* row = image.GetRowBits(span.y);
   const bool direct = type == KD_TYPE_GRAY8 && GreyIsIndex(paletteGrey);
+  const kd::KernelTable& kernels = kd::Kernels();
+  const kd::ConvertLineFn greyKernel = type == KD_TYPE_RGB24   ? kernels.greyLine24
+                                       : type == KD_TYPE_RGB32 ? kernels.greyLine32
+                                                               : nullptr;
+  const int64_t pixelBytes = image.GetBitCount() / 8;
   const kd::PaletteTables tables{palette, paletteGrey};
   kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
     if (direct) {
@@ -108,7 +114,10 @@ int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD
     BYTE grey[kChunk];
     for (LONG done = 0; done < s.count; done += kChunk) {
       const LONG n = std::min(kChunk, s.count - done);
-      convert(row, s.x + done, n, grey, tables);
+      if (greyKernel != nullptr)
+        greyKernel(grey, row + (int64_t{s.x} + done) * pixelBytes, static_cast<size_t>(n));
+      else
+        convert(row, s.x + done, n, grey, tables);
       kernel(coverage + s.offset + done, grey, static_cast<size_t>(n));
     }
   });

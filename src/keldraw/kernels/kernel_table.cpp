@@ -8,14 +8,17 @@ KernelTable Build(KernelLevel level) {
   KernelTable table{};
   FillMixKernelsPortable(&table);
   FillCoverageKernelsPortable(&table);
+  FillGreyKernelsPortable(&table);
 #if KD_KERNELS_X86
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
     FillCoverageKernelsSse2(&table);
+    FillGreyKernelsSse2(&table);
   }
   if (level >= KernelLevel::kAvx2) {
     FillMixKernelsAvx2(&table);
     FillCoverageKernelsAvx2(&table);
+    FillGreyKernelsAvx2(&table);
   }
 #else
   (void)level;

@@ -25,6 +25,8 @@ using MixLineFn = void (*)(BYTE* dst, const BYTE* colour, const BYTE* target, co
                            size_t n);
 // Changes a coverage line in place by a grey line (one byte a pixel) or a bit row.
 using CoverageLineFn = void (*)(BYTE* cov, const BYTE* grey, size_t n);
+// Converts n pixels of src into dst.
+using ConvertLineFn = void (*)(BYTE* dst, const BYTE* src, size_t n);
 
 struct KernelTable {
   MixLineFn mixLine8;     // one 8-bit channel (grey)
@@ -39,6 +41,8 @@ struct KernelTable {
   CoverageLineFn combineLine;     // cov = 255 - (255 - cov) * g / 255
   CoverageLineFn filterLine;      // cov = max(cov, g)
   CoverageLineFn filterLineBits;  // cov = 255 where the bit is set
+  ConvertLineFn greyLine24;  // blue, green, red bytes to grey: (77 R + 150 G + 29 B) >> 8
+  ConvertLineFn greyLine32;  // blue, green, red, extra bytes to grey, the same way
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
@@ -52,11 +56,14 @@ KernelLevel BestKernelLevel();
 // SIMD levels overwrite what they provide.
 void FillMixKernelsPortable(KernelTable* table);
 void FillCoverageKernelsPortable(KernelTable* table);
+void FillGreyKernelsPortable(KernelTable* table);
 #if KD_KERNELS_X86
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
+void FillGreyKernelsSse2(KernelTable* table);
 void FillMixKernelsAvx2(KernelTable* table);
 void FillCoverageKernelsAvx2(KernelTable* table);
+void FillGreyKernelsAvx2(KernelTable* table);
 #endif
 
 namespace test {

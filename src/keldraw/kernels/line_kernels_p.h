@@ -12,6 +12,8 @@ void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n);
 void CombineLine(BYTE* cov, const BYTE* grey, size_t n);
 void FilterLine(BYTE* cov, const BYTE* grey, size_t n);
+void GreyLine24(BYTE* grey, const BYTE* pixels, size_t n);
+void GreyLine32(BYTE* grey, const BYTE* pixels, size_t n);
 
 }  // namespace portable
 }  // namespace kd

@@ -38,6 +38,10 @@ constexpr uint32_t CombineCoverage(uint32_t cov, uint32_t g) {
   return 255 - Div255((255 - cov) * g);
 }
 
+// Grey of a colour: (77 R + 150 G + 29 B) >> 8, truncated. The weights sum to 256, so white
+// stays 255 and the sum fits 16 bits.
+constexpr uint32_t GreyOf(uint32_t r, uint32_t g, uint32_t b) { return (77 * r + 150 * g + 29 * b) >> 8; }
+
 // Coverage through a protection grey g: cov' = max(cov, g).
 constexpr uint32_t FilterCoverage(uint32_t cov, uint32_t g) { return cov > g ? cov : g; }
 
