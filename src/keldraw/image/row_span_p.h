@@ -39,7 +39,7 @@ struct RowSegment {
 };
 
 struct RowSpan {
-  LONG y;          // the stored row, counted from the top
+  LONG y;          // the image row, counted from the top (for GetRowBits)
   LONG width;      // the image's width
   LONG firstX;     // image column of the first pixel of the span that is touched
   int64_t offset;  // its buffer pixel
