@@ -288,6 +288,7 @@ TEST(KelShapes, ExtremeCoordinatesAreClippedBeforeAnyRowIsVisited) {
       {"endless thin line", Ellipse(3, 2, INT_MAX, 3, 60), {-1, -1}},
       {"largest negative axes", Ellipse(3, 2, INT_MIN, INT_MIN, 0), {0, 0}},
       {"rect from the far left", Rect(INT_MIN, 0, 16, 8), {30, 2}},
+      {"no rectangle: the whole image", [](PKel& k) { return k.FillRect(nullptr, 0); }, {30, 30}},
   };
   for (const Case& c : cases) {
     for (bool subPixel : {false, true}) {
@@ -320,6 +321,16 @@ TEST(KelShapes, RepeatingImagesWrapShapesOnce) {
       const bool painted = plane >= 6 || plane <= 1;
       EXPECT_EQ(image->GetPixel(x, 1), painted ? 0u : 255u) << offset << " x " << x;
     }
+  }
+  // The ellipse inscribed in the whole image is the same on a repeating image, read in the
+  // plane.
+  for (bool subPixel : {false, true}) {
+    auto plain = MakeImage(KD_TYPE_GRAY8, 9, 6, 255, subPixel);
+    auto wrapping = MakeImage(KD_TYPE_GRAY8, 9, 6, 255, subPixel);
+    wrapping->SetRepeat(4, 1);
+    ASSERT_EQ(plain->FillCircle(nullptr, 0), 1);
+    ASSERT_EQ(wrapping->FillCircle(nullptr, 0), 1);
+    EXPECT_EQ(Pixels(*wrapping), Pixels(*plain)) << (subPixel ? "sub-pixel" : "whole pixels");
   }
   // A half-covered shape much larger than the image still paints every pixel just once.
   auto image = MakeImage(KD_TYPE_GRAY8, 8, 3, 255, true);

@@ -103,11 +103,11 @@ class Outline {
     o.m_cy = cy;
     const double halfW = std::sqrt(p2 * c * c + q2 * s * s);
     const double halfH = std::sqrt(p2 * s * s + q2 * c * c);
-    // One pixel of margin against rounding between the box and the extents.
-    o.m_left = cx - halfW - 1;
-    o.m_right = cx + halfW + 1;
-    o.m_top = cy - halfH - 1;
-    o.m_bottom = cy + halfH + 1;
+    // The box is tight: on a repeating image it fixes where the one period drawn starts.
+    o.m_left = cx - halfW;
+    o.m_right = cx + halfW;
+    o.m_top = cy - halfH;
+    o.m_bottom = cy + halfH;
     return o;
   }
 
