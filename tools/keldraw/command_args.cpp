@@ -1,0 +1,196 @@
+// Reading argument lists and the argument words of one command line.
+#include <cstdint>
+#include <cstdlib>
+
+#include "keldraw/command_table.h"
+#include "keldraw/script_error.h"
+#include "keldraw/script_reader.h"
+
+namespace kdhost {
+namespace {
+
+constexpr int64_t kMaxRawColour = (int64_t{1} << 48) - 1;
+
+const char* const kOrdinals[] = {"first", "second", "third", "fourth", "fifth",
+                                 "sixth", "seventh", "eighth", "ninth", "tenth"};
+
+std::string Quoted(const std::string& word) {
+  // Long or odd words are cut so an error line stays readable.
+  std::string shown = word.size() > 40 ? word.substr(0, 40) + "..." : word;
+  return "'" + shown + "'";
+}
+
+[[noreturn]] void Fail(const ParsedCommand& command, const std::string& message) {
+  throw ScriptError(std::string(command.command->name) + ": " + message);
+}
+
+std::string ArgLabel(const ArgSpec& spec, size_t index) {
+  std::string label = "argument " + spec.name;
+  if (index < sizeof kOrdinals / sizeof kOrdinals[0]) {
+    label += std::string(" (") + kOrdinals[index] + ")";
+  }
+  return label;
+}
+
+int64_t ReadNumber(const ParsedCommand& command, const ArgSpec& spec, size_t index,
+                   const std::string& word, int64_t lo, int64_t hi) {
+  int64_t value = 0;
+  if (!ParseInteger(word, &value)) {
+    Fail(command, ArgLabel(spec, index) + ": " + Quoted(word) + " is not a whole number");
+  }
+  if (value < lo || value > hi) {
+    Fail(command, ArgLabel(spec, index) + ": " + Quoted(word) + " is out of range " +
+                      std::to_string(lo) + ".." + std::to_string(hi));
+  }
+  return value;
+}
+
+}  // namespace
+
+ArgSpec ReadArgSpec(const std::string& token) {
+  ArgSpec spec;
+  std::string body = token;
+  if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
+    spec.optional = true;
+    body = body.substr(1, body.size() - 2);
+  }
+  const size_t colon = body.find(':');
+  spec.name = body.substr(0, colon);
+  const std::string kind = colon == std::string::npos ? "" : body.substr(colon + 1);
+  if (kind == "coord") {
+    spec.kind = ArgKind::kCoord;
+  } else if (kind == "colour") {
+    spec.kind = ArgKind::kColour;
+  } else if (kind == "name") {
+    spec.kind = ArgKind::kName;
+  } else if (kind == "path") {
+    spec.kind = ArgKind::kPath;
+  } else if (kind == "points") {
+    spec.kind = ArgKind::kPoints;
+  } else {
+    const size_t dots = kind.find("..");
+    spec.kind = ArgKind::kNumber;
+    if (dots == std::string::npos || !ParseInteger(kind.substr(0, dots), &spec.lo) ||
+        !ParseInteger(kind.substr(dots + 2), &spec.hi)) {
+      throw ScriptError("bad argument list entry '" + token + "'");  // a fault in a table row
+    }
+  }
+  return spec;
+}
+
+bool ParseInteger(const std::string& text, int64_t* value) {
+  size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  if (i == text.size()) return false;
+  uint64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c < '0' || c > '9') return false;
+    const uint64_t digit = static_cast<uint64_t>(c - '0');
+    if (magnitude > (UINT64_MAX - digit) / 10) return false;
+    magnitude = magnitude * 10 + digit;
+  }
+  const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
+  if (magnitude > limit) return false;
+  *value = negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
+  return true;
+}
+
+std::string ArgSynopsis(const ParsedCommand& command) {
+  std::string text;
+  size_t open = 0;
+  for (const ArgSpec& spec : command.args) {
+    if (!text.empty()) text += ' ';
+    if (spec.optional) {
+      text += '[';
+      ++open;
+    }
+    text += spec.kind == ArgKind::kPoints ? "x y ..." : spec.name;
+  }
+  text += std::string(open, ']');
+  return text;
+}
+
+Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& words,
+               const Limits& limits) {
+  const std::vector<ArgSpec>& specs = command.args;
+  size_t required = 0;
+  bool variadic = false;
+  for (const ArgSpec& spec : specs) {
+    if (!spec.optional) ++required;
+    if (spec.kind == ArgKind::kPoints) variadic = true;
+  }
+  const size_t given = words.size() - 1;
+  const size_t fixed = variadic ? specs.size() - 1 : specs.size();
+  const bool countOk = variadic ? given >= fixed + 2 && (given - fixed) % 2 == 0
+                                : given >= required && given <= specs.size();
+  if (!countOk) {
+    std::string expected;
+    if (variadic) {
+      expected = std::to_string(fixed) + " argument" + (fixed == 1 ? "" : "s") +
+                 " and then x y pairs";
+    } else if (required == specs.size()) {
+      expected = std::to_string(required) + " argument" + (required == 1 ? "" : "s");
+    } else {
+      expected = std::to_string(required) + " to " + std::to_string(specs.size()) + " arguments";
+    }
+    Fail(command, "expects " + expected + " (" + ArgSynopsis(command) + "), got " +
+                      std::to_string(given));
+  }
+  const int64_t maxCoord = limits.maxCoordinate;
+  std::vector<ArgValue> values(specs.size());
+  std::vector<POINT> points;
+  for (size_t i = 0; i < specs.size() && i < given; ++i) {
+    const ArgSpec& spec = specs[i];
+    const std::string& word = words[i + 1];
+    ArgValue& value = values[i];
+    value.present = true;
+    switch (spec.kind) {
+      case ArgKind::kNumber:
+        value.number = ReadNumber(command, spec, i, word, spec.lo, spec.hi);
+        break;
+      case ArgKind::kCoord:
+        value.number = ReadNumber(command, spec, i, word, -maxCoord, maxCoord);
+        break;
+      case ArgKind::kColour:
+        if (IsColourWord(word)) {
+          const int64_t rgb = std::strtoll(word.c_str() + 1, nullptr, 16);
+          // #rrggbb reads red first; the colour value keeps red in its low byte.
+          value.number = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+          value.rgb = true;
+        } else if (!word.empty() && word[0] == '#') {
+          Fail(command, ArgLabel(spec, i) + ": " + Quoted(word) +
+                            " is not a colour (#rrggbb or a pixel value)");
+        } else {
+          value.number = ReadNumber(command, spec, i, word, 0, kMaxRawColour);
+        }
+        break;
+      case ArgKind::kName:
+        value.text = word;
+        break;
+      case ArgKind::kPath:
+        if (word.empty()) Fail(command, ArgLabel(spec, i) + ": the file name is empty");
+        value.text = word;
+        break;
+      case ArgKind::kPoints:
+        for (size_t k = i + 1; k + 1 < words.size(); k += 2) {
+          const size_t n = points.size() + 1;
+          const ArgSpec x{"x of point " + std::to_string(n), ArgKind::kCoord, 0, 0, false};
+          const ArgSpec y{"y of point " + std::to_string(n), ArgKind::kCoord, 0, 0, false};
+          const size_t noOrdinal = SIZE_MAX;
+          points.push_back(
+              POINT{static_cast<LONG>(ReadNumber(command, x, noOrdinal, words[k], -maxCoord, maxCoord)),
+                    static_cast<LONG>(
+                        ReadNumber(command, y, noOrdinal, words[k + 1], -maxCoord, maxCoord))});
+        }
+        break;
+    }
+  }
+  return Args(command.command->name, std::move(values), std::move(points));
+}
+
+}  // namespace kdhost

@@ -1,0 +1,102 @@
+// The script commands as a table: each row gives a command's name, its arguments and the
+// function that carries it out, so adding a command is adding one row. The argument list is
+// a small text, read once:
+//   name:coord      a coordinate, |value| <= the coordinate limit
+//   name:LO..HI     a whole number in LO..HI
+//   name:colour     #rrggbb (turned into the current context's pixel value) or a raw value
+//   name:name       the name of a context or drawing object ("none" where a command allows)
+//   name:path       a file name
+//   name:points     the rest of the line: x y pairs of coordinates, at least one pair
+// An argument in [brackets] may be left out, and so may every argument after it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "keldraw/limits.h"
+#include "keldraw/platform/types.h"
+
+namespace kdhost {
+
+class Interpreter;
+
+enum class ArgKind { kNumber, kCoord, kColour, kName, kPath, kPoints };
+
+struct ArgSpec {
+  std::string name;
+  ArgKind kind = ArgKind::kNumber;
+  int64_t lo = 0;
+  int64_t hi = 0;
+  bool optional = false;
+};
+
+// One parsed argument value.
+struct ArgValue {
+  bool present = false;
+  int64_t number = 0;      // numbers, coordinates, raw colours
+  bool rgb = false;        // a colour given as #rrggbb (number holds the colour value)
+  std::string text;        // names and paths
+};
+
+class Args {
+ public:
+  Args(const char* command, std::vector<ArgValue> values, std::vector<POINT> points)
+      : m_sCommand(command), m_aValues(std::move(values)), m_aPoints(std::move(points)) {}
+  const char* command() const { return m_sCommand; }
+  bool has(size_t i) const { return i < m_aValues.size() && m_aValues[i].present; }
+  int32_t i32(size_t i) const { return static_cast<int32_t>(m_aValues[i].number); }
+  int64_t i64(size_t i) const { return m_aValues[i].number; }
+  const ArgValue& value(size_t i) const { return m_aValues[i]; }
+  const std::string& text(size_t i) const { return m_aValues[i].text; }
+  const std::vector<POINT>& points() const { return m_aPoints; }
+
+ protected:
+  const char* m_sCommand;
+  std::vector<ArgValue> m_aValues;
+  std::vector<POINT> m_aPoints;
+};
+
+using Handler = void (*)(Interpreter& in, const Args& args);
+
+struct Command {
+  const char* name;
+  const char* args;
+  Handler handler;
+  const char* summary;
+};
+
+// The command families (commands_*.cpp).
+extern const Command kImageCommands[];
+extern const size_t kImageCommandCount;
+extern const Command kObjectCommands[];
+extern const size_t kObjectCommandCount;
+extern const Command kDrawCommands[];
+extern const size_t kDrawCommandCount;
+
+struct ParsedCommand {
+  const Command* command;
+  std::vector<ArgSpec> args;
+};
+
+// Every command, by name order, with its argument list read.
+const std::vector<ParsedCommand>& CommandTable();
+const ParsedCommand* FindCommand(const std::string& name);
+
+// The argument list as the help shows it: "x0 y0 x1 y1 [flags]".
+std::string ArgSynopsis(const ParsedCommand& command);
+
+// Reads the words after the command name against its argument list; throws ScriptError
+// naming the command and the argument at fault.
+Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& words,
+               const Limits& limits);
+
+// One entry of an argument list, "name:kind" or "[name:kind]".
+ArgSpec ReadArgSpec(const std::string& token);
+
+// A whole number in decimal with an optional sign; false when it does not parse or does
+// not fit 64 bits.
+bool ParseInteger(const std::string& text, int64_t* value);
+
+}  // namespace kdhost

@@ -1,0 +1,89 @@
+// Commands on contexts and their images: making, loading, saving and copying images,
+// pixel values, repeat and the sub-pixel flag.
+#include "keldraw/command_table.h"
+#include "keldraw/interpreter.h"
+
+namespace kdhost {
+namespace {
+
+void Context(Interpreter& in, const Args& a) { in.UseContext(a.text(0)); }
+
+void CreateImage(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.CurrentContext();
+  in.ChargeImage(a, a.i64(1), a.i64(2));
+  in.DropSelections(dc);
+  if (!dc.CreateImage(a.i32(0), a.i32(1), a.i32(2), a.has(3) ? a.i32(3) : 0)) {
+    in.Fail(a, "the library could not make the image (out of memory?)");
+  }
+}
+
+void OpenDibImage(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.CurrentContext();
+  in.DropSelections(dc);
+  in.LoadImage(a, 0, &dc);
+}
+
+void SaveDibImage(Interpreter& in, const Args& a) { in.SaveImage(a, 0, in.Current()); }
+
+void CopyImage(Interpreter& in, const Args& a) {
+  PKelDraw& source = in.ContextArg(a, 0);
+  PKelDraw& dc = in.CurrentContext();
+  if (&source == &dc) return;
+  in.ChargeImage(a, source.GetImageWidth(), source.GetImageHeight());
+  in.DropSelections(dc);
+  if (!dc.CopyImage(&source)) in.Fail(a, "the library could not copy the image");
+}
+
+void Clear(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.Current();
+  in.ChargeWork(a, static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight());
+  dc.Clear(in.PixelValue(a, 0));
+}
+
+void SetPixel(Interpreter& in, const Args& a) {
+  in.Current().SetPixel(a.i32(0), a.i32(1), in.PixelValue(a, 2));
+}
+
+void EnableRepeat(Interpreter& in, const Args& a) { in.Current().EnableRepeat(a.i32(0)); }
+
+void SetRepeat(Interpreter& in, const Args& a) { in.Current().SetRepeat(a.i32(0), a.i32(1)); }
+
+void EnableAntiAlias(Interpreter& in, const Args& a) { in.Current().EnableAntiAlias(a.i32(0)); }
+
+void SelectMask(Interpreter& in, const Args& a) {
+  PKelDraw* mask = in.ContextOrNone(a, 0);
+  PKelDraw& dc = in.Current();
+  if (mask == nullptr) {
+    dc.SelectMask(nullptr);
+    return;
+  }
+  if (dc.SelectMask(mask) == nullptr && dc.GetMask() != mask) {
+    in.Fail(a, "the library refused the mask: a mask without repeat must have the size of "
+               "the context");
+  }
+}
+
+}  // namespace
+
+const Command kImageCommands[] = {
+    {"context", "name:name", Context,
+     "makes the named context current, creating an empty one for a new name"},
+    {"createimage", "type:0..9 width:1..2147483647 height:1..2147483647 [flags:0..1]",
+     CreateImage, "gives the current context a blank image; flags 1 stores rows top-down"},
+    {"opendibimage", "file:path", OpenDibImage,
+     "loads a BMP or PNG file into the current context"},
+    {"savedibimage", "file:path", SaveDibImage,
+     "saves the current context: PNG for a name ending in .png, else BMP"},
+    {"copyimage", "source:name", CopyImage, "copies another context's image into this one"},
+    {"clear", "colour:colour", Clear, "sets every pixel to the colour"},
+    {"setpixel", "x:coord y:coord colour:colour", SetPixel, "sets one pixel"},
+    {"enablerepeat", "flag:0..1", EnableRepeat, "switches wrap-around repeat on or off"},
+    {"setrepeat", "x:coord y:coord", SetRepeat, "switches repeat on with the offset (x, y)"},
+    {"enableantialias", "flag:0..1", EnableAntiAlias,
+     "switches the sub-pixel flag: pen coordinates in eighths of a pixel"},
+    {"selectmask", "mask:name", SelectMask,
+     "selects another context's image as the mask (white paints, black holds), or none"},
+};
+const size_t kImageCommandCount = sizeof kImageCommands / sizeof kImageCommands[0];
+
+}  // namespace kdhost

@@ -1,0 +1,316 @@
+#include "keldraw/interpreter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+
+#include "keldraw/image_files.h"
+#include "keldraw/objects/gdi_object.h"
+#include "keldraw/script_error.h"
+
+namespace kdhost {
+namespace {
+
+constexpr const char* kMainContext = "main";
+constexpr size_t kMaxNameLength = 64;
+
+const char* KindName(ObjectKind kind) {
+  switch (kind) {
+    case ObjectKind::kPen: return "pen";
+    case ObjectKind::kBrush: return "brush";
+    case ObjectKind::kTexture: return "texture";
+    case ObjectKind::kShield: return "shield";
+  }
+  return "object";
+}
+
+}  // namespace
+
+Interpreter::Interpreter(HostOptions options)
+    : m_oOptions(std::move(options)),
+      m_oProgress(m_oOptions.progressBar, m_oOptions.progressHook) {
+  UseContext(kMainContext);
+}
+
+Interpreter::~Interpreter() { xReleaseAll(); }
+
+void Interpreter::xReleaseAll() {
+  // Selections first, so that no object or context is destroyed while another refers to it.
+  for (auto& entry : m_aContexts) {
+    PKelDraw& dc = *entry.second;
+    dc.SelectTexture(nullptr);
+    dc.SelectShield(nullptr);
+    dc.SelectPen(nullptr);
+    dc.SelectBrush(nullptr);
+    dc.SelectMask(nullptr);
+  }
+  m_aObjects.clear();
+  m_aContexts.clear();
+  m_poCurrent = nullptr;
+}
+
+int Interpreter::Run(const std::string& name, const std::string& text, std::ostream& err) {
+  std::vector<ScriptLine> lines;
+  ReadError readError;
+  if (!ReadScript(text, &lines, &readError)) {
+    err << name << ":" << readError.line << ": " << readError.message << "\n";
+    return kExitScript;
+  }
+  for (const ScriptLine& line : lines) {
+    try {
+      if (InterruptRequested()) throw ScriptError("interrupted", kExitInterrupted);
+      xRunLine(line);
+    } catch (const ScriptError& error) {
+      m_oProgress.End();
+      m_oOutputs.DiscardAll();
+      if (error.status() == kExitInterrupted) {
+        err << name << ":" << line.number << ": interrupted; nothing was written\n";
+      } else {
+        err << name << ":" << line.number << ": " << error.what() << "\n";
+      }
+      return error.status();
+    } catch (const std::bad_alloc&) {
+      m_oProgress.End();
+      m_oOutputs.DiscardAll();
+      err << name << ":" << line.number << ": " << line.words[0] << ": out of memory\n";
+      return kExitScript;
+    }
+  }
+  std::string message;
+  if (m_nSaves == 0) {
+    if (m_oOptions.outputOverride.empty()) {
+      err << name << ": the script saves no image (add savedibimage, or give -o)\n";
+      return kExitScript;
+    }
+    std::vector<BYTE> bytes;
+    if (!EncodeImage(*m_poCurrent, KindForPath(m_oOptions.outputOverride), &bytes, &message)) {
+      err << name << ": context " << m_sCurrent << ": " << message << "\n";
+      return kExitScript;
+    }
+    if (m_oOptions.fileAccess && !m_oOutputs.Stage(m_oOptions.outputOverride, bytes, &message)) {
+      err << name << ": " << message << "\n";
+      return kExitIo;
+    }
+  }
+  if (!m_oOutputs.CommitAll(&message)) {
+    err << name << ": " << message << "\n";
+    return kExitIo;
+  }
+  return kExitOk;
+}
+
+void Interpreter::xRunLine(const ScriptLine& line) {
+  const ParsedCommand* command = FindCommand(line.words[0]);
+  if (command == nullptr) {
+    const std::string& word = line.words[0];
+    throw ScriptError("unknown command '" + (word.size() > 40 ? word.substr(0, 40) + "..." : word) +
+                      "' (keldraw render --help lists the commands)");
+  }
+  const Args args = ParseArgs(*command, line.words, m_oOptions.limits);
+  command->command->handler(*this, args);
+}
+
+PKelDraw* Interpreter::FindContext(const std::string& name) const {
+  const auto found = m_aContexts.find(name);
+  return found == m_aContexts.end() ? nullptr : found->second.get();
+}
+
+void Interpreter::Fail(const Args& args, const std::string& message) const {
+  throw ScriptError(std::string(args.command()) + ": " + message);
+}
+
+void Interpreter::xCheckName(const Args& args, const std::string& name) const {
+  bool ok = !name.empty() && name.size() <= kMaxNameLength && name != "none" &&
+            !(name[0] >= '0' && name[0] <= '9');
+  for (const char c : name) {
+    ok = ok && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '_' || c == '-' || c == '.');
+  }
+  if (!ok) {
+    Fail(args, "'" + name.substr(0, kMaxNameLength) +
+                   "' is not a usable name (letters, digits, _ - and ., up to 64, not a number "
+                   "and not 'none')");
+  }
+}
+
+PKelDraw& Interpreter::Current() {
+  if (m_poCurrent->IsEmpty()) {
+    throw ScriptError("context " + m_sCurrent +
+                      " holds no image yet (use createimage or opendibimage first)");
+  }
+  return *m_poCurrent;
+}
+
+void Interpreter::UseContext(const std::string& name) {
+  auto found = m_aContexts.find(name);
+  if (found == m_aContexts.end()) {
+    if (m_aContexts.size() + m_aObjects.size() >= static_cast<size_t>(limits().maxObjects)) {
+      throw ScriptError("too many contexts and objects (the host's limit is " +
+                        std::to_string(limits().maxObjects) + ")");
+    }
+    found = m_aContexts.emplace(name, std::make_unique<PKelDraw>()).first;
+  }
+  m_poCurrent = found->second.get();
+  m_sCurrent = name;
+}
+
+PKelDraw* Interpreter::ContextOrNone(const Args& args, size_t i) {
+  const std::string& name = args.text(i);
+  if (name == "none") return nullptr;
+  PKelDraw* dc = FindContext(name);
+  if (dc == nullptr) Fail(args, "there is no context named '" + name.substr(0, 64) + "'");
+  if (dc->IsEmpty()) Fail(args, "context " + name + " holds no image");
+  return dc;
+}
+
+PKelDraw& Interpreter::ContextArg(const Args& args, size_t i) {
+  PKelDraw* dc = ContextOrNone(args, i);
+  if (dc == nullptr) Fail(args, "a context is needed here, not 'none'");
+  return *dc;
+}
+
+PGDIObject* Interpreter::ObjectArg(const Args& args, size_t i, ObjectKind kind, bool allowNone) {
+  const std::string& name = args.text(i);
+  if (allowNone && name == "none") return nullptr;
+  const auto found = m_aObjects.find(name);
+  if (found == m_aObjects.end()) {
+    Fail(args, std::string("there is no ") + KindName(kind) + " named '" + name.substr(0, 64) +
+                   "'");
+  }
+  if (found->second.kind != kind) {
+    Fail(args, name + " is a " + KindName(found->second.kind) + ", not a " + KindName(kind));
+  }
+  return found->second.object.get();
+}
+
+PGDIObject* Interpreter::AnyObjectArg(const Args& args, size_t i, ObjectKind* kind) {
+  const auto found = m_aObjects.find(args.text(i));
+  if (found == m_aObjects.end()) {
+    Fail(args, "there is no object named '" + args.text(i).substr(0, 64) + "'");
+  }
+  *kind = found->second.kind;
+  return found->second.object.get();
+}
+
+PGDIObject& Interpreter::MakeObject(const Args& args, size_t i, ObjectKind kind,
+                                    PGDIObject* (*create)()) {
+  const std::string& name = args.text(i);
+  xCheckName(args, name);
+  const auto found = m_aObjects.find(name);
+  if (found != m_aObjects.end()) {
+    if (found->second.kind != kind) {
+      Fail(args, name + " is already a " + std::string(KindName(found->second.kind)));
+    }
+    return *found->second.object;
+  }
+  if (m_aContexts.size() + m_aObjects.size() >= static_cast<size_t>(limits().maxObjects)) {
+    Fail(args, "too many contexts and objects (the host's limit is " +
+                   std::to_string(limits().maxObjects) + ")");
+  }
+  Object object{kind, std::unique_ptr<PGDIObject>(create())};
+  return *m_aObjects.emplace(name, std::move(object)).first->second.object;
+}
+
+int64_t Interpreter::ObjectColour(const Args& args, size_t i) {
+  const ArgValue& value = args.value(i);
+  return value.rgb ? Current().GetColorRef(value.number) : value.number;
+}
+
+uint64_t Interpreter::PixelValue(const Args& args, size_t i) {
+  const ArgValue& value = args.value(i);
+  PKelDraw& dc = Current();
+  if (!value.rgb) return static_cast<uint64_t>(value.number);
+  const uint64_t pixel = static_cast<uint64_t>(dc.GetColorRef(value.number));
+  const int32_t type = dc.GetImageType();
+  if (type == KD_TYPE_RGB24 || type == KD_TYPE_RGB32) {
+    // Pixel values of these formats hold blue in the low byte.
+    return (pixel & 0xFF00) | ((pixel & 0xFF) << 16) | ((pixel >> 16) & 0xFF);
+  }
+  return pixel;
+}
+
+void Interpreter::ChargeImage(const Args& args, int64_t width, int64_t height) {
+  const Limits& l = limits();
+  if (width < 1 || height < 1 || width > l.maxSide || height > l.maxSide ||
+      width * height > l.maxPixels) {
+    Fail(args, "an image of " + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels is outside the host's limits (1.." + std::to_string(l.maxSide) +
+                   " a side, at most " + std::to_string(l.maxPixels) + " pixels)");
+  }
+  if (m_llPixelsMade + width * height > l.maxTotalPixels) {
+    Fail(args, "the images of this run would exceed the host's limit of " +
+                   std::to_string(l.maxTotalPixels) + " pixels in all");
+  }
+  m_llPixelsMade += width * height;
+}
+
+void Interpreter::ChargeWork(const Args& args, double pixels, double stamps) {
+  const Limits& l = limits();
+  if (stamps > static_cast<double>(l.maxStamps)) {
+    Fail(args, "would make about " + std::to_string(static_cast<int64_t>(std::min(stamps, 9e18))) +
+                   " pen stamps; the host's limit is " + std::to_string(l.maxStamps) +
+                   " a command");
+  }
+  if (pixels > static_cast<double>(l.maxWork)) {
+    Fail(args, "would visit about " + std::to_string(static_cast<int64_t>(std::min(pixels, 9e18))) +
+                   " pixels; the host's limit is " + std::to_string(l.maxWork) + " a command");
+  }
+  const int64_t work = static_cast<int64_t>(pixels) + 1;
+  if (m_llScriptWork + work > l.maxScriptWork) {
+    Fail(args, "the run would exceed the host's limit of " + std::to_string(l.maxScriptWork) +
+                   " pixels of work in all");
+  }
+  m_llScriptWork += work;
+}
+
+void Interpreter::LoadImage(const Args& args, size_t i, PKel* image) {
+  const std::string& path = args.text(i);
+  if (!m_oOptions.fileAccess) Fail(args, "file access is switched off");
+  std::vector<BYTE> bytes;
+  std::string message;
+  if (!ReadFileBytes(path, limits().maxFileBytes, &bytes, &message)) Fail(args, message);
+  // Decode into a scratch image first so that a bad file leaves the target unchanged.
+  PKel loaded;
+  ImageFileKind kind = ImageFileKind::kBmp;
+  if (!DecodeImage(bytes, limits(), &loaded, &kind, &message)) {
+    Fail(args, "'" + path + "': " + message);
+  }
+  ChargeImage(args, loaded.GetImageWidth(), loaded.GetImageHeight());
+  if (!image->CopyImage(&loaded)) Fail(args, "out of memory for the image of '" + path + "'");
+}
+
+void Interpreter::SaveImage(const Args& args, size_t i, const PKel& image) {
+  const std::string& path =
+      m_oOptions.outputOverride.empty() ? args.text(i) : m_oOptions.outputOverride;
+  std::vector<BYTE> bytes;
+  std::string message;
+  if (!EncodeImage(image, KindForPath(path), &bytes, &message)) Fail(args, message);
+  ++m_nSaves;
+  if (m_oOptions.fileAccess && !m_oOutputs.Stage(path, bytes, &message)) {
+    throw ScriptError(std::string(args.command()) + ": " + message, kExitIo);
+  }
+}
+
+void Interpreter::DropSelections(PKelDraw& dc) {
+  dc.SelectTexture(nullptr);
+  dc.SelectShield(nullptr);
+  dc.SelectPen(nullptr);
+  dc.SelectBrush(nullptr);
+  dc.SelectMask(nullptr);
+  for (auto& entry : m_aContexts) {
+    if (entry.second->GetMask() == &dc) entry.second->SelectMask(nullptr);
+  }
+}
+
+KdProgressProc Interpreter::BeginProgress(const char* label) {
+  m_oProgress.Begin(label);
+  return &ProgressReporter::Callback;
+}
+
+void Interpreter::EndProgress() {
+  m_oProgress.End();
+  if (InterruptRequested()) throw ScriptError("interrupted", kExitInterrupted);
+}
+
+}  // namespace kdhost

@@ -1,0 +1,118 @@
+// The interpreter of drawing scripts: its state (named contexts, named drawing objects, the
+// current context, the work done so far, the staged output files) and the services the
+// command handlers share. A run reads the whole script first, then carries out its lines in
+// order; the first error ends it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "keldraw/command_table.h"
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/limits.h"
+#include "keldraw/output_files.h"
+#include "keldraw/platform/types.h"
+#include "keldraw/progress.h"
+#include "keldraw/script_reader.h"
+
+class PGDIObject;
+class PPen;
+class PBrush;
+class PTexture;
+class PShield;
+
+namespace kdhost {
+
+struct HostOptions {
+  Limits limits;
+  bool progressBar = false;        // draw a progress bar on standard error
+  std::string outputOverride;      // when set, every saved image goes to this file
+  bool fileAccess = true;          // false: nothing is read from or written to files
+  std::function<void()> progressHook;  // runs at every progress callback (tests)
+};
+
+enum class ObjectKind { kPen, kBrush, kTexture, kShield };
+
+class Interpreter {
+ public:
+  explicit Interpreter(HostOptions options);
+  ~Interpreter();
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
+
+  // Runs a script; errors are printed to err as "name:line: message". The exit status.
+  int Run(const std::string& name, const std::string& text, std::ostream& err);
+
+  // The context of that name, or null (tests look at the pixels after a run).
+  PKelDraw* FindContext(const std::string& name) const;
+  int64_t workDone() const { return m_llScriptWork; }
+
+  // ---- services for the command handlers; failures throw ScriptError -----------------
+  const Limits& limits() const { return m_oOptions.limits; }
+  const HostOptions& options() const { return m_oOptions; }
+
+  // The current context; Current() insists that it holds an image.
+  PKelDraw& Current();
+  PKelDraw& CurrentContext() { return *m_poCurrent; }
+  const std::string& currentName() const { return m_sCurrent; }
+  void UseContext(const std::string& name);
+  // The context named by argument i (which must hold an image), or null for "none".
+  PKelDraw& ContextArg(const Args& args, size_t i);
+  PKelDraw* ContextOrNone(const Args& args, size_t i);
+
+  // Drawing objects by name: the object named by argument i (null for "none" where
+  // allowed), and the same made by create() when the name is new.
+  PGDIObject* ObjectArg(const Args& args, size_t i, ObjectKind kind, bool allowNone);
+  PGDIObject* AnyObjectArg(const Args& args, size_t i, ObjectKind* kind);
+  PGDIObject& MakeObject(const Args& args, size_t i, ObjectKind kind, PGDIObject* (*create)());
+
+  // Colours: for pens and brushes (the context's GetColorRef) and as the image's own pixel
+  // value (for clear and setpixel, blue first in 24- and 32-bit images).
+  int64_t ObjectColour(const Args& args, size_t i);
+  uint64_t PixelValue(const Args& args, size_t i);
+
+  // Limits: an image about to be made, and work about to be done by one command.
+  void ChargeImage(const Args& args, int64_t width, int64_t height);
+  void ChargeWork(const Args& args, double pixels, double stamps = 0.0);
+
+  // Image files.
+  void LoadImage(const Args& args, size_t i, PKel* image);
+  void SaveImage(const Args& args, size_t i, const PKel& image);
+
+  // Before a context's image changes size or format: everything selected into it is
+  // unselected, and it stops being any context's mask.
+  void DropSelections(PKelDraw& dc);
+
+  // Progress around one library operation; End() throws when Ctrl-C stopped it.
+  KdProgressProc BeginProgress(const char* label);
+  void EndProgress();
+
+  [[noreturn]] void Fail(const Args& args, const std::string& message) const;
+
+ protected:
+  void xRunLine(const ScriptLine& line);
+  void xCheckName(const Args& args, const std::string& name) const;
+  void xReleaseAll();
+
+  struct Object {
+    ObjectKind kind;
+    std::unique_ptr<PGDIObject> object;
+  };
+
+  HostOptions m_oOptions;
+  std::map<std::string, std::unique_ptr<PKelDraw>> m_aContexts;
+  std::map<std::string, Object> m_aObjects;
+  PKelDraw* m_poCurrent = nullptr;
+  std::string m_sCurrent;
+  int64_t m_llPixelsMade = 0;
+  int64_t m_llScriptWork = 0;
+  int32_t m_nSaves = 0;
+  StagedOutputs m_oOutputs;
+  ProgressReporter m_oProgress;
+};
+
+}  // namespace kdhost

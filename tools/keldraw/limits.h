@@ -1,0 +1,26 @@
+// The host's limits. A script may ask for work that is huge only because of its numbers (an
+// image of a billion pixels, a line across a billion pixels, which the library steps stamp
+// by stamp); such requests are refused before anything runs, so a small script always
+// finishes quickly. Tests and the fuzz target run with smaller limits.
+#pragma once
+
+#include <cstdint>
+
+namespace kdhost {
+
+struct Limits {
+  int32_t maxSide = 16384;                 // pixels a side of any image
+  int64_t maxPixels = int64_t{1} << 25;    // pixels of one image (33.5 million)
+  int64_t maxTotalPixels = int64_t{1} << 27;  // pixels of all images of a run together
+  int32_t maxCoordinate = 1 << 26;         // |x| and |y| of any coordinate in a script
+  int32_t maxSpan = 65536;                 // pixels of one row span (repeat lets spans
+                                           // run beyond the image)
+  int32_t maxPenSize = 512;                // pixels a side of a pen's stamp
+  int32_t maxObjects = 1024;               // contexts, pens, brushes, textures and shields
+  int64_t maxStamps = int64_t{1} << 25;    // pen stamps one command may make
+  int64_t maxWork = int64_t{1} << 30;      // pixels one command may visit
+  int64_t maxScriptWork = int64_t{1} << 32;  // pixels a whole run may visit
+  int64_t maxFileBytes = int64_t{1} << 28;   // bytes of a script or an image file read
+};
+
+}  // namespace kdhost

@@ -1,0 +1,83 @@
+#include "keldraw/progress.h"
+
+#include <csignal>
+#include <cstdio>
+#include <utility>
+
+namespace kdhost {
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+ProgressReporter* g_reporter = nullptr;
+int g_guards = 0;
+struct sigaction g_oldAction {};
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+}  // namespace
+
+InterruptGuard::InterruptGuard() {
+  if (g_guards++ > 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &g_oldAction);
+}
+
+InterruptGuard::~InterruptGuard() {
+  if (--g_guards > 0) return;
+  sigaction(SIGINT, &g_oldAction, nullptr);
+}
+
+bool InterruptRequested() { return g_interrupted != 0; }
+void ClearInterrupt() { g_interrupted = 0; }
+
+ProgressReporter::ProgressReporter(bool bar, std::function<void()> hook)
+    : m_bBar(bar), m_fnHook(std::move(hook)), m_poPrevious(g_reporter) {
+  g_reporter = this;
+}
+
+ProgressReporter::~ProgressReporter() {
+  End();
+  g_reporter = m_poPrevious;
+}
+
+void ProgressReporter::Begin(const std::string& label) {
+  m_sLabel = label;
+  m_nLastPercent = -1;
+}
+
+void ProgressReporter::End() {
+  if (m_bDrawn) {
+    std::fprintf(stderr, "\r%60s\r", "");
+    std::fflush(stderr);
+    m_bDrawn = false;
+  }
+}
+
+int32_t ProgressReporter::Callback(int32_t lo, int32_t hi, int32_t current) {
+  ProgressReporter* self = g_reporter;
+  if (self != nullptr) {
+    if (self->m_fnHook) self->m_fnHook();
+    if (self->m_bBar) self->xDraw(lo, hi, current);
+  }
+  return g_interrupted != 0 ? 1 : 0;
+}
+
+void ProgressReporter::xDraw(int32_t lo, int32_t hi, int32_t current) {
+  const int64_t span = static_cast<int64_t>(hi) - lo;
+  const int32_t percent =
+      span <= 0 ? 100 : static_cast<int32_t>((static_cast<int64_t>(current) - lo) * 100 / span);
+  if (percent == m_nLastPercent) return;
+  m_nLastPercent = percent;
+  constexpr int kWidth = 30;
+  const int filled = percent < 0 ? 0 : percent > 100 ? kWidth : percent * kWidth / 100;
+  char bar[kWidth + 1];
+  for (int i = 0; i < kWidth; ++i) bar[i] = i < filled ? '#' : '.';
+  bar[kWidth] = '\0';
+  std::fprintf(stderr, "\r%-16.16s [%s] %3d%%", m_sLabel.c_str(), bar, percent);
+  std::fflush(stderr);
+  m_bDrawn = true;
+}
+
+}  // namespace kdhost

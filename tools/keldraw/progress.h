@@ -1,0 +1,52 @@
+// Progress and interruption. Operations that take a progress callback get Callback(): it
+// draws a bar on standard error when that is a terminal (and the run is not quiet), and it
+// asks the library to stop once Ctrl-C has been pressed. The host serialises its calls, so
+// one process-wide reporter serves.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kdhost {
+
+// Catches SIGINT while a run lasts: the signal only sets a flag that the progress callback
+// and the interpreter, between commands, look at. The destructor puts the old handler back.
+class InterruptGuard {
+ public:
+  InterruptGuard();
+  ~InterruptGuard();
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+};
+
+bool InterruptRequested();
+void ClearInterrupt();
+
+class ProgressReporter {
+ public:
+  // bar: draw on standard error. hook, when set, runs at every callback (tests use it).
+  ProgressReporter(bool bar, std::function<void()> hook);
+  ~ProgressReporter();
+  ProgressReporter(const ProgressReporter&) = delete;
+  ProgressReporter& operator=(const ProgressReporter&) = delete;
+
+  // Names the operation the next callbacks belong to; End() clears its bar.
+  void Begin(const std::string& label);
+  void End();
+
+  // The callback handed to the library: 1 (stop) once an interrupt was requested.
+  static int32_t Callback(int32_t lo, int32_t hi, int32_t current);
+
+ protected:
+  void xDraw(int32_t lo, int32_t hi, int32_t current);
+
+  bool m_bBar;
+  bool m_bDrawn = false;
+  int32_t m_nLastPercent = -1;
+  std::string m_sLabel;
+  std::function<void()> m_fnHook;
+  ProgressReporter* m_poPrevious;
+};
+
+}  // namespace kdhost
