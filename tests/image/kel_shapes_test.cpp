@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "kel_reference.h"
 #include "keldraw/image/kel.h"
 #include "keldraw/platform/fault_injection_p.h"
-#include "kel_reference.h"
 
 namespace {
 
@@ -83,14 +83,20 @@ TEST(KelShapes, WholePixelShapesFillThePixelsWhoseCentreIsInside) {
     std::vector<std::string> want;
   };
   const Case cases[] = {
-      {"rect", Rect(1, 1, 4, 3), {".......", ".###...", ".###...", ".......", ".......", "......."}},
-      {"circle 5x5", Circle(0, 0, 5, 5),
+      {"rect",
+       Rect(1, 1, 4, 3),
+       {".......", ".###...", ".###...", ".......", ".......", "......."}},
+      {"circle 5x5",
+       Circle(0, 0, 5, 5),
        {".###...", "#####..", "#####..", "#####..", ".###...", "......."}},
-      {"ellipse inscribed in 5x3", Circle(1, 0, 6, 3),
+      {"ellipse inscribed in 5x3",
+       Circle(1, 0, 6, 3),
        {"..###..", ".#####.", "..###..", ".......", ".......", "......."}},
-      {"flat ellipse", Ellipse(3, 3, 6, 2, 0),
+      {"flat ellipse",
+       Ellipse(3, 3, 6, 2, 0),
        {".......", ".......", "######.", "######.", ".......", "......."}},
-      {"flat ellipse turned upright", Ellipse(3, 3, 6, 2, 90),
+      {"flat ellipse turned upright",
+       Ellipse(3, 3, 6, 2, 90),
        {"..##...", "..##...", "..##...", "..##...", "..##...", "..##..."}},
       {"inverted rect", Rect(4, 1, 1, 3), std::vector<std::string>(6, ".......")},
       {"zero axis", Ellipse(3, 3, 0, 4, 0), std::vector<std::string>(6, ".......")},
@@ -106,8 +112,8 @@ TEST(KelShapes, WholePixelShapesFillThePixelsWhoseCentreIsInside) {
 
 TEST(KelShapes, ShapesStoreTheImagesOwnPixelValueInEveryType) {
   // Pixels 1..5 of an 8-pixel row, so one- and four-bit rows start and end inside a byte.
-  const uint64_t values[KD_TYPE_COUNT] = {1, 0x123456, 9, 200, 7, 99, 0x7ABC, 0xBEEF,
-                                          0xCAFEF00D, 0x123456789ABC};
+  const uint64_t values[KD_TYPE_COUNT] = {1,  0x123456, 9,      200,        7,
+                                          99, 0x7ABC,   0xBEEF, 0xCAFEF00D, 0x123456789ABC};
   for (const kdtest::TypeFacts& t : kdtest::kTypes) {
     for (bool subPixel : {false, true}) {
       auto image = MakeImage(t.type, 8, 2, 0, subPixel);
@@ -182,8 +188,8 @@ TEST(KelShapes, SubPixelCircleHasTheAreaAndSymmetryOfACircle) {
   // Off the pixel grid and small: diameter 37 eighths.
   EXPECT_NEAR(PaintedArea(*Drawn(Circle(3, 5, 40, 42), 6, 6, true)), kPi * 2.3125 * 2.3125, 0.1);
   // A turned ellipse keeps its area, pi a b / 4.
-  EXPECT_NEAR(PaintedArea(*Drawn(Ellipse(96, 80, 120, 56, 33), 24, 20, true)),
-              kPi * 15 * 7 / 4, 0.15);
+  EXPECT_NEAR(PaintedArea(*Drawn(Ellipse(96, 80, 120, 56, 33), 24, 20, true)), kPi * 15 * 7 / 4,
+              0.15);
 }
 
 TEST(KelShapes, InteriorPixelsTakeExactlyTheValue) {
@@ -213,8 +219,9 @@ TEST(KelShapes, QuarterTurnsEqualTheEllipseWithItsAxesSwapped) {
     const auto plain = Pixels(*Drawn(Ellipse(c.cx, c.cy, c.a, c.b, 0), 18, 16, subPixel));
     const auto swapped = Pixels(*Drawn(Ellipse(c.cx, c.cy, c.b, c.a, 0), 18, 16, subPixel));
     ASSERT_NE(plain, swapped);
-    const std::pair<double, bool> turns[] = {{90, true},   {180, false}, {270, true}, {-90, true},
-                                             {450, true}, {360, false}, {NAN, false}, {INFINITY, false}};
+    const std::pair<double, bool> turns[] = {{90, true},   {180, false},     {270, true},
+                                             {-90, true},  {450, true},      {360, false},
+                                             {NAN, false}, {INFINITY, false}};
     for (const auto& [degrees, isSwapped] : turns) {
       EXPECT_EQ(Pixels(*Drawn(Ellipse(c.cx, c.cy, c.a, c.b, degrees), 18, 16, subPixel)),
                 isSwapped ? swapped : plain)
@@ -342,7 +349,9 @@ TEST(KelShapes, RepeatingImagesWrapShapesOnce) {
   // with the offset (1, 1) they land on image column 3 and row 1.
   for (LONG y = 0; y < 3; ++y)
     for (LONG x = 0; x < 8; ++x)
-      EXPECT_EQ(image->GetPixel(x, y), x == 3 && y == 1 ? 191u : x == 3 || y == 1 ? 127u : 0u)
+      EXPECT_EQ(image->GetPixel(x, y), x == 3 && y == 1   ? 191u
+                                       : x == 3 || y == 1 ? 127u
+                                                          : 0u)
           << x << "," << y;
 }
 
@@ -350,8 +359,8 @@ TEST(KelShapes, RepeatingImagesWrapShapesOnce) {
 
 TEST(KelShapes, ChangedAreaIsThePaintedArea) {
   const std::pair<Draw, bool> cases[] = {
-      {Circle(2, 3, 9, 7), false},      {Ellipse(6, 5, 9, 3, 120), false},
-      {Rect(3, 1, 5, 2), false},        {Circle(19, 21, 70, 59), true},
+      {Circle(2, 3, 9, 7), false},         {Ellipse(6, 5, 9, 3, 120), false},
+      {Rect(3, 1, 5, 2), false},           {Circle(19, 21, 70, 59), true},
       {Ellipse(45, 41, 60, 11, 20), true},
   };
   for (const auto& [draw, subPixel] : cases) {

@@ -82,7 +82,7 @@ TEST(KelCopyRect, HatchTileWidensBySelfCopiesIntoATiledImage) {
 }
 
 TEST(KelCopyRect, OverlappingCopiesWithinOneImageEqualCopiesFromASnapshot) {
-  const POINT moves[] = {{3, 0}, {-3, 0}, {1, 0}, {-1, 0}, {0, 2}, {0, -2},
+  const POINT moves[] = {{3, 0}, {-3, 0},  {1, 0}, {-1, 0}, {0, 2}, {0, -2},
                          {5, 1}, {-1, -3}, {2, 3}, {-7, 1}, {0, 0}};
   const RECT from{2, 1, 11, 5};
   for (int32_t type : {KD_TYPE_MONO, KD_TYPE_PAL4, KD_TYPE_GRAY8, KD_TYPE_RGB24, KD_TYPE_RGB48}) {
@@ -170,8 +170,8 @@ TEST(KelCopyRect, RefusesOtherTypesAndEmptyImages) {
 
 TEST(KelRescale, ConstantImagesStayConstantInEveryType) {
   // A value whose colour is unique in the default palette, for the palette types.
-  const uint64_t values[KD_TYPE_COUNT] = {1, 0x123456, 9, 1, 7, 99, 0x7ABC & 0x7FFF, 0xBEEF,
-                                          0xCAFEF00D, 0x123456789ABC};
+  const uint64_t values[KD_TYPE_COUNT] = {1,  0x123456,        9,      1,          7,
+                                          99, 0x7ABC & 0x7FFF, 0xBEEF, 0xCAFEF00D, 0x123456789ABC};
   const std::pair<LONG, LONG> sizes[][2] = {
       {{5, 3}, {3, 7}}, {{1, 1}, {6, 4}}, {{7, 5}, {1, 1}}, {{2, 9}, {9, 2}}};
   for (const kdtest::TypeFacts& t : kdtest::kTypes) {
@@ -180,7 +180,8 @@ TEST(KelRescale, ConstantImagesStayConstantInEveryType) {
       ASSERT_EQ(src->Clear(values[t.type]), 1);
       auto dst = MakeImage(t.type, s[1].first, s[1].second);
       ASSERT_EQ(dst->RescaleImage(src.get()), 1);
-      EXPECT_EQ(Stored(*dst), std::vector<uint64_t>(size_t(s[1].first) * s[1].second, values[t.type]))
+      EXPECT_EQ(Stored(*dst),
+                std::vector<uint64_t>(size_t(s[1].first) * s[1].second, values[t.type]))
           << "type " << t.type << " " << s[0].first << "x" << s[0].second;
     }
   }
@@ -199,8 +200,22 @@ TEST(KelRescale, AveragesByAreaRoundingToNearest) {
       {"grey thirds", KD_TYPE_GRAY8, 3, 1, 2, 1, {0, 90, 255}, {30, 200}},
       {"grey 1x1 up", KD_TYPE_GRAY8, 1, 1, 2, 3, {77}, {77, 77, 77, 77, 77, 77}},
       {"24-bit channels", KD_TYPE_RGB24, 2, 1, 1, 1, {0x0000FF, 0x10FF00}, {0x088080}},
-      {"48-bit channels", KD_TYPE_RGB48, 1, 2, 1, 1, {0x0001FFFF0000, 0x000300001000}, {0x000280000800}},
-      {"565 fields", KD_TYPE_RGB565, 2, 1, 1, 1, {31u << 11 | 1u, 63u << 5}, {16u << 11 | 32u << 5 | 1u}},
+      {"48-bit channels",
+       KD_TYPE_RGB48,
+       1,
+       2,
+       1,
+       1,
+       {0x0001FFFF0000, 0x000300001000},
+       {0x000280000800}},
+      {"565 fields",
+       KD_TYPE_RGB565,
+       2,
+       1,
+       1,
+       1,
+       {31u << 11 | 1u, 63u << 5},
+       {16u << 11 | 32u << 5 | 1u}},
   };
   for (const Case& c : cases) {
     auto src = MakeImage(c.type, c.sw, c.sh);
@@ -214,7 +229,7 @@ TEST(KelRescale, AveragesByAreaRoundingToNearest) {
 TEST(KelRescale, GreyImagesMatchAnExactAreaAverage) {
   // Every target pixel against the sum over all source pixels of value x overlap, with a
   // source pixel dw x dh units and a target pixel sw x sh units large.
-  const LONG sizes[][4] = {{7, 5, 3, 2}, {3, 2, 7, 5}, {5, 5, 5, 5}, {9, 4, 4, 9},
+  const LONG sizes[][4] = {{7, 5, 3, 2},  {3, 2, 7, 5},   {5, 5, 5, 5},  {9, 4, 4, 9},
                            {1, 6, 13, 1}, {16, 16, 5, 7}, {2, 3, 31, 17}};
   uint32_t seed = 11;
   for (const auto& s : sizes) {
@@ -224,15 +239,16 @@ TEST(KelRescale, GreyImagesMatchAnExactAreaAverage) {
       auto dst = MakeImage(KD_TYPE_GRAY8, LONG(dw), LONG(dh), flags);
       ASSERT_EQ(dst->RescaleImage(src.get()), 1);
       const auto overlap = [](int64_t i, int64_t srcUnit, int64_t x, int64_t dstUnit) {
-        return std::max<int64_t>(0, std::min((i + 1) * srcUnit, (x + 1) * dstUnit) -
-                                        std::max(i * srcUnit, x * dstUnit));
+        return std::max<int64_t>(
+            0, std::min((i + 1) * srcUnit, (x + 1) * dstUnit) - std::max(i * srcUnit, x * dstUnit));
       };
       for (int64_t y = 0; y < dh; ++y) {
         for (int64_t x = 0; x < dw; ++x) {
           uint64_t sum = 0;
           for (int64_t j = 0; j < sh; ++j)
             for (int64_t i = 0; i < sw; ++i)
-              sum += StoredAt(*src, LONG(i), LONG(j)) * overlap(i, dw, x, sw) * overlap(j, dh, y, sh);
+              sum +=
+                  StoredAt(*src, LONG(i), LONG(j)) * overlap(i, dw, x, sw) * overlap(j, dh, y, sh);
           const uint64_t total = uint64_t(sw * sh);  // the overlaps of a target pixel add up to it
           ASSERT_EQ(StoredAt(*dst, LONG(x), LONG(y)), (sum + total / 2) / total)
               << sw << "x" << sh << " to " << dw << "x" << dh << " at " << x << "," << y;
@@ -279,8 +295,8 @@ TEST(KelConvert, OneBitImagesTakeTheThresholdOfTheGreyLevels) {
     std::vector<uint64_t> bits;
   };
   const Case cases[] = {
-      {0, 255, {1, 1, 1, 1, 0, 0, 0, 0}},  // below 128: the pixels a mask forbids
-      {0, 100, {1, 1, 0, 0, 0, 0, 0, 0}},  // below 50
+      {0, 255, {1, 1, 1, 1, 0, 0, 0, 0}},    // below 128: the pixels a mask forbids
+      {0, 100, {1, 1, 0, 0, 0, 0, 0, 0}},    // below 50
       {100, 255, {1, 1, 1, 1, 1, 1, 0, 0}},  // below 178
   };
   auto mask = MakeImage(KD_TYPE_GRAY8, 8, 2);

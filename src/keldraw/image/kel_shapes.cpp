@@ -34,8 +34,8 @@
 
 namespace {
 
-constexpr int kSampleLines = 16;                        // sample lines per pixel row
-constexpr int kEndShift = 8;                            // line ends in 1/256 of a pixel
+constexpr int kSampleLines = 16;  // sample lines per pixel row
+constexpr int kEndShift = 8;      // line ends in 1/256 of a pixel
 constexpr int64_t kEndUnit = int64_t{1} << kEndShift;
 constexpr int32_t kFullArea = kSampleLines * kEndUnit;  // a pixel covered on every line
 
@@ -292,8 +292,8 @@ int32_t FillOutline(PKel* image, const Outline& o, uint64_t value) {
   Range cols, rows;
   if (!ClipRange(ToInt64(std::floor(o.Left())), ToInt64(std::ceil(o.Right())) - 1, width, repeat,
                  &cols) ||
-      !ClipRange(ToInt64(std::floor(o.Top())), ToInt64(std::ceil(o.Bottom())) - 1, height,
-                 repeat, &rows))
+      !ClipRange(ToInt64(std::floor(o.Top())), ToInt64(std::ceil(o.Bottom())) - 1, height, repeat,
+                 &rows))
     return 1;
 
   const int32_t bitCount = image->GetBitCount();
@@ -315,8 +315,8 @@ int32_t FillOutline(PKel* image, const Outline& o, uint64_t value) {
       // Pixel centres x + 0.5 within the extent; a box excludes its right end.
       const double base = mid - 0.5;
       const int64_t x0 = ToInt64(std::ceil(base - half));
-      const int64_t x1 = o.IsEllipse() ? ToInt64(std::floor(base + half))
-                                       : ToInt64(std::ceil(base + half)) - 1;
+      const int64_t x1 =
+          o.IsEllipse() ? ToInt64(std::floor(base + half)) : ToInt64(std::ceil(base + half)) - 1;
       painter.Solid(std::max(x0, cols.first), std::min(x1, cols.last), y);
     }
   } else {

@@ -97,16 +97,23 @@ class NearestEntry {
   BYTE m_index[kSlots];
 };
 
-// Narrows an 8-bit channel to n bits, rounding: the inverse of the widening the image's rows
-// use.
-template <int N>
-constexpr uint32_t Narrow8(uint32_t v) {
-  return (v * ((1u << N) - 1) + 127) / 255;
+// Narrows an 8-bit channel to a channel of maximum max, rounding: the inverse of the widening
+// the image's rows use.
+constexpr uint32_t Narrow8(uint32_t v, uint32_t max) { return (v * max + 127) / 255; }
+
+// The fields of the 16-bit types: blue in bits 0-4, green from bit 5, red above it.
+struct Fields16 {
+  uint32_t greenMax;
+  int redShift;
+};
+constexpr Fields16 FieldsOf(int32_t type) {
+  return type == KD_TYPE_RGB555 ? Fields16{31, 10} : Fields16{63, 11};
 }
 
 // Stores n pixels given as blue, green, red bytes into a stored row of the given type, from
-// pixel 0 (the bits of a packed row's last byte behind pixel n are cleared): palette types by their nearest entry, grey 8-bit by the grey value, the 16-bit
-// types by rounding each channel, 48-bit by widening (v * 257).
+// pixel 0 (the bits of a packed row's last byte behind pixel n are cleared): palette types
+// by their nearest entry, grey 8-bit by the grey value, the 16-bit types by rounding each
+// channel, 48-bit by widening (v * 257).
 void StoreRgbRow(int32_t type, const BYTE* bgr, int64_t n, BYTE* row, NearestEntry* nearest) {
   switch (type) {
     case KD_TYPE_MONO:
@@ -122,7 +129,8 @@ void StoreRgbRow(int32_t type, const BYTE* bgr, int64_t n, BYTE* row, NearestEnt
     case KD_TYPE_GRAY4:
       for (int64_t i = 0; i < n; i += 2) {
         const BYTE high = nearest->Find(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]);
-        const BYTE low = i + 1 < n ? nearest->Find(bgr[3 * i + 3], bgr[3 * i + 4], bgr[3 * i + 5]) : 0;
+        const BYTE low =
+            i + 1 < n ? nearest->Find(bgr[3 * i + 3], bgr[3 * i + 4], bgr[3 * i + 5]) : 0;
         row[i / 2] = static_cast<BYTE>(high << 4 | (low & 15));
       }
       break;
@@ -136,17 +144,16 @@ void StoreRgbRow(int32_t type, const BYTE* bgr, int64_t n, BYTE* row, NearestEnt
       std::memcpy(row, bgr, static_cast<size_t>(n * 3));
       break;
     case KD_TYPE_RGB555:
-    case KD_TYPE_RGB565:
+    case KD_TYPE_RGB565: {
+      const Fields16 f = FieldsOf(type);
       for (int64_t i = 0; i < n; ++i, bgr += 3, row += 2) {
-        const uint32_t v = type == KD_TYPE_RGB555
-                               ? Narrow8<5>(bgr[0]) | Narrow8<5>(bgr[1]) << 5 |
-                                     Narrow8<5>(bgr[2]) << 10
-                               : Narrow8<5>(bgr[0]) | Narrow8<6>(bgr[1]) << 5 |
-                                     Narrow8<5>(bgr[2]) << 11;
+        const uint32_t v = Narrow8(bgr[0], 31) | Narrow8(bgr[1], f.greenMax) << 5 |
+                           Narrow8(bgr[2], 31) << f.redShift;
         row[0] = static_cast<BYTE>(v);
         row[1] = static_cast<BYTE>(v >> 8);
       }
       break;
+    }
     case KD_TYPE_RGB32:
       for (int64_t i = 0; i < n; ++i, bgr += 3, row += 4) {
         row[0] = bgr[0], row[1] = bgr[1], row[2] = bgr[2], row[3] = 0;
@@ -177,21 +184,19 @@ int32_t ChannelCount(int32_t type) {
 void ReadChannels(int32_t type, const BYTE* row, int64_t n, uint16_t* out) {
   switch (type) {
     case KD_TYPE_RGB555:
-    case KD_TYPE_RGB565:
+    case KD_TYPE_RGB565: {
+      const Fields16 f = FieldsOf(type);
       for (int64_t i = 0; i < n; ++i, row += 2, out += 3) {
         const uint32_t v = row[0] | row[1] << 8;
         out[0] = static_cast<uint16_t>(v & 31);
-        if (type == KD_TYPE_RGB555) {
-          out[1] = static_cast<uint16_t>((v >> 5) & 31);
-          out[2] = static_cast<uint16_t>((v >> 10) & 31);
-        } else {
-          out[1] = static_cast<uint16_t>((v >> 5) & 63);
-          out[2] = static_cast<uint16_t>(v >> 11);
-        }
+        out[1] = static_cast<uint16_t>((v >> 5) & f.greenMax);
+        out[2] = static_cast<uint16_t>((v >> f.redShift) & 31);
       }
       break;
+    }
     case KD_TYPE_RGB48:
-      for (int64_t i = 0; i < 3 * n; ++i, row += 2) out[i] = static_cast<uint16_t>(row[0] | row[1] << 8);
+      for (int64_t i = 0; i < 3 * n; ++i, row += 2)
+        out[i] = static_cast<uint16_t>(row[0] | row[1] << 8);
       break;
     default:  // one byte a channel
       for (int64_t i = 0; i < n * ChannelCount(type); ++i) out[i] = row[i];
@@ -202,14 +207,15 @@ void ReadChannels(int32_t type, const BYTE* row, int64_t n, uint16_t* out) {
 void WriteChannels(int32_t type, const uint16_t* in, int64_t n, BYTE* row) {
   switch (type) {
     case KD_TYPE_RGB555:
-    case KD_TYPE_RGB565:
+    case KD_TYPE_RGB565: {
+      const int redShift = FieldsOf(type).redShift;
       for (int64_t i = 0; i < n; ++i, row += 2, in += 3) {
-        const uint32_t v = type == KD_TYPE_RGB555 ? in[0] | in[1] << 5 | in[2] << 10
-                                                  : in[0] | in[1] << 5 | in[2] << 11;
+        const uint32_t v = in[0] | in[1] << 5 | in[2] << redShift;
         row[0] = static_cast<BYTE>(v);
         row[1] = static_cast<BYTE>(v >> 8);
       }
       break;
+    }
     case KD_TYPE_RGB48:
       for (int64_t i = 0; i < 3 * n; ++i, row += 2) {
         row[0] = static_cast<BYTE>(in[i]);
@@ -246,8 +252,7 @@ Taps TapsOf(int64_t i, int64_t from, int64_t to) {
 // One source row of channels, averaged along the row into sums per target pixel (weights of
 // TapsOf); C channels a pixel.
 template <int C>
-void SumAlongRow(const uint16_t* src, const Taps* taps, int64_t n, uint64_t inner,
-                 uint64_t* out) {
+void SumAlongRow(const uint16_t* src, const Taps* taps, int64_t n, uint64_t inner, uint64_t* out) {
   for (int64_t x = 0; x < n; ++x, out += C) {
     const Taps& t = taps[x];
     const uint16_t* p = src + t.first * C;
@@ -259,28 +264,35 @@ void SumAlongRow(const uint16_t* src, const Taps* taps, int64_t n, uint64_t inne
     for (int64_t i = t.first + 1; i < t.last; ++i)
       for (int c = 0; c < C; ++c) middle[c] += src[i * C + c];
     const uint16_t* q = src + t.last * C;
-    for (int c = 0; c < C; ++c) out[c] = t.firstWeight * p[c] + inner * middle[c] + t.lastWeight * q[c];
+    for (int c = 0; c < C; ++c)
+      out[c] = t.firstWeight * p[c] + inner * middle[c] + t.lastWeight * q[c];
   }
 }
 
-void SumAlongRow(int32_t channels, const uint16_t* src, const Taps* taps, int64_t n,
-                 uint64_t inner, uint64_t* out) {
+void SumAlongRow(int32_t channels, const uint16_t* src, const Taps* taps, int64_t n, uint64_t inner,
+                 uint64_t* out) {
   switch (channels) {
-    case 1: SumAlongRow<1>(src, taps, n, inner, out); break;
-    case 4: SumAlongRow<4>(src, taps, n, inner, out); break;
-    default: SumAlongRow<3>(src, taps, n, inner, out); break;
+    case 1:
+      SumAlongRow<1>(src, taps, n, inner, out);
+      break;
+    case 4:
+      SumAlongRow<4>(src, taps, n, inner, out);
+      break;
+    default:
+      SumAlongRow<3>(src, taps, n, inner, out);
+      break;
   }
 }
 
 }  // namespace
 
 int32_t PKel::CopyRect(const PKel* src, const POINT* dst, const RECT* srcRect, int32_t) {
-  if (src == nullptr || IsEmpty() || src->IsEmpty() || src->m_nImageType != m_nImageType)
-    return 0;
+  if (src == nullptr || IsEmpty() || src->IsEmpty() || src->m_nImageType != m_nImageType) return 0;
   // The source rectangle clipped to the source, then its target clipped to this image, all in
   // 64 bits: corners may be anywhere in the 32-bit range.
   int64_t sl = 0, st = 0, sr = src->GetImageWidth(), sb = src->GetImageHeight();
-  if (srcRect != nullptr) sl = srcRect->left, st = srcRect->top, sr = srcRect->right, sb = srcRect->bottom;
+  if (srcRect != nullptr)
+    sl = srcRect->left, st = srcRect->top, sr = srcRect->right, sb = srcRect->bottom;
   int64_t dl = dst != nullptr ? dst->x : 0, dt = dst != nullptr ? dst->y : 0;
   const auto clipStart = [](int64_t* s, int64_t* d) {
     const int64_t cut = std::max(-*s, -*d);
@@ -288,8 +300,10 @@ int32_t PKel::CopyRect(const PKel* src, const POINT* dst, const RECT* srcRect, i
   };
   clipStart(&sl, &dl);
   clipStart(&st, &dt);
-  const int64_t w = std::min(std::min<int64_t>(sr, src->GetImageWidth()) - sl, GetImageWidth() - dl);
-  const int64_t h = std::min(std::min<int64_t>(sb, src->GetImageHeight()) - st, GetImageHeight() - dt);
+  const int64_t w =
+      std::min(std::min<int64_t>(sr, src->GetImageWidth()) - sl, GetImageWidth() - dl);
+  const int64_t h =
+      std::min(std::min<int64_t>(sb, src->GetImageHeight()) - st, GetImageHeight() - dt);
   if (w <= 0 || h <= 0) return 0;
 
   const int32_t bits = GetBitCount();
@@ -371,13 +385,14 @@ int32_t PKel::RescaleImage(const PKel* src, KdProgressProc progress, int32_t lo,
         SumAlongRow(channels, srcRow, taps, dw, static_cast<uint64_t>(dw), rowSums);
         loaded = j;
       }
-      const uint64_t weight = j == rows.first ? rows.firstWeight
+      const uint64_t weight = j == rows.first  ? rows.firstWeight
                               : j == rows.last ? rows.lastWeight
                                                : static_cast<uint64_t>(dh);
       for (size_t i = 0; i < dstChannels; ++i) acc[i] += weight * rowSums[i];
     }
     // The area-weighted mean, rounded to nearest.
-    for (size_t i = 0; i < dstChannels; ++i) out[i] = static_cast<uint16_t>((acc[i] + total / 2) / total);
+    for (size_t i = 0; i < dstChannels; ++i)
+      out[i] = static_cast<uint16_t>((acc[i] + total / 2) / total);
     BYTE* target = GetRowBits(static_cast<LONG>(y));
     if (direct) {
       WriteChannels(m_nImageType, out, dw, target);
