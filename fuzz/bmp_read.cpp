@@ -11,7 +11,7 @@ namespace {
 
 // A run-length stream of a few bytes can describe an image of gigabytes, which is valid but
 // only slows fuzzing down; such inputs are skipped.
-constexpr int64_t kMaxPixels = int64_t{1} << 18;
+constexpr int64_t kMaxPixels = int64_t{1} << 16;
 constexpr size_t kMaxInput = size_t{1} << 20;
 
 void Check(bool ok) {
