@@ -1,6 +1,7 @@
 #include "keldraw/context/kel_draw.h"
 
 #include "keldraw/objects/brush.h"
+#include "keldraw/objects/pen.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
 #include "keldraw/platform/palette.h"
@@ -128,6 +129,7 @@ int32_t PKelDraw::IsSelect(PGDIObject* object) {
   if (object == nullptr) return 1;
   return (object == static_cast<PGDIObject*>(m_poTexture) ||
           object == static_cast<PGDIObject*>(m_poShield) ||
+          object == static_cast<PGDIObject*>(m_poPen) ||
           object == static_cast<PGDIObject*>(m_poBrush))
              ? 1
              : 0;
@@ -137,6 +139,7 @@ PGDIObject* PKelDraw::UnSelect(PGDIObject* object) {
   if (object == nullptr) return nullptr;
   if (object == static_cast<PGDIObject*>(m_poTexture)) return SelectTexture(nullptr);
   if (object == static_cast<PGDIObject*>(m_poShield)) return SelectShield(nullptr);
+  if (object == static_cast<PGDIObject*>(m_poPen)) return SelectPen(nullptr);
   if (object == static_cast<PGDIObject*>(m_poBrush)) return SelectBrush(nullptr);
   return nullptr;
 }
