@@ -20,7 +20,8 @@ TEST(RowSpanBits, CopyBitsMatchesBitByBitForEveryPhase) {
   std::mt19937 rng(7);
   for (int srcBit = 0; srcBit < 16; ++srcBit) {
     for (int dstBit = 0; dstBit < 16; ++dstBit) {
-      for (int count = 0; count <= 41; ++count) {
+      // Short counts for the partial bytes, longer ones for the whole-word loop.
+      for (int count = 0; count <= 200; count += count < 41 ? 1 : 11) {
         // The source holds exactly the bytes the range needs, so an over-read shows under the
         // address sanitizer.
         std::vector<BYTE> src(size_t((srcBit + count + 7) / 8));

@@ -1,6 +1,7 @@
+#include "keldraw/image/row_span_p.h"
+
 #include <algorithm>
 
-#include "keldraw/image/row_span_p.h"
 #include "keldraw/kernels/fill_line_p.h"
 
 namespace kd {
@@ -44,6 +45,19 @@ inline void StoreBits(BYTE* dst, int d, int k, unsigned bits) {
   *dst = static_cast<BYTE>((*dst & ~mask) | ((bits >> d) & mask));
 }
 
+// Eight bytes as one number, the first byte in the top bits (the order of the pixels in a
+// packed row), and back.
+inline uint64_t LoadBigEndian64(const BYTE* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return __builtin_bswap64(v);
+}
+
+inline void StoreBigEndian64(BYTE* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, 8);
+}
+
 }  // namespace
 
 void CopyBits(const BYTE* src, int64_t srcBit, BYTE* dst, int64_t dstBit, int64_t count) {
@@ -74,6 +88,14 @@ void CopyBits(const BYTE* src, int64_t srcBit, BYTE* dst, int64_t dstBit, int64_
     ++dst;
     srcBit += k;
     count -= k;
+  }
+  // Whole words of 64 bits: the source phase is not 0 here, so they take nine source bytes,
+  // all of them inside the range.
+  for (; count >= 64; count -= 64, srcBit += 64, dst += 8) {
+    const BYTE* q = src + (srcBit >> 3);
+    const int shift = static_cast<int>(srcBit & 7);
+    const uint64_t word = (LoadBigEndian64(q) << shift) | (q[8] >> (8 - shift));
+    StoreBigEndian64(dst, word);
   }
   for (; count >= 8; count -= 8, srcBit += 8) *dst++ = static_cast<BYTE>(FetchBits(src, srcBit, 8));
   if (count > 0)
