@@ -2,6 +2,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
+#include "keldraw/objects/pen.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
 #include "keldraw/platform/palette.h"
@@ -202,6 +203,8 @@ TEST(KelDrawSelection, UnSelectAndObjectDeletionGoThroughTheVirtualSelect) {
 }
 
 TEST(KelDrawLifeCycle, DestructionReleasesEverySlotAndLeavesTheMask) {
+  PPen pen;
+  ASSERT_EQ(pen.CreatePen(3, KD_PEN_SQUARE, 0xFF, 0), 1);
   PBrush brush;
   PTexture texture;
   PShield shield;
@@ -210,22 +213,46 @@ TEST(KelDrawLifeCycle, DestructionReleasesEverySlotAndLeavesTheMask) {
   PKelDraw* first = NewContext(KD_TYPE_RGB24);
   PKelDraw* second = NewContext(KD_TYPE_RGB24);
   for (PKelDraw* dc : {first, second}) {
+    dc->SelectPen(&pen);
     dc->SelectBrush(&brush);
     dc->SelectTexture(&texture);
     dc->SelectShield(&shield);
     dc->SelectMask(&mask);
   }
+  EXPECT_EQ(pen.GetSelectCount(), 2);
   EXPECT_EQ(brush.GetSelectCount(), 2);
   delete second;
+  EXPECT_EQ(pen.GetSelectCount(), 1);
   EXPECT_EQ(brush.GetSelectCount(), 1);
   EXPECT_EQ(texture.GetSelectCount(), 1);
   EXPECT_EQ(shield.GetSelectCount(), 1);
   EXPECT_NE(shield.GetProtectImage(), nullptr);
   EXPECT_FALSE(mask.IsEmpty());
   delete first;
+  EXPECT_EQ(pen.GetSelectCount(), 0);
   EXPECT_EQ(brush.GetSelectCount(), 0);
   EXPECT_EQ(brush.GetOwnerImage(), nullptr);
   EXPECT_EQ(shield.GetProtectImage(), nullptr);
+}
+
+TEST(KelDrawForwarding, PenOperationsReachTheSelectedPen) {
+  PKelDraw* dc = NewContext(KD_TYPE_RGB24);
+  PPen pen;
+  ASSERT_EQ(pen.CreatePen(3, KD_PEN_CIRCLE, 0xFF, 0), 1);
+  EXPECT_EQ(dc->SelectPen(&pen), nullptr);
+  EXPECT_EQ(dc->SelectPen(&pen), &pen);
+  EXPECT_EQ(pen.GetSelectCount(), 1);
+  EXPECT_EQ(dc->IsSelect(&pen), 1);
+  EXPECT_EQ(dc->SetLineStyle(3), 1);
+  EXPECT_EQ(pen.GetLineStyle(), 3);
+  EXPECT_EQ(dc->ChangePenColor(0x00FF00), 1);
+  const int32_t previous = pen.GetFeather();
+  EXPECT_EQ(dc->SetFeather(previous + 2, 99), previous);
+  EXPECT_EQ(pen.GetFeather(), previous + 2);
+  EXPECT_EQ(dc->UnSelect(&pen), &pen);
+  EXPECT_EQ(dc->GetPen(), nullptr);
+  EXPECT_EQ(pen.GetSelectCount(), 0);
+  delete dc;
 }
 
 TEST(KelDrawForwarding, PenOperationsWithoutAPen) {

@@ -139,7 +139,9 @@ PGDIObject* PKelDraw::UnSelect(PGDIObject* object) {
   if (object == nullptr) return nullptr;
   if (object == static_cast<PGDIObject*>(m_poTexture)) return SelectTexture(nullptr);
   if (object == static_cast<PGDIObject*>(m_poShield)) return SelectShield(nullptr);
-  if (object == static_cast<PGDIObject*>(m_poPen)) return SelectPen(nullptr);
+  if (object == static_cast<PGDIObject*>(m_poPen)) {
+    return SelectPen(nullptr);
+  }
   if (object == static_cast<PGDIObject*>(m_poBrush)) return SelectBrush(nullptr);
   return nullptr;
 }

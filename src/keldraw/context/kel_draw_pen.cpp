@@ -2,12 +2,10 @@
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/pen.h"
 
-// The slot protocol of every counted object (kel_draw.cpp); the pen's release also hands
-// the owner image on when this context was the owner (PLineBaseObject::Release).
 PPen* PKelDraw::SelectPen(PPen* pen) {
   PPen* old = m_poPen;
   if (pen == old) return old;
-  if (old != nullptr) old->Release(this);
+  if (old != nullptr) old->PLineBaseObject::Release(this);
   m_poPen = pen;
   if (pen != nullptr && pen->AddRef(this) == 0) m_poPen = nullptr;
   return old;

@@ -131,10 +131,21 @@ int32_t PBrush::xRebuildPattern() {
     back = ColorToBgr(m_llBackColor);
   }
   const BYTE* rows = m_pHatchPattern[m_nStyle];
-  for (LONG i = 0; i < kTileSide; ++i) {
-    for (LONG j = 0; j < kTileSide; ++j) {
-      m_poPattern->SetPixel(j, i, (rows[i % 8] >> (7 - j % 8)) & 1 ? fore : back);
+  for (LONG i = 0; i < 8; ++i) {
+    for (LONG j = 0; j < 8; ++j) {
+      m_poPattern->SetPixel(j, i, (rows[i] >> (7 - j)) & 1 ? fore : back);
     }
+  }
+  // Each copy doubles the filled part: first along the top eight rows, then downwards.
+  for (LONG w = 8; w < kTileSide; w *= 2) {
+    const RECT src = {0, 0, w, 8};
+    const POINT dst = {w, 0};
+    m_poPattern->CopyRect(m_poPattern, &dst, &src, 0);
+  }
+  for (LONG h = 8; h < kTileSide; h *= 2) {
+    const RECT src = {0, 0, kTileSide, h};
+    const POINT dst = {0, h};
+    m_poPattern->CopyRect(m_poPattern, &dst, &src, 0);
   }
   return 1;
 }

@@ -1,8 +1,120 @@
-// Block transfer from another context, merged under the source's mask.
-#include "keldraw/context/kel_draw.h"
+// Block transfer from another context: the source's pixels, merged over the target's under
+// the source's mask, then through the target's own shield, texture and mask into its rows.
+#include <cstring>
 
-// Not built yet: every transfer reports that nothing was transferred.
-int32_t PKelDraw::BitBlt(LONG, LONG, LONG, LONG, PKelDraw*, LONG, LONG, KdProgressProc, int32_t,
-                         int32_t) {
-  return 0;
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/kernels/masked_merge_p.h"
+#include "keldraw/kernels/processor_probe.h"
+#include "keldraw/objects/shield.h"
+#include "keldraw/objects/texture.h"
+#include "keldraw/platform/global_memory.h"
+#include "keldraw/raster/progress_p.h"
+#include "keldraw/support/mem.h"
+
+namespace {
+
+bool FitsLong(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+
+// Bytes of n pixels at the given depth, rounded up to whole bytes.
+int64_t LineBytes(int64_t n, int32_t bits) { return (n * bits + 7) / 8; }
+
+}  // namespace
+
+int32_t PKelDraw::GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, BYTE* out) {
+  const int32_t own = GetHorLine(x0, x1, y, out);
+  if (m_poMask == nullptr) return own;
+  const int64_t n = static_cast<int64_t>(x1) - x0 + 1;
+  if (n <= 0 || background == nullptr) return own;
+  // n + 4 bytes hold an 8-bit or a one-bit mask row; a mask of another depth is given the
+  // room its own row needs, though it is then read as bits.
+  int64_t maskBytes = LineBytes(n, m_poMask->GetBitCount()) + 4;
+  if (maskBytes < n + 4) maskBytes = n + 4;
+  PMem block;
+  BYTE* const maskRow = block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(maskBytes));
+  if (maskRow == nullptr) return 0;
+  m_poMask->GetHorLine(x0, x1, y, maskRow);
+  const int32_t type = GetImageType();
+  if (type > KD_TYPE_RGB48) return 0;
+  const bool merged =
+      m_poMask->GetBitCount() == 8
+          ? kd::MergeUnderByteMask(type, out, background, maskRow, static_cast<size_t>(n),
+                                   kd::g_bPackedIntegers == 1)
+          : kd::MergeUnderBitMask(type, out, background, maskRow, static_cast<size_t>(n));
+  return merged ? 1 : 0;
+}
+
+int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* source, LONG sx,
+                         LONG sy, KdProgressProc progress, int32_t lo, int32_t hi) {
+  if (source == nullptr) return 0;
+  int64_t tx = x, ty = y, w = width, h = height, fx = sx, fy = sy;
+  if (!m_bRepeat) {
+    const int64_t tw = m_bih.biWidth, th = GetImageHeight();
+    if (tx < 0) {
+      fx -= tx;
+      w += tx;
+      tx = 0;
+    }
+    if (ty < 0) {
+      fy -= ty;
+      h += ty;
+      ty = 0;
+    }
+    if (tx + w > tw) w = tw - tx;
+    if (ty + h > th) h = th - ty;
+  }
+  if (!source->IsEnableRepeat()) {
+    const int64_t sw = source->GetImageWidth(), sh = source->GetImageHeight();
+    if (fx >= sw || fy >= sh || w + fx <= 0 || h + fy <= 0) return 1;
+    if (fx < 0) {
+      tx -= fx;
+      w += fx;
+      fx = 0;
+    }
+    if (fy < 0) {
+      ty -= fy;
+      h += fy;
+      fy = 0;
+    }
+    if (fx + w > sw) w = sw - fx;
+    if (fy + h > sh) h = sh - fy;
+  }
+  if (w <= 0) return 1;
+  // Repeating images accept any coordinates, but the spans must still be 32-bit numbers.
+  if (!FitsLong(tx + w - 1) || !FitsLong(fx + w - 1) || !FitsLong(tx) || !FitsLong(fx) ||
+      (h > 0 && (!FitsLong(ty + h - 1) || !FitsLong(fy + h - 1) || !FitsLong(ty) || !FitsLong(fy)))) {
+    return 0;
+  }
+
+  // Target and colour lines of 4 bytes a pixel, 6 for 48-bit images of either side.
+  const int32_t bits = GetBitCount() > source->GetBitCount() ? GetBitCount() : source->GetBitCount();
+  const int64_t pixelBytes = bits > 32 ? 6 : 4;
+  const int64_t blockBytes = 2 * pixelBytes * w + w + 4;
+  if (blockBytes > UINT32_MAX) return 0;
+  PMem block;
+  BYTE* const base = block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(blockBytes));
+  if (base == nullptr) return 0;
+  BYTE* const target = base;
+  BYTE* const colour = base + pixelBytes * w;
+  BYTE* const coverage = base + 2 * pixelBytes * w;
+
+  const LONG x0 = static_cast<LONG>(tx), x1 = static_cast<LONG>(tx + w - 1);
+  const LONG s0 = static_cast<LONG>(fx), s1 = static_cast<LONG>(fx + w - 1);
+  kd::Progress report(progress, lo, hi);
+  report.Start(h);
+  for (int64_t r = ty + h - 1; r >= ty; --r) {
+    const LONG row = static_cast<LONG>(r);
+    GetHorLine(x0, x1, row, target);
+    source->GetUnMaskHorLine(s0, s1, static_cast<LONG>(r + (fy - ty)), target, colour);
+    if (m_poShield != nullptr) {
+      m_poShield->GetHorLine(x0, x1, row, coverage);
+    } else {
+      std::memset(coverage, 0, static_cast<size_t>(w));
+    }
+    if (m_poTexture != nullptr) m_poTexture->CombineTextureLine(x0, x1, row, coverage);
+    if (m_poMask != nullptr) m_poMask->CombineMaskLine(x0, x1, row, coverage);
+    MixHorLineWithGrayMask(x0, x1, row, colour, target, coverage);
+    if (report.Advance()) return 0;
+  }
+  report.Finish();
+  return 1;
 }

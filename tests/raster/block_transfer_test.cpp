@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/kernels/processor_probe_p.h"
+#include "keldraw/objects/shield.h"
+#include "keldraw/platform/fault_injection_p.h"
+
+namespace {
+
+// A grey context whose pixel (x, y) is base + 10 y + x.
+void Fill(PKelDraw& dc, LONG w, LONG h, int base) {
+  ASSERT_EQ(dc.CreateImage(KD_TYPE_GRAY8, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = 0; x < w; ++x) dc.SetPixel(x, y, uint64_t(base + 10 * y + x));
+  }
+}
+
+// Which target pixels came from the source: 'S' for base-100 values, '.' for the target's.
+std::vector<std::string> Picture(const PKelDraw& dc) {
+  std::vector<std::string> rows;
+  for (LONG y = 0; y < dc.GetImageHeight(); ++y) {
+    std::string row;
+    for (LONG x = 0; x < dc.GetImageWidth(); ++x) row += dc.GetPixel(x, y) >= 100 ? 'S' : '.';
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<int32_t> g_reports;
+int32_t g_stopFrom = -1;
+int32_t Report(int32_t, int32_t, int32_t current) {
+  g_reports.push_back(current);
+  return g_stopFrom >= 0 && current >= g_stopFrom;
+}
+
+TEST(BitBlt, CopiesTheSourceUnchangedWithoutAMask) {
+  PKelDraw source, target;
+  Fill(source, 6, 5, 100);
+  Fill(target, 6, 5, 0);
+  ASSERT_EQ(target.BitBlt(1, 2, 3, 2, &source, 2, 0), 1);
+  for (LONG y = 0; y < 5; ++y) {
+    for (LONG x = 0; x < 6; ++x) {
+      const bool inside = x >= 1 && x < 4 && y >= 2 && y < 4;
+      const uint64_t want = inside ? 100 + 10 * (y - 2) + (x - 1 + 2) : 10 * y + x;
+      EXPECT_EQ(target.GetPixel(x, y), want) << x << "," << y;
+    }
+  }
+}
+
+TEST(BitBlt, Clipping) {
+  struct Case {
+    LONG x, y, w, h, sx, sy;
+    int32_t result;
+    std::vector<std::string> picture;
+  };
+  const Case cases[] = {
+      // Target (-5, 0): the first 5 source columns are skipped; painting starts at column 0.
+      {-5, 0, 8, 1, 0, 0, 1, {"S.....", "......", "......", "......"}},
+      // Source (-3, -2): moved to (x + 3, y + 2), three columns and two rows fewer.
+      {0, 0, 5, 3, -3, -2, 1, {"......", "......", "...SS.", "......"}},
+      {0, 0, 9, 9, 6, 0, 1, {"......", "......", "......", "......"}},    // beyond the source
+      {0, 0, 2, 2, -2, 0, 1, {"......", "......", "......", "......"}},   // w + sx <= 0
+      {7, 0, 3, 3, 0, 0, 1, {"......", "......", "......", "......"}},    // beyond the target
+  };
+  for (const Case& c : cases) {
+    PKelDraw source, target;
+    Fill(source, 6, 4, 100);
+    Fill(target, 6, 4, 0);
+    g_reports.clear();
+    EXPECT_EQ(target.BitBlt(c.x, c.y, c.w, c.h, &source, c.sx, c.sy, Report, 0, 100), c.result);
+    EXPECT_EQ(Picture(target), c.picture) << c.x << "," << c.y << " from " << c.sx << "," << c.sy;
+  }
+  PKelDraw target;
+  Fill(target, 2, 2, 0);
+  g_reports.clear();
+  EXPECT_EQ(target.BitBlt(0, 0, 2, 2, nullptr, 0, 0, Report, 0, 100), 0);
+  EXPECT_TRUE(g_reports.empty());
+}
+
+TEST(BitBlt, SourcePixelMatchesTheTargetRectangleAfterClipping) {
+  PKelDraw source, target;
+  Fill(source, 6, 4, 100);
+  Fill(target, 6, 4, 0);
+  ASSERT_EQ(target.BitBlt(-5, 0, 8, 1, &source, 0, 0), 1);
+  EXPECT_EQ(target.GetPixel(0, 0), 105u);
+  ASSERT_EQ(target.BitBlt(0, 0, 5, 3, &source, -3, -2), 1);
+  EXPECT_EQ(target.GetPixel(3, 2), 100u);
+}
+
+TEST(BitBlt, ProgressAndStop) {
+  PKelDraw source, target;
+  Fill(source, 4, 10, 100);
+  Fill(target, 4, 10, 0);
+  g_reports.clear();
+  g_stopFrom = 1;
+  EXPECT_EQ(target.BitBlt(0, 0, 4, 10, &source, 0, 0, Report, 0, 100), 0);
+  g_stopFrom = -1;
+  EXPECT_EQ(g_reports, (std::vector<int32_t>{0, 9}));
+  const auto picture = Picture(target);
+  EXPECT_EQ(picture[9], "SSSS");
+  EXPECT_EQ(picture[8], "....");
+  // No rows after clipping but columns (a repeating source is not clipped): the block, the
+  // start and the finish all the same.
+  source.EnableRepeat(1);
+  g_reports.clear();
+  EXPECT_EQ(target.BitBlt(0, 10, 4, 3, &source, 0, 0, Report, 0, 100), 1);
+  EXPECT_EQ(g_reports, (std::vector<int32_t>{0, 100}));
+}
+
+TEST(BitBlt, SourceMaskBlendsAndTargetShieldProtects) {
+  PKelDraw source, target;
+  ASSERT_EQ(source.CreateImage(KD_TYPE_RGB24, 9, 2, 0, nullptr, 0, 0x82786E, 15, 0, 0), 1);
+  ASSERT_EQ(target.CreateImage(KD_TYPE_RGB24, 9, 2, 0, nullptr, 0, 0x1E140A, 15, 0, 0), 1);
+  target.SetPixel(8, 1, 0xFFFFFF);
+  PKel mask;
+  ASSERT_EQ(mask.CreateImage(KD_TYPE_GRAY8, 9, 2, 0, nullptr, 0, 128, 15, 0, 0), 1);
+  mask.SetPixel(0, 1, 0);
+  mask.SetPixel(1, 1, 255);
+  source.SelectMask(&mask);
+  PShield shield;
+  tagShieldCondition white{};
+  white.sType = KD_SHIELD_COLOR;
+  white.llValue = 0xFFFFFF;
+  shield.AddCondition(&white);
+  target.SelectShield(&shield);
+  for (const int32_t packed : {0, 1}) {
+    const int32_t old = kd::test::ForcePackedIntegers(packed);
+    PKelDraw copy;
+    ASSERT_EQ(copy.CopyImage(&target), 1);
+    copy.SelectShield(&shield);
+    ASSERT_EQ(copy.BitBlt(0, 0, 9, 2, &source, 0, 0), 1);
+    kd::test::ForcePackedIntegers(old);
+    // (110, 120, 130) over (10, 20, 30) at 128 gives (60, 70, 80).
+    EXPECT_EQ(copy.GetPixel(4, 0), 0x50463Cu);
+    EXPECT_EQ(copy.GetPixel(0, 1), 0x1E140Au);  // transparent: the target's pixel
+    EXPECT_EQ(copy.GetPixel(1, 1), 0x82786Eu);  // opaque: the source's
+    EXPECT_EQ(copy.GetPixel(8, 1), 0xFFFFFFu);  // protected by the target's shield
+    copy.SelectShield(nullptr);
+  }
+  target.SelectShield(nullptr);
+  source.SelectMask(nullptr);
+}
+
+TEST(BitBlt, FailedBlocksPaintNothingAndLeakNothing) {
+  PKelDraw source, target;
+  Fill(source, 4, 3, 100);
+  Fill(target, 4, 3, 0);
+  const int64_t live = kd::test::LiveAllocations();
+  g_reports.clear();
+  kd::test::FailAllocationAt(1);
+  EXPECT_EQ(target.BitBlt(0, 0, 4, 3, &source, 0, 0, Report, 0, 100), 0);
+  kd::test::FailAllocationAt(0);
+  EXPECT_TRUE(g_reports.empty());
+  EXPECT_EQ(kd::test::LiveAllocations(), live);
+  EXPECT_EQ(Picture(target)[2], "....");
+
+  // The source's mask row block: the unmerged pixels are left in the line.
+  PKel mask;
+  ASSERT_EQ(mask.CreateImage(KD_TYPE_GRAY8, 4, 3, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  source.SelectMask(&mask);
+  const int64_t liveWithMask = kd::test::LiveAllocations();
+  BYTE background[4] = {1, 2, 3, 4}, out[4] = {};
+  kd::test::FailAllocationAt(1);
+  EXPECT_EQ(source.GetUnMaskHorLine(0, 3, 1, background, out), 0);
+  kd::test::FailAllocationAt(0);
+  EXPECT_EQ(out[2], 112);
+  EXPECT_EQ(kd::test::LiveAllocations(), liveWithMask);
+  EXPECT_EQ(source.GetUnMaskHorLine(0, 3, 1, background, out), 1);
+  EXPECT_EQ(out[2], 3);  // a transparent mask gives the background
+  source.SelectMask(nullptr);
+}
+
+}  // namespace
