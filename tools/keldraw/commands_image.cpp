@@ -34,6 +34,31 @@ void CopyImage(Interpreter& in, const Args& a) {
   if (!dc.CopyImage(&source)) in.Fail(a, "the library could not copy the image");
 }
 
+void ConvertImage(Interpreter& in, const Args& a) {
+  const PKelDraw& source = in.ContextArg(a, 0);
+  PKelDraw& dc = in.Current();
+  if (source.GetImageWidth() != dc.GetImageWidth() ||
+      source.GetImageHeight() != dc.GetImageHeight()) {
+    in.Fail(a, "the source must have the size of this context");
+  }
+  in.ChargeWork(a, static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight());
+  if (!dc.ConvertImage(&source)) in.Fail(a, "the library could not convert the image");
+}
+
+void CopyRect(Interpreter& in, const Args& a) {
+  const PKelDraw& source = in.ContextArg(a, 0);
+  PKelDraw& dc = in.Current();
+  if (source.GetImageType() != dc.GetImageType()) {
+    in.Fail(a, "the source's pixel format differs from this context's (convertimage first)");
+  }
+  if (a.has(3) && !a.has(6)) in.Fail(a, "give all of left top right bottom, or none");
+  const RECT whole{0, 0, source.GetImageWidth(), source.GetImageHeight()};
+  const RECT part = a.has(3) ? RECT{a.i32(3), a.i32(4), a.i32(5), a.i32(6)} : whole;
+  in.ChargeWork(a, static_cast<double>(source.GetImageWidth()) * source.GetImageHeight());
+  const POINT at{a.i32(1), a.i32(2)};
+  dc.CopyRect(&source, &at, &part);
+}
+
 void Clear(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
   in.ChargeWork(a, static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight());
@@ -75,6 +100,11 @@ const Command kImageCommands[] = {
     {"savedibimage", "file:path", SaveDibImage,
      "saves the current context: PNG for a name ending in .png, else BMP"},
     {"copyimage", "source:name", CopyImage, "copies another context's image into this one"},
+    {"convertimage", "source:name", ConvertImage,
+     "converts another context's image of the same size into this context's format"},
+    {"copyrect", "source:name x:coord y:coord [left:coord] [top:coord] [right:coord] "
+                 "[bottom:coord]",
+     CopyRect, "copies a rectangle (or all) of a context of the same format to (x, y)"},
     {"clear", "colour:colour", Clear, "sets every pixel to the colour"},
     {"setpixel", "x:coord y:coord colour:colour", SetPixel, "sets one pixel"},
     {"enablerepeat", "flag:0..1", EnableRepeat, "switches wrap-around repeat on or off"},

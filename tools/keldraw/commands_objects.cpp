@@ -108,10 +108,9 @@ void CreateImagePen(Interpreter& in, const Args& a) {
   pen.CreatePen(colourCopy, shapeCopy);
 }
 
+// The library loads its shape library once in a process; later loads keep the first.
 void LoadShape(Interpreter& in, const Args& a) {
-  if (!PPen::m_oExtShape.IsEmpty()) {
-    in.Fail(a, "a shape library is loaded already (once in a process)");
-  }
+  if (!PPen::m_oExtShape.IsEmpty()) return;
   // Checked here first: a file the host would not read is not handed to the library.
   PKel probe;
   in.LoadImage(a, 0, &probe);
