@@ -270,39 +270,43 @@ TEST(KelRows, ColourAndGreyOfPixelValues) {
 }
 
 // A colour row of a span is the colour of each pixel, for long, clipped and wrapped spans.
+// Short rows and rows long enough for the whole-row shortcuts.
 TEST(KelRows, ColourAndGreyRowsFollowThePixels) {
   for (const auto& t : kTypes) {
-    SCOPED_TRACE(t.type);
-    PKel image;
-    ASSERT_EQ(image.CreateImage(t.type, kW, kH), 1);
-    kdtest::FillRandom(image, 77);
-    // Each pixel alone, read through a one-pixel span.
-    std::vector<BYTE> single(3 * kW), singleGrey(kW);
-    for (LONG x = 0; x < kW; ++x) {
-      ASSERT_EQ(image.Get24bitHorLine(x, x, 2, &single[3 * x]), 1);
-      ASSERT_EQ(image.GetGrayHorLine(x, x, 2, &singleGrey[x]), 1);
-      EXPECT_EQ(singleGrey[x],
-                BYTE((77 * single[3 * x + 2] + 150 * single[3 * x + 1] + 29 * single[3 * x]) >> 8));
-    }
-    // A span clipped on both sides puts pixel x at buffer position x + 2.
-    std::vector<BYTE> clipped(3 * (kW + 4), 0xEE), clippedGrey(kW + 4, 0xEE);
-    ASSERT_EQ(image.Get24bitHorLine(-2, kW + 1, 2, clipped.data()), 1);
-    ASSERT_EQ(image.GetGrayHorLine(-2, kW + 1, 2, clippedGrey.data()), 1);
-    EXPECT_EQ(std::vector<BYTE>(clipped.begin() + 6, clipped.end() - 6), single);
-    EXPECT_EQ(std::vector<BYTE>(clippedGrey.begin() + 2, clippedGrey.end() - 2), singleGrey);
-    EXPECT_EQ(clipped[5], 0xEE);
-    EXPECT_EQ(clipped[3 * (kW + 2)], 0xEE);
-    EXPECT_EQ(clippedGrey[1], 0xEE);
-    EXPECT_EQ(clippedGrey[kW + 2], 0xEE);
-    // Wrapped: three times around from column 5.
-    image.SetRepeat(5, 2);
-    std::vector<BYTE> wrapped(3 * 3 * kW), wrappedGrey(3 * kW);
-    ASSERT_EQ(image.Get24bitHorLine(0, 3 * kW - 1, 0, wrapped.data()), 1);
-    ASSERT_EQ(image.GetGrayHorLine(0, 3 * kW - 1, 0, wrappedGrey.data()), 1);
-    for (LONG i = 0; i < 3 * kW; ++i) {
-      const LONG x = (i + 5) % kW;
-      ASSERT_EQ(std::memcmp(&wrapped[3 * i], &single[3 * x], 3), 0) << i;
-      ASSERT_EQ(wrappedGrey[i], singleGrey[x]) << i;
+    for (const LONG w : {LONG{19}, LONG{300}}) {
+      SCOPED_TRACE(testing::Message() << "type " << t.type << " width " << w);
+      PKel image;
+      ASSERT_EQ(image.CreateImage(t.type, w, kH), 1);
+      kdtest::FillRandom(image, 77);
+      // Each pixel alone, read through a one-pixel span.
+      std::vector<BYTE> single(3 * w), singleGrey(w);
+      for (LONG x = 0; x < w; ++x) {
+        ASSERT_EQ(image.Get24bitHorLine(x, x, 2, &single[3 * x]), 1);
+        ASSERT_EQ(image.GetGrayHorLine(x, x, 2, &singleGrey[x]), 1);
+        EXPECT_EQ(
+            singleGrey[x],
+            BYTE((77 * single[3 * x + 2] + 150 * single[3 * x + 1] + 29 * single[3 * x]) >> 8));
+      }
+      // A span clipped on both sides puts pixel x at buffer position x + 2.
+      std::vector<BYTE> clipped(3 * (w + 4), 0xEE), clippedGrey(w + 4, 0xEE);
+      ASSERT_EQ(image.Get24bitHorLine(-2, w + 1, 2, clipped.data()), 1);
+      ASSERT_EQ(image.GetGrayHorLine(-2, w + 1, 2, clippedGrey.data()), 1);
+      EXPECT_EQ(std::vector<BYTE>(clipped.begin() + 6, clipped.end() - 6), single);
+      EXPECT_EQ(std::vector<BYTE>(clippedGrey.begin() + 2, clippedGrey.end() - 2), singleGrey);
+      EXPECT_EQ(clipped[5], 0xEE);
+      EXPECT_EQ(clipped[3 * (w + 2)], 0xEE);
+      EXPECT_EQ(clippedGrey[1], 0xEE);
+      EXPECT_EQ(clippedGrey[w + 2], 0xEE);
+      // Wrapped: three times around from column 5.
+      image.SetRepeat(5, 2);
+      std::vector<BYTE> wrapped(3 * 3 * w), wrappedGrey(3 * w);
+      ASSERT_EQ(image.Get24bitHorLine(0, 3 * w - 1, 0, wrapped.data()), 1);
+      ASSERT_EQ(image.GetGrayHorLine(0, 3 * w - 1, 0, wrappedGrey.data()), 1);
+      for (LONG i = 0; i < 3 * w; ++i) {
+        const LONG x = (i + 5) % w;
+        ASSERT_EQ(std::memcmp(&wrapped[3 * i], &single[3 * x], 3), 0) << i;
+        ASSERT_EQ(wrappedGrey[i], singleGrey[x]) << i;
+      }
     }
   }
 }
@@ -323,6 +327,13 @@ TEST(KelRows, GreyOfADefaultGreyPaletteIsItsIndex) {
   for (int i = 0; i < 16; ++i) ASSERT_EQ(g4[i], 17 * i);
   EXPECT_EQ(g1[0], 0);
   EXPECT_EQ(g1[1], 255);  // a set bit reads as white
+  // Grey images with levels of their own are read through their palette.
+  RGBQUAD inverted[256];
+  for (int i = 0; i < 256; ++i)
+    inverted[i] = RGBQUAD{BYTE(255 - i), BYTE(255 - i), BYTE(255 - i), 0};
+  ASSERT_EQ(gray8.SetPaletteEntries(inverted, 256), 1);
+  ASSERT_EQ(gray8.GetGrayHorLine(0, 255, 0, g8), 1);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(g8[i], 255 - i);
 }
 
 TEST(KelRows, PaletteChangesTheColourOfPixels) {

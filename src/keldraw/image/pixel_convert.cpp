@@ -4,6 +4,7 @@
 #include "keldraw/image/kel.h"
 #include "keldraw/image/palette_p.h"
 #include "keldraw/image/pixel_convert_p.h"
+#include "keldraw/kernels/kernel_table_p.h"
 
 namespace kd {
 
@@ -56,9 +57,21 @@ void IndexedToRgb(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteT
   });
 }
 
+// True when every entry's grey is its own index, as in the default 256 greys.
+bool GreyIsIndex(const BYTE* grey) {
+  for (int i = 0; i < 256; ++i)
+    if (grey[i] != i) return false;
+  return true;
+}
+
 template <int Bits>
 void IndexedToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables& t) {
   const BYTE* grey = t.grey;
+  // Eight-bit indices that are their own grey are copied; the check pays on long rows only.
+  if (Bits == 8 && count >= 256 && GreyIsIndex(grey)) {
+    std::memcpy(out, row + x, static_cast<size_t>(count));
+    return;
+  }
   ForEachIndex<Bits>(row, x, count, [&](int64_t i, unsigned index) { out[i] = grey[index]; });
 }
 
@@ -66,9 +79,13 @@ void Rgb24ToRgb(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTab
   std::memcpy(out, row + 3 * int64_t{x}, static_cast<size_t>(count) * 3);
 }
 
+// Blue, green, red bytes with or without an extra byte: the grey line kernels.
 void Rgb24ToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables&) {
-  const BYTE* p = row + 3 * int64_t{x};
-  for (LONG i = 0; i < count; ++i, p += 3) out[i] = GreyOf(p[2], p[1], p[0]);
+  Kernels().greyLine24(out, row + 3 * int64_t{x}, static_cast<size_t>(count));
+}
+
+void Rgb32ToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables&) {
+  Kernels().greyLine32(out, row + 4 * int64_t{x}, static_cast<size_t>(count));
 }
 
 template <bool Green6>
@@ -113,10 +130,9 @@ void WideToRgb(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTabl
   }
 }
 
-template <int Stride, int First, int Step>
-void WideToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables&) {
-  const BYTE* p = row + Stride * int64_t{x} + First;
-  for (LONG i = 0; i < count; ++i, p += Stride) out[i] = GreyOf(p[2 * Step], p[Step], p[0]);
+void Rgb48ToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables&) {
+  const BYTE* p = row + 6 * int64_t{x};
+  for (LONG i = 0; i < count; ++i, p += 6) out[i] = GreyOf(p[5], p[3], p[1]);
 }
 
 const ConvertRow kToRgb[KD_TYPE_COUNT] = {
@@ -125,9 +141,8 @@ const ConvertRow kToRgb[KD_TYPE_COUNT] = {
 };
 
 const ConvertRow kToGrey[KD_TYPE_COUNT] = {
-    IndexedToGrey<1>,    Rgb24ToGrey,         IndexedToGrey<4>,   IndexedToGrey<8>,
-    IndexedToGrey<4>,    IndexedToGrey<8>,    Rgb16ToGrey<false>, Rgb16ToGrey<true>,
-    WideToGrey<4, 0, 1>, WideToGrey<6, 1, 2>,
+    IndexedToGrey<1>, Rgb24ToGrey,        IndexedToGrey<4>,  IndexedToGrey<8>, IndexedToGrey<4>,
+    IndexedToGrey<8>, Rgb16ToGrey<false>, Rgb16ToGrey<true>, Rgb32ToGrey,      Rgb48ToGrey,
 };
 
 }  // namespace
