@@ -20,7 +20,8 @@ namespace kd {
 
 // Mixes a colour line over a target line by a coverage line into dst. Per pixel with coverage
 // m: m = 255 leaves dst as it is; otherwise dst takes the mix of colour and target (the
-// formulas are in pixel_math_p.h). dst may be the target line itself.
+// formulas are in pixel_math_p.h). dst may be the target line itself; it overlaps neither line
+// otherwise.
 using MixLineFn = void (*)(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
                            size_t n);
 // Changes a coverage line in place by a grey line (one byte a pixel) or a bit row.
