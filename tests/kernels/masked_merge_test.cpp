@@ -30,19 +30,24 @@ TEST(MaskedMerge, EightPixelPathMatchesThePixelPath) {
   for (const int32_t type : {1, 5}) {
     const size_t bytes = type == 1 ? 3 : 1;
     for (size_t n = 0; n <= 27; ++n) {
-      std::vector<BYTE> s(bytes * n + 8), b(bytes * n + 8), m(n + 8);
-      for (BYTE& v : s) v = Biased(rng);
-      for (BYTE& v : b) v = Biased(rng);
-      for (BYTE& v : m) v = Biased(rng);
-      std::vector<BYTE> one = s, eight = s;
-      ASSERT_TRUE(kd::MergeUnderByteMask(type, one.data(), b.data(), m.data(), n, false));
-      ASSERT_TRUE(kd::MergeUnderByteMask(type, eight.data(), b.data(), m.data(), n, true));
-      EXPECT_EQ(one, eight) << "type " << type << " n " << n;
-      for (size_t i = bytes * n; i < s.size(); ++i) EXPECT_EQ(eight[i], s[i]);  // past the end
-      for (size_t i = 0; i < n; ++i) {
-        for (size_t k = 0; k < bytes; ++k) {
-          const uint32_t want = (s[bytes * i + k] * m[i] + b[bytes * i + k] * (255u - m[i])) / 255;
-          EXPECT_EQ(one[bytes * i + k], want);
+      for (size_t offset = 0; offset < 4; ++offset) {
+        std::vector<BYTE> s(bytes * n + 8 + offset), b(bytes * n + 8 + offset), m(n + 8 + offset);
+        for (BYTE& v : s) v = Biased(rng);
+        for (BYTE& v : b) v = Biased(rng);
+        for (BYTE& v : m) v = Biased(rng);
+        std::vector<BYTE> one = s, eight = s;
+        const BYTE* bs = b.data() + offset;
+        const BYTE* ms = m.data() + offset;
+        ASSERT_TRUE(kd::MergeUnderByteMask(type, one.data() + offset, bs, ms, n, false));
+        ASSERT_TRUE(kd::MergeUnderByteMask(type, eight.data() + offset, bs, ms, n, true));
+        EXPECT_EQ(one, eight) << "type " << type << " n " << n << " offset " << offset;
+        for (size_t i = 0; i < offset; ++i) EXPECT_EQ(eight[i], s[i]);  // before the start
+        for (size_t i = offset + bytes * n; i < s.size(); ++i) EXPECT_EQ(eight[i], s[i]);
+        for (size_t i = 0; i < n; ++i) {
+          for (size_t k = 0; k < bytes; ++k) {
+            const size_t j = offset + bytes * i + k;
+            EXPECT_EQ(one[j], (s[j] * ms[i] + b[j] * (255u - ms[i])) / 255);
+          }
         }
       }
     }

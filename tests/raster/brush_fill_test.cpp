@@ -169,6 +169,58 @@ TEST(FillBrushHorLine, SpansAndClipping) {
   }
 }
 
+// Every pixel format, both row orders: a rectangle takes the brush's pixel value exactly and
+// nothing outside it changes; the same rectangle painted as spans in two pieces per row gives
+// the same image.
+TEST(FillRect, EveryDepthAndRowOrderPaintsTheBrushPixel) {
+  struct Case {
+    int32_t type;
+    uint64_t pixel;  // the pixel value RGB(0x30, 0x20, 0x10) becomes in the format
+  };
+  const Case cases[] = {
+      {KD_TYPE_MONO, 0},  {KD_TYPE_PAL4, 0},           {KD_TYPE_GRAY8, 0x20},
+      {KD_TYPE_RGB565, (0x10 << 11) | (0x20 << 5) | 0x10}, {KD_TYPE_RGB555, (0x10 << 10) | 0x10},
+      {KD_TYPE_RGB24, 0x302010}, {KD_TYPE_RGB32, 0x302010}, {KD_TYPE_RGB48, 0x303020201010},
+  };
+  constexpr LONG W = 13, H = 5;
+  const RECT r = {1, 1, W - 2, H - 1};
+  for (const Case& c : cases) {
+    for (const int32_t order : {0, KD_CREATE_TOPDOWN}) {
+      PKelDraw whole, pieces;
+      ASSERT_EQ(whole.CreateImage(c.type, W, H, order, nullptr, 0, 0, 15, 0, 0), 1);
+      ASSERT_EQ(pieces.CreateImage(c.type, W, H, order, nullptr, 0, 0, 15, 0, 0), 1);
+      int64_t value = whole.GetColorRef(RGB(0x30, 0x20, 0x10));
+      uint64_t want = c.pixel;
+      if (c.type == KD_TYPE_MONO || c.type == KD_TYPE_PAL4) {
+        value = 1;  // an index with a set bit in every position the format has
+        want = 1;
+      }
+      PBrush brush;
+      brush.CreateSolidBrush(value);
+      whole.SelectBrush(&brush);
+      pieces.SelectBrush(&brush);
+      RECT area = r;
+      ASSERT_EQ(whole.FillRect(&area), 1);
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        ASSERT_EQ(pieces.FillBrushHorLine(r.left, 4, y), 1);
+        ASSERT_EQ(pieces.FillBrushHorLine(5, r.right - 1, y), 1);
+      }
+      int wrong = 0, differ = 0;
+      for (LONG y = 0; y < H; ++y) {
+        for (LONG x = 0; x < W; ++x) {
+          const bool inside = x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+          wrong += whole.GetPixel(x, y) != (inside ? want : 0);
+          differ += whole.GetPixel(x, y) != pieces.GetPixel(x, y);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "type " << c.type << " order " << order;
+      EXPECT_EQ(differ, 0) << "type " << c.type << " order " << order;
+      whole.SelectBrush(nullptr);
+      pieces.SelectBrush(nullptr);
+    }
+  }
+}
+
 // Counts the spans that reach the span primitive.
 class SpanCounter : public PKelDraw {
  public:
