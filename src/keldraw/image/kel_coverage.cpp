@@ -3,6 +3,7 @@
 // The arithmetic lives in the line kernels (kernels/pixel_math_p.h); this file maps spans onto
 // the pixel store and picks the kernel of the image type.
 #include <algorithm>
+#include <cstring>
 
 #include "keldraw/image/kel.h"
 #include "keldraw/image/pixel_convert_p.h"
@@ -81,16 +82,17 @@ int32_t PKel::MixHorLineWithGrayMask(LONG x0, LONG x1, LONG y, const BYTE* colou
 
 namespace {
 
-// True when every palette entry's grey is its own index: then the stored bytes of an 8-bit
-// grey image are its grey line, and no conversion is needed.
-bool GreyIsIndex(const BYTE* paletteGrey) {
-  for (int i = 0; i < 256; ++i)
-    if (paletteGrey[i] != i) return false;
-  return true;
-}
+// The grey table of the default 256 greys: every index its own level.
+struct IdentityGreys {
+  BYTE levels[256];
+  constexpr IdentityGreys() : levels() {
+    for (int i = 0; i < 256; ++i) levels[i] = static_cast<BYTE>(i);
+  }
+};
+constexpr IdentityGreys kIdentityGreys{};
 
-// Runs a coverage kernel over the mapped span with this image's grey, converted chunk by chunk
-// (24- and 32-bit rows by the grey kernels, other types by the image's row converter).
+// Runs a coverage kernel over the mapped span with this image's grey: the stored bytes of an
+// 8-bit image whose indices are their own grey, else the image's row converter chunk by chunk.
 int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD* palette,
                        int32_t type, LONG x0, LONG x1, LONG y, BYTE* coverage,
                        kd::CoverageLineFn kernel) {
@@ -99,12 +101,8 @@ int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD
   if (coverage == nullptr || convert == nullptr || !kd::MapRowSpan(image, x0, x1, y, &span))
     return 0;
   const BYTE* row = image.GetRowBits(span.y);
-  const bool direct = type == KD_TYPE_GRAY8 && GreyIsIndex(paletteGrey);
-  const kd::KernelTable& kernels = kd::Kernels();
-  const kd::ConvertLineFn greyKernel = type == KD_TYPE_RGB24   ? kernels.greyLine24
-                                       : type == KD_TYPE_RGB32 ? kernels.greyLine32
-                                                               : nullptr;
-  const int64_t pixelBytes = image.GetBitCount() / 8;
+  const bool direct = type == KD_TYPE_GRAY8 &&
+                      std::memcmp(paletteGrey, kIdentityGreys.levels, 256) == 0;
   const kd::PaletteTables tables{palette, paletteGrey};
   kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
     if (direct) {
@@ -114,10 +112,7 @@ int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD
     BYTE grey[kChunk];
     for (LONG done = 0; done < s.count; done += kChunk) {
       const LONG n = std::min(kChunk, s.count - done);
-      if (greyKernel != nullptr)
-        greyKernel(grey, row + (int64_t{s.x} + done) * pixelBytes, static_cast<size_t>(n));
-      else
-        convert(row, s.x + done, n, grey, tables);
+      convert(row, s.x + done, n, grey, tables);
       kernel(coverage + s.offset + done, grey, static_cast<size_t>(n));
     }
   });
