@@ -90,6 +90,30 @@ TEST(GDIObject, DestroyedObjectLeavesEveryContext) {
   }
 }
 
+TEST(GDIObject, OwnerPassesToAContextThatStillHoldsTheObjectWhenItsOwnerGoes) {
+  PKelDraw* a = NewContext(KD_TYPE_RGB24);
+  PKelDraw* b = NewContext(KD_TYPE_RGB24);
+  PKelDraw* c = NewContext(KD_TYPE_RGB24);
+  PShield shield;
+  PBrush brush, other;
+  a->SelectShield(&shield);
+  b->SelectShield(&shield);
+  a->SelectBrush(&brush);
+  b->SelectBrush(&brush);
+  b->SelectBrush(&other);  // b stays the brush's owner without holding it
+  ASSERT_EQ(shield.GetOwnerImage(), b);
+  ASSERT_EQ(brush.GetOwnerImage(), b);
+  delete b;
+  EXPECT_EQ(shield.GetOwnerImage(), a);
+  EXPECT_EQ(brush.GetOwnerImage(), a);
+  EXPECT_EQ(shield.GetSelectCount(), 1);
+  a->SetPixel(1, 1, 0xFFFFFF);
+  a->Update();  // rebuilds from the remaining owner
+  EXPECT_EQ(shield.RebuildShield(1), 1);
+  delete c;
+  delete a;
+}
+
 struct ClassCase {
   const CRuntimeClass* cls;
   const char* name;

@@ -47,6 +47,15 @@ PKelDraw::~PKelDraw() {
   if (m_poPen != nullptr) PKelDraw::SelectPen(nullptr);
   if (m_poBrush != nullptr) PKelDraw::SelectBrush(nullptr);
   if (m_poMask != nullptr) PKelDraw::SelectMask(nullptr);
+  // An object still held elsewhere may have had this context as its owner image (the last
+  // context to select it): a context that holds it takes over, so that the object never
+  // reaches a destroyed context.
+  for (PKelDraw* c = m_poKelDrawFirst; c != nullptr; c = c->m_poNext) {
+    PGDIObject* const held[4] = {c->m_poTexture, c->m_poShield, c->m_poPen, c->m_poBrush};
+    for (PGDIObject* o : held) {
+      if (o != nullptr && o->m_poImage == this) o->m_poImage = c;
+    }
+  }
 }
 
 void PKelDraw::Serialize(CArchive&) {}

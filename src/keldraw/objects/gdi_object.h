@@ -37,6 +37,9 @@ class KD_API PGDIObject : public CObject {
   PKel* GetOwnerImage() const { return m_poImage; }
 
  protected:
+  // A context being destroyed hands its ownership to a context that still holds the object.
+  friend class PKelDraw;
+
   // Asks every live context that holds the object to unselect it.
   void xUnSelectAll();
 
