@@ -64,7 +64,7 @@ bool SplitLine(const std::string& line, std::vector<std::string>* words, std::st
       ++end;
     }
     word = line.substr(i, end - i);
-    if (word[0] == '#' && (words->empty() || !IsColourWord(word))) {
+    if (word[0] == '#' && (words->empty() || word.size() == 1)) {
       return true;  // a comment runs to the end of the line
     }
     words->push_back(word);

@@ -1,7 +1,8 @@
 // Reading a drawing script into command lines: one command a line, words separated by
-// blanks, "double quotes" around a word that holds blanks, and comments. A word that begins
-// with '#' starts a comment unless it is a colour (# and six hex digits, not at the start of
-// a line), so "fillrect 0 0 8 8 # the corner" and "#rrggbb" arguments both read as meant.
+// blanks, "double quotes" around a word that holds blanks, and comments. A comment starts
+// with a '#' that begins the line or stands alone as a word ("fillrect 0 0 8 8 # corner");
+// any other word beginning with '#' is an argument, a colour such as #rrggbb, so that a
+// mistyped colour is reported rather than taken for a comment.
 #pragma once
 
 #include <cstdint>
