@@ -8,8 +8,8 @@
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
-#include "keldraw/raster/progress_p.h"
 #include "keldraw/platform/global_memory.h"
+#include "keldraw/raster/progress_p.h"
 #include "keldraw/support/mem.h"
 
 namespace {
