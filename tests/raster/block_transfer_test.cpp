@@ -169,6 +169,9 @@ TEST(BitBlt, FailedBlocksPaintNothingAndLeakNothing) {
   EXPECT_EQ(kd::test::LiveAllocations(), liveWithMask);
   EXPECT_EQ(source.GetUnMaskHorLine(0, 3, 1, background, out), 1);
   EXPECT_EQ(out[2], 3);  // a transparent mask gives the background
+  EXPECT_EQ(source.GetUnMaskHorLine(0, 3, 1, background, nullptr), 0);
+  EXPECT_EQ(source.GetUnMaskHorLine(0, 3, 1, nullptr, out), 1);  // nothing to merge over
+  EXPECT_EQ(out[2], 112);
   source.SelectMask(nullptr);
 }
 

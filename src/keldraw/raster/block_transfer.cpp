@@ -24,7 +24,7 @@ int32_t PKelDraw::GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, B
   const int32_t own = GetHorLine(x0, x1, y, out);
   if (m_poMask == nullptr) return own;
   const int64_t n = static_cast<int64_t>(x1) - x0 + 1;
-  if (n <= 0 || background == nullptr) return own;
+  if (n <= 0 || background == nullptr || out == nullptr) return own;
   // n + 4 bytes hold an 8-bit or a one-bit mask row; a mask of another depth is given the
   // room its own row needs, though it is then read as bits.
   int64_t maskBytes = LineBytes(n, m_poMask->GetBitCount()) + 4;
