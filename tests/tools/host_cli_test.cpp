@@ -64,7 +64,10 @@ TEST(HostCli, EveryCommandIsInTheHelpAndTheReference) {
   ASSERT_FALSE(reference.empty());
   for (const ParsedCommand& row : CommandTable()) {
     const std::string name = row.command->name;
-    EXPECT_NE(out.str().find("  " + name + " " + ArgSynopsis(row)), std::string::npos) << name;
+    const std::string synopsis = ArgSynopsis(row);
+    EXPECT_NE(out.str().find("  " + name + (synopsis.empty() ? "\n" : " " + synopsis + "\n")),
+              std::string::npos)
+        << name;
     const size_t heading = reference.find("\n### " + name + "\n");
     ASSERT_NE(heading, std::string::npos) << name << " has no heading in docs/script.md";
     const size_t next = reference.find("\n### ", heading + 1);

@@ -29,7 +29,8 @@ void PrintLanguage(std::ostream& out) {
          "written only when the whole script succeeds.\n\n"
          "Commands:\n";
   for (const ParsedCommand& row : CommandTable()) {
-    out << "  " << row.command->name << " " << ArgSynopsis(row) << "\n      "
+    const std::string synopsis = ArgSynopsis(row);
+    out << "  " << row.command->name << (synopsis.empty() ? "" : " ") << synopsis << "\n      "
         << row.command->summary << "\n";
   }
   out << "\nLimits: images up to " << limits.maxSide << " pixels a side and " << limits.maxPixels

@@ -101,17 +101,18 @@ bool ParseInteger(const std::string& text, int64_t* value) {
 }
 
 std::string ArgSynopsis(const ParsedCommand& command) {
+  // The optional arguments close the list and go together in one pair of brackets.
   std::string text;
-  size_t open = 0;
+  bool open = false;
   for (const ArgSpec& spec : command.args) {
     if (!text.empty()) text += ' ';
-    if (spec.optional) {
+    if (spec.optional && !open) {
       text += '[';
-      ++open;
+      open = true;
     }
     text += spec.kind == ArgKind::kPoints ? "x y ..." : spec.name;
   }
-  text += std::string(open, ']');
+  if (open) text += ']';
   return text;
 }
 
