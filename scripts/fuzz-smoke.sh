@@ -18,7 +18,7 @@ fi
 build=build/fuzz-smoke
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKELDRAW_FUZZ=ON -DKELDRAW_SANITIZE=ON \
-  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=OFF >/dev/null
+  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON >/dev/null
 cmake --build "$build" -j8
 
 shopt -s nullglob

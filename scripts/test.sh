@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 scripts/ensure-tools.sh
 echo "=== install"
 scripts/check-install.sh
+echo "=== fuzz"
+scripts/fuzz-smoke.sh 15
 for preset in release sanitize portable; do
   echo "=== $preset"
   cmake --workflow --preset "$preset"
