@@ -354,3 +354,42 @@ TEST(PenStamp, CoordinatesAtTheLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PenStamp, StoredRowAndMappedPathsAgree) {
+  // Stamps wholly inside the image: the plain image mixes into its stored rows, the same
+  // image with repeat on (and with a mask that lets everything through) maps every span.
+  for (int32_t type : {KD_TYPE_RGB24, KD_TYPE_GRAY8, KD_TYPE_RGB565, KD_TYPE_RGB32,
+                       KD_TYPE_RGB48, KD_TYPE_PAL8}) {
+    PKelDraw plain, repeat, masked;
+    PKel open;
+    ASSERT_EQ(open.CreateImage(KD_TYPE_GRAY8, 24, 20, 0, nullptr, 0, 255, 15, 0, 0), 1);
+    for (PKelDraw* dc : {&plain, &repeat, &masked}) {
+      ASSERT_EQ(dc->CreateImage(type, 24, 20, 0, nullptr, 0, 0, 15, 0, 0), 1);
+      for (LONG y = 0; y < 20; ++y)
+        for (LONG x = 0; x < 24; ++x) dc->SetPixel(x, y, uint64_t(x * 37 + y * 11));
+      dc->Validate();
+    }
+    repeat.EnableRepeat(1);
+    masked.SelectMask(&open);
+    PPen pen;
+    ASSERT_EQ(pen.CreatePen(7, KD_PEN_CIRCLE, 0x00C08040, 200), 1);
+    for (PKelDraw* dc : {&plain, &repeat, &masked}) {
+      dc->SelectPen(&pen);
+      dc->DrawLine(4, 4, 19, 15);
+      dc->SelectPen(nullptr);
+    }
+    const auto mark = [](uint64_t v) { return char('a' + v % 23); };
+    EXPECT_EQ(Picture(plain, mark), Picture(repeat, mark)) << "type " << type;
+    EXPECT_EQ(Picture(plain, mark), Picture(masked, mark)) << "type " << type;
+    CRect a, b;
+    ASSERT_EQ(plain.GetInvalidateRect(&a), 1);
+    ASSERT_EQ(repeat.GetInvalidateRect(&b), 1);
+    EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right &&
+                a.bottom == b.bottom) << "type " << type;
+    masked.SelectMask(nullptr);
+  }
+}
+
+}  // namespace

@@ -72,6 +72,9 @@ class KD_API PPen : public PLineBaseObject {
   // stamp image are 255 (no paint). 0 without a stamp or for a row outside it.
   int32_t GetShapeLine(LONG y, BYTE* line);
   int32_t GetShapeLine(LONG x0, LONG x1, LONG y, BYTE* line);
+  // Columns x0..x1 of stamp row y in place, when the stamp image holds them as coverage
+  // bytes; else null (GetShapeLine then copies them). For stamps that nothing filters.
+  const BYTE* GetShapeRowBits(LONG x0, LONG x1, LONG y) const;
   BYTE* GetPenBuffer1() const { return m_pPenBuffer1; }  // target line
   BYTE* GetPenBuffer2() const { return m_pPenBuffer2; }  // coverage line
   // Bytes each buffer holds; 0 before the first selection.

@@ -75,6 +75,15 @@ int32_t PPen::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line) {
   return xFillColor(line, int64_t{x1} - x0 + 1);
 }
 
+const BYTE* PPen::GetShapeRowBits(LONG x0, LONG x1, LONG y) const {
+  const PKel* shape = m_poShapeImage;
+  if (shape == nullptr || shape->GetImageType() != KD_TYPE_GRAY8 || shape->IsEnableRepeat() ||
+      x0 < 0 || x1 < x0 || x1 >= shape->GetImageWidth())
+    return nullptr;
+  const BYTE* row = shape->GetRowBits(y);
+  return row == nullptr ? nullptr : row + x0;
+}
+
 // Coverage is one byte a pixel: a stamp image of another type is read as its grey.
 int32_t PPen::GetShapeLine(LONG y, BYTE* line) {
   if (m_poShapeImage == nullptr) return 0;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
@@ -29,6 +30,22 @@ int64_t FitRepeatSpan(int64_t start, int64_t length, int64_t period) {
 }
 
 int64_t PixelBytes(int64_t n, int32_t bits) { return (n * bits + 7) / 8; }
+
+// The row mixer of an image type of whole-byte pixels, as the image's own mixing picks it;
+// null for the sub-byte types, which go through the image.
+kd::MixLineFn WholeByteMixer(int32_t type) {
+  const kd::KernelTable& k = kd::Kernels();
+  switch (type) {
+    case KD_TYPE_RGB24: return k.mixLine24;
+    case KD_TYPE_PAL8: return k.pickLine8;
+    case KD_TYPE_GRAY8: return k.mixLine8;
+    case KD_TYPE_RGB555: return k.mixLine555;
+    case KD_TYPE_RGB565: return k.mixLine565;
+    case KD_TYPE_RGB32: return k.mixLine32;
+    case KD_TYPE_RGB48: return k.mixLine48;
+    default: return nullptr;
+  }
+}
 
 }  // namespace
 
@@ -85,20 +102,38 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
   const LONG lx1 = static_cast<LONG>(xb);
   const LONG sc0 = static_cast<LONG>(c0);
   const LONG sc1 = static_cast<LONG>(c1);
+  // A clipped stamp of whole-byte pixels is mixed straight into the stored rows, which are
+  // the target lines, and its changed area recorded once; the stamp's rows serve as coverage
+  // as they are when nothing filters them. A repeating or sub-byte image maps the spans.
+  const kd::MixLineFn mix = IsEnableRepeat() ? nullptr : WholeByteMixer(GetImageType());
+  const bool filtered = m_poShield != nullptr || m_poTexture != nullptr || m_poMask != nullptr;
+  const int64_t pixelBytes = bits / 8;
   const bool bottomUp = m_bih.biHeight > 0;
   const int64_t first = bottomUp ? r1 : r0;
   const int64_t step = bottomUp ? -1 : 1;
+  bool mixed = false;
   for (int64_t r = first, left = r1 - r0 + 1; left > 0; r += step, --left) {
     const LONG row = static_cast<LONG>(r);
     const LONG yr = static_cast<LONG>(y0 + r);
-    if (pen->GetShapeLine(sc0, sc1, row, coverage) == 0) continue;
-    GetHorLine(lx0, lx1, yr, target);
+    const BYTE* cov = filtered ? nullptr : pen->GetShapeRowBits(sc0, sc1, row);
+    if (cov == nullptr) {
+      if (pen->GetShapeLine(sc0, sc1, row, coverage) == 0) continue;
+      cov = coverage;
+    }
+    if (mix == nullptr) GetHorLine(lx0, lx1, yr, target);
     const BYTE* colour = pen->GetHorLine(sc0, sc1, row);
     if (m_poShield != nullptr) m_poShield->FilterHorLine(lx0, lx1, yr, coverage);
     if (m_poTexture != nullptr) m_poTexture->CombineTextureLine(lx0, lx1, yr, coverage);
     if (m_poMask != nullptr) m_poMask->CombineMaskLine(lx0, lx1, yr, coverage);
-    MixHorLineWithGrayMask(lx0, lx1, yr, colour, target, coverage);
+    if (mix != nullptr) {
+      BYTE* stored = GetRowBits(yr) + xa * pixelBytes;
+      mix(stored, colour, stored, cov, static_cast<size_t>(n));
+      mixed = true;
+    } else {
+      MixHorLineWithGrayMask(lx0, lx1, yr, colour, target, cov);
+    }
   }
+  if (mixed) xInvalidate(RECT{lx0, static_cast<LONG>(y0 + r0), lx1 + 1, static_cast<LONG>(y0 + r1 + 1)});
   return 1;
 }
 
