@@ -12,6 +12,8 @@
 #include "keldraw/support/point_stack.h"
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/gdi_object.h"
+#include "keldraw/objects/line_base.h"
+#include "keldraw/objects/pen.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/texture.h"
 #include "keldraw/objects/shield.h"
