@@ -311,6 +311,7 @@ TEST(PenStamp, ImagesOfDifferentSizesAreReadInRange) {
       EXPECT_EQ(dc->GetPixel(x, y) != kWhite, inside) << x << "," << y;
     }
   EXPECT_EQ(dc->GetPixel(3, 3), 11u);
+  EXPECT_EQ(dc->GetPixel(3, 8), 21u);  // below the colour image: its last row
   dc->SelectPen(nullptr);
 
   // A stamp image larger than the pen: only the pen's square is used.

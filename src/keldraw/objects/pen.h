@@ -61,7 +61,8 @@ class KD_API PPen : public PLineBaseObject {
 
   // ---- rows ------------------------------------------------------------------------------
   // The colour line holding row y (all of it, or columns x0..x1) of the colour image; for a
-  // solid pen the line prepared at selection. Null before the first selection.
+  // solid pen the line prepared at selection. Null before the first selection. A row beyond
+  // a non-repeating colour image reads its nearest row.
   BYTE* GetHorLine(LONG y);
   BYTE* GetHorLine(LONG x0, LONG x1, LONG y);
   // Row y (or columns x0..x1) of the colour image into line; for a solid pen pen-size (or

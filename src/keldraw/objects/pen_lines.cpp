@@ -1,5 +1,6 @@
 // PPen: the rows a stamp reads. A solid pen's colour line is filled once, at selection and on
 // a colour change; an image pen reads its colour image row by row.
+#include <algorithm>
 #include <cstring>
 
 #include "keldraw/kernels/fill_line_p.h"
@@ -59,6 +60,10 @@ BYTE* PPen::GetHorLine(LONG x0, LONG x1, LONG y) {
   if (m_poColorImage != nullptr && m_pColorLine != nullptr && x0 <= x1) {
     // Never more than the colour line holds, even from a repeating colour image.
     const int64_t bytes = (int64_t{x1} - x0 + 1) * m_poColorImage->GetBitCount() / 8 + 1;
+    // A stamp taller than the colour image repeats its last (or first) row below (above) it,
+    // so that no stamp row is painted from whatever the line held before.
+    if (!m_poColorImage->IsEnableRepeat())
+      y = std::clamp<LONG>(y, 0, m_poColorImage->GetImageHeight() - 1);
     if (bytes <= static_cast<int64_t>(GetColorLineBytes()))
       m_poColorImage->GetHorLine(x0, x1, y, m_pColorLine);
   }
