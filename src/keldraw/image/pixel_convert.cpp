@@ -29,26 +29,35 @@ inline void ForEachIndex(const BYTE* row, int64_t x, int64_t count, Fn&& fn) {
   for (; i < count; ++i) fn(i, at(x + i));
 }
 
-// Blue, green, red of a 16-bit pixel: 5-5-5 when Green6 is false, else 5-6-5.
-template <bool Green6>
-inline void Split16(const BYTE* p, BYTE* bgr) {
-  const unsigned v = p[0] | (p[1] << 8);
-  bgr[0] = kWiden5[v & 31];
-  if constexpr (Green6) {
-    bgr[1] = kWiden6[(v >> 5) & 63];
-    bgr[2] = kWiden5[(v >> 11) & 31];
-  } else {
-    bgr[1] = kWiden5[(v >> 5) & 31];
-    bgr[2] = kWiden5[(v >> 10) & 31];
+// Stores count colours three bytes apart, each given by quad(i) as blue, green, red and one
+// more byte: all but the last pixel write four bytes at once (the fourth is overwritten by
+// the next pixel), the last writes its three alone so nothing behind the line is touched.
+template <typename Fn>
+inline void StoreBgr(BYTE* out, int64_t count, Fn&& quad) {
+  if (count <= 0) return;
+  for (int64_t i = 0; i + 1 < count; ++i) {
+    const RGBQUAD q = quad(i);
+    std::memcpy(out + 3 * i, &q, 4);
   }
+  const RGBQUAD q = quad(count - 1);
+  std::memcpy(out + 3 * (count - 1), &q, 3);
 }
 
-// Each entry is stored as its four bytes (blue, green, red, reserved), three bytes apart;
-// the last pixel gets its three bytes alone so nothing past the row is written.
+// Blue, green, red of a 16-bit pixel: 5-5-5 when Green6 is false, else 5-6-5.
+template <bool Green6>
+inline RGBQUAD Split16(const BYTE* p) {
+  const unsigned v = p[0] | (p[1] << 8);
+  if constexpr (Green6)
+    return RGBQUAD{kWiden5[v & 31], kWiden6[(v >> 5) & 63], kWiden5[(v >> 11) & 31], 0};
+  else
+    return RGBQUAD{kWiden5[v & 31], kWiden5[(v >> 5) & 31], kWiden5[(v >> 10) & 31], 0};
+}
+
 template <int Bits>
 void IndexedToRgb(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables& t) {
   if (count <= 0) return;
   const RGBQUAD* entries = t.entries;
+  // The entries are stored whole; the last pixel gets its three bytes alone.
   ForEachIndex<Bits>(row, x, count - 1, [&](int64_t i, unsigned index) {
     std::memcpy(out + 3 * i, &entries[index], 4);
   });
@@ -91,7 +100,7 @@ void Rgb32ToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTa
 template <bool Green6>
 void Rgb16ToRgb(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables&) {
   const BYTE* p = row + 2 * int64_t{x};
-  for (LONG i = 0; i < count; ++i, p += 2, out += 3) Split16<Green6>(p, out);
+  StoreBgr(out, count, [p](int64_t i) { return Split16<Green6>(p + 2 * i); });
 }
 
 // A channel's share of the grey value, 77, 150 or 29 times its widened value.
@@ -123,11 +132,10 @@ void Rgb16ToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTa
 template <int Stride, int First, int Step>
 void WideToRgb(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables&) {
   const BYTE* p = row + Stride * int64_t{x} + First;
-  for (LONG i = 0; i < count; ++i, p += Stride, out += 3) {
-    out[0] = p[0];
-    out[1] = p[Step];
-    out[2] = p[2 * Step];
-  }
+  StoreBgr(out, count, [p](int64_t i) {
+    const BYTE* q = p + Stride * i;
+    return RGBQUAD{q[0], q[Step], q[2 * Step], 0};
+  });
 }
 
 void Rgb48ToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables&) {
