@@ -72,10 +72,9 @@ void FillRectShielded(benchmark::State& state) {
 void PenRebuild(benchmark::State& state) {
   const int32_t size = static_cast<int32_t>(state.range(0));
   const int32_t feather = static_cast<int32_t>(state.range(1));
-  for (auto _ : state) {
-    PPen pen;
-    benchmark::DoNotOptimize(pen.CreatePen(size, KD_PEN_CIRCLE, 0, feather));
-  }
+  PPen pen;
+  pen.CreatePen(size, KD_PEN_CIRCLE, 0, feather);
+  for (auto _ : state) benchmark::DoNotOptimize(pen.RebuildShape());
 }
 
 BENCHMARK(PenLine)->Arg(1)->Arg(9)->Arg(31)->Unit(benchmark::kMillisecond);
