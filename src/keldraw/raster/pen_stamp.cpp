@@ -133,7 +133,8 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
       MixHorLineWithGrayMask(lx0, lx1, yr, colour, target, cov);
     }
   }
-  if (mixed) xInvalidate(RECT{lx0, static_cast<LONG>(y0 + r0), lx1 + 1, static_cast<LONG>(y0 + r1 + 1)});
+  if (mixed)
+    xInvalidate(RECT{lx0, static_cast<LONG>(y0 + r0), lx1 + 1, static_cast<LONG>(y0 + r1 + 1)});
   return 1;
 }
 
@@ -185,8 +186,10 @@ int32_t PKelDraw::DoStroke(PPointArray* points, PPen* pen) {
   PPen* old = SelectPen(pen);
   POINT q;
   while (points->GetNext(&q)) {
-    // Stored points are whole pixels; in sub-pixel mode the stamp takes eighths.
-    if (IsEnableAntiAlias()) q = POINT{ClampToLong(int64_t{q.x} * 8), ClampToLong(int64_t{q.y} * 8)};
+    // Stored points are whole pixels; in sub-pixel mode the stamp takes eighths (held in the
+    // 32-bit range).
+    if (IsEnableAntiAlias())
+      q = POINT{ClampToLong(int64_t{q.x} * 8), ClampToLong(int64_t{q.y} * 8)};
     DrawPixel(&q);
   }
   SelectPen(old);
