@@ -7,6 +7,7 @@
 #include "keldraw/command_table.h"
 #include "keldraw/image_files.h"
 #include "keldraw/interpreter.h"
+#include "keldraw/objects/pen.h"
 #include "keldraw/progress.h"
 #include "keldraw/script_error.h"
 
@@ -15,7 +16,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: keldraw render SCRIPT [-o OUT] [--quiet]   run a drawing script\n"
-    "       keldraw demo [-o OUT] [--quiet] [--script]  render the built-in gallery\n"
+    "       keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n"
+    "                                                   render the built-in gallery\n"
     "       keldraw info FILE                           describe a BMP or PNG file\n"
     "       keldraw COMMAND --help                      help on one of them\n";
 
@@ -53,9 +55,11 @@ void PrintRenderHelp(std::ostream& out) {
 }
 
 void PrintDemoHelp(std::ostream& out) {
-  out << "usage: keldraw demo [-o OUT] [--quiet] [--script]\n\n"
+  out << "usage: keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n\n"
          "Renders the built-in gallery script, which shows every capability of the library,\n"
-         "into OUT (default gallery.png). --script prints the script instead.\n";
+         "into OUT (default gallery.png). --script prints the script instead. The gallery's\n"
+         "library shapes come from the shape library FILE, by default data/_default.shp of\n"
+         "the source folder (found from the current directory or from build/<preset>/).\n";
 }
 
 void PrintInfoHelp(std::ostream& out) {
@@ -67,6 +71,7 @@ void PrintInfoHelp(std::ostream& out) {
 struct RenderArgs {
   std::string script;
   std::string output;
+  std::string shapes;
   bool quiet = false;
   bool printScript = false;
   bool help = false;
@@ -87,6 +92,12 @@ bool ReadOptions(const std::vector<std::string>& args, bool wantScript, RenderAr
         return false;
       }
       options->output = args[++i];
+    } else if (!wantScript && arg == "--shapes") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        *message = "--shapes needs a file name";
+        return false;
+      }
+      options->shapes = args[++i];
     } else if (!wantScript && arg == "--script") {
       options->printScript = true;
     } else if (wantScript && options->script.empty() && (arg == "-" || arg[0] != '-')) {
@@ -125,6 +136,37 @@ bool ReadScriptText(const std::string& path, const Limits& limits, std::string* 
   if (!ReadFileBytes(path, limits.maxFileBytes, &bytes, message)) return false;
   text->assign(bytes.begin(), bytes.end());
   return true;
+}
+
+// The gallery's library-shape pens need the shape library; the program looks for it in the
+// source folder's data/ (from the current directory, then from beside the program in
+// build/<preset>/) unless --shapes names it. A library loaded already stays.
+void PreloadShapeLibrary(const std::string& explicitPath) {
+  if (!PPen::m_oExtShape.IsEmpty()) return;
+  std::vector<std::string> candidates;
+  if (!explicitPath.empty()) {
+    candidates.push_back(explicitPath);
+  } else {
+    candidates.push_back("data/_default.shp");
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+      std::string dir(self, static_cast<size_t>(n));
+      dir = dir.substr(0, dir.rfind('/') + 1);
+      candidates.push_back(dir + "../../data/_default.shp");
+    }
+  }
+  const Limits limits;
+  for (const std::string& path : candidates) {
+    std::vector<BYTE> bytes;
+    std::string message;
+    PKel probe;
+    ImageFileKind kind = ImageFileKind::kBmp;
+    if (ReadFileBytes(path, limits.maxFileBytes, &bytes, &message) &&
+        DecodeImage(bytes, limits, &probe, &kind, &message) && PPen::LoadShape(path.c_str())) {
+      return;
+    }
+  }
 }
 
 int RunScript(const std::string& name, const std::string& text, const RenderArgs& options,
@@ -173,6 +215,7 @@ int RunKeldraw(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitOk;
       }
       if (options.output.empty()) options.output = "gallery.png";
+      PreloadShapeLibrary(options.shapes);
       return RunScript("gallery", GalleryScript(), options, err, progressHook);
     }
     std::string text;
