@@ -195,6 +195,36 @@ TEST(Brush, TileCreationFailureRefusesTheSelection) {
   delete dc;
 }
 
+TEST(Brush, EveryFailedAllocationOfTheTileRefusesTheSelectionCleanly) {
+  PKelDraw* dc = NewContext(KD_TYPE_GRAY8);
+  const int64_t live = kd::test::LiveAllocations();
+  bool selected = false;
+  for (int64_t n = 1; !selected && n < 64; ++n) {
+    PBrush brush;
+    brush.CreateHatchBrush(5, 200, 10);
+    kd::test::FailAllocationAt(n);
+    dc->SelectBrush(&brush);
+    kd::test::FailAllocationAt(0);
+    selected = dc->GetBrush() == &brush;
+    if (selected) {
+      int wrong = 0;  // a selected brush has its whole tile
+      for (LONG y = 0; y < 128; ++y) {
+        for (LONG x = 0; x < 128; ++x) {
+          wrong += brush.GetPattern()->GetPixel(x, y) != (HatchBit(5, x, y) ? 200u : 10u);
+        }
+      }
+      EXPECT_EQ(wrong, 0) << n;
+      brush.DeleteObject();
+    } else {
+      EXPECT_EQ(brush.GetSelectCount(), 0) << n;
+      EXPECT_EQ(brush.GetPattern(), nullptr) << n;
+    }
+    EXPECT_EQ(kd::test::LiveAllocations(), live) << n;
+  }
+  EXPECT_TRUE(selected);
+  delete dc;
+}
+
 TEST(Brush, DeleteObjectDestroysThePatternAndRestoresTheDefaults) {
   PKelDraw* dc = NewContext(KD_TYPE_GRAY8);
   const int64_t live = kd::test::LiveAllocations();

@@ -114,7 +114,13 @@ int32_t PBrush::AddRef(PKelDraw* context) {
       return 0;
     }
   }
-  if (m_nStyle <= 5) xRebuildPattern();
+  // A tile left half drawn (a copy found no memory) would paint the wrong pattern.
+  if (m_nStyle <= 5 && xRebuildPattern() == 0) {
+    PGDIObject::Release(context);
+    delete m_poPattern;
+    m_poPattern = nullptr;
+    return 0;
+  }
   m_poPattern->SetRepeat(0, 0);
   return 1;
 }
@@ -137,17 +143,18 @@ int32_t PBrush::xRebuildPattern() {
     }
   }
   // Each copy doubles the filled part: first along the top eight rows, then downwards.
+  int32_t copied = 1;
   for (LONG w = 8; w < kTileSide; w *= 2) {
     const RECT src = {0, 0, w, 8};
     const POINT dst = {w, 0};
-    m_poPattern->CopyRect(m_poPattern, &dst, &src, 0);
+    copied &= m_poPattern->CopyRect(m_poPattern, &dst, &src, 0) != 0;
   }
   for (LONG h = 8; h < kTileSide; h *= 2) {
     const RECT src = {0, 0, kTileSide, h};
     const POINT dst = {0, h};
-    m_poPattern->CopyRect(m_poPattern, &dst, &src, 0);
+    copied &= m_poPattern->CopyRect(m_poPattern, &dst, &src, 0) != 0;
   }
-  return 1;
+  return copied;
 }
 
 int32_t PBrush::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line) {
