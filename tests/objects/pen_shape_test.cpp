@@ -219,6 +219,19 @@ TEST(PenShape, OutOfMemoryLeavesAnEmptyPenAndNoLeak) {
     }
     EXPECT_TRUE(made);
   }
+
+  // A rebuild that cannot have its accumulator or its row: 0, nothing kept.
+  PPen pen;
+  ASSERT_EQ(pen.CreatePen(24, KD_PEN_CIRCLE, 0, 255), 1);
+  for (int64_t n : {1, 2}) {
+    const int64_t live = kd::test::LiveAllocations();
+    kd::test::FailAllocationAt(n);
+    EXPECT_EQ(pen.RebuildShape(), 0) << n;
+    kd::test::FailAllocationAt(0);
+    EXPECT_EQ(kd::test::LiveAllocations(), live) << n;
+  }
+  EXPECT_EQ(pen.RebuildShape(), 1);
+  EXPECT_EQ(At(pen, 12, 12), 0);
 }
 
 }  // namespace
