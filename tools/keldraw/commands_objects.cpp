@@ -13,6 +13,8 @@
 namespace kdhost {
 namespace {
 
+constexpr double kHatchTilePixels = 128 * 128;
+
 PGDIObject* NewPen() { return new PPen; }
 PGDIObject* NewBrush() { return new PBrush; }
 PGDIObject* NewTexture() { return new PTexture; }
@@ -208,6 +210,7 @@ void SetOrgPoint(Interpreter& in, const Args& a) {
 void SelectBrush(Interpreter& in, const Args& a) {
   auto* brush = static_cast<PBrush*>(in.ObjectArg(a, 0, ObjectKind::kBrush, true));
   PKelDraw& dc = in.Current();
+  in.ChargeWork(a, kHatchTilePixels);  // a hatch brush draws its tile on selection
   dc.SelectBrush(brush);
   CheckSelected(in, a, dc, brush);
 }

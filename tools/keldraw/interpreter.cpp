@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* kMainContext = "main";
 constexpr size_t kMaxNameLength = 64;
+constexpr double kCommandCost = 64;
+// Encoding a PNG file costs far more than visiting its pixels once.
+constexpr double kEncodeCostPerPixel = 8;
 
 const char* KindName(ObjectKind kind) {
   switch (kind) {
@@ -108,6 +111,8 @@ void Interpreter::xRunLine(const ScriptLine& line) {
                       "' (keldraw render --help lists the commands)");
   }
   const Args args = ParseArgs(*command, line.words, m_oOptions.limits);
+  // Every command costs a little, so that a script of millions of cheap lines ends too.
+  ChargeWork(args, kCommandCost);
   command->command->handler(*this, args);
 }
 
@@ -283,6 +288,10 @@ void Interpreter::LoadImage(const Args& args, size_t i, PKel* image) {
 void Interpreter::SaveImage(const Args& args, size_t i, const PKel& image) {
   const std::string& path =
       m_oOptions.outputOverride.empty() ? args.text(i) : m_oOptions.outputOverride;
+  ChargeWork(args, kEncodeCostPerPixel * image.GetImageWidth() * image.GetImageHeight());
+  if (m_oOutputs.size() >= static_cast<size_t>(limits().maxOutputs) && !m_oOutputs.Holds(path)) {
+    Fail(args, "a run saves at most " + std::to_string(limits().maxOutputs) + " files");
+  }
   std::vector<BYTE> bytes;
   std::string message;
   if (!EncodeImage(image, KindForPath(path), &bytes, &message)) Fail(args, message);

@@ -17,6 +17,7 @@ struct Limits {
                                            // run beyond the image)
   int32_t maxPenSize = 512;                // pixels a side of a pen's stamp
   int32_t maxObjects = 1024;               // contexts, pens, brushes, textures and shields
+  int32_t maxOutputs = 64;                 // files one run saves
   int64_t maxStamps = int64_t{1} << 25;    // pen stamps one command may make
   int64_t maxWork = int64_t{1} << 30;      // pixels one command may visit
   int64_t maxScriptWork = int64_t{1} << 32;  // pixels a whole run may visit

@@ -26,6 +26,12 @@ class StagedOutputs {
   bool CommitAll(std::string* error);
   void DiscardAll();
   size_t size() const { return m_aFiles.size(); }
+  bool Holds(const std::string& path) const {
+    for (const File& file : m_aFiles) {
+      if (file.path == path) return true;
+    }
+    return false;
+  }
 
  protected:
   struct File {
