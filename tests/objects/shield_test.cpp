@@ -302,17 +302,28 @@ TEST(ShieldRebuild, WithoutAnOwnerTheProtectionGoes) {
   EXPECT_EQ(line[0], 7);
 }
 
-TEST(ShieldMemory, ProtectionImageFailureRefusesTheSelection) {
+TEST(ShieldMemory, EveryFailedAllocationOfTheFirstSelectionRefusesIt) {
   PKelDraw dc;
   ASSERT_EQ(dc.CreateImage(KD_TYPE_RGB24, 8, 8, 0, nullptr, 0, 0, 15, 0, 0), 1);
   PShield shield;
+  tagShieldCondition black = Condition(KD_SHIELD_COLOR, 0);
+  shield.AddCondition(&black);
   const int64_t live = kd::test::LiveAllocations();
-  kd::test::FailAllocationAt(1);
-  dc.SelectShield(&shield);
-  kd::test::FailAllocationAt(0);
-  EXPECT_EQ(dc.GetShield(), nullptr);
-  EXPECT_EQ(shield.GetSelectCount(), 0);
-  EXPECT_EQ(shield.GetProtectImage(), nullptr);
+  bool selected = false;
+  for (int64_t n = 1; !selected && n < 10; ++n) {
+    kd::test::FailAllocationAt(n);
+    dc.SelectShield(&shield);
+    kd::test::FailAllocationAt(0);
+    selected = dc.GetShield() == &shield;
+    if (!selected) {
+      EXPECT_EQ(shield.GetSelectCount(), 0) << n;
+      EXPECT_EQ(shield.GetProtectImage(), nullptr) << n;
+      EXPECT_EQ(kd::test::LiveAllocations(), live) << n;
+    }
+  }
+  ASSERT_TRUE(selected);
+  EXPECT_NE(shield.GetProtectImage()->GetPixel(7, 7), 0u);  // computed, not blank
+  dc.SelectShield(nullptr);
   EXPECT_EQ(kd::test::LiveAllocations(), live);
 }
 

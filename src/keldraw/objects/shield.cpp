@@ -106,11 +106,12 @@ int32_t PShield::xCreateProtect() {
 int32_t PShield::AddRef(PKelDraw* context) {
   if (PGDIObject::AddRef(context) == 0) return 0;
   if (m_lSelectCount > 1) return 1;
-  if (xCreateProtect() == 0) {
+  // Without its first computation the protection would guard nothing while the shield
+  // looks selected: refuse the selection as when the image cannot be made.
+  if (xCreateProtect() == 0 || RebuildShield(1) == 0) {
     Release(context);
     return 0;
   }
-  RebuildShield(1);
   return 1;
 }
 
