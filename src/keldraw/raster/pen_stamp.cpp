@@ -31,6 +31,12 @@ int64_t FitRepeatSpan(int64_t start, int64_t length, int64_t period) {
 
 int64_t PixelBytes(int64_t n, int32_t bits) { return (n * bits + 7) / 8; }
 
+// True when inner lies within a non-empty outer.
+bool Contains(const RECT& outer, const RECT& inner) {
+  return outer.left < outer.right && outer.top < outer.bottom && inner.left >= outer.left &&
+         inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
+}
+
 // The row mixer of an image type of whole-byte pixels, as the image's own mixing picks it;
 // null for the sub-byte types, which go through the image.
 kd::MixLineFn WholeByteMixer(int32_t type) {
@@ -133,8 +139,9 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
       MixHorLineWithGrayMask(lx0, lx1, yr, colour, target, cov);
     }
   }
-  if (mixed)
-    xInvalidate(RECT{lx0, static_cast<LONG>(y0 + r0), lx1 + 1, static_cast<LONG>(y0 + r1 + 1)});
+  // Stamps along a line mostly fall inside the area changed already.
+  const RECT changed{lx0, static_cast<LONG>(y0 + r0), lx1 + 1, static_cast<LONG>(y0 + r1 + 1)};
+  if (mixed && !Contains(m_rcInvalid, changed)) xInvalidate(changed);
   return 1;
 }
 
