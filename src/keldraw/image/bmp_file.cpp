@@ -3,9 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdio>
-#include <cstring>
-#include <new>
-#include <utility>
 
 #include "keldraw/image/bmp_format_p.h"
 #include "keldraw/image/kel.h"
@@ -37,16 +34,8 @@ int32_t PKel::OpenDIBImageFromMemory(const void* data, size_t size) {
   PKel loaded;
   if (!kd::DecodeBmp(static_cast<const BYTE*>(data), size, &loaded)) return 0;
   // Take over the new content; the old pixel store leaves with `loaded`. Flags (repeat,
-  // sub-pixel, undo) stay this image's own.
-  std::swap(m_bih, loaded.m_bih);
-  std::swap(m_pBits, loaded.m_pBits);
-  std::memcpy(m_aPalette, loaded.m_aPalette, sizeof(m_aPalette));
-  std::memcpy(m_abyPaletteGrey, loaded.m_abyPaletteGrey, sizeof(m_abyPaletteGrey));
-  m_nPaletteSize = loaded.m_nPaletteSize;
-  m_nImageType = loaded.m_nImageType;
-  std::swap(m_lLineBytes, loaded.m_lLineBytes);
-  Validate();
-  xInvalidate(RECT{0, 0, GetImageWidth(), GetImageHeight()});
+  // sub-pixel, undo) stay this image's own, and the whole image counts as changed.
+  xTakePixels(&loaded);
   return 1;
 }
 
