@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string(kImage) + "createsolidbrush b #ff0000\nselectbrush b\n"
                   "context grey\ncreateimage 5 8 8\nselectbrush b\n",
                   kExitScript, "test.kds:6: selectbrush: the library refused b here"},
+        ErrorCase{"bad_name", "context 9lives\n", kExitScript,
+                  "context: '9lives' is not a usable name"},
         ErrorCase{"unknown_object", std::string(kImage) + "selectpen nib\n", kExitScript,
                   "selectpen: there is no pen named 'nib'"},
         ErrorCase{"wrong_object_kind",

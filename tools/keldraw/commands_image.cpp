@@ -6,7 +6,10 @@
 namespace kdhost {
 namespace {
 
-void Context(Interpreter& in, const Args& a) { in.UseContext(a.text(0)); }
+void Context(Interpreter& in, const Args& a) {
+  in.CheckName(a, a.text(0));
+  in.UseContext(a.text(0));
+}
 
 void CreateImage(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.CurrentContext();

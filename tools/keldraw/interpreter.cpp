@@ -80,6 +80,11 @@ int Interpreter::Run(const std::string& name, const std::string& text, std::ostr
       return kExitScript;
     }
   }
+  if (InterruptRequested()) {
+    m_oOutputs.DiscardAll();
+    err << name << ": interrupted; nothing was written\n";
+    return kExitInterrupted;
+  }
   std::string message;
   if (m_nSaves == 0) {
     if (m_oOptions.outputOverride.empty()) {
@@ -125,7 +130,7 @@ void Interpreter::Fail(const Args& args, const std::string& message) const {
   throw ScriptError(std::string(args.command()) + ": " + message);
 }
 
-void Interpreter::xCheckName(const Args& args, const std::string& name) const {
+void Interpreter::CheckName(const Args& args, const std::string& name) const {
   bool ok = !name.empty() && name.size() <= kMaxNameLength && name != "none" &&
             !(name[0] >= '0' && name[0] <= '9');
   for (const char c : name) {
@@ -201,7 +206,7 @@ PGDIObject* Interpreter::AnyObjectArg(const Args& args, size_t i, ObjectKind* ki
 PGDIObject& Interpreter::MakeObject(const Args& args, size_t i, ObjectKind kind,
                                     PGDIObject* (*create)()) {
   const std::string& name = args.text(i);
-  xCheckName(args, name);
+  CheckName(args, name);
   const auto found = m_aObjects.find(name);
   if (found != m_aObjects.end()) {
     if (found->second.kind != kind) {

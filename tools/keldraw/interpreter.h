@@ -60,6 +60,9 @@ class Interpreter {
   PKelDraw& CurrentContext() { return *m_poCurrent; }
   const std::string& currentName() const { return m_sCurrent; }
   void UseContext(const std::string& name);
+  // Names of contexts and objects: letters, digits, _ - and ., up to 64, not a number, not
+  // "none".
+  void CheckName(const Args& args, const std::string& name) const;
   // The context named by argument i (which must hold an image), or null for "none".
   PKelDraw& ContextArg(const Args& args, size_t i);
   PKelDraw* ContextOrNone(const Args& args, size_t i);
@@ -95,7 +98,6 @@ class Interpreter {
 
  protected:
   void xRunLine(const ScriptLine& line);
-  void xCheckName(const Args& args, const std::string& name) const;
   void xReleaseAll();
 
   struct Object {
