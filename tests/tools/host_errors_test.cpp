@@ -118,6 +118,20 @@ TEST(HostOutputs, MissingFolderIsAnIoFailure) {
       << run.errors;
 }
 
+// Paths are only files: a pipe is refused before it could block the run, and a directory
+// is neither read nor written.
+TEST(HostOutputs, PipesAndDirectoriesAreNotFiles) {
+  ScratchDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const RunResult pipe = RunText("opendibimage " + dir / "pipe\n", dir / "out.bmp");
+  EXPECT_EQ(pipe.status, kExitScript);
+  EXPECT_NE(pipe.errors.find("not a regular file"), std::string::npos) << pipe.errors;
+  const RunResult folder = RunText(std::string(kImage) + "savedibimage " + dir.path() + "\n");
+  EXPECT_EQ(folder.status, kExitIo);
+  EXPECT_NE(folder.errors.find("it is a directory"), std::string::npos) << folder.errors;
+  EXPECT_EQ(dir.Files().size(), 1u);
+}
+
 std::string FileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
