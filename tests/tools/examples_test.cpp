@@ -55,21 +55,32 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Sky fill; hatch style 4 (column 7 and row 7 of each 8 x 8 cell) in the ground;
         // the white dot drawn last on the roof's peak.
-        ExampleCase{"basics.kds", 160, 120, 0xb865ad2ac8b4a589,
+        ExampleCase{"basics.kds",
+                    160,
+                    120,
+                    0xb865ad2ac8b4a589,
                     {{5, 5, 0x3a6ea5}, {7, 64, 0x2f6b2f}, {0, 65, 0xa8d08d}, {80, 30, 0xffffff}}},
         // White tile corners in every format; the green stroke crosses the red one last at
         // the centre of the 24-bit tile.
-        ExampleCase{"formats.kds", 320, 128, 0xb376b52aba7cc9a2,
+        ExampleCase{"formats.kds",
+                    320,
+                    128,
+                    0xb376b52aba7cc9a2,
                     {{2, 2, 0xffffff}, {258, 66, 0xffffff}, {96, 32, 0x20a040}}},
         // Background, and the middle of the square pen's line.
-        ExampleCase{"pens.kds", 240, 200, 0x8e94d550e3f980df, {{2, 2, 0xffffff}, {56, 20, 0x1f4e79}}},
+        ExampleCase{
+            "pens.kds", 240, 200, 0x8e94d550e3f980df, {{2, 2, 0xffffff}, {56, 20, 0x1f4e79}}},
         // The exactly matched red and the light grey keep their colours under the hatch;
         // an unprotected green pixel takes the hatch's background (style 5, cell column 2
         // of row 6 is clear).
-        ExampleCase{"objects.kds", 256, 192, 0xfee0e8d1f2eac4b3,
+        ExampleCase{"objects.kds",
+                    256,
+                    192,
+                    0xfee0e8d1f2eac4b3,
                     {{10, 10, 0xe02020}, {10, 30, 0xfff0a0}, {200, 80, 0xc8c8c8}}},
         // The striped ground (row 1 of style 0 is clear) and the opaque middle of a sprite.
-        ExampleCase{"blit.kds", 160, 100, 0xa5e6454254b4fb75, {{1, 1, 0xe0e0e0}, {42, 50, 0xff7f27}}}),
+        ExampleCase{
+            "blit.kds", 160, 100, 0xa5e6454254b4fb75, {{1, 1, 0xe0e0e0}, {42, 50, 0xff7f27}}}),
     [](const ::testing::TestParamInfo<ExampleCase>& info) {
       std::string name = info.param.script;
       return name.substr(0, name.find('.'));

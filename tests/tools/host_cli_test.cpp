@@ -125,7 +125,10 @@ TEST(HostCli, ImageFilesBeyondTheLimitsAreRefused) {
   const int32_t huge = 1 << 20;
   std::memcpy(&bytes[18], &huge, 4);
   std::memcpy(&bytes[22], &huge, 4);
-  { std::ofstream(dir / "huge.bmp", std::ios::binary).write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())); }
+  {
+    std::ofstream(dir / "huge.bmp", std::ios::binary)
+        .write(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
   const RunResult run = RunText("opendibimage " + dir / "huge.bmp\n", dir / "out.bmp");
   EXPECT_EQ(run.status, kExitScript);
   EXPECT_NE(run.errors.find("exceeds the host's limits"), std::string::npos) << run.errors;

@@ -31,7 +31,8 @@ TEST_P(HostScriptErrors, ReportLineAndCauseAndWriteNothing) {
   const ErrorCase& c = GetParam();
   ScratchDir dir;
   std::string script = c.script;
-  for (size_t at; (at = script.find("$DIR")) != std::string::npos;) script.replace(at, 4, dir.path());
+  for (size_t at; (at = script.find("$DIR")) != std::string::npos;)
+    script.replace(at, 4, dir.path());
   const RunResult run = RunText(script, dir / "out.png");
   EXPECT_EQ(run.status, c.status) << run.errors;
   EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
@@ -74,15 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
                   kExitScript, "test.kds:2: createpen: the library refused the pen (shape 7"},
         ErrorCase{"refused_bit_depth",
                   std::string(kImage) + "createsolidbrush b #ff0000\nselectbrush b\n"
-                  "context grey\ncreateimage 5 8 8\nselectbrush b\n",
+                                        "context grey\ncreateimage 5 8 8\nselectbrush b\n",
                   kExitScript, "test.kds:6: selectbrush: the library refused b here"},
         ErrorCase{"bad_name", "context 9lives\n", kExitScript,
                   "context: '9lives' is not a usable name"},
         ErrorCase{"unknown_object", std::string(kImage) + "selectpen nib\n", kExitScript,
                   "selectpen: there is no pen named 'nib'"},
         ErrorCase{"wrong_object_kind",
-                  std::string(kImage) + "createsolidbrush b #ff0000\nselectpen b\n",
-                  kExitScript, "selectpen: b is a brush, not a pen"},
+                  std::string(kImage) + "createsolidbrush b #ff0000\nselectpen b\n", kExitScript,
+                  "selectpen: b is a brush, not a pen"},
         ErrorCase{"no_pen", std::string(kImage) + "drawline 0 0 4 4\n", kExitScript,
                   "drawline: no pen is selected"},
         ErrorCase{"control_character", std::string(kImage) + "clear\x01 #000000\n", kExitScript,
@@ -93,13 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "outside the host's limits"},
         ErrorCase{"line_too_long",
                   std::string(kImage) + "createpen p 1 0 #000000 0\nselectpen p\n"
-                  "drawline -60000000 0 60000000 0\n",
+                                        "drawline -60000000 0 60000000 0\n",
                   kExitScript, "test.kds:4: drawline: would make about"},
         ErrorCase{"pen_too_large", std::string(kImage) + "createpen p 100000 0 #000000 0\n",
                   kExitScript, "exceeds the host's limit of 512"},
         ErrorCase{"repeat_span_too_long",
                   std::string(kImage) + "createsolidbrush b 0\nselectbrush b\nenablerepeat 1\n"
-                  "fillrect -1000000 0 1000000 1\n",
+                                        "fillrect -1000000 0 1000000 1\n",
                   kExitScript, "fillrect: a span of 2000000 pixels exceeds"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.what; });
 
@@ -154,10 +155,10 @@ TEST(HostOutputs, SavesLandAtTheEndAndTheLastWins) {
   ScratchDir dir;
   HostOptions options;
   const std::string a = dir / "a.bmp", b = dir / "b.png";
-  const RunResult run = RunText(std::string(kImage) + "clear #ff0000\nsavedibimage " + a +
-                                    "\nsavedibimage " + b + "\nclear #0000ff\nsavedibimage " +
-                                    a + "\n",
-                                "", options);
+  const RunResult run =
+      RunText(std::string(kImage) + "clear #ff0000\nsavedibimage " + a + "\nsavedibimage " + b +
+                  "\nclear #0000ff\nsavedibimage " + a + "\n",
+              "", options);
   ASSERT_EQ(run.status, 0) << run.errors;
   PKel first, second;
   ASSERT_TRUE(LoadFile(a, &first));
@@ -181,13 +182,12 @@ TEST(HostOutputs, InterruptStopsTheOperationAndWritesNothing) {
   }
   int calls = 0;
   std::ostringstream out, err;
-  const int status = RunKeldraw({"render", script, "-o", dir / "never.png", "--quiet"}, out, err,
-                                [&calls] {
-                                  if (++calls == 2) std::raise(SIGINT);
-                                });
+  const int status =
+      RunKeldraw({"render", script, "-o", dir / "never.png", "--quiet"}, out, err, [&calls] {
+        if (++calls == 2) std::raise(SIGINT);
+      });
   EXPECT_EQ(status, kExitInterrupted);
-  EXPECT_NE(err.str().find(":4: interrupted; nothing was written"), std::string::npos)
-      << err.str();
+  EXPECT_NE(err.str().find(":4: interrupted; nothing was written"), std::string::npos) << err.str();
   EXPECT_EQ(calls, 2) << "the fill stopped at the first report after the interrupt";
   EXPECT_EQ(dir.Files().size(), 1u) << "only the script";
   EXPECT_FALSE(InterruptRequested()) << "cleared for the next run";

@@ -1,11 +1,12 @@
 // Splitting scripts into command words, and reading numbers.
-#include <string>
-#include <vector>
+#include "keldraw/script_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "keldraw/command_table.h"
-#include "keldraw/script_reader.h"
 
 namespace kdhost {
 namespace {

@@ -38,9 +38,9 @@ void PrintLanguage(std::ostream& out) {
   out << "\nLimits: images up to " << limits.maxSide << " pixels a side and " << limits.maxPixels
       << " pixels (" << limits.maxTotalPixels << " made in a run), coordinates within +-"
       << limits.maxCoordinate << ", pens up to " << limits.maxPenSize << ", spans up to "
-      << limits.maxSpan << " pixels,\n" << limits.maxStamps << " pen stamps and "
-      << limits.maxWork << " pixels of work a command, " << limits.maxScriptWork
-      << " a run.\nThe full reference is docs/script.md.\n";
+      << limits.maxSpan << " pixels,\n"
+      << limits.maxStamps << " pen stamps and " << limits.maxWork << " pixels of work a command, "
+      << limits.maxScriptWork << " a run.\nThe full reference is docs/script.md.\n";
 }
 
 void PrintRenderHelp(std::ostream& out) {

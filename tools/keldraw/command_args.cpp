@@ -11,8 +11,8 @@ namespace {
 
 constexpr int64_t kMaxRawColour = (int64_t{1} << 48) - 1;
 
-const char* const kOrdinals[] = {"first", "second", "third", "fourth", "fifth",
-                                 "sixth", "seventh", "eighth", "ninth", "tenth"};
+const char* const kOrdinals[] = {"first", "second",  "third",  "fourth", "fifth",
+                                 "sixth", "seventh", "eighth", "ninth",  "tenth"};
 
 std::string Quoted(const std::string& word) {
   // Long or odd words are cut so an error line stays readable.
@@ -132,15 +132,15 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
   if (!countOk) {
     std::string expected;
     if (variadic) {
-      expected = std::to_string(fixed) + " argument" + (fixed == 1 ? "" : "s") +
-                 " and then x y pairs";
+      expected =
+          std::to_string(fixed) + " argument" + (fixed == 1 ? "" : "s") + " and then x y pairs";
     } else if (required == specs.size()) {
       expected = std::to_string(required) + " argument" + (required == 1 ? "" : "s");
     } else {
       expected = std::to_string(required) + " to " + std::to_string(specs.size()) + " arguments";
     }
-    Fail(command, "expects " + expected + " (" + ArgSynopsis(command) + "), got " +
-                      std::to_string(given));
+    Fail(command,
+         "expects " + expected + " (" + ArgSynopsis(command) + "), got " + std::to_string(given));
   }
   const int64_t maxCoord = limits.maxCoordinate;
   std::vector<ArgValue> values(specs.size());
@@ -183,10 +183,10 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
           const ArgSpec x{"x of point " + std::to_string(n), ArgKind::kCoord, 0, 0, false};
           const ArgSpec y{"y of point " + std::to_string(n), ArgKind::kCoord, 0, 0, false};
           const size_t noOrdinal = SIZE_MAX;
-          points.push_back(
-              POINT{static_cast<LONG>(ReadNumber(command, x, noOrdinal, words[k], -maxCoord, maxCoord)),
-                    static_cast<LONG>(
-                        ReadNumber(command, y, noOrdinal, words[k + 1], -maxCoord, maxCoord))});
+          points.push_back(POINT{
+              static_cast<LONG>(ReadNumber(command, x, noOrdinal, words[k], -maxCoord, maxCoord)),
+              static_cast<LONG>(
+                  ReadNumber(command, y, noOrdinal, words[k + 1], -maxCoord, maxCoord))});
         }
         break;
     }

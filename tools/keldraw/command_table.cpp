@@ -10,6 +10,7 @@ const std::vector<ParsedCommand>& CommandTable() {
       const Command* rows;
       size_t count;
     } families[] = {{kImageCommands, kImageCommandCount},
+                    {kPenCommands, kPenCommandCount},
                     {kObjectCommands, kObjectCommandCount},
                     {kDrawCommands, kDrawCommandCount}};
     for (const auto& family : families) {

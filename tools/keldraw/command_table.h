@@ -35,9 +35,9 @@ struct ArgSpec {
 // One parsed argument value.
 struct ArgValue {
   bool present = false;
-  int64_t number = 0;      // numbers, coordinates, raw colours
-  bool rgb = false;        // a colour given as #rrggbb (number holds the colour value)
-  std::string text;        // names and paths
+  int64_t number = 0;  // numbers, coordinates, raw colours
+  bool rgb = false;    // a colour given as #rrggbb (number holds the colour value)
+  std::string text;    // names and paths
 };
 
 class Args {
@@ -70,6 +70,8 @@ struct Command {
 // The command families (commands_*.cpp).
 extern const Command kImageCommands[];
 extern const size_t kImageCommandCount;
+extern const Command kPenCommands[];
+extern const size_t kPenCommandCount;
 extern const Command kObjectCommands[];
 extern const size_t kObjectCommandCount;
 extern const Command kDrawCommands[];

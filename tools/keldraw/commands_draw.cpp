@@ -15,12 +15,6 @@
 namespace kdhost {
 namespace {
 
-PPen& SelectedPen(Interpreter& in, const Args& a) {
-  PPen* pen = in.Current().GetPen();
-  if (pen == nullptr) in.Fail(a, "no pen is selected");
-  return *pen;
-}
-
 double Distance(const POINT& p, const POINT& q) {
   return std::hypot(static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y);
 }
@@ -39,25 +33,25 @@ void ChargeStamps(Interpreter& in, const Args& a, const PPen& pen, double stamps
 }
 
 void DrawPixel(Interpreter& in, const Args& a) {
-  ChargeStamps(in, a, SelectedPen(in, a), 1);
+  ChargeStamps(in, a, in.SelectedPen(a), 1);
   in.Current().DrawPixel(a.i32(0), a.i32(1));
 }
 
 void MoveTo(Interpreter& in, const Args& a) {
-  SelectedPen(in, a);
+  in.SelectedPen(a);
   POINT p{a.i32(0), a.i32(1)};
   in.Current().MoveTo(&p);
 }
 
 void LineTo(Interpreter& in, const Args& a) {
-  PPen& pen = SelectedPen(in, a);
+  PPen& pen = in.SelectedPen(a);
   POINT p{a.i32(0), a.i32(1)};
   ChargeLine(in, a, pen, Distance(pen.GetCurrentPoint(), p), 1);
   if (!in.Current().LineTo(&p)) in.Fail(a, "the library could not draw the line");
 }
 
 void DrawLine(Interpreter& in, const Args& a) {
-  PPen& pen = SelectedPen(in, a);
+  PPen& pen = in.SelectedPen(a);
   ChargeLine(in, a, pen, Distance(POINT{a.i32(0), a.i32(1)}, POINT{a.i32(2), a.i32(3)}), 1);
   if (!in.Current().DrawLine(a.i32(0), a.i32(1), a.i32(2), a.i32(3))) {
     in.Fail(a, "the library could not draw the line");
@@ -65,7 +59,7 @@ void DrawLine(Interpreter& in, const Args& a) {
 }
 
 void DrawPolyLine(Interpreter& in, const Args& a) {
-  PPen& pen = SelectedPen(in, a);
+  PPen& pen = in.SelectedPen(a);
   std::vector<POINT> points = a.points();
   double length = 0;
   for (size_t i = 1; i < points.size(); ++i) length += Distance(points[i - 1], points[i]);
@@ -80,7 +74,7 @@ RECT RectArgs(const Args& a, size_t first) {
 }
 
 void FrameRect(Interpreter& in, const Args& a) {
-  PPen& pen = SelectedPen(in, a);
+  PPen& pen = in.SelectedPen(a);
   RECT r = RectArgs(a, 0);
   const double w = std::fabs(static_cast<double>(r.right) - r.left);
   const double h = std::fabs(static_cast<double>(r.bottom) - r.top);
@@ -180,8 +174,8 @@ const Command kDrawCommands[] = {
      "fills a rectangle (right and bottom excluded), or the whole image, with the brush"},
     {"fillbrushhorline", "x0:coord x1:coord y:coord", FillBrushHorLine,
      "fills pixels x0..x1 of row y with the brush"},
-    {"bitblt", "x:coord y:coord width:coord height:coord source:name sx:coord sy:coord",
-     BitBlt, "copies a rectangle of a context of the same format, under the source's mask"},
+    {"bitblt", "x:coord y:coord width:coord height:coord source:name sx:coord sy:coord", BitBlt,
+     "copies a rectangle of a context of the same format, under the source's mask"},
 };
 const size_t kDrawCommandCount = sizeof kDrawCommands / sizeof kDrawCommands[0];
 

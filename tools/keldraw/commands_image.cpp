@@ -86,8 +86,9 @@ void SelectMask(Interpreter& in, const Args& a) {
     return;
   }
   if (dc.SelectMask(mask) == nullptr && dc.GetMask() != mask) {
-    in.Fail(a, "the library refused the mask: a mask without repeat must have the size of "
-               "the context");
+    in.Fail(a,
+            "the library refused the mask: a mask without repeat must have the size of "
+            "the context");
   }
 }
 
@@ -96,17 +97,17 @@ void SelectMask(Interpreter& in, const Args& a) {
 const Command kImageCommands[] = {
     {"context", "name:name", Context,
      "makes the named context current, creating an empty one for a new name"},
-    {"createimage", "type:0..9 width:1..2147483647 height:1..2147483647 [flags:0..1]",
-     CreateImage, "gives the current context a blank image; flags 1 stores rows top-down"},
-    {"opendibimage", "file:path", OpenDibImage,
-     "loads a BMP or PNG file into the current context"},
+    {"createimage", "type:0..9 width:1..2147483647 height:1..2147483647 [flags:0..1]", CreateImage,
+     "gives the current context a blank image; flags 1 stores rows top-down"},
+    {"opendibimage", "file:path", OpenDibImage, "loads a BMP or PNG file into the current context"},
     {"savedibimage", "file:path", SaveDibImage,
      "saves the current context: PNG for a name ending in .png, else BMP"},
     {"copyimage", "source:name", CopyImage, "copies another context's image into this one"},
     {"convertimage", "source:name", ConvertImage,
      "converts another context's image of the same size into this context's format"},
-    {"copyrect", "source:name x:coord y:coord [left:coord] [top:coord] [right:coord] "
-                 "[bottom:coord]",
+    {"copyrect",
+     "source:name x:coord y:coord [left:coord] [top:coord] [right:coord] "
+     "[bottom:coord]",
      CopyRect, "copies a rectangle (or all) of a context of the same format to (x, y)"},
     {"clear", "colour:colour", Clear, "sets every pixel to the colour"},
     {"setpixel", "x:coord y:coord colour:colour", SetPixel, "sets one pixel"},

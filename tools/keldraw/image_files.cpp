@@ -18,11 +18,10 @@ uint32_t ReadLe32(const BYTE* p) {
 }
 
 bool CheckSize(int64_t width, int64_t height, const Limits& limits, std::string* error) {
-  if (width > limits.maxSide || height > limits.maxSide ||
-      width * height > limits.maxPixels) {
+  if (width > limits.maxSide || height > limits.maxSide || width * height > limits.maxPixels) {
     *error = "an image of " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels exceeds the host's limits (" + std::to_string(limits.maxSide) +
-             " a side, " + std::to_string(limits.maxPixels) + " pixels)";
+             " pixels exceeds the host's limits (" + std::to_string(limits.maxSide) + " a side, " +
+             std::to_string(limits.maxPixels) + " pixels)";
     return false;
   }
   return true;
@@ -86,8 +85,8 @@ bool ReadFileBytes(const std::string& path, int64_t maxBytes, std::vector<BYTE>*
       const ssize_t got = read(fd, data->data() + done, data->size() - done);
       if (got < 0 && errno == EINTR) continue;
       if (got <= 0) {
-        *error = "cannot read '" + path + "': " +
-                 (got < 0 ? std::strerror(errno) : "the file shrank while being read");
+        *error = "cannot read '" + path +
+                 "': " + (got < 0 ? std::strerror(errno) : "the file shrank while being read");
         ok = false;
         break;
       }

@@ -7,10 +7,16 @@ namespace kdhost {
 namespace {
 
 const char* TypeName(int32_t type) {
-  static const char* const kNames[KD_TYPE_COUNT] = {
-      "1-bit",         "24-bit blue, green, red", "4-bit palette", "8-bit palette",
-      "4-bit grey",    "8-bit grey",              "16-bit 5-5-5",  "16-bit 5-6-5",
-      "32-bit blue, green, red, extra",           "48-bit, 16 bits a channel"};
+  static const char* const kNames[KD_TYPE_COUNT] = {"1-bit",
+                                                    "24-bit blue, green, red",
+                                                    "4-bit palette",
+                                                    "8-bit palette",
+                                                    "4-bit grey",
+                                                    "8-bit grey",
+                                                    "16-bit 5-5-5",
+                                                    "16-bit 5-6-5",
+                                                    "32-bit blue, green, red, extra",
+                                                    "48-bit, 16 bits a channel"};
   return type >= 0 && type < KD_TYPE_COUNT ? kNames[type] : "unknown";
 }
 

@@ -20,10 +20,14 @@ constexpr double kEncodeCostPerPixel = 8;
 
 const char* KindName(ObjectKind kind) {
   switch (kind) {
-    case ObjectKind::kPen: return "pen";
-    case ObjectKind::kBrush: return "brush";
-    case ObjectKind::kTexture: return "texture";
-    case ObjectKind::kShield: return "shield";
+    case ObjectKind::kPen:
+      return "pen";
+    case ObjectKind::kBrush:
+      return "brush";
+    case ObjectKind::kTexture:
+      return "texture";
+    case ObjectKind::kShield:
+      return "shield";
   }
   return "object";
 }
@@ -31,8 +35,7 @@ const char* KindName(ObjectKind kind) {
 }  // namespace
 
 Interpreter::Interpreter(HostOptions options)
-    : m_oOptions(std::move(options)),
-      m_oProgress(m_oOptions.progressBar, m_oOptions.progressHook) {
+    : m_oOptions(std::move(options)), m_oProgress(m_oOptions.progressBar, m_oOptions.progressHook) {
   UseContext(kMainContext);
 }
 
@@ -185,8 +188,8 @@ PGDIObject* Interpreter::ObjectArg(const Args& args, size_t i, ObjectKind kind, 
   if (allowNone && name == "none") return nullptr;
   const auto found = m_aObjects.find(name);
   if (found == m_aObjects.end()) {
-    Fail(args, std::string("there is no ") + KindName(kind) + " named '" + name.substr(0, 64) +
-                   "'");
+    Fail(args,
+         std::string("there is no ") + KindName(kind) + " named '" + name.substr(0, 64) + "'");
   }
   if (found->second.kind != kind) {
     Fail(args, name + " is a " + KindName(found->second.kind) + ", not a " + KindName(kind));
@@ -220,6 +223,29 @@ PGDIObject& Interpreter::MakeObject(const Args& args, size_t i, ObjectKind kind,
   }
   Object object{kind, std::unique_ptr<PGDIObject>(create())};
   return *m_aObjects.emplace(name, std::move(object)).first->second.object;
+}
+
+PKel* Interpreter::CopyOfContext(const Args& args, size_t i) {
+  PKelDraw* source = ContextOrNone(args, i);
+  if (source == nullptr) return nullptr;
+  ChargeImage(args, source->GetImageWidth(), source->GetImageHeight());
+  auto copy = std::make_unique<PKel>();
+  if (!copy->CopyImage(source)) Fail(args, "out of memory for a copy of context " + args.text(i));
+  return copy.release();
+}
+
+void Interpreter::CheckSelected(const Args& args, PKelDraw& dc, PGDIObject* object) {
+  if (object != nullptr && !dc.IsSelect(object)) {
+    Fail(args, "the library refused " + args.text(0) +
+                   " here (selected into a context of another bit depth, or an image of "
+                   "another bit depth)");
+  }
+}
+
+PPen& Interpreter::SelectedPen(const Args& args) {
+  PPen* pen = Current().GetPen();
+  if (pen == nullptr) Fail(args, "no pen is selected");
+  return *pen;
 }
 
 int64_t Interpreter::ObjectColour(const Args& args, size_t i) {

@@ -29,9 +29,9 @@ namespace kdhost {
 
 struct HostOptions {
   Limits limits;
-  bool progressBar = false;        // draw a progress bar on standard error
-  std::string outputOverride;      // when set, every saved image goes to this file
-  bool fileAccess = true;          // false: nothing is read from or written to files
+  bool progressBar = false;            // draw a progress bar on standard error
+  std::string outputOverride;          // when set, every saved image goes to this file
+  bool fileAccess = true;              // false: nothing is read from or written to files
   std::function<void()> progressHook;  // runs at every progress callback (tests)
 };
 
@@ -72,6 +72,14 @@ class Interpreter {
   PGDIObject* ObjectArg(const Args& args, size_t i, ObjectKind kind, bool allowNone);
   PGDIObject* AnyObjectArg(const Args& args, size_t i, ObjectKind* kind);
   PGDIObject& MakeObject(const Args& args, size_t i, ObjectKind kind, PGDIObject* (*create)());
+
+  // A copy of the image of the context named by argument i, for an object that takes it
+  // over (null for "none"); charged as an image made.
+  PKel* CopyOfContext(const Args& args, size_t i);
+  // The library refuses an object bound to another bit depth, leaving the slot empty.
+  void CheckSelected(const Args& args, PKelDraw& dc, PGDIObject* object);
+  // The current context's pen; an error without one.
+  PPen& SelectedPen(const Args& args);
 
   // Colours: for pens and brushes (the context's GetColorRef) and as the image's own pixel
   // value (for clear and setpixel, blue first in 24- and 32-bit images).

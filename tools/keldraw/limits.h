@@ -9,19 +9,19 @@
 namespace kdhost {
 
 struct Limits {
-  int32_t maxSide = 16384;                 // pixels a side of any image
-  int64_t maxPixels = int64_t{1} << 25;    // pixels of one image (33.5 million)
+  int32_t maxSide = 16384;                    // pixels a side of any image
+  int64_t maxPixels = int64_t{1} << 25;       // pixels of one image (33.5 million)
   int64_t maxTotalPixels = int64_t{1} << 27;  // pixels of all images of a run together
-  int32_t maxCoordinate = 1 << 26;         // |x| and |y| of any coordinate in a script
-  int32_t maxSpan = 65536;                 // pixels of one row span (repeat lets spans
-                                           // run beyond the image)
-  int32_t maxPenSize = 512;                // pixels a side of a pen's stamp
-  int32_t maxObjects = 1024;               // contexts, pens, brushes, textures and shields
-  int32_t maxOutputs = 64;                 // files one run saves
-  int64_t maxStamps = int64_t{1} << 25;    // pen stamps one command may make
-  int64_t maxWork = int64_t{1} << 30;      // pixels one command may visit
-  int64_t maxScriptWork = int64_t{1} << 32;  // pixels a whole run may visit
-  int64_t maxFileBytes = int64_t{1} << 28;   // bytes of a script or an image file read
+  int32_t maxCoordinate = 1 << 26;            // |x| and |y| of any coordinate in a script
+  int32_t maxSpan = 65536;                    // pixels of one row span (repeat lets spans
+                                              // run beyond the image)
+  int32_t maxPenSize = 512;                   // pixels a side of a pen's stamp
+  int32_t maxObjects = 1024;                  // contexts, pens, brushes, textures and shields
+  int32_t maxOutputs = 64;                    // files one run saves
+  int64_t maxStamps = int64_t{1} << 25;       // pen stamps one command may make
+  int64_t maxWork = int64_t{1} << 30;         // pixels one command may visit
+  int64_t maxScriptWork = int64_t{1} << 32;   // pixels a whole run may visit
+  int64_t maxFileBytes = int64_t{1} << 28;    // bytes of a script or an image file read
 };
 
 }  // namespace kdhost

@@ -79,8 +79,7 @@ void FillPngRow(const PKel& image, PngMode mode, LONG y, BYTE* row) {
 }
 
 bool RunEncode(PngJob* job, const PKel& image, PngMode mode, BYTE* row) {
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, job, OnPngError, OnPngWarning);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, OnPngError, OnPngWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr || setjmp(png_jmpbuf(png))) {
@@ -152,7 +151,7 @@ bool HavePng() { return true; }
 
 bool EncodePng(const PKel& image, std::vector<BYTE>* data, std::string* error) {
   const int32_t type = image.GetImageType();
-  const PngMode mode = type == KD_TYPE_RGB48 ? PngMode::kRgb16
+  const PngMode mode = type == KD_TYPE_RGB48   ? PngMode::kRgb16
                        : HasGreyPalette(image) ? PngMode::kGrey8
                                                : PngMode::kRgb8;
   std::vector<BYTE> row(static_cast<size_t>(image.GetImageWidth()) * 6 + 4);

@@ -10,8 +10,8 @@ namespace kdhost {
 
 // Exit statuses of the keldraw program.
 constexpr int kExitOk = 0;
-constexpr int kExitIo = 1;           // a file could not be written
-constexpr int kExitScript = 2;       // a script or command-line error
+constexpr int kExitIo = 1;             // a file could not be written
+constexpr int kExitScript = 2;         // a script or command-line error
 constexpr int kExitInterrupted = 130;  // stopped by Ctrl-C
 
 class ScriptError : public std::exception {
