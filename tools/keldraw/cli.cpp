@@ -36,11 +36,13 @@ void PrintLanguage(std::ostream& out) {
         << row.command->summary << "\n";
   }
   out << "\nLimits: images up to " << limits.maxSide << " pixels a side and " << limits.maxPixels
-      << " pixels (" << limits.maxTotalPixels << " made in a run), coordinates within +-"
-      << limits.maxCoordinate << ", pens up to " << limits.maxPenSize << ", spans up to "
-      << limits.maxSpan << " pixels,\n"
-      << limits.maxStamps << " pen stamps and " << limits.maxWork << " pixels of work a command, "
-      << limits.maxScriptWork << " a run.\nThe full reference is docs/script.md.\n";
+      << " pixels\n(" << limits.maxTotalPixels << " made in a run), coordinates within +-"
+      << limits.maxCoordinate << ",\npens up to " << limits.maxPenSize << ", spans up to "
+      << limits.maxSpan << " pixels, " << limits.maxStamps << " pen stamps and " << limits.maxWork
+      << " pixels of work a command,\n"
+      << limits.maxScriptWork << " pixels of work and " << limits.maxOutputs
+      << " saved files a run, files read up to " << limits.maxFileBytes << " bytes.\n"
+      << "The full reference is docs/script.md.\n";
 }
 
 void PrintRenderHelp(std::ostream& out) {
