@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,36 @@ TEST(FillRect, EveryDepthAndRowOrderPaintsTheBrushPixel) {
       pieces.SelectBrush(nullptr);
     }
   }
+}
+
+// A fill large enough to stream its rows past the caches stores the same bytes, and records
+// the same changed area, as the same rectangle painted span by span.
+TEST(FillRect, LargeFillsMatchSpanBySpanPainting) {
+  constexpr LONG W = 2048, H = 1400;  // 8.6 MB of 24-bit pixels, 8.5 MB of them filled
+  PKelDraw whole, spans;
+  ASSERT_EQ(whole.CreateImage(KD_TYPE_RGB24, W, H, 0, nullptr, 0, 0x445566, 15, 0, 0), 1);
+  ASSERT_EQ(spans.CreateImage(KD_TYPE_RGB24, W, H, 0, nullptr, 0, 0x445566, 15, 0, 0), 1);
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(1, 2, 3));
+  whole.SelectBrush(&brush);
+  spans.SelectBrush(&brush);
+  whole.Validate();
+  RECT r = {3, 1, W - 1, H};
+  ASSERT_EQ(whole.FillRect(&r), 1);
+  for (LONG y = r.top; y < r.bottom; ++y) ASSERT_EQ(spans.FillBrushHorLine(r.left, r.right - 1, y), 1);
+  int differ = 0;
+  for (LONG y = 0; y < H; ++y) {
+    differ += std::memcmp(whole.GetRowBits(y), spans.GetRowBits(y), size_t(whole.GetLineBytes())) != 0;
+  }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(whole.GetPixel(3, 1), 0x010203u);
+  EXPECT_EQ(whole.GetPixel(2, 1), 0x445566u);
+  EXPECT_EQ(whole.GetPixel(W - 1, 1), 0x445566u);
+  CRect changed;
+  ASSERT_NE(whole.GetInvalidateRect(&changed), 0);
+  EXPECT_EQ(changed, CRect(r));
+  whole.SelectBrush(nullptr);
+  spans.SelectBrush(nullptr);
 }
 
 // Counts the spans that reach the span primitive.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/kernels/stream_copy_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
@@ -18,6 +19,10 @@ namespace {
 // computes its stride.
 int64_t StrideBytes(int64_t n, int32_t bits) { return ((n * bits + 32) / 32) * 4; }
 
+// A fill of at least this many bytes stores rows that carry the brush colour alone past the
+// caches: it would only evict what the caches hold.
+constexpr int64_t kStreamBytes = int64_t{8} << 20;
+
 // Row buffers of one operation and what they hold between rows. A solid brush's colour line
 // depends on nothing but the brush, so it is filled again only when the brush or its colour
 // changed.
@@ -28,9 +33,14 @@ struct RowLines {
   const PBrush* solidBrush = nullptr;  // the solid brush whose line `colour` holds
   int64_t solidColor = 0;
   int32_t solidBits = 0;
+  // Whole-byte pixels of a non-repeating image, spans inside it: rows that take the colour
+  // line as it is may be streamed straight into the store.
+  int32_t streamPixelBytes = 0;
 };
 
-void PaintRow(PKelDraw& dc, PBrush* brush, LONG x0, LONG x1, LONG y, size_t n, RowLines& lines) {
+// Runs the pipeline on one span; true when the row was streamed into the store, which the
+// caller then records as changed.
+bool PaintRow(PKelDraw& dc, PBrush* brush, LONG x0, LONG x1, LONG y, size_t n, RowLines& lines) {
   PShield* const shield = dc.GetShield();
   PTexture* const texture = dc.GetTexture();
   PKel* const mask = dc.GetMask();
@@ -51,8 +61,14 @@ void PaintRow(PKelDraw& dc, PBrush* brush, LONG x0, LONG x1, LONG y, size_t n, R
   if (shield == nullptr && texture == nullptr && mask == nullptr) {
     // An all-zero coverage line makes the mixer store the colour line as it is, whatever
     // the target holds: store it directly.
+    if (lines.streamPixelBytes != 0) {
+      const size_t bytes = static_cast<size_t>(lines.streamPixelBytes);
+      kd::StreamCopy(dc.GetRowBits(y) + bytes * static_cast<size_t>(x0), lines.colour, bytes * n);
+      kd::StreamFence();
+      return true;
+    }
     dc.PutHorLine(x0, x1, y, lines.colour);
-    return;
+    return false;
   }
   dc.GetHorLine(x0, x1, y, lines.target);
   if (shield != nullptr) {
@@ -63,6 +79,7 @@ void PaintRow(PKelDraw& dc, PBrush* brush, LONG x0, LONG x1, LONG y, size_t n, R
   if (texture != nullptr) texture->CombineTextureLine(x0, x1, y, lines.coverage);
   if (mask != nullptr) mask->CombineMaskLine(x0, x1, y, lines.coverage);
   dc.MixHorLineWithGrayMask(x0, x1, y, lines.colour, lines.target, lines.coverage);
+  return false;
 }
 
 }  // namespace
@@ -114,14 +131,18 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   lines.target = base;
   lines.colour = base + stride;
   lines.coverage = base + 2 * stride;
+  const int32_t bits = GetBitCount();
+  if (!IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes) {
+    lines.streamPixelBytes = bits / 8;
+  }
 
   kd::Progress report(progress, lo, hi);
   report.Start(area.Height());
   for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
     // The selections are read again for every row.
-    if (m_poBrush != nullptr) {
-      PaintRow(*this, m_poBrush, area.left, area.right - 1, static_cast<LONG>(y),
-               static_cast<size_t>(w), lines);
+    if (m_poBrush != nullptr && PaintRow(*this, m_poBrush, area.left, area.right - 1,
+                                         static_cast<LONG>(y), static_cast<size_t>(w), lines)) {
+      xInvalidate(RECT{area.left, static_cast<LONG>(y), area.right, static_cast<LONG>(y + 1)});
     }
     if (report.Advance()) return 0;
   }
