@@ -76,10 +76,13 @@ int Interpreter::Run(const std::string& name, const std::string& text, std::ostr
         err << name << ":" << line.number << ": " << error.what() << "\n";
       }
       return error.status();
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception& error) {
+      // The host's own containers: out of memory, in practice.
       m_oProgress.End();
       m_oOutputs.DiscardAll();
-      err << name << ":" << line.number << ": " << line.words[0] << ": out of memory\n";
+      const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
+      err << name << ":" << line.number << ": " << line.words[0] << ": "
+          << (memory ? "out of memory" : error.what()) << "\n";
       return kExitScript;
     }
   }
