@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "keldraw/image/kel.h"
+#include "keldraw/image/mix_kernel_p.h"
 #include "keldraw/image/pixel_convert_p.h"
 #include "keldraw/image/row_span_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
@@ -14,23 +15,6 @@ namespace {
 
 // Pixels a stack chunk holds where a row is converted or re-aligned on the way.
 constexpr LONG kChunk = 1024;
-
-// The mixing kernel of an image type; null for an unknown type.
-kd::MixLineFn MixKernel(const kd::KernelTable& k, int32_t type) {
-  switch (type) {
-    case KD_TYPE_MONO: return k.pickLine1;
-    case KD_TYPE_RGB24: return k.mixLine24;
-    case KD_TYPE_PAL4:
-    case KD_TYPE_GRAY4: return k.pickLine4;
-    case KD_TYPE_PAL8: return k.pickLine8;
-    case KD_TYPE_GRAY8: return k.mixLine8;
-    case KD_TYPE_RGB555: return k.mixLine555;
-    case KD_TYPE_RGB565: return k.mixLine565;
-    case KD_TYPE_RGB32: return k.mixLine32;
-    case KD_TYPE_RGB48: return k.mixLine48;
-    default: return nullptr;
-  }
-}
 
 // count pixels of bits bits from pixel `from` of a line: in place when they start on a byte,
 // else re-aligned into chunk.
@@ -49,7 +33,7 @@ int32_t PKel::MixHorLineWithGrayMask(LONG x0, LONG x1, LONG y, const BYTE* colou
   if (colour == nullptr || target == nullptr || coverage == nullptr ||
       !kd::MapRowSpan(*this, x0, x1, y, &span))
     return 0;
-  const kd::MixLineFn mix = MixKernel(kd::Kernels(), m_nImageType);
+  const kd::MixLineFn mix = kd::MixKernelOfType(m_nImageType);
   if (mix == nullptr) return 0;
   BYTE* row = GetRowBits(span.y);
   const int32_t bits = GetBitCount();

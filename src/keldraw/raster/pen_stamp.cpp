@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/image/mix_kernel_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/objects/shield.h"
@@ -39,18 +40,8 @@ bool Contains(const RECT& outer, const RECT& inner) {
 
 // The row mixer of an image type of whole-byte pixels, as the image's own mixing picks it;
 // null for the sub-byte types, which go through the image.
-kd::MixLineFn WholeByteMixer(int32_t type) {
-  const kd::KernelTable& k = kd::Kernels();
-  switch (type) {
-    case KD_TYPE_RGB24: return k.mixLine24;
-    case KD_TYPE_PAL8: return k.pickLine8;
-    case KD_TYPE_GRAY8: return k.mixLine8;
-    case KD_TYPE_RGB555: return k.mixLine555;
-    case KD_TYPE_RGB565: return k.mixLine565;
-    case KD_TYPE_RGB32: return k.mixLine32;
-    case KD_TYPE_RGB48: return k.mixLine48;
-    default: return nullptr;
-  }
+kd::MixLineFn WholeByteMixer(const PKel& image) {
+  return image.GetBitCount() >= 8 ? kd::MixKernelOfType(image.GetImageType()) : nullptr;
 }
 
 }  // namespace
@@ -111,7 +102,7 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
   // A clipped stamp of whole-byte pixels is mixed straight into the stored rows, which are
   // the target lines, and its changed area recorded once; the stamp's rows serve as coverage
   // as they are when nothing filters them. A repeating or sub-byte image maps the spans.
-  const kd::MixLineFn mix = IsEnableRepeat() ? nullptr : WholeByteMixer(GetImageType());
+  const kd::MixLineFn mix = IsEnableRepeat() ? nullptr : WholeByteMixer(*this);
   const bool filtered = m_poShield != nullptr || m_poTexture != nullptr || m_poMask != nullptr;
   const int64_t pixelBytes = bits / 8;
   const bool bottomUp = m_bih.biHeight > 0;
