@@ -170,7 +170,8 @@ TEST(ShieldConditions, EachKindProtectsExactlyTheMatchingPixels) {
       {"tolerance wide", Condition(KD_SHIELD_TOLERANCE, 0x808080, 200), [](Bgr) { return true; }},
       {"tolerance clamped", Condition(KD_SHIELD_TOLERANCE, RGB(250, 128, 10), 40),
        [](Bgr p) { return p.r >= 210 && std::abs(p.g - 128) <= 40 && p.b <= 50; }},
-      {"tolerance negative", Condition(KD_SHIELD_TOLERANCE, 0x808080, -1), [](Bgr) { return false; }},
+      {"tolerance negative", Condition(KD_SHIELD_TOLERANCE, 0x808080, -1),
+       [](Bgr) { return false; }},
       {"hue 0 +-10", Condition(KD_SHIELD_HUE, 0, 10),
        [](Bgr p) {
          const int h = ReferenceHue(p.b, p.g, p.r);

@@ -236,10 +236,13 @@ TEST(FillRect, LargeFillsMatchSpanBySpanPainting) {
   whole.Validate();
   RECT r = {3, 1, W - 1, H};
   ASSERT_EQ(whole.FillRect(&r), 1);
-  for (LONG y = r.top; y < r.bottom; ++y) ASSERT_EQ(spans.FillBrushHorLine(r.left, r.right - 1, y), 1);
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    ASSERT_EQ(spans.FillBrushHorLine(r.left, r.right - 1, y), 1);
+  }
   int differ = 0;
   for (LONG y = 0; y < H; ++y) {
-    differ += std::memcmp(whole.GetRowBits(y), spans.GetRowBits(y), size_t(whole.GetLineBytes())) != 0;
+    const size_t bytes = size_t(whole.GetLineBytes());
+    differ += std::memcmp(whole.GetRowBits(y), spans.GetRowBits(y), bytes) != 0;
   }
   EXPECT_EQ(differ, 0);
   EXPECT_EQ(whole.GetPixel(3, 1), 0x010203u);

@@ -136,7 +136,9 @@ bool MergeUnderBitMask(int32_t type, BYTE* out, const BYTE* background, const BY
     case 0: {
       // A byte at a time; the last byte's bits behind the span come from B.
       const size_t whole = n / 8;
-      for (size_t i = 0; i < whole; ++i) out[i] = BYTE((out[i] & bits[i]) | (background[i] & ~bits[i]));
+      for (size_t i = 0; i < whole; ++i) {
+        out[i] = BYTE((out[i] & bits[i]) | (background[i] & ~bits[i]));
+      }
       if (const size_t k = n % 8) {
         const BYTE m = BYTE(bits[whole] & (0xFF00 >> k));
         out[whole] = BYTE((out[whole] & m) | (background[whole] & ~m));

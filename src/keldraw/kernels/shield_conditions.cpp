@@ -46,7 +46,8 @@ void HueLightBlock(const int32_t* __restrict b, const int32_t* __restrict g,
                        (blueMax & (r[i] - g[i] + 4 * d));
     const int32_t negative = hp >> 31;
     const int32_t a = ((hp ^ negative) - negative) * 60;
-    const int32_t q = static_cast<int32_t>(static_cast<float>(a) / static_cast<float>(d + (d == 0)));
+    const float quotient = static_cast<float>(a) / static_cast<float>(d + (d == 0));
+    const int32_t q = static_cast<int32_t>(quotient);
     // A negative quotient -q becomes 360 - q, except that -0 stays 0.
     const int32_t h = (negative & ((360 - q) & -static_cast<int32_t>(q != 0))) | (~negative & q);
     const int32_t grey = -static_cast<int32_t>(d == 0);

@@ -169,7 +169,9 @@ int32_t PBrush::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line) {
   const uint64_t fore = static_cast<uint64_t>(m_llForeColor);
   switch (m_nBitCount) {
     case 1:
-      if (span >= 0) std::memset(line, fore != 0 ? 0xFF : 0x00, static_cast<size_t>((span + 8) / 8));
+      if (span >= 0) {
+        std::memset(line, fore != 0 ? 0xFF : 0x00, static_cast<size_t>((span + 8) / 8));
+      }
       return 1;
     case 4:
       if (span >= 0) {

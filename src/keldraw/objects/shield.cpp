@@ -161,7 +161,8 @@ int32_t PShield::RebuildShield(int32_t full) {
   PMem colourBlock;
   PMem bitBlock;
   BYTE* colour = colourBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(3 * w + 4));
-  BYTE* bits = colour != nullptr ? bitBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(w / 8 + 4)) : nullptr;
+  BYTE* bits =
+      colour != nullptr ? bitBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(w / 8 + 4)) : nullptr;
   if (colour == nullptr || bits == nullptr) return 0;
 
   // The condition parameters, fixed for the whole region.
@@ -192,7 +193,8 @@ int32_t PShield::RebuildShield(int32_t full) {
         p.lo[i] = static_cast<BYTE>(lo);
         p.hi[i] = static_cast<BYTE>(hi);
       }
-      if (c.sType == KD_SHIELD_TOLERANCE && empty) continue;  // a negative tolerance matches nothing
+      // A negative tolerance matches nothing.
+      if (c.sType == KD_SHIELD_TOLERANCE && empty) continue;
     } else if (c.sType == KD_SHIELD_HUE) {
       BuildHueTable(static_cast<int16_t>(c.llValue), t, p.hues);
     } else if (c.sType == KD_SHIELD_LIGHTNESS) {

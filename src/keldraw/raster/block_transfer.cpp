@@ -80,13 +80,15 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
   }
   if (w <= 0) return 1;
   // Repeating images accept any coordinates, but the spans must still be 32-bit numbers.
-  if (!FitsLong(tx + w - 1) || !FitsLong(fx + w - 1) || !FitsLong(tx) || !FitsLong(fx) ||
-      (h > 0 && (!FitsLong(ty + h - 1) || !FitsLong(fy + h - 1) || !FitsLong(ty) || !FitsLong(fy)))) {
-    return 0;
-  }
+  const bool columnsFit =
+      FitsLong(tx) && FitsLong(fx) && FitsLong(tx + w - 1) && FitsLong(fx + w - 1);
+  const bool rowsFit = h <= 0 || (FitsLong(ty) && FitsLong(fy) && FitsLong(ty + h - 1) &&
+                                  FitsLong(fy + h - 1));
+  if (!columnsFit || !rowsFit) return 0;
 
   // Target and colour lines of 4 bytes a pixel, 6 for 48-bit images of either side.
-  const int32_t bits = GetBitCount() > source->GetBitCount() ? GetBitCount() : source->GetBitCount();
+  const int32_t bits =
+      GetBitCount() > source->GetBitCount() ? GetBitCount() : source->GetBitCount();
   const int64_t pixelBytes = bits > 32 ? 6 : 4;
   const int64_t blockBytes = 2 * pixelBytes * w + w + 4;
   if (blockBytes > UINT32_MAX) return 0;

@@ -103,8 +103,12 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
   PMem coverageBlock;
   RowLines lines;
   lines.target = targetBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(lineBytes));
-  lines.colour = lines.target ? colourBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(lineBytes)) : nullptr;
-  lines.coverage = lines.colour ? coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(n)) : nullptr;
+  lines.colour = lines.target != nullptr
+                     ? colourBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(lineBytes))
+                     : nullptr;
+  lines.coverage = lines.colour != nullptr
+                       ? coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(n))
+                       : nullptr;
   if (lines.coverage == nullptr) return 0;
   PaintRow(*this, m_poBrush, x0, x1, y, static_cast<size_t>(n), lines);
   return 1;
