@@ -242,3 +242,31 @@ TEST(Brush, DeleteObjectDestroysThePatternAndRestoresTheDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hatch tile belongs to the brush: once no context holds the brush, a context of another
+// depth gets a tile of its own instead of a refusal; while one holds it, the depth is bound.
+TEST(Brush, FreeHatchBrushFollowsANewDepth) {
+  PKelDraw* grey = NewContext(KD_TYPE_GRAY8);
+  PKelDraw* colour = NewContext(KD_TYPE_RGB24);
+  PBrush brush;
+  ASSERT_EQ(brush.CreateHatchBrush(2, RGB(0x30, 0x20, 0x10), RGB(0xFF, 0xFF, 0xFF)), 1);
+  grey->SelectBrush(&brush);
+  ASSERT_EQ(grey->GetBrush(), &brush);
+  colour->SelectBrush(&brush);
+  EXPECT_EQ(colour->GetBrush(), nullptr);  // held at 8 bits
+  grey->SelectBrush(nullptr);
+  colour->SelectBrush(&brush);
+  ASSERT_EQ(colour->GetBrush(), &brush);
+  ASSERT_NE(brush.GetPattern(), nullptr);
+  EXPECT_EQ(brush.GetPattern()->GetBitCount(), 24);
+  BYTE line[3 * 2];
+  ASSERT_EQ(brush.GetHorLine(0, 1, 0, line), 1);  // (0, 0) is fore, (1, 0) back
+  const BYTE expected[] = {0x10, 0x20, 0x30, 0xFF, 0xFF, 0xFF};
+  EXPECT_EQ(std::memcmp(line, expected, sizeof(expected)), 0);
+  delete colour;
+  delete grey;
+}
+
+}  // namespace

@@ -100,8 +100,15 @@ void PBrush::SetOrgPoint(CPoint* point) {
 int32_t PBrush::AddRef(PKelDraw* context) {
   if (PGDIObject::AddRef(context) == 0) return 0;
   if (m_poPattern != nullptr && m_poPattern->GetBitCount() != context->GetBitCount()) {
-    PGDIObject::Release(context);
-    return 0;
+    // A hatch tile left from a selection at another depth is the brush's own: the brush is
+    // free again (a held brush never gets here), so the tile is made anew for this context.
+    // A host's pattern image has one depth for good.
+    if (m_nStyle == KD_BRUSH_PATTERN) {
+      PGDIObject::Release(context);
+      return 0;
+    }
+    delete m_poPattern;
+    m_poPattern = nullptr;
   }
   if (m_poPattern == nullptr) {
     if (m_nStyle > 5) return 1;
