@@ -75,6 +75,26 @@ struct IdentityGreys {
 };
 constexpr IdentityGreys kIdentityGreys{};
 
+// A span longer than a small repeating image: the line of one period (grey bytes, or a bit row
+// when bits is 1), repeated into a chunk of whole periods, serves every step of the span, so
+// that a tiny tile costs a few kernel calls a row rather than one a period. fill(line, s) puts
+// segment s of the span's first period into line from the segment's place in the span. False
+// for any other span, which then goes segment by segment.
+template <typename Fill>
+bool CoverageOverPeriods(const kd::RowSpan& span, int32_t bits, BYTE* coverage,
+                         kd::CoverageLineFn kernel, Fill fill) {
+  const int64_t period = span.width;
+  if (span.count <= period || period > kChunk / 2) return false;
+  BYTE line[kChunk];
+  const int64_t chunk = kChunk / period * period;
+  kd::ForEachRowSegment(kd::FirstPeriod(span), [&](const kd::RowSegment& s) { fill(line, s); });
+  kd::RepeatPeriod(line, 0, chunk, period, bits);
+  for (int64_t done = 0; done < span.count; done += chunk)
+    kernel(coverage + span.offset + done, line,
+           static_cast<size_t>(std::min(chunk, span.count - done)));
+  return true;
+}
+
 // Runs a coverage kernel over the mapped span with this image's grey: the stored bytes of an
 // 8-bit image whose indices are their own grey, else the image's row converter chunk by chunk.
 int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD* palette,
@@ -88,6 +108,10 @@ int32_t CoverageByGrey(const PKel& image, const BYTE* paletteGrey, const RGBQUAD
   const bool direct = type == KD_TYPE_GRAY8 &&
                       std::memcmp(paletteGrey, kIdentityGreys.levels, 256) == 0;
   const kd::PaletteTables tables{palette, paletteGrey};
+  if (CoverageOverPeriods(span, 8, coverage, kernel, [&](BYTE* line, const kd::RowSegment& s) {
+        convert(row, s.x, s.count, line + (s.offset - span.offset), tables);
+      }))
+    return 1;
   kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
     if (direct) {
       kernel(coverage + s.offset, row + s.x, static_cast<size_t>(s.count));
@@ -119,6 +143,10 @@ int32_t PKel::FilterHorLine(LONG x0, LONG x1, LONG y, BYTE* coverage) const {
   if (coverage == nullptr || !kd::MapRowSpan(*this, x0, x1, y, &span)) return 0;
   const BYTE* row = GetRowBits(span.y);
   const kd::CoverageLineFn filter = kd::Kernels().filterLineBits;
+  if (CoverageOverPeriods(span, 1, coverage, filter, [&](BYTE* line, const kd::RowSegment& s) {
+        kd::CopyPixels(row, s.x, line, s.offset - span.offset, s.count, 1);
+      }))
+    return 1;
   kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
     BYTE chunk[kChunk / 8];
     for (LONG done = 0; done < s.count; done += kChunk) {

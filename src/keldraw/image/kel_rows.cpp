@@ -15,9 +15,10 @@ int32_t PKel::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* buf) const {
   if (buf == nullptr || !kd::MapRowSpan(*this, x0, x1, y, &span)) return 0;
   const BYTE* row = GetRowBits(span.y);
   const int32_t bits = GetBitCount();
-  kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
+  kd::ForEachRowSegment(kd::FirstPeriod(span), [&](const kd::RowSegment& s) {
     kd::CopyPixels(row, s.x, buf, s.offset, s.count, bits);
   });
+  kd::RepeatPeriod(buf, span.offset, span.count, span.width, bits);
   return 1;
 }
 
@@ -30,7 +31,8 @@ int32_t PKel::PutHorLine(LONG x0, LONG x1, LONG y, const BYTE* buf) {
   if (buf == nullptr || !kd::MapRowSpan(*this, x0, x1, y, &span)) return 0;
   BYTE* row = GetRowBits(span.y);
   const int32_t bits = GetBitCount();
-  kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
+  // Of a span longer than a repeating image, only the last period stays written.
+  kd::ForEachRowSegment(kd::LastPeriod(span), [&](const kd::RowSegment& s) {
     kd::CopyPixels(buf, s.offset, row, s.x, s.count, bits);
     xInvalidate(RECT{s.x, span.y, s.x + s.count, span.y + 1});
   });
@@ -46,9 +48,10 @@ int32_t ConvertSpan(const PKel& image, const BYTE* paletteGrey, const RGBQUAD* p
   if (buf == nullptr || convert == nullptr || !kd::MapRowSpan(image, x0, x1, y, &span)) return 0;
   const BYTE* row = image.GetRowBits(span.y);
   const kd::PaletteTables tables{palette, paletteGrey};
-  kd::ForEachRowSegment(span, [&](const kd::RowSegment& s) {
+  kd::ForEachRowSegment(kd::FirstPeriod(span), [&](const kd::RowSegment& s) {
     convert(row, s.x, s.count, buf + s.offset * outBytes, tables);
   });
+  kd::RepeatPeriod(buf, span.offset, span.count, span.width, static_cast<int32_t>(8 * outBytes));
   return 1;
 }
 

@@ -102,6 +102,16 @@ void CopyBits(const BYTE* src, int64_t srcBit, BYTE* dst, int64_t dstBit, int64_
     StoreBits(dst, 0, static_cast<int>(count), FetchBits(src, srcBit, static_cast<int>(count)));
 }
 
+void RepeatPeriod(BYTE* line, int64_t first, int64_t count, int64_t period, int32_t bitCount) {
+  // Pixels first + done onwards repeat pixels first onwards while done is a whole number of
+  // periods; each copy doubles done, and its source and destination never overlap.
+  for (int64_t done = period; done < count;) {
+    const int64_t n = std::min(done, count - done);
+    CopyPixels(line, first, line, first + done, n, bitCount);
+    done += n;
+  }
+}
+
 void FillPixels(BYTE* row, int64_t x, int64_t count, int32_t bitCount, uint64_t value) {
   if (count <= 0) return;
   switch (bitCount) {

@@ -86,9 +86,34 @@ void ForEachRowSegment(const RowSpan& span, Fn&& fn) {
   }
 }
 
+// A span on a repeating image longer than the image repeats with the image's width as its
+// period: buffer pixel i and buffer pixel i + width are the same image pixel. FirstPeriod keeps
+// the span's first period (its first `width` pixels) and LastPeriod its last one, which is all
+// a write leaves behind; spans no longer than the image are returned as they are.
+inline RowSpan FirstPeriod(RowSpan span) {
+  if (span.count > span.width) span.count = span.width;
+  return span;
+}
+
+inline RowSpan LastPeriod(RowSpan span) {
+  if (span.count > span.width) {
+    const int64_t skip = span.count - span.width;
+    span.offset += skip;
+    span.firstX = static_cast<LONG>((span.firstX + skip) % span.width);
+    span.count = span.width;
+  }
+  return span;
+}
+
+// Fills pixels first + period .. first + count - 1 of a line of bitCount bits a pixel with the
+// pixels one period before them, in doubling block copies: a line read from a small repeating
+// image costs a few copies rather than one call a period.
+void RepeatPeriod(BYTE* line, int64_t first, int64_t count, int64_t period, int32_t bitCount);
+
 // Copies count bits from bit position srcBit of src to bit position dstBit of dst, bits
 // numbered from the most significant bit of byte 0. Bits of dst outside the range are kept;
-// no byte of src or dst outside the range's bytes is read or written.
+// no byte of src or dst outside the range's bytes is read or written. src and dst may be one
+// line when the two ranges do not overlap, even where they share a byte.
 void CopyBits(const BYTE* src, int64_t srcBit, BYTE* dst, int64_t dstBit, int64_t count);
 
 // Copies count pixels of bitCount bits between rows: pixel srcPixel of src to dstPixel of dst.
