@@ -73,9 +73,45 @@ bool GreyIsIndex(const BYTE* grey) {
   return true;
 }
 
+// Byte b in memory of entry v is 0xFF where bit 7 - b of v is set: one byte of a one-bit row
+// spread to its eight pixels in their order.
+constexpr std::array<uint64_t, 256> MakeBitSpread() {
+  std::array<uint64_t, 256> table{};
+  for (unsigned v = 0; v < 256; ++v)
+    for (unsigned b = 0; b < 8; ++b) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      const unsigned shift = 8 * (7 - b);
+#else
+      const unsigned shift = 8 * b;
+#endif
+      if (v & (0x80u >> b)) table[v] |= uint64_t{0xFF} << shift;
+    }
+  return table;
+}
+constexpr std::array<uint64_t, 256> kBitSpread = MakeBitSpread();
+
+// One-bit rows: whole bytes become eight grey bytes at once, the two greys chosen by mask.
+void MonoToGrey(const BYTE* row, int64_t x, int64_t count, BYTE* out, const BYTE* grey) {
+  int64_t i = 0;
+  const auto at = [row](int64_t p) { return (row[p >> 3] >> (7 - (p & 7))) & 1; };
+  for (; i < count && ((x + i) & 7) != 0; ++i) out[i] = grey[at(x + i)];
+  const uint64_t g0 = grey[0] * 0x0101010101010101ull, g1 = grey[1] * 0x0101010101010101ull;
+  const BYTE* p = row + ((x + i) >> 3);
+  for (; i + 8 <= count; i += 8, ++p) {
+    const uint64_t spread = kBitSpread[*p];
+    const uint64_t eight = (g1 & spread) | (g0 & ~spread);
+    std::memcpy(out + i, &eight, 8);
+  }
+  for (; i < count; ++i) out[i] = grey[at(x + i)];
+}
+
 template <int Bits>
 void IndexedToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTables& t) {
   const BYTE* grey = t.grey;
+  if constexpr (Bits == 1) {
+    MonoToGrey(row, x, count, out, grey);
+    return;
+  }
   // Eight-bit indices that are their own grey are copied; the check pays on long rows only.
   if (Bits == 8 && count >= 256 && GreyIsIndex(grey)) {
     std::memcpy(out, row + x, static_cast<size_t>(count));
