@@ -28,42 +28,9 @@
 #include "keldraw/platform/global_memory.h"
 #include "keldraw/platform/palette.h"
 #include "keldraw/support/mem.h"
+#include "keldraw/support/progress_p.h"
 
 namespace {
-
-// Reports progress per row as the library's long operations do: lo before the first row,
-// then whenever the position, advanced by (hi - lo - 1) / rows per row in single precision,
-// passes the last reported value by more than one, and hi at the end. A non-zero answer after
-// a row stops the operation.
-class RowProgress {
- public:
-  RowProgress(KdProgressProc proc, int32_t lo, int32_t hi, int64_t rows)
-      : m_proc(proc), m_lo(lo), m_hi(hi), m_position(static_cast<float>(lo)), m_reported(lo) {
-    if (m_proc == nullptr) return;
-    m_proc(m_lo, m_hi, m_lo);
-    m_step = static_cast<float>(int64_t{m_hi} - m_lo - 1) / static_cast<float>(rows);
-  }
-
-  // After a row; true when the callback asks to stop.
-  bool Stop() {
-    if (m_proc == nullptr) return false;
-    m_position += m_step;
-    if (!(static_cast<float>(int64_t{m_reported} + 1) < m_position)) return false;
-    m_reported = m_position >= static_cast<float>(m_hi) ? m_hi : static_cast<int32_t>(m_position);
-    return m_proc(m_lo, m_hi, m_reported) != 0;
-  }
-
-  void Finish() {
-    if (m_proc != nullptr && m_reported != m_hi) m_proc(m_lo, m_hi, m_hi);
-  }
-
- private:
-  KdProgressProc m_proc;
-  int32_t m_lo, m_hi;
-  float m_position;
-  float m_step = 0;
-  int32_t m_reported;
-};
 
 // The palette entry nearest to a colour (the platform's palette search), with a small cache
 // in front: images hold few distinct colours, and a search costs one pass over the entries.
@@ -369,7 +336,8 @@ int32_t PKel::RescaleImage(const PKel* src, KdProgressProc progress, int32_t lo,
   const kd::ConvertRow toRgb = kd::RgbConverter(src->m_nImageType);
   const uint64_t total = static_cast<uint64_t>(sw) * static_cast<uint64_t>(sh);
   int64_t loaded = -1;  // the source row whose sums rowSums holds
-  RowProgress report(progress, lo, hi, dh);
+  kd::Progress report(progress, lo, hi);
+  report.Start(dh);
   for (int64_t y = 0; y < dh; ++y) {
     const Taps rows = TapsOf(y, sh, dh);
     std::fill(acc, acc + dstChannels, uint64_t{0});
@@ -400,7 +368,7 @@ int32_t PKel::RescaleImage(const PKel* src, KdProgressProc progress, int32_t lo,
       for (size_t i = 0; i < dstChannels; ++i) bgr[i] = static_cast<BYTE>(out[i]);
       StoreRgbRow(m_nImageType, bgr, dw, target, &nearest);
     }
-    if (report.Stop()) {
+    if (report.Advance()) {
       xInvalidate(RECT{0, 0, static_cast<LONG>(dw), static_cast<LONG>(y + 1)});
       return 0;
     }
@@ -434,7 +402,8 @@ int32_t PKel::ConvertImage(const PKel* src, int32_t fromLevel, int32_t toLevel, 
 
   const kd::PaletteTables tables{src->m_aPalette, src->m_abyPaletteGrey};
   const int64_t limit = (int64_t{fromLevel} + toLevel + 1) / 2;  // grey below it sets the bit
-  RowProgress report(progress, lo, hi, h);
+  kd::Progress report(progress, lo, hi);
+  report.Start(h);
   for (int64_t y = 0; y < h; ++y) {
     const BYTE* from = src->GetRowBits(static_cast<LONG>(y));
     BYTE* to = GetRowBits(static_cast<LONG>(y));
@@ -452,7 +421,7 @@ int32_t PKel::ConvertImage(const PKel* src, int32_t fromLevel, int32_t toLevel, 
       kd::RgbConverter(src->m_nImageType)(from, 0, static_cast<LONG>(w), line, tables);
       StoreRgbRow(type, line, w, to, &nearest);
     }
-    if (report.Stop()) {
+    if (report.Advance()) {
       xInvalidate(RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(y + 1)});
       return 0;
     }

@@ -10,7 +10,7 @@
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
 #include "keldraw/platform/global_memory.h"
-#include "keldraw/raster/progress_p.h"
+#include "keldraw/support/progress_p.h"
 #include "keldraw/support/mem.h"
 
 namespace {
