@@ -8,6 +8,7 @@
 #include "keldraw/cli.h"
 #include "keldraw/command_table.h"
 #include "keldraw/script_error.h"
+#include "keldraw/script_reader.h"
 
 namespace kdhost::test {
 namespace {
@@ -74,6 +75,43 @@ TEST(HostCli, EveryCommandIsInTheHelpAndTheReference) {
     const std::string section = reference.substr(heading, next - heading);
     EXPECT_NE(section.find("\n" + name), std::string::npos) << name << " has no example";
   }
+}
+
+// Every line of every example in the reference is a command its table accepts, with the
+// right number and kinds of arguments; the opening example runs and paints its square.
+TEST(HostCli, ReferenceExamplesParseAndTheFirstRuns) {
+  std::ifstream docs(KD_SOURCE_DIR "/docs/script.md");
+  const std::string reference((std::istreambuf_iterator<char>(docs)),
+                              std::istreambuf_iterator<char>());
+  std::vector<std::string> blocks;
+  for (size_t at = reference.find("\n```\n"); at != std::string::npos;) {
+    const size_t end = reference.find("\n```\n", at + 5);
+    if (end == std::string::npos) break;
+    blocks.push_back(reference.substr(at + 5, end - at - 4));
+    at = reference.find("\n```\n", end + 5);
+  }
+  ASSERT_GT(blocks.size(), CommandTable().size());
+  size_t commands = 0;
+  for (const std::string& block : blocks) {
+    if (block.find(".kds:") != std::string::npos) continue;  // the error messages shown
+    std::vector<ScriptLine> lines;
+    ReadError error;
+    ASSERT_TRUE(ReadScript(block, &lines, &error)) << block;
+    for (const ScriptLine& line : lines) {
+      const ParsedCommand* command = FindCommand(line.words[0]);
+      ASSERT_NE(command, nullptr) << line.words[0];
+      EXPECT_NO_THROW(ParseArgs(*command, line.words, Limits())) << block;
+      ++commands;
+    }
+  }
+  EXPECT_GT(commands, CommandTable().size());
+  ScratchDir dir;
+  const RunResult run = RunText(blocks[0], dir / "square.png");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  PKel square;
+  ASSERT_TRUE(LoadFile(dir / "square.png", &square));
+  EXPECT_EQ(Rgb(square, 16, 16), 0xe02020u);
+  EXPECT_EQ(Rgb(square, 48, 48), 0xffffffu) << "right and bottom are excluded";
 }
 
 TEST(HostCli, DemoRendersTheGallery) {
