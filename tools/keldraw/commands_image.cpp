@@ -45,7 +45,9 @@ void ConvertImage(Interpreter& in, const Args& a) {
     in.Fail(a, "the source must have the size of this context");
   }
   in.ChargeWork(a, static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight());
-  if (!dc.ConvertImage(&source)) in.Fail(a, "the library could not convert the image");
+  const int32_t done = dc.ConvertImage(&source, 0, 255, 0, in.BeginProgress("convertimage"), 0, 100);
+  in.EndProgress();
+  if (!done) in.Fail(a, "the library could not convert the image");
 }
 
 void CopyRect(Interpreter& in, const Args& a) {
