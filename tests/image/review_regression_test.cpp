@@ -85,3 +85,44 @@ TEST(ReviewRegression, SpansOverTinyRepeatingTilesReadEveryPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Palette and one-bit pixels mixed under coverage, against the rule itself: each pixel takes
+// the colour's value below 128, the target's from 128 to 254, and keeps its own at 255. Lengths
+// around the eight-pixel groups, at every start bit, with coverage runs of all 0 and all 255.
+TEST(ReviewRegression, PickedTypesFollowTheRuleInEveryGroupAndTail) {
+  std::mt19937 rng(11);
+  for (int32_t type : {KD_TYPE_MONO, KD_TYPE_PAL4, KD_TYPE_PAL8, KD_TYPE_GRAY4}) {
+    const int32_t bits = kdtest::kTypes[type].bits;
+    for (LONG n = 1; n <= 40; ++n) {
+      for (LONG x0 = 0; x0 < 8; ++x0) {
+        PKel image;
+        ASSERT_EQ(image.CreateImage(type, 48, 1), 1);
+        kdtest::FillRandom(image, rng());
+        const std::vector<BYTE> colour = RandomBytes(rng, kdtest::RowBytes(n, bits));
+        const std::vector<BYTE> target = RandomBytes(rng, colour.size());
+        std::vector<BYTE> cov(static_cast<size_t>(n));
+        const int runs = int(rng() % 3);  // 0: mixed, 1: a run of 0, 2: a run of 255
+        for (size_t i = 0; i < cov.size(); ++i) {
+          const BYTE pick[] = {0, 127, 128, 254, 255, BYTE(rng())};
+          cov[i] = runs == 0 || i < 3 ? pick[rng() % 6] : runs == 1 ? 0 : 255;
+        }
+        std::vector<uint64_t> want(48);
+        for (LONG x = 0; x < 48; ++x) want[size_t(x)] = image.GetPixel(x, 0);
+        for (LONG i = 0; i < n; ++i) {
+          if (x0 + i >= 48 || cov[size_t(i)] == 255) continue;
+          want[size_t(x0 + i)] = RefGet((cov[size_t(i)] < 128 ? colour : target).data(), i, bits);
+        }
+        ASSERT_EQ(image.MixHorLineWithGrayMask(x0, x0 + n - 1, 0, colour.data(), target.data(),
+                                               cov.data()),
+                  1);
+        for (LONG x = 0; x < 48; ++x)
+          ASSERT_EQ(image.GetPixel(x, 0), want[size_t(x)])
+              << "type " << type << " n " << n << " x0 " << x0 << " runs " << runs << " x " << x;
+      }
+    }
+  }
+}
+
+}  // namespace
