@@ -78,6 +78,19 @@ INSTANTIATE_TEST_SUITE_P(
                     192,
                     0xfee0e8d1f2eac4b3,
                     {{10, 10, 0xe02020}, {10, 30, 0xfff0a0}, {200, 80, 0xc8c8c8}}},
+        // Inside the outline the hatch (style 4: column 7 of each cell), the outline itself,
+        // white outside; the tolerant fill covers both near shades, not the far one; the
+        // fill from the plan paints its open area, over the outline too.
+        ExampleCase{"fills.kds", 192, 96, 0xbf00a34e0ff4a9e1,
+                    {{20, 20, 0xdde6f7},
+                     {23, 20, 0x3366cc},
+                     {8, 50, 0x000000},
+                     {70, 20, 0xffffff},
+                     {120, 20, 0xe08020},
+                     {150, 20, 0xe08020},
+                     {150, 70, 0x406040},
+                     {92, 60, 0xf06292},
+                     {98, 60, 0xffffff}}},
         // The striped ground (row 1 of style 0 is clear) and the opaque middle of a sprite.
         ExampleCase{
             "blit.kds", 160, 100, 0xa5e6454254b4fb75, {{1, 1, 0xe0e0e0}, {42, 50, 0xff7f27}}}),

@@ -159,6 +159,27 @@ void BitBlt(Interpreter& in, const Args& a) {
   in.EndProgress();
 }
 
+void FloodFill(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.Current();
+  CheckBrush(in, a);
+  PKel* source = a.has(3) ? in.ContextOrNone(a, 3) : nullptr;
+  if (source != nullptr && (source->GetImageWidth() != dc.GetImageWidth() ||
+                            source->GetImageHeight() != dc.GetImageHeight())) {
+    in.Fail(a, "the source must have the size of this context");
+  }
+  if (a.i32(0) < 0 || a.i32(0) >= dc.GetImageWidth() || a.i32(1) < 0 ||
+      a.i32(1) >= dc.GetImageHeight()) {
+    in.Fail(a, "the seed (" + std::to_string(a.i32(0)) + ", " + std::to_string(a.i32(1)) +
+                   ") is outside the image");
+  }
+  // Each pixel is read, tested and marked a few times.
+  in.ChargeWork(a, 4.0 * dc.GetImageWidth() * dc.GetImageHeight());
+  const CPoint seed(a.i32(0), a.i32(1));
+  if (!dc.FloodFill(seed, static_cast<int16_t>(a.i32(2)), source)) {
+    in.Fail(a, "the library could not make its work image (out of memory)");
+  }
+}
+
 }  // namespace
 
 const Command kDrawCommands[] = {
@@ -174,6 +195,8 @@ const Command kDrawCommands[] = {
      "fills a rectangle (right and bottom excluded), or the whole image, with the brush"},
     {"fillbrushhorline", "x0:coord x1:coord y:coord", FillBrushHorLine,
      "fills pixels x0..x1 of row y with the brush"},
+    {"floodfill", "x:coord y:coord tolerance:0..32767 [source:name]", FloodFill,
+     "fills the 4-connected region around (x, y) whose colours lie within the tolerance"},
     {"bitblt", "x:coord y:coord width:coord height:coord source:name sx:coord sy:coord", BitBlt,
      "copies a rectangle of a context of the same format, under the source's mask"},
 };
