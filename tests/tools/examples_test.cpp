@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Inside the outline the hatch (style 4: column 7 of each cell), the outline itself,
         // white outside; the tolerant fill covers both near shades, not the far one; the
         // fill from the plan paints its open area, over the outline too.
-        ExampleCase{"fills.kds", 192, 96, 0xbf00a34e0ff4a9e1,
+        ExampleCase{"fills.kds", 192, 96, 0xbf009b94cee9dfe1,
                     {{20, 20, 0xdde6f7},
                      {23, 20, 0x3366cc},
                      {8, 50, 0x000000},
