@@ -1,0 +1,603 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/objects/brush.h"
+#include "keldraw/platform/fault_injection_p.h"
+#include "keldraw/support/point_stack.h"
+
+namespace {
+
+constexpr uint64_t kPaint = 0x0C0B0A;  // the brush colour RGB(0x0C, 0x0B, 0x0A) as a pixel
+
+// Pixel values of the picture characters (24 bits, blue in bits 0-7).
+uint64_t ValueOf(char c) {
+  switch (c) {
+    case 'x': return 0xFFFFFF;
+    case 'a': return 0x404040;
+    case 'b': return 0x404041;  // 'a' with blue one higher
+    case 'c': return 0x404240;  // 'a' with green two higher
+    case '#': return kPaint;
+    default: return 0x000000;
+  }
+}
+
+char CharOf(uint64_t v) {
+  for (char c : std::string("xabc#")) {
+    if (ValueOf(c) == v) return c;
+  }
+  return v == 0 ? '.' : '?';
+}
+
+void Draw(PKel& image, const std::vector<std::string>& rows, int32_t type = KD_TYPE_RGB24) {
+  ASSERT_EQ(image.CreateImage(type, LONG(rows[0].size()), LONG(rows.size()), 0, nullptr, 0, 0,
+                              15, 0, 0),
+            1);
+  for (size_t y = 0; y < rows.size(); ++y) {
+    for (size_t x = 0; x < rows[y].size(); ++x) image.SetPixel(LONG(x), LONG(y), ValueOf(rows[y][x]));
+  }
+}
+
+std::vector<std::string> Picture(const PKel& image) {
+  std::vector<std::string> rows;
+  for (LONG y = 0; y < image.GetImageHeight(); ++y) {
+    std::string row;
+    for (LONG x = 0; x < image.GetImageWidth(); ++x) row += CharOf(image.GetPixel(x, y));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// A one-bit mask from a picture: 'x' forbids the pixel (black), anything else lets it (white).
+void DrawMask(PKel& mask, const std::vector<std::string>& rows) {
+  ASSERT_EQ(mask.CreateImage(KD_TYPE_MONO, LONG(rows[0].size()), LONG(rows.size()), 0, nullptr,
+                             0, 1, 15, 0, 0),
+            1);
+  for (size_t y = 0; y < rows.size(); ++y) {
+    for (size_t x = 0; x < rows[y].size(); ++x) {
+      if (rows[y][x] == 'x') mask.SetPixel(LONG(x), LONG(y), 0);
+    }
+  }
+}
+
+struct Span {
+  LONG x0, x1, y;
+};
+
+// A context with a solid brush that records every span it is asked to paint and paints it
+// (unless told not to), and that opens the row searches to the tests.
+class SpanRecorder : public PKelDraw {
+ public:
+  SpanRecorder() { brush.CreateSolidBrush(RGB(0x0C, 0x0B, 0x0A)); }
+  ~SpanRecorder() override {
+    SelectBrush(nullptr);
+    SelectMask(nullptr);
+  }
+  // The brush takes the pixel format of the image it is selected into: select it after.
+  void Create(const std::vector<std::string>& rows) {
+    Draw(*this, rows);
+    SelectBrush(&brush);
+  }
+  void Create(int32_t type, LONG w, LONG h) {
+    ASSERT_EQ(CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    SelectBrush(&brush);
+  }
+  int32_t FillBrushHorLine(LONG x0, LONG x1, LONG y) override {
+    spans.push_back({x0, x1, y});
+    return paint ? PKelDraw::FillBrushHorLine(x0, x1, y) : 0;
+  }
+  // How often each pixel was handed to the span primitive, one count a pixel, row by row.
+  std::vector<int> Counts() const {
+    std::vector<int> counts(size_t(GetImageWidth()) * size_t(GetImageHeight()), 0);
+    for (const Span& s : spans) {
+      if (s.y < 0 || s.y >= GetImageHeight()) continue;
+      for (LONG x = std::max<LONG>(s.x0, 0); x <= s.x1 && x < GetImageWidth(); ++x)
+        ++counts[size_t(s.y) * size_t(GetImageWidth()) + size_t(x)];
+    }
+    return counts;
+  }
+  using PKelDraw::xFindImageBound;
+  using PKelDraw::xFindMaskBound;
+  using PKelDraw::xFindNewPoint;
+
+  PBrush brush;
+  std::vector<Span> spans;
+  bool paint = true;
+};
+
+// Every span lies inside the image and no pixel is handed over twice.
+void ExpectSpansSound(const SpanRecorder& dc) {
+  for (const Span& s : dc.spans) {
+    EXPECT_TRUE(s.x0 >= 0 && s.x0 <= s.x1 && s.x1 < dc.GetImageWidth() && s.y >= 0 &&
+                s.y < dc.GetImageHeight())
+        << s.x0 << ".." << s.x1 << " row " << s.y;
+  }
+  for (int c : dc.Counts()) ASSERT_LE(c, 1) << "a pixel was painted twice";
+}
+
+TEST(FloodFill, RegionsBoundedByColour) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> before;
+    LONG x, y;
+    int16_t tolerance;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {"inside of a one-pixel line", {"......", ".xxxx.", ".x..x.", ".x..x.", ".xxxx.", "......"},
+       2, 2, 0, {"......", ".xxxx.", ".x##x.", ".x##x.", ".xxxx.", "......"}},
+      {"outside of the same line goes around it",
+       {"......", ".xxxx.", ".x..x.", ".x..x.", ".xxxx.", "......"}, 0, 5, 0,
+       {"######", "#xxxx#", "#x..x#", "#x..x#", "#xxxx#", "######"}},
+      {"tolerance 0: equal colours only", {"aabaa", "acaca", "aaaab"}, 0, 0, 0,
+       {"##baa", "#c#ca", "####b"}},
+      {"tolerance 1 takes blue one off, not green two off", {"aabaa", "acaca", "aaaab"}, 0, 0, 1,
+       {"#####", "#c#c#", "#####"}},
+      {"tolerance 255 takes every colour", {"axbx.", "cx.xa", "..xab"}, 4, 2, 255,
+       {"#####", "#####", "#####"}},
+      {"diagonal neighbours are not connected", {"a.a", ".a.", "a.a"}, 1, 1, 0,
+       {"a.a", ".#.", "a.a"}},
+      {"seed in a corner", {"..x..", "..x..", "xxx.."}, 0, 0, 0, {"##x..", "##x..", "xxx.."}},
+      {"seed in the opposite corner", {"..x..", "..x..", "xxx.."}, 4, 2, 0,
+       {"..x##", "..x##", "xxx##"}},
+      {"seed on the last column of a byte-crossing row", {"..........x", "..........."}, 10, 1,
+       0, {"##########x", "###########"}},
+      // The region winds up, down and back: every turn needs the seeds of the row it came
+      // from, and the island in the middle must be gone round on both sides.
+      {"ring around an island and a serpentine",
+       {"..........", ".xxxxxxxx.", ".x......x.", ".x.xxxx.x.", ".x.x..x.x.", ".x.xxxx.x.",
+        ".x......x.", ".xxxx.xxx.", "x...x.x...", "x.x.x.x.x.", "x.x...x.x.", "xxxxxxxxx."},
+       3, 2, 0,
+       {"..........", ".xxxxxxxx.", ".x######x.", ".x#xxxx#x.", ".x#x..x#x.", ".x#xxxx#x.",
+        ".x######x.", ".xxxx#xxx.", "x###x#x...", "x#x#x#x.x.", "x#x###x.x.", "xxxxxxxxx."}},
+  };
+  for (const Case& c : cases) {
+    SpanRecorder dc;
+    dc.Create(c.before);
+    EXPECT_EQ(dc.FloodFill(CPoint(c.x, c.y), c.tolerance), 1) << c.what;
+    EXPECT_EQ(Picture(dc), c.after) << c.what;
+    ExpectSpansSound(dc);
+    // Every painted pixel came from a span, and each span covered only painted pixels.
+    const std::vector<int> counts = dc.Counts();
+    for (LONG y = 0; y < dc.GetImageHeight(); ++y) {
+      for (LONG x = 0; x < dc.GetImageWidth(); ++x) {
+        EXPECT_EQ(counts[size_t(y) * c.after[0].size() + size_t(x)], c.after[y][x] == '#' ? 1 : 0)
+            << c.what << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(FloodFill, SpansAreWholeRunsAndFollowTheRowsOrder) {
+  SpanRecorder dc;
+  dc.Create({"....x...", "........", "xx.xxxxx", "........"});
+  ASSERT_EQ(dc.FloodFill(CPoint(5, 0), 0), 1);
+  ASSERT_GE(dc.spans.size(), 1u);
+  // The seed's span is the whole run around it; the run below it, pushed last, comes next.
+  EXPECT_EQ(dc.spans[0].x0, 5);
+  EXPECT_EQ(dc.spans[0].x1, 7);
+  EXPECT_EQ(dc.spans[0].y, 0);
+  EXPECT_EQ(dc.spans[1].x0, 0);
+  EXPECT_EQ(dc.spans[1].x1, 7);
+  EXPECT_EQ(dc.spans[1].y, 1);
+  EXPECT_EQ(Picture(dc), (std::vector<std::string>{"####x###", "########", "xx#xxxxx", "########"}));
+}
+
+TEST(FloodFill, TheMaskBoundsTheFillAndStaysUnchanged) {
+  // Forbidden columns at the last pixel of a byte and the first of the next.
+  for (LONG line : {7, 8}) {
+    for (LONG seedX : {2, 13}) {
+      SpanRecorder dc;
+      dc.Create(std::vector<std::string>(3, std::string(16, '.')));
+      std::vector<std::string> maskRows(3, std::string(16, '.'));
+      for (std::string& row : maskRows) row[size_t(line)] = 'x';
+      PKel mask;
+      DrawMask(mask, maskRows);
+      const std::vector<std::string> maskBefore = Picture(mask);
+      ASSERT_EQ(dc.SelectMask(&mask), nullptr);
+      ASSERT_EQ(dc.FloodFill(CPoint(seedX, 1), 0), 1);
+      std::string want(16, '.');
+      for (LONG x = 0; x < 16; ++x) {
+        if (seedX < line ? x < line : x > line) want[size_t(x)] = '#';
+      }
+      EXPECT_EQ(Picture(dc), std::vector<std::string>(3, want)) << line << " " << seedX;
+      EXPECT_EQ(Picture(mask), maskBefore);
+      ExpectSpansSound(dc);
+    }
+  }
+}
+
+// Reference: a plain 4-connected search over every free, matching pixel from the seed, the
+// mask read at the context's coordinates as the brush reads it and the source's colours read
+// pixel by pixel. 1 marks a pixel of the region.
+std::vector<int> ReferenceFill(const PKel& dc, const PKel& source, const PKel* mask, LONG sx,
+                               LONG sy, int tolerance) {
+  const LONG w = dc.GetImageWidth(), h = dc.GetImageHeight();
+  std::vector<int> region(size_t(w) * size_t(h), 0);
+  const auto colour = [&](LONG x, LONG y, BYTE* p) {
+    if (!source.IsEnableRepeat() && (x >= source.GetImageWidth() || y >= source.GetImageHeight()))
+      return false;
+    return source.Get24bitHorLine(x, x, y, p) == 1;
+  };
+  BYTE seed[3];
+  if (!colour(sx, sy, seed)) return region;
+  const int t = tolerance < 0 ? 0 : tolerance;
+  const auto eligible = [&](LONG x, LONG y) {
+    if (mask != nullptr) {
+      BYTE g = 255;
+      mask->GetGrayHorLine(x, x, y, &g);
+      if (g < 128) return false;
+    }
+    BYTE p[3];
+    if (!colour(x, y, p)) return false;
+    for (int k = 0; k < 3; ++k) {
+      if (p[k] + t < seed[k] || p[k] > seed[k] + t) return false;
+    }
+    return true;
+  };
+  std::vector<POINT> todo;
+  if (eligible(sx, sy)) todo.push_back({sx, sy});
+  while (!todo.empty()) {
+    const POINT p = todo.back();
+    todo.pop_back();
+    if (p.x < 0 || p.y < 0 || p.x >= w || p.y >= h) continue;
+    int& cell = region[size_t(p.y) * size_t(w) + size_t(p.x)];
+    if (cell != 0 || !eligible(p.x, p.y)) continue;
+    cell = 1;
+    todo.push_back({p.x + 1, p.y});
+    todo.push_back({p.x - 1, p.y});
+    todo.push_back({p.x, p.y + 1});
+    todo.push_back({p.x, p.y - 1});
+  }
+  return region;
+}
+
+// Random grids of a few near colours, with and without masks (of the context's size, with a
+// repeat offset, or a smaller repeating tile), separate and smaller sources, and brush colours
+// inside the tolerance: the spans must cover the reference region exactly, each pixel once.
+TEST(FloodFill, RandomImagesMatchAReferenceFill) {
+  std::mt19937 rng(20261222);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  for (int trial = 0; trial < 150; ++trial) {
+    const LONG w = 1 + pick(45), h = 1 + pick(30);
+    SpanRecorder dc;
+    dc.Create(KD_TYPE_RGB24, w, h);
+    const int kind = pick(4);
+    const uint64_t shades[] = {0x202020, 0x202024, 0x242020, 0x0C0B0A, 0x808080};
+    PKel separate;
+    PKel* source = nullptr;
+    if (kind == 3) {
+      // A source of another size, sometimes repeating.
+      const LONG sw = 1 + pick(50), sh = 1 + pick(35);
+      ASSERT_EQ(separate.CreateImage(KD_TYPE_RGB24, sw, sh, 0, nullptr, 0, 0, 15, 0, 0), 1);
+      if (pick(2) == 0) separate.SetRepeat(pick(9) - 4, pick(9) - 4);
+      source = &separate;
+    }
+    PKel& colours = source != nullptr ? *source : dc;
+    for (LONG y = 0; y < colours.GetImageHeight(); ++y) {
+      for (LONG x = 0; x < colours.GetImageWidth(); ++x) colours.SetPixel(x, y, shades[pick(5)]);
+    }
+    PKel mask;
+    if (kind == 1 || kind == 2) {
+      const bool tile = kind == 2;
+      const LONG mw = tile ? 1 + pick(11) : w, mh = tile ? 1 + pick(7) : h;
+      ASSERT_EQ(mask.CreateImage(KD_TYPE_GRAY8, mw, mh, 0, nullptr, 0, 255, 15, 0, 0), 1);
+      for (LONG y = 0; y < mh; ++y) {
+        for (LONG x = 0; x < mw; ++x) {
+          if (pick(6) == 0) mask.SetPixel(x, y, uint64_t(pick(128)));
+        }
+      }
+      if (tile || pick(2) == 0) mask.SetRepeat(pick(21) - 10, pick(21) - 10);
+      ASSERT_EQ(dc.SelectMask(&mask), nullptr);
+    }
+    const LONG sx = pick(int(w)), sy = pick(int(h));
+    const int16_t tolerance = int16_t(pick(3) == 0 ? 0 : pick(6));
+    const std::vector<int> want = ReferenceFill(dc, colours, dc.GetMask(), sx, sy, tolerance);
+    const bool readable = colours.IsEnableRepeat() ||
+                          (sx < colours.GetImageWidth() && sy < colours.GetImageHeight());
+    EXPECT_EQ(dc.FloodFill(CPoint(sx, sy), tolerance, source), readable ? 1 : 0);
+    ExpectSpansSound(dc);
+    EXPECT_EQ(dc.Counts(), want) << "trial " << trial << ": " << w << "x" << h << " kind " << kind
+                                 << " seed " << sx << "," << sy << " tolerance " << tolerance;
+  }
+}
+
+// A perfect maze of one-pixel corridors: one long winding region that turns up and down
+// thousands of times.
+TEST(FloodFill, LargeMazeMatchesTheReference) {
+  const LONG cells = 63, side = 2 * cells + 1;
+  std::vector<std::string> rows(size_t(side), std::string(size_t(side), 'x'));
+  std::mt19937 rng(7);
+  std::vector<POINT> path{{0, 0}};
+  rows[1][1] = '.';
+  while (!path.empty()) {
+    const POINT c = path.back();
+    POINT next[4];
+    int n = 0;
+    const POINT steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (const POINT& s : steps) {
+      const LONG nx = c.x + s.x, ny = c.y + s.y;
+      if (nx >= 0 && ny >= 0 && nx < cells && ny < cells && rows[size_t(2 * ny + 1)][size_t(2 * nx + 1)] == 'x')
+        next[n++] = {nx, ny};
+    }
+    if (n == 0) {
+      path.pop_back();
+      continue;
+    }
+    const POINT to = next[rng() % unsigned(n)];
+    rows[size_t(c.y + to.y + 1)][size_t(c.x + to.x + 1)] = '.';
+    rows[size_t(2 * to.y + 1)][size_t(2 * to.x + 1)] = '.';
+    path.push_back(to);
+  }
+  SpanRecorder dc;
+  dc.Create(rows);
+  const std::vector<int> want = ReferenceFill(dc, dc, nullptr, side - 2, side - 2, 0);
+  ASSERT_EQ(dc.FloodFill(CPoint(side - 2, side - 2), 0), 1);
+  ExpectSpansSound(dc);
+  EXPECT_EQ(dc.Counts(), want);
+  size_t open = 0;
+  for (const std::string& row : rows) open += size_t(std::count(row.begin(), row.end(), '.'));
+  EXPECT_EQ(size_t(std::count(want.begin(), want.end(), 1)), open);  // the maze is connected
+}
+
+TEST(FloodFill, SeparateSource) {
+  PKel source;
+  Draw(source, {"..x...", "..x.x.", "....x."});
+  SpanRecorder dc;
+  dc.Create({"aaaaaa", "aaaaaa", "aaaaaa"});
+  ASSERT_EQ(dc.FloodFill(CPoint(5, 0), 0, &source), 1);
+  EXPECT_EQ(Picture(dc), (std::vector<std::string>{"##a###", "##a#a#", "####a#"}));
+  EXPECT_EQ(Picture(source), (std::vector<std::string>{"..x...", "..x.x.", "....x."}));
+}
+
+// The context is read only where the source holds pixels: a smaller, non-repeating source
+// bounds the fill; a repeating one is read wrapped.
+TEST(FloodFill, SourceOfAnotherSize) {
+  PKel source;
+  Draw(source, {"...", "..x"});
+  SpanRecorder dc;
+  dc.Create({"aaaaa", "aaaaa", "aaaaa"});
+  ASSERT_EQ(dc.FloodFill(CPoint(0, 0), 0, &source), 1);
+  EXPECT_EQ(Picture(dc), (std::vector<std::string>{"###aa", "##aaa", "aaaaa"}));
+  EXPECT_EQ(dc.FloodFill(CPoint(4, 0), 0, &source), 0);  // the seed has no source pixel
+
+  SpanRecorder wrapped;
+  wrapped.Create({"aaaaa", "aaaaa", "aaaaa"});
+  source.EnableRepeat(1);
+  ASSERT_EQ(wrapped.FloodFill(CPoint(0, 0), 0, &source), 1);
+  EXPECT_EQ(Picture(wrapped), (std::vector<std::string>{"#####", "##a##", "#####"}));
+
+  // A wider source: only the context's columns are read and painted.
+  PKel wide;
+  Draw(wide, {std::string(70, '.'), std::string(70, '.')});
+  SpanRecorder narrow;
+  narrow.Create({"aaa", "aaa"});
+  ASSERT_EQ(narrow.FloodFill(CPoint(1, 1), 0, &wide), 1);
+  EXPECT_EQ(Picture(narrow), (std::vector<std::string>{"###", "###"}));
+  ExpectSpansSound(narrow);
+}
+
+TEST(FloodFill, ArgumentsOutsideTheirRange) {
+  const std::vector<std::string> before = {"abab", "aaaa"};
+  struct Case {
+    LONG x, y;
+    int16_t tolerance;
+    int32_t result;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {-1, 0, 0, 0, before},
+      {4, 0, 0, 0, before},
+      {0, -1, 0, 0, before},
+      {0, 2, 0, 0, before},
+      {INT32_MIN, INT32_MAX, 0, 0, before},
+      // A negative tolerance matches as 0 does; one above 255 as 255 does.
+      {0, 0, -1, 1, {"#b#b", "####"}},
+      {0, 0, INT16_MIN, 1, {"#b#b", "####"}},
+      {0, 0, 300, 1, {"####", "####"}},
+      {0, 0, INT16_MAX, 1, {"####", "####"}},
+  };
+  for (const Case& c : cases) {
+    SpanRecorder dc;
+    dc.Create(before);
+    EXPECT_EQ(dc.FloodFill(CPoint(c.x, c.y), c.tolerance), c.result) << c.x << "," << c.y;
+    EXPECT_EQ(Picture(dc), c.after) << c.x << "," << c.y << " tolerance " << c.tolerance;
+    ExpectSpansSound(dc);
+  }
+
+  PKelDraw empty;
+  EXPECT_EQ(empty.FloodFill(CPoint(0, 0), 0), 0);
+  PKel emptySource;
+  SpanRecorder dc;
+  dc.Create(before);
+  EXPECT_EQ(dc.FloodFill(CPoint(0, 0), 0, &emptySource), 0);
+  EXPECT_TRUE(dc.spans.empty());
+}
+
+TEST(FloodFill, WithoutABrushTheRegionIsWalkedButNotPainted) {
+  SpanRecorder dc;
+  dc.Create({"..x", "x..", "..."});
+  dc.SelectBrush(nullptr);
+  ASSERT_EQ(dc.FloodFill(CPoint(0, 0), 0), 1);
+  EXPECT_EQ(Picture(dc), (std::vector<std::string>{"..x", "x..", "..."}));
+  size_t pixels = 0;
+  for (int c : dc.Counts()) pixels += size_t(c);
+  EXPECT_EQ(pixels, 7u);
+}
+
+// A repeating context: its pixels are read and painted at the context's coordinates, shifted
+// by the repeat offset, and the work image follows the same shift.
+TEST(FloodFill, RepeatingContext) {
+  SpanRecorder dc;
+  dc.Create({"..x..", "..x..", "..x.."});
+  dc.SetRepeat(1, 0);  // context column X shows image column X + 1
+  ASSERT_EQ(dc.FloodFill(CPoint(0, 1), 0), 1);
+  dc.EnableRepeat(0);
+  EXPECT_EQ(Picture(dc), (std::vector<std::string>{".#x..", ".#x..", ".#x.."}));
+}
+
+TEST(FloodFillSearch, MaskBound) {
+  struct Case {
+    std::vector<BYTE> bits;
+    LONG x, width;
+    LONG left, right;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {{0x00, 0x00, 0x00}, 9, 24, 0, 23, 1},          // whole free bytes skipped both ways
+      {{0x01, 0x80, 0x00}, 3, 24, 0, 6, 1},           // set bits at 7 and 8
+      {{0x01, 0x80, 0x00}, 12, 24, 9, 23, 1},
+      {{0x01, 0x80, 0x00}, 7, 24, 8, 6, 0},           // on a set bit
+      {{0x00, 0x00, 0x10}, 2, 24, 0, 18, 1},          // first set bit far to the right
+      {{0x40, 0x00, 0x00}, 20, 24, 2, 23, 1},         // first set bit far to the left
+      {{0x00, 0x3F}, 5, 10, 0, 9, 1},                 // padding bits past the width ignored
+      {{0xFF, 0xFF}, -5, 16, 0, -1, 0},               // left of the row
+      {{0x00, 0x00}, -5, 16, 0, 15, 1},
+      {{0x00, 0x02}, 40, 16, 15, 15, 1},              // right of the row: walks from the end
+      {{0x00}, 0, 0, 0, -1, 0},                       // no width
+  };
+  SpanRecorder dc;
+  for (const Case& c : cases) {
+    std::vector<BYTE> bits = c.bits;
+    LONG left = -99, right = -99;
+    EXPECT_EQ(dc.xFindMaskBound(&left, &right, c.x, c.width, bits.data()), c.result) << c.x;
+    EXPECT_EQ(left, c.left) << c.x;
+    EXPECT_EQ(right, c.right) << c.x;
+  }
+}
+
+TEST(FloodFillSearch, ImageBoundAndNewPoints) {
+  // Pixels 10..17, blue first: 'a' matches (blue 0x40 +- 1 etc.), 'z' does not.
+  const std::string row = "zaazaaaz";
+  std::vector<BYTE> pixels;
+  for (char c : row) {
+    const BYTE v = c == 'a' ? 0x40 : 0x90;
+    pixels.insert(pixels.end(), {BYTE(v + 1), v, v});  // blue one higher, within 1
+  }
+  const BYTE lo = 0x3F, hi = 0x41;
+  SpanRecorder dc;
+  struct Case {
+    LONG x, left, right;
+    int32_t result;
+  };
+  const Case cases[] = {{15, 14, 16, 1}, {11, 11, 12, 1}, {13, 14, 12, 0}, {10, 11, 9, 0}};
+  for (const Case& c : cases) {
+    LONG left = 10, right = 17;
+    EXPECT_EQ(dc.xFindImageBound(&left, &right, c.x, pixels.data(), lo, hi, lo, hi, lo, hi),
+              c.result)
+        << c.x;
+    EXPECT_EQ(left, c.left) << c.x;
+    EXPECT_EQ(right, c.right) << c.x;
+  }
+  LONG left = 10, right = 17;
+  EXPECT_EQ(dc.xFindImageBound(&left, &right, 18, pixels.data(), lo, hi, lo, hi, lo, hi), 0);
+  EXPECT_EQ(dc.xFindImageBound(&left, &right, 9, pixels.data(), lo, hi, lo, hi, lo, hi), 0);
+  // The last pair of bounds is the first byte's (blue): 0x41 lies outside 0x40..0x40.
+  left = 10, right = 17;
+  EXPECT_EQ(dc.xFindImageBound(&left, &right, 15, pixels.data(), 0x3F, 0x41, 0x3F, 0x41, 0x40,
+                               0x40),
+            0);
+
+  // New points: the leftmost pixel of every run of free matching pixels, pushed left to right.
+  // Pixel 15 is filled already (bit 5 of the first byte): the run 14..16 splits.
+  const BYTE bits[] = {0x04, 0x00};
+  PPointStack stack;
+  dc.xFindNewPoint(10, 17, 3, pixels.data(), const_cast<BYTE*>(bits), lo, hi, lo, hi, lo, hi,
+                   stack);
+  std::vector<LONG> popped;
+  POINT p;
+  while (stack.Pop(&p)) {
+    EXPECT_EQ(p.y, 3);
+    popped.push_back(p.x);
+  }
+  EXPECT_EQ(popped, (std::vector<LONG>{16, 14, 11}));
+}
+
+// Every allocation of a fill failing in turn: the line block or the work image gives 0 with
+// nothing painted, a failing stack or span loses only its part, and nothing leaks.
+TEST(FloodFillMemory, EveryAllocationFailingInTurn) {
+  for (bool masked : {false, true}) {
+    bool sawFailure = false;
+    for (int64_t n = 1;; ++n) {
+      SpanRecorder dc;
+      dc.Create({"...x......", ".x.x.xxxx.", ".x...x....", ".xxxxx.x.x"});
+      PKel mask;
+      DrawMask(mask, {"..........", "..........", "........x.", ".........."});
+      if (masked) dc.SelectMask(&mask);
+      const std::vector<int> want = ReferenceFill(dc, dc, dc.GetMask(), 0, 0, 0);
+      const int64_t live = kd::test::LiveAllocations();
+      const int64_t before = kd::test::AllocationCount();
+      kd::test::FailAllocationAt(n);
+      const int32_t result = dc.FloodFill(CPoint(0, 0), 0);
+      const int64_t used = kd::test::AllocationCount() - before;
+      kd::test::FailAllocationAt(0);
+      EXPECT_EQ(kd::test::LiveAllocations(), live) << "allocation " << n;
+      ExpectSpansSound(dc);
+      const std::vector<int> counts = dc.Counts();
+      for (size_t i = 0; i < counts.size(); ++i) EXPECT_LE(counts[i], want[i]) << n;
+      if (result == 0) {
+        sawFailure = true;
+        EXPECT_TRUE(dc.spans.empty()) << "allocation " << n;
+      }
+      if (used < n) {  // nothing failed: the whole region
+        EXPECT_EQ(result, 1);
+        EXPECT_EQ(counts, want);
+        break;
+      }
+    }
+    EXPECT_TRUE(sawFailure) << masked;
+    // The first allocation is the line block.
+    SpanRecorder dc;
+    dc.Create({"...", "..."});
+    const int64_t live = kd::test::LiveAllocations();
+    kd::test::FailAllocationAt(1);
+    EXPECT_EQ(dc.FloodFill(CPoint(0, 0), 0), 0);
+    kd::test::FailAllocationAt(0);
+    EXPECT_EQ(kd::test::LiveAllocations(), live);
+    EXPECT_TRUE(dc.spans.empty());
+  }
+}
+
+// A comb whose every tooth gets its own seed: more seeds than the stack's first block holds.
+// When the stack cannot grow, the seeds that do not fit are dropped and the fill still ends.
+TEST(FloodFillMemory, StackThatCannotGrowDropsSeeds) {
+  const LONG teeth = 2100, w = 2 * teeth;
+  SpanRecorder dc;
+  dc.Create(KD_TYPE_GRAY8, w, 3);
+  for (LONG x = 1; x < w; x += 2) {
+    dc.SetPixel(x, 1, 255);
+    dc.SetPixel(x, 2, 255);
+  }
+  dc.paint = false;  // only the spans are needed, and no span allocates
+  size_t full = 0;
+  {
+    ASSERT_EQ(dc.FloodFill(CPoint(0, 0), 0), 1);
+    for (int c : dc.Counts()) full += size_t(c);
+    EXPECT_EQ(full, size_t(w) + 2 * size_t(teeth));
+  }
+  bool dropped = false;
+  for (int64_t n = 1; n < 12; ++n) {
+    dc.spans.clear();
+    const int64_t live = kd::test::LiveAllocations();
+    kd::test::FailAllocationAt(n);
+    const int32_t result = dc.FloodFill(CPoint(0, 0), 0);
+    kd::test::FailAllocationAt(0);
+    EXPECT_EQ(kd::test::LiveAllocations(), live) << n;
+    ExpectSpansSound(dc);
+    size_t pixels = 0;
+    for (int c : dc.Counts()) pixels += size_t(c);
+    if (result == 1 && pixels < full) {
+      dropped = true;
+      EXPECT_GT(pixels, size_t(w));  // the seeds that fitted were filled
+    }
+  }
+  EXPECT_TRUE(dropped);
+}
+
+}  // namespace
