@@ -7,7 +7,7 @@ namespace kdhost {
 const char* GalleryScript() {
   return R"gallery(# The keldraw gallery: every capability of the library on one picture.
 # Run it with `keldraw demo`; print it with `keldraw demo --script`.
-createimage 1 960 760
+createimage 1 960 888
 clear #1e2a33
 createsolidbrush panel #f7f5f0
 createpen label 1 1 #1e2a33 0
@@ -1377,6 +1377,241 @@ drawpolyline 757 638 762 638
 drawpolyline 771 634 765 634 765 638 771 638 771 643 765 643
 createpen pk 10 0 #2980b9 160
 dostroke pk 836 702 837 704 836 707 834 709 830 710 826 709 823 706 821 702 821 697 824 692 829 689 836 688 843 690 848 695 851 702 850 710 845 718 836 722 826 723 817 719 809 712 806 701 808 690 815 681 826 675 840 674 852 679 862 690 865 703 862 717 853 729 839 736 822 736 807 730 796 717 791 700 795 683 807 669 824 661 844 661
+# ======== flood fills: regions bounded by an outline, and by colour tolerance
+# ---- FLOOD FILL
+context main
+selectbrush panel
+fillrect 8 758 478 880
+selectpen label
+drawpolyline 18 762 12 762 12 771
+drawpolyline 12 766 16 766
+drawpolyline 20 762 20 771 26 771
+drawpolyline 28 762 34 762 34 771 28 771 28 762
+drawpolyline 36 762 42 762 42 771 36 771 36 762
+drawpolyline 44 762 44 771 48 771 50 770 50 764 48 762 44 762
+drawpolyline 66 762 60 762 60 771
+drawpolyline 60 766 64 766
+drawpolyline 70 762 72 762
+drawpolyline 71 762 71 771
+drawpolyline 70 771 72 771
+drawpolyline 76 762 76 771 82 771
+drawpolyline 84 762 84 771 90 771
+createpen outline 2 1 #2c3e50 0
+selectpen outline
+framerect 20 778 466 872
+drawline 120 778 120 872
+drawline 240 778 240 872
+drawline 360 778 360 872
+drawpolyline 30 858 70 788 110 858 30 858
+framerect 140 794 220 856
+drawpolyline 250 825 300 786 350 825 300 864 250 825
+createhatchbrush ff0 4 #1abc9c #e8f8f5
+selectbrush ff0
+floodfill 60 838 0
+createhatchbrush ff1 3 #e67e22 #fdebd0
+selectbrush ff1
+floodfill 30 788 0
+createhatchbrush ff2 5 #8e44ad #f4ecf7
+selectbrush ff2
+floodfill 180 825 0
+createhatchbrush ff3 0 #c0392b #fadbd8
+selectbrush ff3
+floodfill 130 788 0
+createhatchbrush ff4 2 #2980b9 #d6eaf8
+selectbrush ff4
+floodfill 300 825 0
+createhatchbrush ff5 1 #27ae60 #d5f5e3
+selectbrush ff5
+floodfill 250 788 0
+createhatchbrush ff6 4 #f39c12 #fef5e7
+selectbrush ff6
+floodfill 400 818 0
+# ---- FLOOD TOLERANCE 0 24 64
+context main
+selectbrush panel
+fillrect 483 758 952 880
+selectpen label
+drawpolyline 493 762 487 762 487 771
+drawpolyline 487 766 492 766
+drawpolyline 495 762 495 771 501 771
+drawpolyline 503 762 509 762 509 771 503 771 503 762
+drawpolyline 511 762 517 762 517 771 511 771 511 762
+drawpolyline 519 762 519 771 524 771 525 770 525 764 524 762 519 762
+drawpolyline 535 762 541 762
+drawpolyline 538 762 538 771
+drawpolyline 543 762 549 762 549 771 543 771 543 762
+drawpolyline 551 762 551 771 557 771
+drawpolyline 565 762 559 762 559 771 565 771
+drawpolyline 559 766 564 766
+drawpolyline 567 771 567 762 573 762 573 766 567 766
+drawpolyline 568 766 573 771
+drawpolyline 575 771 575 765 578 762 581 765 581 771
+drawpolyline 575 768 581 768
+drawpolyline 583 771 583 762 589 771 589 762
+drawpolyline 597 762 591 762 591 771 597 771
+drawpolyline 605 762 599 762 599 771 605 771
+drawpolyline 599 766 604 766
+drawpolyline 615 762 621 762 621 771 615 771 615 762
+drawpolyline 621 762 615 771
+drawpolyline 631 762 637 762 637 766 631 766 631 771 637 771
+drawpolyline 639 762 639 766 645 766
+drawpolyline 645 762 645 771
+drawpolyline 661 762 655 762 655 771 661 771 661 766 655 766
+drawpolyline 663 762 663 766 669 766
+drawpolyline 669 762 669 771
+createsolidbrush band0 #305080
+selectbrush band0
+fillrect 491 778 519 806
+createsolidbrush band1 #3a5a8a
+selectbrush band1
+fillrect 519 778 547 806
+createsolidbrush band2 #446494
+selectbrush band2
+fillrect 547 778 575 806
+createsolidbrush band3 #4e6e9e
+selectbrush band3
+fillrect 575 778 603 806
+createsolidbrush band4 #5878a8
+selectbrush band4
+fillrect 603 778 631 806
+createsolidbrush band5 #6282b2
+selectbrush band5
+fillrect 631 778 659 806
+createsolidbrush band6 #6c8cbc
+selectbrush band6
+fillrect 659 778 687 806
+createsolidbrush band7 #7696c6
+selectbrush band7
+fillrect 687 778 715 806
+createsolidbrush band8 #80a0d0
+selectbrush band8
+fillrect 715 778 743 806
+createsolidbrush band9 #8aaada
+selectbrush band9
+fillrect 743 778 771 806
+createsolidbrush band10 #94b4e4
+selectbrush band10
+fillrect 771 778 799 806
+createsolidbrush band11 #9ebeee
+selectbrush band11
+fillrect 799 778 827 806
+createsolidbrush band12 #a8c8f8
+selectbrush band12
+fillrect 827 778 855 806
+createsolidbrush band13 #b2d2ff
+selectbrush band13
+fillrect 855 778 883 806
+createsolidbrush band14 #bcdcff
+selectbrush band14
+fillrect 883 778 911 806
+createsolidbrush band15 #c6e6ff
+selectbrush band15
+fillrect 911 778 939 806
+createsolidbrush band0 #305080
+selectbrush band0
+fillrect 491 810 519 838
+createsolidbrush band1 #3a5a8a
+selectbrush band1
+fillrect 519 810 547 838
+createsolidbrush band2 #446494
+selectbrush band2
+fillrect 547 810 575 838
+createsolidbrush band3 #4e6e9e
+selectbrush band3
+fillrect 575 810 603 838
+createsolidbrush band4 #5878a8
+selectbrush band4
+fillrect 603 810 631 838
+createsolidbrush band5 #6282b2
+selectbrush band5
+fillrect 631 810 659 838
+createsolidbrush band6 #6c8cbc
+selectbrush band6
+fillrect 659 810 687 838
+createsolidbrush band7 #7696c6
+selectbrush band7
+fillrect 687 810 715 838
+createsolidbrush band8 #80a0d0
+selectbrush band8
+fillrect 715 810 743 838
+createsolidbrush band9 #8aaada
+selectbrush band9
+fillrect 743 810 771 838
+createsolidbrush band10 #94b4e4
+selectbrush band10
+fillrect 771 810 799 838
+createsolidbrush band11 #9ebeee
+selectbrush band11
+fillrect 799 810 827 838
+createsolidbrush band12 #a8c8f8
+selectbrush band12
+fillrect 827 810 855 838
+createsolidbrush band13 #b2d2ff
+selectbrush band13
+fillrect 855 810 883 838
+createsolidbrush band14 #bcdcff
+selectbrush band14
+fillrect 883 810 911 838
+createsolidbrush band15 #c6e6ff
+selectbrush band15
+fillrect 911 810 939 838
+createsolidbrush band0 #305080
+selectbrush band0
+fillrect 491 842 519 870
+createsolidbrush band1 #3a5a8a
+selectbrush band1
+fillrect 519 842 547 870
+createsolidbrush band2 #446494
+selectbrush band2
+fillrect 547 842 575 870
+createsolidbrush band3 #4e6e9e
+selectbrush band3
+fillrect 575 842 603 870
+createsolidbrush band4 #5878a8
+selectbrush band4
+fillrect 603 842 631 870
+createsolidbrush band5 #6282b2
+selectbrush band5
+fillrect 631 842 659 870
+createsolidbrush band6 #6c8cbc
+selectbrush band6
+fillrect 659 842 687 870
+createsolidbrush band7 #7696c6
+selectbrush band7
+fillrect 687 842 715 870
+createsolidbrush band8 #80a0d0
+selectbrush band8
+fillrect 715 842 743 870
+createsolidbrush band9 #8aaada
+selectbrush band9
+fillrect 743 842 771 870
+createsolidbrush band10 #94b4e4
+selectbrush band10
+fillrect 771 842 799 870
+createsolidbrush band11 #9ebeee
+selectbrush band11
+fillrect 799 842 827 870
+createsolidbrush band12 #a8c8f8
+selectbrush band12
+fillrect 827 842 855 870
+createsolidbrush band13 #b2d2ff
+selectbrush band13
+fillrect 855 842 883 870
+createsolidbrush band14 #bcdcff
+selectbrush band14
+fillrect 883 842 911 870
+createsolidbrush band15 #c6e6ff
+selectbrush band15
+fillrect 911 842 939 870
+createhatchbrush tol0 3 #c0392b #f9e79f
+selectbrush tol0
+floodfill 495 788 0
+createhatchbrush tol1 3 #c0392b #f9e79f
+selectbrush tol1
+floodfill 495 820 24
+createhatchbrush tol2 3 #c0392b #f9e79f
+selectbrush tol2
+floodfill 495 852 64
 
 savedibimage gallery.png
 )gallery";
