@@ -1,5 +1,5 @@
 // The gallery script of `keldraw demo`: every capability of the library on one picture,
-// labelled with a small stroke font drawn by polylines.
+// labelled with a small stroke font drawn by polylines. make_gallery.py writes it.
 #include "keldraw/cli.h"
 
 namespace kdhost {

@@ -1,0 +1,222 @@
+#!/usr/bin/env python3
+"""Writes the gallery script of `keldraw demo` to standard output.
+
+The gallery is laid out and labelled here (the labels are drawn with a small stroke font
+of polylines); gallery_script.cpp holds its output:
+
+    python3 tools/keldraw/make_gallery.py > gallery.kds
+    build/release/keldraw render gallery.kds -o gallery.png   # have a look
+    then paste the script between the R"gallery( and )gallery" of gallery_script.cpp.
+"""
+import math
+import sys
+
+FONT = {
+ 'A':[[(0,6),(0,2),(2,0),(4,2),(4,6)],[(0,4),(4,4)]],
+ 'B':[[(0,6),(0,0),(3,0),(4,1),(4,2),(3,3),(0,3)],[(3,3),(4,4),(4,5),(3,6),(0,6)]],
+ 'C':[[(4,0),(0,0),(0,6),(4,6)]],
+ 'D':[[(0,0),(0,6),(3,6),(4,5),(4,1),(3,0),(0,0)]],
+ 'E':[[(4,0),(0,0),(0,6),(4,6)],[(0,3),(3,3)]],
+ 'F':[[(4,0),(0,0),(0,6)],[(0,3),(3,3)]],
+ 'G':[[(4,0),(0,0),(0,6),(4,6),(4,3),(2,3)]],
+ 'H':[[(0,0),(0,6)],[(4,0),(4,6)],[(0,3),(4,3)]],
+ 'I':[[(1,0),(3,0)],[(2,0),(2,6)],[(1,6),(3,6)]],
+ 'J':[[(4,0),(4,6),(0,6),(0,4)]],
+ 'K':[[(0,0),(0,6)],[(4,0),(0,3),(4,6)]],
+ 'L':[[(0,0),(0,6),(4,6)]],
+ 'M':[[(0,6),(0,0),(2,3),(4,0),(4,6)]],
+ 'N':[[(0,6),(0,0),(4,6),(4,0)]],
+ 'O':[[(0,0),(4,0),(4,6),(0,6),(0,0)]],
+ 'P':[[(0,6),(0,0),(4,0),(4,3),(0,3)]],
+ 'Q':[[(0,0),(4,0),(4,6),(0,6),(0,0)],[(2,4),(4,6)]],
+ 'R':[[(0,6),(0,0),(4,0),(4,3),(0,3)],[(1,3),(4,6)]],
+ 'S':[[(4,0),(0,0),(0,3),(4,3),(4,6),(0,6)]],
+ 'T':[[(0,0),(4,0)],[(2,0),(2,6)]],
+ 'U':[[(0,0),(0,6),(4,6),(4,0)]],
+ 'V':[[(0,0),(2,6),(4,0)]],
+ 'W':[[(0,0),(1,6),(2,3),(3,6),(4,0)]],
+ 'X':[[(0,0),(4,6)],[(4,0),(0,6)]],
+ 'Y':[[(0,0),(2,3),(4,0)],[(2,3),(2,6)]],
+ 'Z':[[(0,0),(4,0),(0,6),(4,6)]],
+ '0':[[(0,0),(4,0),(4,6),(0,6),(0,0)],[(4,0),(0,6)]],
+ '1':[[(1,1),(2,0),(2,6)],[(1,6),(3,6)]],
+ '2':[[(0,0),(4,0),(4,3),(0,3),(0,6),(4,6)]],
+ '3':[[(0,0),(4,0),(4,6),(0,6)],[(1,3),(4,3)]],
+ '4':[[(0,0),(0,3),(4,3)],[(4,0),(4,6)]],
+ '5':[[(4,0),(0,0),(0,3),(4,3),(4,6),(0,6)]],
+ '6':[[(4,0),(0,0),(0,6),(4,6),(4,3),(0,3)]],
+ '7':[[(0,0),(4,0),(2,6)]],
+ '8':[[(0,0),(4,0),(4,6),(0,6),(0,0)],[(0,3),(4,3)]],
+ '9':[[(4,3),(0,3),(0,0),(4,0),(4,6),(0,6)]],
+ '-':[[(1,3),(3,3)]],
+ '+':[[(1,3),(3,3)],[(2,2),(2,4)]],
+}
+out=[]
+def w(*lines): out.extend(lines)
+def label(x,y,text):
+    for i,ch in enumerate(text.upper()):
+        for stroke in FONT.get(ch,[]):
+            pts=" ".join(f"{x+i*8+px*1.5:.0f} {y+py*1.5:.0f}".replace(".0","") for px,py in stroke)
+            pts=" ".join(f"{round(x+i*8+px*1.5)} {round(y+py*1.5)}" for px,py in stroke)
+            w(f"drawpolyline {pts}")
+W,H=960,888
+w("# The keldraw gallery: every capability of the library on one picture.",
+  "# Run it with `keldraw demo`; print it with `keldraw demo --script`.",
+  "createimage 1 %d %d"%(W,H), "clear #1e2a33",
+  "createsolidbrush panel #f7f5f0", "createpen label 1 1 #1e2a33 0", "")
+def panel(x,y,pw,ph,title):
+    w("# ---- "+title, "context main", "selectbrush panel", f"fillrect {x} {y} {x+pw} {y+ph}", "selectpen label")
+    label(x+4,y+4,title)
+# ---- Row A: formats
+names=["1-BIT","24-BIT","4-BIT PAL","8-BIT PAL","4-BIT GREY","8-BIT GREY","16-BIT 555","16-BIT 565","32-BIT","48-BIT"]
+def raw(t,h):
+    r=int(h[1:3],16);g=int(h[3:5],16);b=int(h[5:7],16)
+    if t==6: return str(((r>>3)<<10)|((g>>3)<<5)|(b>>3))
+    if t==7: return str(((r>>3)<<11)|((g>>2)<<5)|(b>>3))
+    return h
+w("# ======== pixel formats: one picture drawn in each of the ten image types")
+for t in range(10):
+    x=8+t*95; y=8
+    panel(x,y,89,120,names[t] if len(names[t])<=11 else names[t])
+    c=lambda h: raw(t,h)
+    w("context fmt", f"createimage {t} 81 96", f"clear {c('#ffffff')}",
+      f"createhatchbrush fh{t} 5 {c('#9fb8e0')} {c('#ffffff')}", f"selectbrush fh{t}", "fillrect 0 0 81 96",
+      f"createsolidbrush fs{t} {c('#f0c040')}", f"selectbrush fs{t}", "fillrect 8 8 40 40",
+      f"createpen fp{t} 9 0 {c('#d03030')} 64", f"selectpen fp{t}", "drawline 12 84 68 20",
+      f"changepencolor {c('#208040')}", "drawline 12 20 68 84",
+      f"createpen fq{t} 3 1 {c('#2040a0')} 0", f"selectpen fq{t}", "framerect 2 2 79 94",
+      "context fmtwide", "createimage 1 81 96", "convertimage fmt", "context main", f"copyrect fmtwide {x+4} {y+18}")
+# ---- Row B: brushes
+w("# ======== brushes: solid, the six hatch styles, a pattern brush and its origin")
+y=136
+titles=["SOLID","HATCH 0","HATCH 1","HATCH 2","HATCH 3","HATCH 4","HATCH 5","PATTERN","ORIGIN 4 4"]
+pw=101
+w("context swatch","createimage 1 20 20","clear #fdf2d0","enablerepeat 1","createpen sw 8 0 #c0392b 64","selectpen sw","drawpixel 0 0","createpen sw2 4 0 #2c3e50 0","selectpen sw2","drawpixel 10 10","context main")
+hatchcol=[("#1f77b4","#ffffff"),("#ff7f0e","#fff4e6"),("#2ca02c","#eefbe9"),("#d62728","#fdecec"),("#9467bd","#f3eefa"),("#8c564b","#f7efe9")]
+for i,tt in enumerate(titles):
+    x=8+i*(pw+5)
+    panel(x,y,pw,110,tt)
+    if i==0: w("createsolidbrush bsolid #3a6ea5","selectbrush bsolid")
+    elif i<=6:
+        f,b=hatchcol[i-1]; w(f"createhatchbrush bh{i-1} {i-1} {f} {b}", f"selectbrush bh{i-1}")
+    elif i==7: w("createpatternbrush bpat swatch","selectbrush bpat")
+    else: w("createpatternbrush bpat2 swatch","setorgpoint bpat2 4 4","selectbrush bpat2")
+    w(f"fillrect {x+6} {y+18} {x+pw-6} {y+104}")
+# ---- Row C: shields, texture, mask, repeat
+w("# ======== shields: each kind of condition protects part of a colour chart from a hatch")
+y=254
+def chart(x,y):
+    cols=["#e74c3c","#f39c12","#f1c40f","#2ecc71","#1abc9c","#3498db","#9b59b6","#f0f0f0","#a0a0a0","#505050"]
+    for i,cc in enumerate(cols):
+        w(f"createsolidbrush chart{i} {cc}", f"selectbrush chart{i}", f"fillrect {x} {y+i*9} {x+120} {y+i*9+9}")
+shields=[("COLOR EXACT 2",["color #3498db","color #9b59b6"]),("TOLERANCE 50",["tolerance #2ecc71 50"]),("HUE 30 25",["hue 30 25"]),("LIGHTNESS 60 30",["lightness 60 30"]),("GREY HUE 360",["hue 360"])]
+w("createhatchbrush paintover 2 #505050 #fff8e8")
+for i,(tt,conds) in enumerate(shields):
+    x=8+i*(182+5)
+    panel(x,y,182,118,tt)
+    w(f"# shield {i}")
+    chart(x+8,y+20)
+    for c in conds: w(f"addcondition sh{i} {c}")
+    w(f"selectshield sh{i}","selectbrush paintover",f"fillrect {x+8} {y+20} {x+174} {y+110}","selectshield none")
+    # legend strip: untouched chart on right
+# ---- Row D: texture, mask, repeat, image pen, bitblt
+y=380
+w("# ======== textures, masks, repeat, an image pen and a masked block transfer")
+panel(8,y,182,118,"TEXTURE")
+w("context grain","createimage 5 12 12","clear 0","createpen gspot 9 0 255 200","selectpen gspot","drawpixel 6 6","context main",
+  "createtexture tex grain","createsolidbrush tb #8e44ad","selectbrush tb","selecttexture tex",f"fillrect 16 {y+20} 182 {y+110}",
+  "createpen tline 10 0 #e67e22 0","selectpen tline",f"drawline 24 {y+100} 174 {y+30}","selecttexture none")
+panel(195,y,182,118,"MASK")
+w("context stencil","createimage 5 40 40","clear 0","createpen mblob 34 0 255 255","selectpen mblob","drawpixel 20 20","enablerepeat 1",
+  "context main","selectmask stencil","createsolidbrush mb #c0392b","selectbrush mb",f"fillrect 203 {y+20} 369 {y+110}","selectmask none")
+panel(382,y,182,118,"REPEAT")
+w("context wrap","createimage 1 40 40","clear #eaf2f8","enablerepeat 1","createpen wring 16 0 #2874a6 96","selectpen wring",
+  "drawline -10 30 50 10","createpen wdot 6 1 #f1c40f 0","selectpen wdot","drawpixel 39 39",
+  "context main","createpatternbrush wrapb wrap","selectbrush wrapb",f"fillrect 390 {y+20} 556 {y+110}")
+panel(569,y,182,118,"IMAGE PEN")
+w("context ipc","createimage 1 15 15","createhatchbrush iph 3 #e74c3c #f1c40f","selectbrush iph","fillrect",
+  "context ips","createimage 5 15 15","clear 255","createpen ipd 15 0 0 200","selectpen ipd","drawpixel 7 7",
+  "context main","createimagepen ipen ipc ips","selectpen ipen")
+pts=[]
+for k in range(9):
+    pts.append((int(590+k*18), int(y+65+28*math.sin(k*0.8))))
+w("dostroke ipen "+" ".join(f"{a} {b}" for a,b in pts))
+panel(756,y,196,118,"BITBLT")
+w("context sprite","createimage 1 56 56","createsolidbrush spb #27ae60","selectbrush spb","fillrect",
+  "createpen spe 8 0 #ffffff 0","selectpen spe","drawpixel 19 22","drawpixel 37 22","createpen spm 4 0 #145a32 0","selectpen spm","drawline 18 38 38 38",
+  "context spmask","createimage 5 56 56","clear 0","createpen spmb 50 0 255 64","selectpen spmb","drawpixel 28 28",
+  "context sprite","selectmask spmask","context main",
+  "createhatchbrush blitbg 0 #7f8c8d #ecf0f1","selectbrush blitbg",f"fillrect 764 {y+20} 944 {y+110}",
+  f"bitblt 770 {y+30} 56 56 sprite 0 0",f"bitblt 826 {y+40} 56 56 sprite 0 0",f"bitblt 882 {y+30} 56 56 sprite 0 0")
+# ---- Row E: pens
+y=506
+w("# ======== pens: shapes, library shapes, feathers, dash styles, lines, polylines, frames, strokes")
+panel(8,y,300,118,"PEN SHAPES 0-5")
+for s in range(6):
+    x=22+s*48
+    w(f"createpen ps{s} 16 {s} #2c3e50 0", f"selectpen ps{s}", f"drawpixel {x} {y+36}", f"drawline {x-8} {y+70} {x+8} {y+100}")
+panel(313,y,300,118,"LIBRARY SHAPES")
+w("loadshape data/_default.shp")
+for k in range(12):
+    x=330+(k%6)*46; yy=y+40+(k//6)*44
+    w(f"createpen pl{k} 30 {10+k} #16a085 0", f"selectpen pl{k}", f"drawpixel {x} {yy}")
+panel(618,y,334,118,"FEATHER 0 64 128 192 255")
+for i,f in enumerate([0,64,128,192,255]):
+    x=645+i*64
+    w(f"createpen pf{i} 26 0 #e74c3c {f}", f"selectpen pf{i}", f"drawline {x} {y+36} {x} {y+100}")
+y=630
+panel(8,y,230,122,"DASH STYLES 0-4")
+w("createpen pd 3 0 #2c3e50 0","selectpen pd")
+for s in range(5):
+    w(f"setlinestyle {s}", f"drawline 20 {y+28+s*20} 226 {y+28+s*20}")
+w("setlinestyle 0")
+panel(243,y,230,122,"LINES SUB-PIXEL")
+w("context fine","createimage 1 214 98","clear #f7f5f0","enableantialias 1","createpen hair 2 0 #1f618d 0","selectpen hair")
+for k in range(12):
+    a=k*math.pi/2/11
+    w(f"drawline 32 {8*92} {round(8*(6+200*math.cos(a)))} {round(8*(92-88*math.sin(a)))}")
+w("context main", f"copyrect fine 251 {y+20}")
+panel(478,y,230,122,"POLYLINE FRAMES")
+w("createpen pp 3 0 #8e44ad 0","selectpen pp")
+cx,cy=540,y+72
+star=[]
+for k in range(11):
+    r=42 if k%2==0 else 18
+    a=-math.pi/2+k*math.pi/5
+    star.append((round(cx+r*math.cos(a)),round(cy+r*math.sin(a))))
+w("drawpolyline "+" ".join(f"{a} {b}" for a,b in star))
+w("createpen pr 4 1 #d35400 0","selectpen pr")
+for k in range(4):
+    w(f"framerect {604+k*9} {y+24+k*9} {700-k*9} {y+114-k*9}")
+panel(713,y,239,122,"STROKES")
+w("createpen pk 10 0 #2980b9 160")
+spiral=[]
+for k in range(40):
+    a=k*0.45; r=4+k*1.05
+    spiral.append((round(832+r*math.cos(a)),round(y+72+r*math.sin(a)*0.95)))
+w("dostroke pk "+" ".join(f"{a} {b}" for a,b in spiral))
+y=758
+w("# ======== flood fills: regions bounded by an outline, and by colour tolerance")
+panel(8,y,470,122,"FLOOD FILL")
+w("createpen outline 2 1 #2c3e50 0","selectpen outline",
+  f"framerect 20 {y+20} 466 {y+114}",
+  f"drawline 120 {y+20} 120 {y+114}", f"drawline 240 {y+20} 240 {y+114}", f"drawline 360 {y+20} 360 {y+114}",
+  f"drawpolyline 30 {y+100} 70 {y+30} 110 {y+100} 30 {y+100}",
+  f"framerect 140 {y+36} 220 {y+98}",
+  f"drawpolyline 250 {y+67} 300 {y+28} 350 {y+67} 300 {y+106} 250 {y+67}")
+fills=[(4,"#1abc9c","#e8f8f5",(60,y+80)),(3,"#e67e22","#fdebd0",(30,y+30)),(5,"#8e44ad","#f4ecf7",(180,y+67)),(0,"#c0392b","#fadbd8",(130,y+30)),
+       (2,"#2980b9","#d6eaf8",(300,y+67)),(1,"#27ae60","#d5f5e3",(250,y+30)),(4,"#f39c12","#fef5e7",(400,y+60))]
+for i,(st,f,b,(sx,sy)) in enumerate(fills):
+    w(f"createhatchbrush ff{i} {st} {f} {b}", f"selectbrush ff{i}", f"floodfill {sx} {sy} 0")
+panel(483,y,469,122,"FLOOD TOLERANCE 0 24 64")
+for row in range(3):
+    yy=y+20+row*32
+    for k in range(16):
+        g=0x30+k*10
+        w(f"createsolidbrush band{k} #{g:02x}{min(255,g+0x20):02x}{min(255,g+0x50):02x}", f"selectbrush band{k}",
+          f"fillrect {491+k*28} {yy} {491+k*28+28} {yy+28}")
+for row,tol in enumerate([0,24,64]):
+    yy=y+20+row*32
+    w(f"createhatchbrush tol{row} 3 #c0392b #f9e79f", f"selectbrush tol{row}", f"floodfill 495 {yy+10} {tol}")
+w("", "savedibimage gallery.png")
+sys.stdout.write("\n".join(out)+"\n")
