@@ -65,15 +65,14 @@ void MixLine16(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
   MixRuns<2>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, uint32_t m) {
     const uint32_t cv = Load16(c);
     const uint32_t tv = Load16(t);
-    constexpr int kShifts[3] = {0, kBlue, kBlue + kGreen};
-    constexpr int kWidths[3] = {kBlue, kGreen, kRed};
     constexpr uint32_t kFields = (1u << (kBlue + kGreen + kRed)) - 1;
-    uint32_t out = (PicksColour(m) ? cv : tv) & ~kFields;
-    for (int f = 0; f < 3; ++f) {
-      const uint32_t mask = (1u << kWidths[f]) - 1;
-      out |= MixChannel8((cv >> kShifts[f]) & mask, (tv >> kShifts[f]) & mask, m) << kShifts[f];
-    }
-    Store16(d, out);
+    // One field of width bits from bit shift, mixed and put back in its place.
+    const auto field = [&](int shift, int bits) {
+      const uint32_t mask = (1u << bits) - 1;
+      return MixChannel8((cv >> shift) & mask, (tv >> shift) & mask, m) << shift;
+    };
+    Store16(d, ((PicksColour(m) ? cv : tv) & ~kFields) | field(0, kBlue) |
+                   field(kBlue, kGreen) | field(kBlue + kGreen, kRed));
   });
 }
 
@@ -206,6 +205,12 @@ void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
   MixBytes<4>(dst, colour, target, cov, n);
 }
+void MixLine555(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+  MixLine16<5, 5, 5>(dst, colour, target, cov, n);
+}
+void MixLine565(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+  MixLine16<5, 6, 5>(dst, colour, target, cov, n);
+}
 }  // namespace portable
 
 void FillMixKernelsPortable(KernelTable* table) {
@@ -213,8 +218,8 @@ void FillMixKernelsPortable(KernelTable* table) {
   table->mixLine24 = portable::MixLine24;
   table->mixLine32 = portable::MixLine32;
   table->mixLine48 = MixLine48;
-  table->mixLine555 = MixLine16<5, 5, 5>;
-  table->mixLine565 = MixLine16<5, 6, 5>;
+  table->mixLine555 = portable::MixLine555;
+  table->mixLine565 = portable::MixLine565;
   table->pickLine8 = PickLine8;
   table->pickLine4 = PickLineBits<4>;
   table->pickLine1 = PickLineBits<1>;

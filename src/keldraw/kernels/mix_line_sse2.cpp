@@ -88,12 +88,51 @@ void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
   }, portable::MixLine24);
 }
 
+// Eight 16-bit pixels with fields of 5, kGreen and 5 bits from bit 0 (blue) upwards, mixed
+// field by field in 16-bit lanes as MixChannel8 mixes bytes; m holds the eight coverage values
+// as 16-bit lanes. In 5-5-5 pixels the top bit comes from the pixel the coverage picks. Where m
+// is 255 the pixel of d stays.
+template <int kGreen>
+inline __m128i MixPixels16(__m128i c, __m128i t, __m128i m, __m128i d) {
+  constexpr int kRed = 5 + kGreen;
+  const __m128i five = _mm_set1_epi16(0x1F), green = _mm_set1_epi16((1 << kGreen) - 1);
+  const __m128i blueLanes = sse2::MixLanes(_mm_and_si128(c, five), _mm_and_si128(t, five), m);
+  const __m128i greenLanes = sse2::MixLanes(_mm_and_si128(_mm_srli_epi16(c, 5), green),
+                                            _mm_and_si128(_mm_srli_epi16(t, 5), green), m);
+  const __m128i redLanes = sse2::MixLanes(_mm_and_si128(_mm_srli_epi16(c, kRed), five),
+                                          _mm_and_si128(_mm_srli_epi16(t, kRed), five), m);
+  __m128i out = _mm_or_si128(_mm_or_si128(blueLanes, _mm_slli_epi16(greenLanes, 5)),
+                             _mm_slli_epi16(redLanes, kRed));
+  if (kRed + 5 < 16) {
+    const __m128i colour = _mm_cmplt_epi16(m, _mm_set1_epi16(128));
+    const __m128i picked = _mm_or_si128(_mm_and_si128(colour, c), _mm_andnot_si128(colour, t));
+    out = _mm_or_si128(out, _mm_and_si128(picked, _mm_set1_epi16(int16_t(0x8000))));
+  }
+  const __m128i keep = _mm_cmpeq_epi16(m, _mm_set1_epi16(255));
+  return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, out));
+}
+
+template <int kGreen>
+void MixLine16(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+  MixByBlocks<2>(dst, colour, target, cov, n, [&](size_t i) {
+    const __m128i m = Load(cov + i), zero = _mm_setzero_si128();
+    const __m128i halves[2] = {_mm_unpacklo_epi8(m, zero), _mm_unpackhi_epi8(m, zero)};
+    for (size_t k = 0; k < 2; ++k) {
+      const size_t at = 2 * i + 16 * k;
+      Store(dst + at, MixPixels16<kGreen>(Load(colour + at), Load(target + at), halves[k],
+                                          Load(dst + at)));
+    }
+  }, kGreen == 5 ? portable::MixLine555 : portable::MixLine565);
+}
+
 }  // namespace
 
 void FillMixKernelsSse2(KernelTable* table) {
   table->mixLine8 = MixLine8;
   table->mixLine24 = MixLine24;
   table->mixLine32 = MixLine32;
+  table->mixLine555 = MixLine16<5>;
+  table->mixLine565 = MixLine16<6>;
 }
 
 }  // namespace kd
