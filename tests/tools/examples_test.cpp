@@ -91,6 +91,15 @@ INSTANTIATE_TEST_SUITE_P(
                      {150, 70, 0x406040},
                      {92, 60, 0xf06292},
                      {98, 60, 0xffffff}}},
+        // Inside the triangle; the star's middle left empty by the even-odd rule and a hatch
+        // pixel of its top point (style 2: column = row in each cell); the blue polygon and a
+        // vertex stamp of the pen just above its top corner.
+        ExampleCase{"shapes.kds", 192, 96, 0x8b74a41eb4473695,
+                    {{48, 40, 0xf1c40f},
+                     {140, 42, 0xffffff},
+                     {140, 12, 0x8e44ad},
+                     {40, 75, 0x3498db},
+                     {40, 48, 0xc0392b}}},
         // The striped ground (row 1 of style 0 is clear) and the opaque middle of a sprite.
         ExampleCase{
             "blit.kds", 160, 100, 0xa5e6454254b4fb75, {{1, 1, 0xe0e0e0}, {42, 50, 0xff7f27}}}),

@@ -12,7 +12,8 @@ const std::vector<ParsedCommand>& CommandTable() {
     } families[] = {{kImageCommands, kImageCommandCount},
                     {kPenCommands, kPenCommandCount},
                     {kObjectCommands, kObjectCommandCount},
-                    {kDrawCommands, kDrawCommandCount}};
+                    {kDrawCommands, kDrawCommandCount},
+                    {kShapeCommands, kShapeCommandCount}};
     for (const auto& family : families) {
       for (size_t i = 0; i < family.count; ++i) {
         ParsedCommand parsed{&family.rows[i], {}};

@@ -74,6 +74,8 @@ extern const Command kPenCommands[];
 extern const size_t kPenCommandCount;
 extern const Command kObjectCommands[];
 extern const size_t kObjectCommandCount;
+extern const Command kShapeCommands[];
+extern const size_t kShapeCommandCount;
 extern const Command kDrawCommands[];
 extern const size_t kDrawCommandCount;
 

@@ -19,13 +19,6 @@ double Distance(const POINT& p, const POINT& q) {
   return std::hypot(static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y);
 }
 
-// Charges a path of the given length (in the context's coordinates) drawn by `segments`
-// lines with the pen.
-void ChargeLine(Interpreter& in, const Args& a, const PPen& pen, double length, size_t segments) {
-  const double size = pen.GetPenSize() > 0 ? pen.GetPenSize() : 1;
-  const double stamps = length / (size * pen.GetStep()) + static_cast<double>(segments);
-  in.ChargeWork(a, stamps * size * size, stamps);
-}
 
 void ChargeStamps(Interpreter& in, const Args& a, const PPen& pen, double stamps) {
   const double size = pen.GetPenSize();
@@ -46,13 +39,13 @@ void MoveTo(Interpreter& in, const Args& a) {
 void LineTo(Interpreter& in, const Args& a) {
   PPen& pen = in.SelectedPen(a);
   POINT p{a.i32(0), a.i32(1)};
-  ChargeLine(in, a, pen, Distance(pen.GetCurrentPoint(), p), 1);
+  in.ChargePenPath(a, pen, Distance(pen.GetCurrentPoint(), p), 1);
   if (!in.Current().LineTo(&p)) in.Fail(a, "the library could not draw the line");
 }
 
 void DrawLine(Interpreter& in, const Args& a) {
   PPen& pen = in.SelectedPen(a);
-  ChargeLine(in, a, pen, Distance(POINT{a.i32(0), a.i32(1)}, POINT{a.i32(2), a.i32(3)}), 1);
+  in.ChargePenPath(a, pen, Distance(POINT{a.i32(0), a.i32(1)}, POINT{a.i32(2), a.i32(3)}), 1);
   if (!in.Current().DrawLine(a.i32(0), a.i32(1), a.i32(2), a.i32(3))) {
     in.Fail(a, "the library could not draw the line");
   }
@@ -63,7 +56,7 @@ void DrawPolyLine(Interpreter& in, const Args& a) {
   std::vector<POINT> points = a.points();
   double length = 0;
   for (size_t i = 1; i < points.size(); ++i) length += Distance(points[i - 1], points[i]);
-  ChargeLine(in, a, pen, length, points.size());
+  in.ChargePenPath(a, pen, length, points.size());
   if (!in.Current().DrawPolyLine(points.data(), static_cast<int32_t>(points.size()))) {
     in.Fail(a, "the library could not draw the polyline");
   }
@@ -78,7 +71,7 @@ void FrameRect(Interpreter& in, const Args& a) {
   RECT r = RectArgs(a, 0);
   const double w = std::fabs(static_cast<double>(r.right) - r.left);
   const double h = std::fabs(static_cast<double>(r.bottom) - r.top);
-  ChargeLine(in, a, pen, 2 * (w + h), 4);
+  in.ChargePenPath(a, pen, 2 * (w + h), 4);
   in.Current().FrameRect(&r);
 }
 
@@ -100,43 +93,22 @@ void DoStroke(Interpreter& in, const Args& a) {
   dc.DoStroke(&points, pen);
 }
 
-// The area a fill will visit: the rectangle clipped to the image unless it repeats.
-void ChargeArea(Interpreter& in, const Args& a, RECT r) {
-  PKelDraw& dc = in.Current();
-  if (!dc.IsEnableRepeat()) {
-    r.left = std::max<LONG>(r.left, 0);
-    r.top = std::max<LONG>(r.top, 0);
-    r.right = std::min<LONG>(r.right, dc.GetImageWidth());
-    r.bottom = std::min<LONG>(r.bottom, dc.GetImageHeight());
-  }
-  const double w = static_cast<double>(r.right) - r.left;
-  const double h = static_cast<double>(r.bottom) - r.top;
-  if (w <= 0 || h <= 0) return;
-  if (w > in.limits().maxSpan) {
-    in.Fail(a, "a span of " + std::to_string(static_cast<int64_t>(w)) +
-                   " pixels exceeds the host's limit of " + std::to_string(in.limits().maxSpan));
-  }
-  in.ChargeWork(a, w * h);
-}
 
-void CheckBrush(Interpreter& in, const Args& a) {
-  if (in.Current().GetBrush() == nullptr) in.Fail(a, "no brush is selected");
-}
 
 void FillRect(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
-  CheckBrush(in, a);
+  in.SelectedBrush(a);
   if (a.has(0) && !a.has(3)) in.Fail(a, "give all of left top right bottom, or none");
   RECT whole{0, 0, dc.GetImageWidth(), dc.GetImageHeight()};
   RECT r = a.has(0) ? RectArgs(a, 0) : whole;
-  ChargeArea(in, a, r);
+  in.ChargeArea(a, r);
   dc.FillRect(a.has(0) ? &r : nullptr, in.BeginProgress("fillrect"), 0, 100);
   in.EndProgress();
 }
 
 void FillBrushHorLine(Interpreter& in, const Args& a) {
-  CheckBrush(in, a);
-  ChargeArea(in, a, RECT{a.i32(0), a.i32(2), a.i32(1) + 1, a.i32(2) + 1});
+  in.SelectedBrush(a);
+  in.ChargeArea(a, RECT{a.i32(0), a.i32(2), a.i32(1) + 1, a.i32(2) + 1});
   in.Current().FillBrushHorLine(a.i32(0), a.i32(1), a.i32(2));
 }
 
@@ -153,31 +125,10 @@ void BitBlt(Interpreter& in, const Args& a) {
       in.Fail(a, "the source's mask must have 8 bits or 1 bit a pixel");
     }
   }
-  ChargeArea(in, a, RECT{a.i32(0), a.i32(1), a.i32(0) + a.i32(2), a.i32(1) + a.i32(3)});
+  in.ChargeArea(a, RECT{a.i32(0), a.i32(1), a.i32(0) + a.i32(2), a.i32(1) + a.i32(3)});
   dc.BitBlt(a.i32(0), a.i32(1), a.i32(2), a.i32(3), &source, a.i32(5), a.i32(6),
             in.BeginProgress("bitblt"), 0, 100);
   in.EndProgress();
-}
-
-void FloodFill(Interpreter& in, const Args& a) {
-  PKelDraw& dc = in.Current();
-  CheckBrush(in, a);
-  PKel* source = a.has(3) ? in.ContextOrNone(a, 3) : nullptr;
-  if (source != nullptr && (source->GetImageWidth() != dc.GetImageWidth() ||
-                            source->GetImageHeight() != dc.GetImageHeight())) {
-    in.Fail(a, "the source must have the size of this context");
-  }
-  if (a.i32(0) < 0 || a.i32(0) >= dc.GetImageWidth() || a.i32(1) < 0 ||
-      a.i32(1) >= dc.GetImageHeight()) {
-    in.Fail(a, "the seed (" + std::to_string(a.i32(0)) + ", " + std::to_string(a.i32(1)) +
-                   ") is outside the image");
-  }
-  // Each pixel is read, tested and marked a few times.
-  in.ChargeWork(a, 4.0 * dc.GetImageWidth() * dc.GetImageHeight());
-  const CPoint seed(a.i32(0), a.i32(1));
-  if (!dc.FloodFill(seed, static_cast<int16_t>(a.i32(2)), source)) {
-    in.Fail(a, "the library could not make its work image (out of memory)");
-  }
 }
 
 }  // namespace
@@ -195,8 +146,6 @@ const Command kDrawCommands[] = {
      "fills a rectangle (right and bottom excluded), or the whole image, with the brush"},
     {"fillbrushhorline", "x0:coord x1:coord y:coord", FillBrushHorLine,
      "fills pixels x0..x1 of row y with the brush"},
-    {"floodfill", "x:coord y:coord tolerance:0..32767 [source:name]", FloodFill,
-     "fills the 4-connected region around (x, y) whose colours lie within the tolerance"},
     {"bitblt", "x:coord y:coord width:coord height:coord source:name sx:coord sy:coord", BitBlt,
      "copies a rectangle of a context of the same format, under the source's mask"},
 };

@@ -7,6 +7,7 @@
 
 #include "keldraw/image_files.h"
 #include "keldraw/objects/gdi_object.h"
+#include "keldraw/objects/pen.h"
 #include "keldraw/script_error.h"
 
 namespace kdhost {
@@ -249,6 +250,38 @@ PPen& Interpreter::SelectedPen(const Args& args) {
   PPen* pen = Current().GetPen();
   if (pen == nullptr) Fail(args, "no pen is selected");
   return *pen;
+}
+
+PBrush& Interpreter::SelectedBrush(const Args& args) {
+  PBrush* brush = Current().GetBrush();
+  if (brush == nullptr) Fail(args, "no brush is selected");
+  return *brush;
+}
+
+void Interpreter::ChargeArea(const Args& args, RECT r) {
+  PKelDraw& dc = Current();
+  if (!dc.IsEnableRepeat()) {
+    r.left = std::max<LONG>(r.left, 0);
+    r.top = std::max<LONG>(r.top, 0);
+    r.right = std::min<LONG>(r.right, dc.GetImageWidth());
+    r.bottom = std::min<LONG>(r.bottom, dc.GetImageHeight());
+  }
+  const double w = static_cast<double>(r.right) - r.left;
+  const double h = static_cast<double>(r.bottom) - r.top;
+  if (w <= 0 || h <= 0) return;
+  if (w > limits().maxSpan) {
+    Fail(args, "a span of " + std::to_string(static_cast<int64_t>(w)) +
+                   " pixels exceeds the host's limit of " + std::to_string(limits().maxSpan));
+  }
+  ChargeWork(args, w * h);
+}
+
+void Interpreter::ChargePenPath(const Args& args, const PPen& pen, double length,
+                                size_t segments) {
+  // A stamp every twentieth of the pen size (the pen's step), each pen size squared pixels.
+  const double size = pen.GetPenSize() > 0 ? pen.GetPenSize() : 1;
+  const double stamps = length / (size * pen.GetStep()) + static_cast<double>(segments);
+  ChargeWork(args, stamps * size * size, stamps);
 }
 
 int64_t Interpreter::ObjectColour(const Args& args, size_t i) {

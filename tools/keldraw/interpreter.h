@@ -78,8 +78,9 @@ class Interpreter {
   PKel* CopyOfContext(const Args& args, size_t i);
   // The library refuses an object bound to another bit depth, leaving the slot empty.
   void CheckSelected(const Args& args, PKelDraw& dc, PGDIObject* object);
-  // The current context's pen; an error without one.
+  // The current context's pen and brush; an error without one.
   PPen& SelectedPen(const Args& args);
+  PBrush& SelectedBrush(const Args& args);
 
   // Colours: for pens and brushes (the context's GetColorRef) and as the image's own pixel
   // value (for clear and setpixel, blue first in 24- and 32-bit images).
@@ -89,6 +90,11 @@ class Interpreter {
   // Limits: an image about to be made, and work about to be done by one command.
   void ChargeImage(const Args& args, int64_t width, int64_t height);
   void ChargeWork(const Args& args, double pixels, double stamps = 0.0);
+  // A fill of the rectangle: its area, clipped to the image unless it repeats; its width
+  // is a row span and must stay within the span limit.
+  void ChargeArea(const Args& args, RECT r);
+  // A pen path of the given length (in the context's coordinates) made of `segments` lines.
+  void ChargePenPath(const Args& args, const PPen& pen, double length, size_t segments);
 
   // Image files.
   void LoadImage(const Args& args, size_t i, PKel* image);

@@ -1,0 +1,94 @@
+// Shaped fills: triangles, polygons and flood fills, painted span by span with the brush.
+// The library walks every row between a shape's top and bottom, stepping quickly over rows
+// outside a non-repeating image; the visible rows cost a test of every edge.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "keldraw/command_table.h"
+#include "keldraw/interpreter.h"
+
+namespace kdhost {
+namespace {
+
+constexpr size_t kMaxPolygonPoints = 32767;  // the library counts edges in 16 bits
+
+// The rows a fill from top to bottom visits, and the area of its bounding box.
+void ChargeShape(Interpreter& in, const Args& a, const std::vector<POINT>& points) {
+  LONG left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
+  for (const POINT& p : points) {
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  PKelDraw& dc = in.Current();
+  const double rows = static_cast<double>(bottom) - top + 1;
+  double visible = rows;
+  if (!dc.IsEnableRepeat()) {
+    visible = static_cast<double>(std::min<LONG>(bottom, dc.GetImageHeight() - 1)) -
+              std::max<LONG>(top, 0) + 1;
+  }
+  in.ChargeWork(a, rows + std::max(visible, 0.0) * static_cast<double>(points.size()));
+  in.ChargeArea(a, RECT{left, top, right + 1, bottom + 1});
+}
+
+void FillTriangle(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.Current();
+  in.SelectedBrush(a);
+  const std::vector<POINT> points{{a.i32(0), a.i32(1)}, {a.i32(2), a.i32(3)}, {a.i32(4), a.i32(5)}};
+  ChargeShape(in, a, points);
+  dc.FillTriangle(CPoint(points[0].x, points[0].y), CPoint(points[1].x, points[1].y),
+                  CPoint(points[2].x, points[2].y), in.BeginProgress("filltriangle"), 0, 100);
+  in.EndProgress();
+}
+
+void FillPolygon(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.Current();
+  in.SelectedBrush(a);
+  std::vector<POINT> points = a.points();
+  if (points.size() > kMaxPolygonPoints) {
+    in.Fail(a, "a polygon has at most " + std::to_string(kMaxPolygonPoints) + " points");
+  }
+  ChargeShape(in, a, points);
+  // The fill also stamps the selected pen, if any, at every vertex.
+  if (const PPen* pen = dc.GetPen()) in.ChargePenPath(a, *pen, 0, points.size());
+  dc.FillPolygon(points.data(), static_cast<int32_t>(points.size()),
+                 in.BeginProgress("fillpolygon"), 0, 100);
+  in.EndProgress();
+}
+
+void FloodFill(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.Current();
+  in.SelectedBrush(a);
+  PKel* source = a.has(3) ? in.ContextOrNone(a, 3) : nullptr;
+  if (source != nullptr && (source->GetImageWidth() != dc.GetImageWidth() ||
+                            source->GetImageHeight() != dc.GetImageHeight())) {
+    in.Fail(a, "the source must have the size of this context");
+  }
+  if (a.i32(0) < 0 || a.i32(0) >= dc.GetImageWidth() || a.i32(1) < 0 ||
+      a.i32(1) >= dc.GetImageHeight()) {
+    in.Fail(a, "the seed (" + std::to_string(a.i32(0)) + ", " + std::to_string(a.i32(1)) +
+                   ") is outside the image");
+  }
+  // Each pixel is read, tested and marked a few times.
+  in.ChargeWork(a, 4.0 * dc.GetImageWidth() * dc.GetImageHeight());
+  const CPoint seed(a.i32(0), a.i32(1));
+  if (!dc.FloodFill(seed, static_cast<int16_t>(a.i32(2)), source)) {
+    in.Fail(a, "the library could not make its work image (out of memory)");
+  }
+}
+
+}  // namespace
+
+const Command kShapeCommands[] = {
+    {"filltriangle", "x0:coord y0:coord x1:coord y1:coord x2:coord y2:coord", FillTriangle,
+     "fills the triangle with the brush"},
+    {"fillpolygon", "points:points", FillPolygon,
+     "fills the polygon (closed back to its first point) by the even-odd rule"},
+    {"floodfill", "x:coord y:coord tolerance:0..32767 [source:name]", FloodFill,
+     "fills the 4-connected region around (x, y) whose colours lie within the tolerance"},
+};
+const size_t kShapeCommandCount = sizeof kShapeCommands / sizeof kShapeCommands[0];
+
+}  // namespace kdhost
