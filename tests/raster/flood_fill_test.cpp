@@ -470,6 +470,32 @@ TEST(FloodFillSearch, MaskBound) {
     EXPECT_EQ(left, c.left) << c.x;
     EXPECT_EQ(right, c.right) << c.x;
   }
+
+  // Long sparse rows, where whole words of free pixels are skipped, against a pixel-by-pixel
+  // walk; each row is exactly as long as its width needs, so a read past it is caught.
+  std::mt19937 rng(5);
+  for (int trial = 0; trial < 400; ++trial) {
+    const LONG width = 1 + LONG(rng() % 300);
+    std::vector<BYTE> bits((size_t(width) + 7) / 8, 0);
+    const int set = int(rng() % 4);
+    for (int k = 0; k < set; ++k) {
+      const LONG b = LONG(rng() % unsigned(width));
+      bits[size_t(b) >> 3] |= PKel::m_byMonoORBit[b & 7];
+    }
+    const auto isSet = [&](LONG n) { return (bits[size_t(n) >> 3] & PKel::m_byMonoORBit[n & 7]) != 0; };
+    const LONG x = LONG(rng() % unsigned(width));
+    LONG wantLeft = x, wantRight = x;
+    while (wantLeft >= 0 && !isSet(wantLeft)) --wantLeft;
+    ++wantLeft;
+    if (isSet(x)) wantLeft = x + 1;
+    while (wantRight < width && !isSet(wantRight)) ++wantRight;
+    --wantRight;
+    LONG left = -99, right = -99;
+    EXPECT_EQ(dc.xFindMaskBound(&left, &right, x, width, bits.data()),
+              wantRight >= wantLeft ? 1 : 0);
+    EXPECT_EQ(left, wantLeft) << "width " << width << " x " << x;
+    EXPECT_EQ(right, wantRight) << "width " << width << " x " << x;
+  }
 }
 
 TEST(FloodFillSearch, ImageBoundAndNewPoints) {

@@ -75,17 +75,28 @@ bool MakeMaskedWork(PKel& work, const PKel& mask, LONG w, LONG h, BYTE* grey, BY
   return true;
 }
 
+// Eight bytes of a bit row at once, for skipping runs of free pixels.
+inline uint64_t Load64(const BYTE* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 }  // namespace
 
 int32_t PKelDraw::xFindMaskBound(LONG* left, LONG* right, LONG x, LONG width, BYTE* bits) {
   if (left == nullptr || right == nullptr || bits == nullptr) return 0;
   // Columns outside 0 .. width - 1 have no bits; the walks start at the nearest column that
-  // has one.
+  // has one. Bytes of 0 are skipped whole, and runs of them a word at a time.
   LONG l = 0;
   for (int64_t n = std::min<int64_t>(x, int64_t{width} - 1); n >= 0;) {
     const BYTE byte = bits[n >> 3];
     if (byte == 0) {
-      n = 8 * (n >> 3) - 1;  // the last pixel of the previous byte
+      // The last pixel of the nearest lower byte that is not 0, whole words of 0 skipped.
+      int64_t k = n >> 3;
+      while (k >= 8 && Load64(bits + k - 8) == 0) k -= 8;
+      while (k > 0 && bits[k - 1] == 0) --k;
+      n = 8 * k - 1;
     } else if ((byte & m_byMonoORBit[n & 7]) != 0) {
       l = static_cast<LONG>(n + 1);
       break;
@@ -94,10 +105,15 @@ int32_t PKelDraw::xFindMaskBound(LONG* left, LONG* right, LONG x, LONG width, BY
     }
   }
   LONG r = width - 1;
+  const int64_t lastByte = (int64_t{width} - 1) >> 3;
   for (int64_t m = std::max<LONG>(x, 0); m < width;) {
     const BYTE byte = bits[m >> 3];
     if (byte == 0) {
-      m = 8 * ((m >> 3) + 1);  // the first pixel of the next byte
+      // The first pixel of the nearest higher byte that is not 0, within the row's bytes.
+      int64_t k = (m >> 3) + 1;
+      while (k + 8 <= lastByte + 1 && Load64(bits + k) == 0) k += 8;
+      while (k <= lastByte && bits[k] == 0) ++k;
+      m = 8 * k;
     } else if ((byte & m_byMonoORBit[m & 7]) != 0) {
       r = static_cast<LONG>(m - 1);
       break;

@@ -1,0 +1,108 @@
+// Flood fills of a 1024 x 1024 24-bit image: an open image (one span a row), a maze of
+// one-pixel corridors and a comb of one-pixel teeth (one span a pixel), each painted and, through
+// a context whose span primitive paints nothing, searched alone; FillRect of the whole image is
+// the baseline of the painting. Items are the region's pixels.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/objects/brush.h"
+
+namespace {
+
+constexpr LONG kSide = 1024;
+constexpr uint64_t kWall = 0xFFFFFF;
+
+// Leaves the spans unpainted: what remains is the search, marking and seed handling.
+class SearchOnly : public PKelDraw {
+ public:
+  int32_t FillBrushHorLine(LONG, LONG, LONG) override { return 0; }
+};
+
+enum Layout { kOpen, kMaze, kComb };
+
+// Walls in kWall on black; the region around (1, 1) is what the fill takes.
+int64_t DrawLayout(PKelDraw& dc, Layout layout) {
+  dc.CreateImage(KD_TYPE_RGB24, kSide, kSide, 0, nullptr, 0, 0, 15, 0, 0);
+  if (layout == kComb) {
+    for (LONG y = 1; y < kSide; ++y) {
+      for (LONG x = 0; x < kSide; x += 2) dc.SetPixel(x, y, kWall);
+    }
+  } else if (layout == kMaze) {
+    dc.Clear(kWall);
+    const LONG cells = (kSide - 1) / 2;
+    std::vector<char> seen(size_t(cells) * size_t(cells), 0);
+    std::vector<POINT> path{{0, 0}};
+    std::mt19937 rng(11);
+    seen[0] = 1;
+    dc.SetPixel(1, 1, 0);
+    while (!path.empty()) {
+      const POINT c = path.back();
+      POINT next[4];
+      int n = 0;
+      const POINT steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+      for (const POINT& s : steps) {
+        const LONG nx = c.x + s.x, ny = c.y + s.y;
+        if (nx >= 0 && ny >= 0 && nx < cells && ny < cells && !seen[size_t(ny) * size_t(cells) + size_t(nx)])
+          next[n++] = {nx, ny};
+      }
+      if (n == 0) {
+        path.pop_back();
+        continue;
+      }
+      const POINT to = next[rng() % unsigned(n)];
+      seen[size_t(to.y) * size_t(cells) + size_t(to.x)] = 1;
+      dc.SetPixel(c.x + to.x + 1, c.y + to.y + 1, 0);
+      dc.SetPixel(2 * to.x + 1, 2 * to.y + 1, 0);
+      path.push_back(to);
+    }
+  }
+  int64_t region = 0;
+  for (LONG y = 0; y < kSide; ++y) {
+    for (LONG x = 0; x < kSide; ++x) region += dc.GetPixel(x, y) != kWall;
+  }
+  return region;
+}
+
+template <typename Context>
+void Fill(benchmark::State& state, Layout layout) {
+  Context dc;
+  const int64_t region = DrawLayout(dc, layout);
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(0x0C, 0x0B, 0x0A));
+  dc.SelectBrush(&brush);
+  // The walls are the only other colour, so every later fill takes the painted region again.
+  for (auto _ : state) benchmark::DoNotOptimize(dc.FloodFill(CPoint(1, 1), 0));
+  dc.SelectBrush(nullptr);
+  state.SetItemsProcessed(int64_t(state.iterations()) * region);
+}
+
+void FloodFillOpen(benchmark::State& state) { Fill<PKelDraw>(state, kOpen); }
+void FloodFillMaze(benchmark::State& state) { Fill<PKelDraw>(state, kMaze); }
+void FloodFillComb(benchmark::State& state) { Fill<PKelDraw>(state, kComb); }
+void FloodSearchOpen(benchmark::State& state) { Fill<SearchOnly>(state, kOpen); }
+void FloodSearchMaze(benchmark::State& state) { Fill<SearchOnly>(state, kMaze); }
+void FloodSearchComb(benchmark::State& state) { Fill<SearchOnly>(state, kComb); }
+
+void FillRectWhole(benchmark::State& state) {
+  PKelDraw dc;
+  dc.CreateImage(KD_TYPE_RGB24, kSide, kSide, 0, nullptr, 0, 0, 15, 0, 0);
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(0x0C, 0x0B, 0x0A));
+  dc.SelectBrush(&brush);
+  for (auto _ : state) benchmark::DoNotOptimize(dc.FillRect(nullptr));
+  dc.SelectBrush(nullptr);
+  state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
+}
+
+BENCHMARK(FloodFillOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloodFillMaze)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloodFillComb)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloodSearchOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloodSearchMaze)->Unit(benchmark::kMillisecond);
+BENCHMARK(FloodSearchComb)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillRectWhole)->Unit(benchmark::kMillisecond);
+
+}  // namespace
