@@ -20,6 +20,13 @@ using Wide = __int128;
 constexpr LONG kNoMin = 2147483647;   // xmin before any crossing
 constexpr LONG kNoMax = -2147483647;  // xmax before any crossing
 
+// n / d truncated toward zero, where the quotient lies between two coordinates. A 64-bit
+// division where n fits 64 bits, as it does for every edge of a picture; 128 bits beyond.
+int64_t Divide(Wide n, int64_t d) {
+  if (n >= INT64_MIN && n <= INT64_MAX) return static_cast<int64_t>(n) / d;
+  return static_cast<int64_t>(n / d);
+}
+
 // The crossing of the edge p1-p2 with row y, num / dy rounded to the nearest integer with
 // halves away from zero; false when the row does not cross the edge. The edge takes the
 // rows from y1 towards y2 with y2's own row left out (0 <= (y - y1) / dy < 1, tested
@@ -31,7 +38,7 @@ bool EdgeCrossing(const POINT& p1, const POINT& p2, int64_t y, LONG& x) {
   const Wide num = Wide{int64_t{p2.x} - p1.x} * t;
   const int64_t half = dy / 2;
   const bool sameSign = (num > 0 && dy > 0) || (num < 0 && dy < 0);
-  x = static_cast<LONG>(p1.x + (sameSign ? num + half : num - half) / dy);
+  x = static_cast<LONG>(p1.x + Divide(sameSign ? num + half : num - half, dy));
   return true;
 }
 
@@ -115,7 +122,7 @@ int32_t PKelDraw::xGetIntersection(CPoint p0, CPoint p1, CPoint p2, LONG y, LONG
     const CPoint& b = v[(i + 1) % 3];
     if ((a.y < y && y < b.y) || (b.y < y && y < a.y)) {
       const Wide num = Wide{int64_t{b.x} - a.x} * (int64_t{y} - a.y);
-      widen(static_cast<LONG>(a.x + num / (int64_t{b.y} - a.y)));
+      widen(static_cast<LONG>(a.x + Divide(num, int64_t{b.y} - a.y)));
     }
   }
   return met ? 1 : 0;
