@@ -181,6 +181,30 @@ TEST(PenShape, LibraryShapesAreCutAndScaled) {
   EXPECT_EQ(At(half, 0, 0), 255);
 }
 
+// A library file with a palette of its own: its pixels are read through that palette, not
+// the default one of its type. The process-wide library is swapped out and back around it.
+TEST(PenShape, LibraryShapesKeepTheirPalette) {
+  PKel saved;
+  ASSERT_EQ(saved.CopyImage(&PPen::m_oExtShape), 1);
+  const LONG savedHeight = PPen::m_lShapeHeight, savedCount = PPen::m_lMaxShape;
+  RGBQUAD inverted[256];
+  for (int i = 0; i < 256; ++i) {
+    const BYTE g = static_cast<BYTE>(255 - i);
+    inverted[i] = RGBQUAD{g, g, g, 0};
+  }
+  ASSERT_EQ(PPen::m_oExtShape.CreateImage(KD_TYPE_PAL8, 12, 12, 0, inverted, 256, 0), 1);
+  PPen::m_oExtShape.Clear(255);  // index 255 is black: full coverage everywhere
+  PPen::m_lShapeHeight = 12;
+  PPen::m_lMaxShape = 1;
+  PPen pen;  // wide enough not to be binarised as a small sharp pen
+  EXPECT_EQ(pen.CreatePen(12, KD_PEN_LIBRARY, 0, 0), 1);
+  const std::set<BYTE> values = Values(pen);
+  PPen::m_oExtShape.CopyImage(&saved);
+  PPen::m_lShapeHeight = savedHeight;
+  PPen::m_lMaxShape = savedCount;
+  EXPECT_EQ(values, std::set<BYTE>{0});
+}
+
 TEST(PenShape, ImagePens) {
   PPen pen;
   auto* colour = new PKel;

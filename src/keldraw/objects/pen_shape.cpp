@@ -34,8 +34,10 @@ int32_t PPen::xDrawShape(PKel* image, int32_t a) {
     const LONG h = m_lShapeHeight;
     if (m_oExtShape.IsEmpty() || h <= 0 || k >= m_lMaxShape) return 0;
     const RECT cutRect{static_cast<LONG>(k * h), 0, static_cast<LONG>((k + 1) * h), h};
+    // The cut keeps the library's type and palette, so its pixels mean what they meant there.
     PKel cut;
-    if (cut.CreateImage(m_oExtShape.GetImageType(), h, h, 0, nullptr, 0, 0, 15, 0, 0) == 0 ||
+    if (cut.CreateImage(m_oExtShape.GetImageType(), h, h, 0, m_oExtShape.GetPaletteEntries(),
+                        m_oExtShape.GetPaletteSize(), 0, 15, 0, 0) == 0 ||
         cut.CopyRect(&m_oExtShape, nullptr, &cutRect, 0) == 0)
       return 0;
     return image->RescaleImage(&cut, nullptr, 0, 100) != 0 ? 1 : 0;
