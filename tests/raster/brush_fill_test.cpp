@@ -371,4 +371,38 @@ TEST(BrushFillMemory, FailedBlocksPaintNothingAndLeakNothing) {
   for (const std::string& row : canvas.Picture()) EXPECT_EQ(row, "........");
 }
 
+// A brush keeps the depth of the selection that bound it; a context made anew at another
+// depth while the brush stays selected must not receive lines of that depth.
+TEST(FillRect, ContextMadeAnewAtAnotherDepthRefusesTheSelectedBrush) {
+  struct Case {
+    int32_t before, after;
+    int32_t style;  // hatch style, or KD_BRUSH_SOLID
+  };
+  const Case cases[] = {
+      {KD_TYPE_RGB48, KD_TYPE_GRAY8, KD_BRUSH_SOLID}, {KD_TYPE_RGB48, KD_TYPE_MONO, 2},
+      {KD_TYPE_RGB32, KD_TYPE_RGB24, KD_BRUSH_SOLID}, {KD_TYPE_GRAY8, KD_TYPE_RGB48, 0},
+  };
+  for (const Case& c : cases) {
+    PKelDraw dc;
+    ASSERT_EQ(dc.CreateImage(c.before, 40, 3, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    PBrush brush;
+    if (c.style == KD_BRUSH_SOLID) {
+      brush.CreateSolidBrush(0x112233);
+    } else {
+      brush.CreateHatchBrush(c.style, 1, 0);
+    }
+    dc.SelectBrush(&brush);
+    ASSERT_EQ(dc.GetBrush(), &brush);
+    ASSERT_EQ(dc.CreateImage(c.after, 40, 3, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    EXPECT_EQ(dc.FillRect(nullptr), 0) << c.before << " to " << c.after;
+    EXPECT_EQ(dc.FillBrushHorLine(0, 39, 1), 0) << c.before << " to " << c.after;
+    for (LONG x = 0; x < 40; ++x) ASSERT_EQ(dc.GetPixel(x, 1), 0u) << x;
+    // Selected anew, the brush serves the new depth.
+    dc.SelectBrush(nullptr);
+    dc.SelectBrush(&brush);
+    EXPECT_EQ(dc.FillBrushHorLine(0, 39, 1), 1);
+    dc.SelectBrush(nullptr);
+  }
+}
+
 }  // namespace

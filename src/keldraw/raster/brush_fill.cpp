@@ -19,6 +19,14 @@ namespace {
 // computes its stride.
 int64_t StrideBytes(int64_t n, int32_t bits) { return ((n * bits + 32) / 32) * 4; }
 
+// The depth of the colour lines the brush writes: its tile's or pattern's, else the depth
+// its selection bound it to. A context made anew at another depth while the brush stays
+// selected no longer matches it, and its row buffers would not hold the brush's lines.
+int32_t BrushLineBits(const PBrush& brush) {
+  const PKel* pattern = brush.GetPattern();
+  return pattern != nullptr ? pattern->GetBitCount() : brush.GetBitCount();
+}
+
 // A fill of at least this many bytes stores rows that carry the brush colour alone past the
 // caches: it would only evict what the caches hold.
 constexpr int64_t kStreamBytes = int64_t{8} << 20;
@@ -85,7 +93,7 @@ bool PaintRow(PKelDraw& dc, PBrush* brush, LONG x0, LONG x1, LONG y, size_t n, R
 }  // namespace
 
 int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
-  if (m_poBrush == nullptr || x0 > x1) return 0;
+  if (m_poBrush == nullptr || x0 > x1 || BrushLineBits(*m_poBrush) != GetBitCount()) return 0;
   if (!IsEnableRepeat()) {
     const LONG width = m_bih.biWidth;
     if (x0 >= width || x1 < 0 || y < 0 || y >= GetImageHeight()) return 0;
@@ -115,7 +123,7 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
 }
 
 int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int32_t hi) {
-  if (m_poBrush == nullptr) return 0;
+  if (m_poBrush == nullptr || BrushLineBits(*m_poBrush) != GetBitCount()) return 0;
   CRect area(0, 0, GetImageWidth(), GetImageHeight());
   if (rect != nullptr) {
     const CRect bounds = area;
