@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
@@ -292,6 +293,45 @@ TEST(ShieldRebuild, FullRebuildCoversTheFirstAndLastRowsAndFollowsSizeChanges) {
   EXPECT_EQ(shield.RebuildShield(0), 1);  // a new size means a new, whole protection
   ASSERT_EQ(shield.GetProtectImage()->GetImageWidth(), 9);
   EXPECT_NE(shield.GetProtectImage()->GetPixel(8, 2), 0u);
+}
+
+// A shield shared by contexts of one depth and two sizes keeps the protection computed at
+// its first selection until a rebuild; the larger context's spans beyond it are not
+// protected, whatever the line held before.
+TEST(ShieldRebuild, SpansBeyondTheProtectionImageAreUnprotected) {
+  PKelDraw big, small;
+  ASSERT_EQ(big.CreateImage(KD_TYPE_RGB24, 8, 4, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  ASSERT_EQ(small.CreateImage(KD_TYPE_RGB24, 4, 2, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  PShield shield;
+  tagShieldCondition black = Condition(KD_SHIELD_COLOR, 0);
+  shield.AddCondition(&black);
+  small.SelectShield(&shield);
+  big.SelectShield(&shield);
+  ASSERT_EQ(shield.GetProtectImage()->GetImageWidth(), 4);
+  struct Case {
+    LONG x0, x1, y;
+    const char* want;  // '#' 255, '.' 0
+  };
+  const Case cases[] = {
+      {0, 7, 1, "####...."}, {-2, 5, 0, "..####.."}, {0, 7, 3, "........"}, {0, 3, -1, "...."}};
+  for (const Case& c : cases) {
+    BYTE line[8];
+    std::memset(line, 0x77, sizeof(line));
+    shield.GetHorLine(c.x0, c.x1, c.y, line);
+    std::string got;
+    for (LONG i = 0; i <= c.x1 - c.x0; ++i) got += line[i] == 255 ? '#' : line[i] == 0 ? '.' : '?';
+    EXPECT_EQ(got, c.want) << c.x0 << ".." << c.x1 << " row " << c.y;
+  }
+
+  // Painting the larger context spares only the pixels the protection names.
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(1, 2, 3));
+  big.SelectBrush(&brush);
+  ASSERT_EQ(big.FillRect(nullptr), 1);
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 8; ++x)
+      EXPECT_EQ(big.GetPixel(x, y), x < 4 && y < 2 ? 0u : 0x010203u) << x << "," << y;
+  big.SelectBrush(nullptr);
 }
 
 TEST(ShieldRebuild, WithoutAnOwnerTheProtectionGoes) {

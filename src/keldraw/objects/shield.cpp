@@ -237,7 +237,14 @@ int32_t PShield::RebuildShield(int32_t full) {
 
 int32_t PShield::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line) {
   if (m_poProtect == nullptr) return 0;
-  return m_poProtect->GetGrayHorLine(x0, x1, y, line, nullptr);
+  // The protection image has the size of the context that selected the shield last; the
+  // pixels of a span beyond it are unprotected, not left as the line held them (the line
+  // is a fresh row buffer of the drawing operation).
+  const PKel& protect = *m_poProtect;
+  if (line != nullptr && x0 <= x1 && !protect.IsEnableRepeat() &&
+      (x0 < 0 || x1 >= protect.GetImageWidth() || y < 0 || y >= protect.GetImageHeight()))
+    std::memset(line, 0, static_cast<size_t>(int64_t{x1} - x0 + 1));
+  return protect.GetGrayHorLine(x0, x1, y, line, nullptr);
 }
 
 int32_t PShield::FilterHorLine(LONG x0, LONG x1, LONG y, BYTE* line) {
