@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
@@ -141,6 +142,25 @@ TEST(BitBlt, SourceMaskBlendsAndTargetShieldProtects) {
   }
   target.SelectShield(nullptr);
   source.SelectMask(nullptr);
+}
+
+// A repeating source takes any span, its mask may not: the columns a non-repeating mask does
+// not hold are transparent (the target keeps its pixels), for byte and bit masks alike.
+TEST(BitBlt, ColumnsBeyondANonRepeatingMaskKeepTheTarget) {
+  for (const int32_t maskType : {KD_TYPE_GRAY8, KD_TYPE_MONO}) {
+    PKelDraw source, target;
+    Fill(source, 4, 2, 100);
+    Fill(target, 10, 2, 0);
+    source.EnableRepeat(1);  // before the mask is selected, so the mask keeps its own setting
+    PKel mask;
+    ASSERT_EQ(mask.CreateImage(maskType, 4, 2, 0, nullptr, 0, 0xFF, 15, 0, 0), 1);  // opaque
+    ASSERT_EQ(source.SelectMask(&mask), nullptr);
+    ASSERT_FALSE(mask.IsEnableRepeat());
+    ASSERT_EQ(target.BitBlt(-3, 0, 13, 2, &source, -3, 0), 1);
+    EXPECT_EQ(Picture(target), (std::vector<std::string>{"SSSS......", "SSSS......"}))
+        << "mask type " << maskType;
+    source.SelectMask(nullptr);
+  }
 }
 
 TEST(BitBlt, FailedBlocksPaintNothingAndLeakNothing) {

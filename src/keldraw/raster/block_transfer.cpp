@@ -29,8 +29,11 @@ int32_t PKelDraw::GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, B
   // room its own row needs, though it is then read as bits.
   int64_t maskBytes = LineBytes(n, m_poMask->GetBitCount()) + 4;
   if (maskBytes < n + 4) maskBytes = n + 4;
+  // Zeroed: the pixels of a span beyond a non-repeating mask (the context may repeat while
+  // its mask does not) are not read, and count as transparent.
   PMem block;
-  BYTE* const maskRow = block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(maskBytes));
+  BYTE* const maskRow =
+      block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(maskBytes));
   if (maskRow == nullptr) return 0;
   m_poMask->GetHorLine(x0, x1, y, maskRow);
   const int32_t type = GetImageType();
