@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
@@ -126,6 +127,18 @@ TEST(FillPolygon, SquarePaintsBothEndRowsInEitherDirection) {
     canvas.dc.FillPolygon(points, 4);
     EXPECT_EQ(canvas.Picture(), expected);
   }
+}
+
+TEST(FillPolygon, OutlineOfMoreEdgesThanSixteenBitsCount) {
+  // A square whose left side runs down and up 40001 times: the extra crossings pair up on
+  // column 0 and the square stays as it is. The edges fill many chunks of the edge list.
+  std::vector<POINT> points = {{10, 0}, {10, 10}, {0, 10}};
+  for (int j = 0; j <= 40000; ++j) points.push_back({0, j % 2 == 0 ? 0 : 10});
+  Canvas canvas(12, 12);
+  canvas.dc.FillPolygon(points.data(), static_cast<int32_t>(points.size()));
+  std::vector<std::string> expected(11, "###########.");
+  expected.push_back("............");
+  EXPECT_EQ(canvas.Picture(), expected);
 }
 
 TEST(FillPolygon, ConcaveOutlinePairsSortedCrossings) {
