@@ -461,6 +461,7 @@ TEST(FloodFillSearch, MaskBound) {
       {{0x00, 0x00}, -5, 16, 0, 15, 1},
       {{0x00, 0x02}, 40, 16, 15, 15, 1},              // right of the row: walks from the end
       {{0x00}, 0, 0, 0, -1, 0},                       // no width
+      {{0x00}, 0, INT32_MIN, 0, -1, 0},
   };
   SpanRecorder dc;
   for (const Case& c : cases) {
@@ -524,6 +525,15 @@ TEST(FloodFillSearch, ImageBoundAndNewPoints) {
   LONG left = 10, right = 17;
   EXPECT_EQ(dc.xFindImageBound(&left, &right, 18, pixels.data(), lo, hi, lo, hi, lo, hi), 0);
   EXPECT_EQ(dc.xFindImageBound(&left, &right, 9, pixels.data(), lo, hi, lo, hi, lo, hi), 0);
+  // At the end of the coordinate range an empty run keeps its ends within the range.
+  BYTE far[3] = {0x90, 0x90, 0x90};
+  left = INT32_MAX, right = INT32_MAX;
+  EXPECT_EQ(dc.xFindImageBound(&left, &right, INT32_MAX, far, lo, hi, lo, hi, lo, hi), 0);
+  EXPECT_LT(right, left);
+  left = INT32_MIN, right = INT32_MIN;
+  EXPECT_EQ(dc.xFindImageBound(&left, &right, INT32_MIN, far, 0, 255, 0, 255, 0, 255), 1);
+  EXPECT_EQ(left, INT32_MIN);
+  EXPECT_EQ(right, INT32_MIN);
   // The last pair of bounds is the first byte's (blue): 0x41 lies outside 0x40..0x40.
   left = 10, right = 17;
   EXPECT_EQ(dc.xFindImageBound(&left, &right, 15, pixels.data(), 0x3F, 0x41, 0x3F, 0x41, 0x40,

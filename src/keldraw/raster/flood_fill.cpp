@@ -8,6 +8,7 @@
 // 4w + 256, w being the context's width. Spans never leave 0 .. w - 1 of a row, so the block
 // holds every read whatever the source's width.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
@@ -86,6 +87,11 @@ inline uint64_t Load64(const BYTE* p) {
 
 int32_t PKelDraw::xFindMaskBound(LONG* left, LONG* right, LONG x, LONG width, BYTE* bits) {
   if (left == nullptr || right == nullptr || bits == nullptr) return 0;
+  if (width <= 0) {  // a row without pixels has no run
+    *left = 0;
+    *right = -1;
+    return 0;
+  }
   // Columns outside 0 .. width - 1 have no bits; the walks start at the nearest column that
   // has one. Bytes of 0 are skipped whole, and runs of them a word at a time.
   LONG l = 0;
@@ -133,16 +139,18 @@ int32_t PKelDraw::xFindImageBound(LONG* left, LONG* right, LONG x, BYTE* pixels,
   const LONG last = *right;
   // A column outside the span read has no pixel in the buffer: no run.
   if (x < first || x > last) return 0;
-  const auto at = [&](LONG i) { return pixels + 3 * (int64_t{i} - first); };
-  LONG l = x + 1;
+  const auto at = [&](int64_t i) { return pixels + 3 * (i - first); };
+  int64_t l = int64_t{x} + 1;
   while (l > first && Matches(at(l - 1), lo3, hi3, lo2, hi2, lo1, hi1)) --l;
-  LONG r = x - 1;
+  int64_t r = int64_t{x} - 1;
   if (l <= x) {  // the seed's own pixel matches: walk right from it
     r = x;
     while (r < last && Matches(at(r + 1), lo3, hi3, lo2, hi2, lo1, hi1)) ++r;
   }
-  *left = l;
-  *right = r;
+  // x + 1 and x - 1 at the ends of the coordinate range are held at the range's ends; the run
+  // stays empty.
+  *left = static_cast<LONG>(std::min<int64_t>(l, INT32_MAX));
+  *right = static_cast<LONG>(std::max<int64_t>(r, INT32_MIN));
   return r >= l ? 1 : 0;
 }
 
