@@ -49,7 +49,8 @@ class RowProgress : public kd::Progress {
 
   // As `rows` calls of Advance; true when the callback asks to stop. Once the position no
   // longer moves when stepped and no report is due, every further row would change nothing,
-  // so the rest are not stepped through: an extent of billions of rows ends at once.
+  // so the rest are not stepped through. A single-precision position stops moving within
+  // some 2^25 steps, so even billions of rows cost no more than that.
   bool Skip(int64_t rows) {
     for (; rows > 0 && m_proc != nullptr; --rows) {
       const bool due = static_cast<float>(static_cast<int64_t>(m_reported) + 1) < m_position;
