@@ -46,29 +46,28 @@ LONG SourceRight(const PKel& source, LONG y, LONG width) {
   return std::min(width, source.GetImageWidth()) - 1;
 }
 
-// The work image with the mask's forbidden pixels set. A mask of the context's size is
-// converted whole and keeps its repeat settings, which then map the context's columns and rows
-// one to one onto the work image. A repeating mask of another size is sampled row by row at
-// the context's coordinates, as the brush's mask combining sees it, into a non-repeating work
-// image of the context's size: a work image of the mask's size would mark every repeat of a
-// filled pixel as filled and stop the fill at pixels it never reached. Pixels outside a
-// non-repeating mask are free, as the mask does not cover them when painting.
-bool MakeMaskedWork(PKel& work, const PKel& mask, LONG w, LONG h, BYTE* grey, BYTE* bits) {
+// Sets the bits of the pixels the mask forbids in the blank work image. A mask of the
+// context's size is converted whole and lends its repeat settings, which then map the
+// context's columns and rows one to one onto the work image. A repeating mask of another size
+// is sampled row by row at the context's coordinates, as the brush's mask combining sees it,
+// into the non-repeating work image: a work image of the mask's size would mark every repeat
+// of a filled pixel as filled and stop the fill at pixels it never reached. Pixels outside a
+// non-repeating mask are free, as the mask does not cover them when painting. False when the
+// conversion fails: a fill that ignored the mask would paint what it forbids.
+bool MarkMask(PKel& work, const PKel& mask, BYTE* grey, BYTE* bits) {
+  const LONG w = work.GetImageWidth(), h = work.GetImageHeight();
   if (mask.GetImageWidth() == w && mask.GetImageHeight() == h) {
-    if (!work.CreateImage(KD_TYPE_MONO, w, h, 0, nullptr, 0, 0, 15, 0, 0)) return false;
-    work.EnableUndo(0);
     if (!work.ConvertImage(&mask, 0, 255, 0, nullptr, 0, 100)) return false;
     work.SetSameRepeat(&mask);
     return true;
   }
-  if (!work.CreateImage(KD_TYPE_MONO, w, h, 0, nullptr, 0, 0, 15, 0, 0)) return false;
-  work.EnableUndo(0);
   const size_t bytes = (static_cast<size_t>(w) + 7) / 8;
   for (LONG y = 0; y < h; ++y) {
     std::memset(grey, 255, static_cast<size_t>(w));
     mask.GetGrayHorLine(0, w - 1, y, grey);
     std::memset(bits, 0, bytes);
     for (LONG x = 0; x < w; ++x) {
+      // The conversion's threshold: grey below (0 + 255 + 1) / 2 forbids the pixel.
       if (grey[x] < 128) bits[x >> 3] |= PKel::m_byMonoORBit[x & 7];
     }
     work.PutHorLine(y, bits);
@@ -196,11 +195,11 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
   LONG prevLeft = 0, prevRight = -1, prevRow = seed.y - 2;
 
   PKel work;
+  if (!work.CreateImage(KD_TYPE_MONO, w, h, 0, nullptr, 0, 0, 15, 0, 0)) return 0;
+  work.EnableUndo(0);
   if (m_poMask != nullptr) {
-    if (!MakeMaskedWork(work, *m_poMask, w, h, pixels, bits)) return 0;
+    if (!MarkMask(work, *m_poMask, pixels, bits)) return 0;
   } else {
-    if (!work.CreateImage(KD_TYPE_MONO, w, h, 0, nullptr, 0, 0, 15, 0, 0)) return 0;
-    work.EnableUndo(0);
     work.Clear(0);
     work.SetSameRepeat(this);
   }
