@@ -100,6 +100,16 @@ INSTANTIATE_TEST_SUITE_P(
                      {140, 12, 0x8e44ad},
                      {40, 75, 0x3498db},
                      {40, 48, 0xc0392b}}},
+        // Inside and outside the first fill; the hatched fill's background and its line
+        // column (style 4, column 7); the ring's rightmost stamp, where its outline starts,
+        // and its empty middle.
+        ExampleCase{"ellipses.kds", 160, 96, 0x9b4d4c3f13be77c0,
+                    {{30, 30, 0xf39c12},
+                     {12, 12, 0xffffff},
+                     {60, 73, 0xe8f8f5},
+                     {63, 73, 0x16a085},
+                     {99, 30, 0x2e86c1},
+                     {80, 30, 0xffffff}}},
         // The striped ground (row 1 of style 0 is clear) and the opaque middle of a sprite.
         ExampleCase{
             "blit.kds", 160, 100, 0xa5e6454254b4fb75, {{1, 1, 0xe0e0e0}, {42, 50, 0xff7f27}}}),

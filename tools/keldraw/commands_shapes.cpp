@@ -1,17 +1,18 @@
-// Shaped fills: triangles, polygons and flood fills, painted span by span with the brush.
+// Shapes: ellipses (filled with the brush, or outlined with the pen), triangles, polygons
+// and flood fills, painted span by span with the brush.
 // The library walks every row between a shape's top and bottom, stepping quickly over rows
 // outside a non-repeating image; the visible rows cost a test of every edge.
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "keldraw/command_table.h"
 #include "keldraw/interpreter.h"
+#include "keldraw/objects/pen.h"
 
 namespace kdhost {
 namespace {
-
-constexpr size_t kMaxPolygonPoints = 32767;  // the library counts edges in 16 bits
 
 // The rows a fill from top to bottom visits, and the area of its bounding box.
 void ChargeShape(Interpreter& in, const Args& a, const std::vector<POINT>& points) {
@@ -33,6 +34,37 @@ void ChargeShape(Interpreter& in, const Args& a, const std::vector<POINT>& point
   in.ChargeArea(a, RECT{left, top, right + 1, bottom + 1});
 }
 
+RECT OptionalRect(Interpreter& in, const Args& a) {
+  if (a.has(0) && !a.has(3)) in.Fail(a, "give all of left top right bottom, or none");
+  PKelDraw& dc = in.Current();
+  return a.has(0) ? RECT{a.i32(0), a.i32(1), a.i32(2), a.i32(3)}
+                  : RECT{0, 0, dc.GetImageWidth(), dc.GetImageHeight()};
+}
+
+void FillEllipse(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.Current();
+  in.SelectedBrush(a);
+  RECT r = OptionalRect(in, a);
+  // Every row of the rectangle is walked; the spans reach column right.
+  in.ChargeWork(a, std::fabs(static_cast<double>(r.bottom) - r.top));
+  in.ChargeArea(a, RECT{std::min(r.left, r.right), r.top, std::max(r.left, r.right) + 1, r.bottom});
+  dc.FillEllipse(a.has(0) ? &r : nullptr, in.BeginProgress("fillellipse"), 0, 100);
+  in.EndProgress();
+}
+
+void FrameEllipse(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.Current();
+  const PPen& pen = in.SelectedPen(a);
+  RECT r = OptionalRect(in, a);
+  // The outline's length, and one segment per step of about half the pen size of arc.
+  const double w = std::fabs(static_cast<double>(r.right) - r.left) / 2;
+  const double h = std::fabs(static_cast<double>(r.bottom) - r.top) / 2;
+  const double perimeter = M_PI * (3 * (w + h) - std::sqrt((3 * w + h) * (w + 3 * h)));
+  const double step = std::max(1, (pen.GetPenSize() + 1) / 2);
+  in.ChargePenPath(a, pen, perimeter * 1.1 + 8, static_cast<size_t>(2 * M_PI * std::max(w, h) / step) + 2);
+  if (!dc.FrameEllipse(a.has(0) ? &r : nullptr)) in.Fail(a, "the library could not draw the outline");
+}
+
 void FillTriangle(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
   in.SelectedBrush(a);
@@ -47,9 +79,6 @@ void FillPolygon(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
   in.SelectedBrush(a);
   std::vector<POINT> points = a.points();
-  if (points.size() > kMaxPolygonPoints) {
-    in.Fail(a, "a polygon has at most " + std::to_string(kMaxPolygonPoints) + " points");
-  }
   ChargeShape(in, a, points);
   // The fill also stamps the selected pen, if any, at every vertex.
   if (const PPen* pen = dc.GetPen()) in.ChargePenPath(a, *pen, 0, points.size());
@@ -82,6 +111,10 @@ void FloodFill(Interpreter& in, const Args& a) {
 }  // namespace
 
 const Command kShapeCommands[] = {
+    {"fillellipse", "[left:coord] [top:coord] [right:coord] [bottom:coord]", FillEllipse,
+     "fills the ellipse inscribed in the rectangle (or the image) with the brush"},
+    {"frameellipse", "[left:coord] [top:coord] [right:coord] [bottom:coord]", FrameEllipse,
+     "draws the outline of the ellipse inscribed in the rectangle with the pen"},
     {"filltriangle", "x0:coord y0:coord x1:coord y1:coord x2:coord y2:coord", FillTriangle,
      "fills the triangle with the brush"},
     {"fillpolygon", "points:points", FillPolygon,
