@@ -269,4 +269,35 @@ TEST(Brush, FreeHatchBrushFollowsANewDepth) {
   delete grey;
 }
 
+// A second selection that finds no memory for redrawing the tile is refused; the selection
+// that holds the brush already keeps it with its whole tile.
+TEST(Brush, FailedSecondSelectionLeavesTheFirstItsTile) {
+  PKelDraw* first = NewContext(KD_TYPE_GRAY8);
+  PKelDraw* second = NewContext(KD_TYPE_GRAY8);
+  PBrush brush;
+  ASSERT_EQ(brush.CreateHatchBrush(5, 200, 10), 1);
+  first->SelectBrush(&brush);
+  ASSERT_EQ(first->GetBrush(), &brush);
+  bool selected = false;
+  int refused = 0;
+  for (int64_t n = 1; !selected && n < 64; ++n) {
+    kd::test::FailAllocationAt(n);
+    second->SelectBrush(&brush);
+    kd::test::FailAllocationAt(0);
+    selected = second->GetBrush() == &brush;
+    refused += !selected;
+    EXPECT_EQ(brush.GetSelectCount(), selected ? 2 : 1) << n;
+    ASSERT_NE(brush.GetPattern(), nullptr) << n;
+    int wrong = 0;
+    for (LONG y = 0; y < 128; ++y)
+      for (LONG x = 0; x < 128; ++x)
+        wrong += brush.GetPattern()->GetPixel(x, y) != (HatchBit(5, x, y) ? 200u : 10u);
+    EXPECT_EQ(wrong, 0) << n;
+  }
+  EXPECT_TRUE(selected);
+  EXPECT_GT(refused, 0);
+  delete second;
+  delete first;
+}
+
 }  // namespace

@@ -121,11 +121,14 @@ int32_t PBrush::AddRef(PKelDraw* context) {
       return 0;
     }
   }
-  // A tile left half drawn (a copy found no memory) would paint the wrong pattern.
+  // A tile left half drawn (a copy found no memory) would paint the wrong pattern. The
+  // selections that hold the brush already keep their tile: it is redrawn the same.
   if (m_nStyle <= 5 && xRebuildPattern() == 0) {
     PGDIObject::Release(context);
-    delete m_poPattern;
-    m_poPattern = nullptr;
+    if (m_lSelectCount == 0) {
+      delete m_poPattern;
+      m_poPattern = nullptr;
+    }
     return 0;
   }
   m_poPattern->SetRepeat(0, 0);
