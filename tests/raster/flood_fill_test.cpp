@@ -258,7 +258,7 @@ std::vector<int> ReferenceFill(const PKel& dc, const PKel& source, const PKel* m
   return region;
 }
 
-// Random grids of a few near colours, with and without masks (of the context's size, with a
+// Random grids of a few near colours in several pixel formats, with and without masks (of the context's size, with a
 // repeat offset, or a smaller repeating tile), separate and smaller sources, and brush colours
 // inside the tolerance: the spans must cover the reference region exactly, each pixel once.
 TEST(FloodFill, RandomImagesMatchAReferenceFill) {
@@ -266,8 +266,11 @@ TEST(FloodFill, RandomImagesMatchAReferenceFill) {
   const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
   for (int trial = 0; trial < 150; ++trial) {
     const LONG w = 1 + pick(45), h = 1 + pick(30);
+    // Pixel values are set as numbers: what colour each is in the type's format does not
+    // matter, as the reference reads the same colours.
+    const int32_t types[] = {KD_TYPE_RGB24, KD_TYPE_GRAY8, KD_TYPE_RGB565, KD_TYPE_PAL4};
     SpanRecorder dc;
-    dc.Create(KD_TYPE_RGB24, w, h);
+    dc.Create(types[pick(4)], w, h);
     const int kind = pick(4);
     const uint64_t shades[] = {0x202020, 0x202024, 0x242020, 0x0C0B0A, 0x808080};
     PKel separate;
@@ -275,7 +278,7 @@ TEST(FloodFill, RandomImagesMatchAReferenceFill) {
     if (kind == 3) {
       // A source of another size, sometimes repeating.
       const LONG sw = 1 + pick(50), sh = 1 + pick(35);
-      ASSERT_EQ(separate.CreateImage(KD_TYPE_RGB24, sw, sh, 0, nullptr, 0, 0, 15, 0, 0), 1);
+      ASSERT_EQ(separate.CreateImage(types[pick(4)], sw, sh, 0, nullptr, 0, 0, 15, 0, 0), 1);
       if (pick(2) == 0) separate.SetRepeat(pick(9) - 4, pick(9) - 4);
       source = &separate;
     }
