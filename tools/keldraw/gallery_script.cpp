@@ -1377,241 +1377,287 @@ drawpolyline 757 638 762 638
 drawpolyline 771 634 765 634 765 638 771 638 771 643 765 643
 createpen pk 10 0 #2980b9 160
 dostroke pk 836 702 837 704 836 707 834 709 830 710 826 709 823 706 821 702 821 697 824 692 829 689 836 688 843 690 848 695 851 702 850 710 845 718 836 722 826 723 817 719 809 712 806 701 808 690 815 681 826 675 840 674 852 679 862 690 865 703 862 717 853 729 839 736 822 736 807 730 796 717 791 700 795 683 807 669 824 661 844 661
-# ======== flood fills: regions bounded by an outline, and by colour tolerance
+# ======== shaped fills: ellipses, triangles, polygons and flood fills
+# ---- ELLIPSES
+context main
+selectbrush panel
+fillrect 8 758 238 880
+selectpen label
+drawpolyline 18 762 12 762 12 771 18 771
+drawpolyline 12 766 16 766
+drawpolyline 20 762 20 771 26 771
+drawpolyline 28 762 28 771 34 771
+drawpolyline 38 762 40 762
+drawpolyline 39 762 39 771
+drawpolyline 38 771 40 771
+drawpolyline 44 771 44 762 50 762 50 766 44 766
+drawpolyline 58 762 52 762 52 766 58 766 58 771 52 771
+drawpolyline 66 762 60 762 60 771 66 771
+drawpolyline 60 766 64 766
+drawpolyline 74 762 68 762 68 766 74 766 74 771 68 771
+createsolidbrush el1 #f5b041
+selectbrush el1
+fillellipse 20 780 110 870
+createhatchbrush el2 5 #6c3483 #f5eef8
+selectbrush el2
+fillellipse 120 780 230 824
+createpen elp 3 0 #1b4f72 0
+selectpen elp
+frameellipse 120 828 230 872
+createpen elq 2 0 #7b241c 0
+selectpen elq
+setlinestyle 1
+frameellipse 40 800 90 850
+setlinestyle 0
+# ---- TRIANGLES POLYGONS
+context main
+selectbrush panel
+fillrect 243 758 473 880
+selectpen label
+drawpolyline 247 762 253 762
+drawpolyline 250 762 250 771
+drawpolyline 255 771 255 762 261 762 261 766 255 766
+drawpolyline 256 766 261 771
+drawpolyline 264 762 268 762
+drawpolyline 266 762 266 771
+drawpolyline 264 771 268 771
+drawpolyline 271 771 271 765 274 762 277 765 277 771
+drawpolyline 271 768 277 768
+drawpolyline 279 771 279 762 285 771 285 762
+drawpolyline 293 762 287 762 287 771 293 771 293 766 290 766
+drawpolyline 295 762 295 771 301 771
+drawpolyline 309 762 303 762 303 771 309 771
+drawpolyline 303 766 308 766
+drawpolyline 317 762 311 762 311 766 317 766 317 771 311 771
+drawpolyline 327 771 327 762 333 762 333 766 327 766
+drawpolyline 335 762 341 762 341 771 335 771 335 762
+drawpolyline 343 762 343 771 349 771
+drawpolyline 351 762 354 766 357 762
+drawpolyline 354 766 354 771
+drawpolyline 365 762 359 762 359 771 365 771 365 766 362 766
+drawpolyline 367 762 373 762 373 771 367 771 367 762
+drawpolyline 375 771 375 762 381 771 381 762
+drawpolyline 389 762 383 762 383 766 389 766 389 771 383 771
+createsolidbrush tri #48c9b0
+selectbrush tri
+filltriangle 255 870 300 780 345 870
+createhatchbrush star 5 #c0392b #f5b7b1
+selectbrush star
+selectpen none
+fillpolygon 410 780 438 867 364 813 456 813 382 867
 # ---- FLOOD FILL
 context main
 selectbrush panel
-fillrect 8 758 478 880
+fillrect 478 758 708 880
 selectpen label
-drawpolyline 18 762 12 762 12 771
-drawpolyline 12 766 16 766
-drawpolyline 20 762 20 771 26 771
-drawpolyline 28 762 34 762 34 771 28 771 28 762
-drawpolyline 36 762 42 762 42 771 36 771 36 762
-drawpolyline 44 762 44 771 48 771 50 770 50 764 48 762 44 762
-drawpolyline 66 762 60 762 60 771
-drawpolyline 60 766 64 766
-drawpolyline 70 762 72 762
-drawpolyline 71 762 71 771
-drawpolyline 70 771 72 771
-drawpolyline 76 762 76 771 82 771
-drawpolyline 84 762 84 771 90 771
+drawpolyline 488 762 482 762 482 771
+drawpolyline 482 766 486 766
+drawpolyline 490 762 490 771 496 771
+drawpolyline 498 762 504 762 504 771 498 771 498 762
+drawpolyline 506 762 512 762 512 771 506 771 506 762
+drawpolyline 514 762 514 771 518 771 520 770 520 764 518 762 514 762
+drawpolyline 536 762 530 762 530 771
+drawpolyline 530 766 534 766
+drawpolyline 540 762 542 762
+drawpolyline 541 762 541 771
+drawpolyline 540 771 542 771
+drawpolyline 546 762 546 771 552 771
+drawpolyline 554 762 554 771 560 771
 createpen outline 2 1 #2c3e50 0
 selectpen outline
-framerect 20 778 466 872
-drawline 120 778 120 872
-drawline 240 778 240 872
-drawline 360 778 360 872
-drawpolyline 30 858 70 788 110 858 30 858
-framerect 140 794 220 856
-drawpolyline 250 825 300 786 350 825 300 864 250 825
+framerect 490 778 700 872
+drawline 560 778 560 872
+drawline 630 778 630 872
+drawpolyline 496 862 525 790 554 862 496 862
+framerect 574 798 616 852
+drawpolyline 636 825 665 788 694 825 665 862 636 825
+selectpen none
 createhatchbrush ff0 4 #1abc9c #e8f8f5
 selectbrush ff0
-floodfill 60 838 0
+floodfill 525 838 0
 createhatchbrush ff1 3 #e67e22 #fdebd0
 selectbrush ff1
-floodfill 30 788 0
+floodfill 496 788 0
 createhatchbrush ff2 5 #8e44ad #f4ecf7
 selectbrush ff2
-floodfill 180 825 0
+floodfill 595 825 0
 createhatchbrush ff3 0 #c0392b #fadbd8
 selectbrush ff3
-floodfill 130 788 0
+floodfill 570 788 0
 createhatchbrush ff4 2 #2980b9 #d6eaf8
 selectbrush ff4
-floodfill 300 825 0
+floodfill 665 825 0
 createhatchbrush ff5 1 #27ae60 #d5f5e3
 selectbrush ff5
-floodfill 250 788 0
-createhatchbrush ff6 4 #f39c12 #fef5e7
-selectbrush ff6
-floodfill 400 818 0
+floodfill 640 788 0
 # ---- FLOOD TOLERANCE 0 24 64
 context main
 selectbrush panel
-fillrect 483 758 952 880
+fillrect 713 758 952 880
 selectpen label
-drawpolyline 493 762 487 762 487 771
-drawpolyline 487 766 492 766
-drawpolyline 495 762 495 771 501 771
-drawpolyline 503 762 509 762 509 771 503 771 503 762
-drawpolyline 511 762 517 762 517 771 511 771 511 762
-drawpolyline 519 762 519 771 524 771 525 770 525 764 524 762 519 762
-drawpolyline 535 762 541 762
-drawpolyline 538 762 538 771
-drawpolyline 543 762 549 762 549 771 543 771 543 762
-drawpolyline 551 762 551 771 557 771
-drawpolyline 565 762 559 762 559 771 565 771
-drawpolyline 559 766 564 766
-drawpolyline 567 771 567 762 573 762 573 766 567 766
-drawpolyline 568 766 573 771
-drawpolyline 575 771 575 765 578 762 581 765 581 771
-drawpolyline 575 768 581 768
-drawpolyline 583 771 583 762 589 771 589 762
-drawpolyline 597 762 591 762 591 771 597 771
-drawpolyline 605 762 599 762 599 771 605 771
-drawpolyline 599 766 604 766
-drawpolyline 615 762 621 762 621 771 615 771 615 762
-drawpolyline 621 762 615 771
-drawpolyline 631 762 637 762 637 766 631 766 631 771 637 771
-drawpolyline 639 762 639 766 645 766
-drawpolyline 645 762 645 771
-drawpolyline 661 762 655 762 655 771 661 771 661 766 655 766
-drawpolyline 663 762 663 766 669 766
-drawpolyline 669 762 669 771
+drawpolyline 723 762 717 762 717 771
+drawpolyline 717 766 722 766
+drawpolyline 725 762 725 771 731 771
+drawpolyline 733 762 739 762 739 771 733 771 733 762
+drawpolyline 741 762 747 762 747 771 741 771 741 762
+drawpolyline 749 762 749 771 754 771 755 770 755 764 754 762 749 762
+drawpolyline 765 762 771 762
+drawpolyline 768 762 768 771
+drawpolyline 773 762 779 762 779 771 773 771 773 762
+drawpolyline 781 762 781 771 787 771
+drawpolyline 795 762 789 762 789 771 795 771
+drawpolyline 789 766 794 766
+drawpolyline 797 771 797 762 803 762 803 766 797 766
+drawpolyline 798 766 803 771
+drawpolyline 805 771 805 765 808 762 811 765 811 771
+drawpolyline 805 768 811 768
+drawpolyline 813 771 813 762 819 771 819 762
+drawpolyline 827 762 821 762 821 771 827 771
+drawpolyline 835 762 829 762 829 771 835 771
+drawpolyline 829 766 834 766
+drawpolyline 845 762 851 762 851 771 845 771 845 762
+drawpolyline 851 762 845 771
+drawpolyline 861 762 867 762 867 766 861 766 861 771 867 771
+drawpolyline 869 762 869 766 875 766
+drawpolyline 875 762 875 771
+drawpolyline 891 762 885 762 885 771 891 771 891 766 885 766
+drawpolyline 893 762 893 766 899 766
+drawpolyline 899 762 899 771
 createsolidbrush band0 #305080
 selectbrush band0
-fillrect 491 778 519 806
+fillrect 721 778 737 806
 createsolidbrush band1 #3a5a8a
 selectbrush band1
-fillrect 519 778 547 806
+fillrect 737 778 753 806
 createsolidbrush band2 #446494
 selectbrush band2
-fillrect 547 778 575 806
+fillrect 753 778 769 806
 createsolidbrush band3 #4e6e9e
 selectbrush band3
-fillrect 575 778 603 806
+fillrect 769 778 785 806
 createsolidbrush band4 #5878a8
 selectbrush band4
-fillrect 603 778 631 806
+fillrect 785 778 801 806
 createsolidbrush band5 #6282b2
 selectbrush band5
-fillrect 631 778 659 806
+fillrect 801 778 817 806
 createsolidbrush band6 #6c8cbc
 selectbrush band6
-fillrect 659 778 687 806
+fillrect 817 778 833 806
 createsolidbrush band7 #7696c6
 selectbrush band7
-fillrect 687 778 715 806
+fillrect 833 778 849 806
 createsolidbrush band8 #80a0d0
 selectbrush band8
-fillrect 715 778 743 806
+fillrect 849 778 865 806
 createsolidbrush band9 #8aaada
 selectbrush band9
-fillrect 743 778 771 806
+fillrect 865 778 881 806
 createsolidbrush band10 #94b4e4
 selectbrush band10
-fillrect 771 778 799 806
+fillrect 881 778 897 806
 createsolidbrush band11 #9ebeee
 selectbrush band11
-fillrect 799 778 827 806
+fillrect 897 778 913 806
 createsolidbrush band12 #a8c8f8
 selectbrush band12
-fillrect 827 778 855 806
+fillrect 913 778 929 806
 createsolidbrush band13 #b2d2ff
 selectbrush band13
-fillrect 855 778 883 806
-createsolidbrush band14 #bcdcff
-selectbrush band14
-fillrect 883 778 911 806
-createsolidbrush band15 #c6e6ff
-selectbrush band15
-fillrect 911 778 939 806
+fillrect 929 778 945 806
 createsolidbrush band0 #305080
 selectbrush band0
-fillrect 491 810 519 838
+fillrect 721 810 737 838
 createsolidbrush band1 #3a5a8a
 selectbrush band1
-fillrect 519 810 547 838
+fillrect 737 810 753 838
 createsolidbrush band2 #446494
 selectbrush band2
-fillrect 547 810 575 838
+fillrect 753 810 769 838
 createsolidbrush band3 #4e6e9e
 selectbrush band3
-fillrect 575 810 603 838
+fillrect 769 810 785 838
 createsolidbrush band4 #5878a8
 selectbrush band4
-fillrect 603 810 631 838
+fillrect 785 810 801 838
 createsolidbrush band5 #6282b2
 selectbrush band5
-fillrect 631 810 659 838
+fillrect 801 810 817 838
 createsolidbrush band6 #6c8cbc
 selectbrush band6
-fillrect 659 810 687 838
+fillrect 817 810 833 838
 createsolidbrush band7 #7696c6
 selectbrush band7
-fillrect 687 810 715 838
+fillrect 833 810 849 838
 createsolidbrush band8 #80a0d0
 selectbrush band8
-fillrect 715 810 743 838
+fillrect 849 810 865 838
 createsolidbrush band9 #8aaada
 selectbrush band9
-fillrect 743 810 771 838
+fillrect 865 810 881 838
 createsolidbrush band10 #94b4e4
 selectbrush band10
-fillrect 771 810 799 838
+fillrect 881 810 897 838
 createsolidbrush band11 #9ebeee
 selectbrush band11
-fillrect 799 810 827 838
+fillrect 897 810 913 838
 createsolidbrush band12 #a8c8f8
 selectbrush band12
-fillrect 827 810 855 838
+fillrect 913 810 929 838
 createsolidbrush band13 #b2d2ff
 selectbrush band13
-fillrect 855 810 883 838
-createsolidbrush band14 #bcdcff
-selectbrush band14
-fillrect 883 810 911 838
-createsolidbrush band15 #c6e6ff
-selectbrush band15
-fillrect 911 810 939 838
+fillrect 929 810 945 838
 createsolidbrush band0 #305080
 selectbrush band0
-fillrect 491 842 519 870
+fillrect 721 842 737 870
 createsolidbrush band1 #3a5a8a
 selectbrush band1
-fillrect 519 842 547 870
+fillrect 737 842 753 870
 createsolidbrush band2 #446494
 selectbrush band2
-fillrect 547 842 575 870
+fillrect 753 842 769 870
 createsolidbrush band3 #4e6e9e
 selectbrush band3
-fillrect 575 842 603 870
+fillrect 769 842 785 870
 createsolidbrush band4 #5878a8
 selectbrush band4
-fillrect 603 842 631 870
+fillrect 785 842 801 870
 createsolidbrush band5 #6282b2
 selectbrush band5
-fillrect 631 842 659 870
+fillrect 801 842 817 870
 createsolidbrush band6 #6c8cbc
 selectbrush band6
-fillrect 659 842 687 870
+fillrect 817 842 833 870
 createsolidbrush band7 #7696c6
 selectbrush band7
-fillrect 687 842 715 870
+fillrect 833 842 849 870
 createsolidbrush band8 #80a0d0
 selectbrush band8
-fillrect 715 842 743 870
+fillrect 849 842 865 870
 createsolidbrush band9 #8aaada
 selectbrush band9
-fillrect 743 842 771 870
+fillrect 865 842 881 870
 createsolidbrush band10 #94b4e4
 selectbrush band10
-fillrect 771 842 799 870
+fillrect 881 842 897 870
 createsolidbrush band11 #9ebeee
 selectbrush band11
-fillrect 799 842 827 870
+fillrect 897 842 913 870
 createsolidbrush band12 #a8c8f8
 selectbrush band12
-fillrect 827 842 855 870
+fillrect 913 842 929 870
 createsolidbrush band13 #b2d2ff
 selectbrush band13
-fillrect 855 842 883 870
-createsolidbrush band14 #bcdcff
-selectbrush band14
-fillrect 883 842 911 870
-createsolidbrush band15 #c6e6ff
-selectbrush band15
-fillrect 911 842 939 870
+fillrect 929 842 945 870
 createhatchbrush tol0 3 #c0392b #f9e79f
 selectbrush tol0
-floodfill 495 788 0
+floodfill 725 788 0
 createhatchbrush tol1 3 #c0392b #f9e79f
 selectbrush tol1
-floodfill 495 820 24
+floodfill 725 820 24
 createhatchbrush tol2 3 #c0392b #f9e79f
 selectbrush tol2
-floodfill 495 852 64
+floodfill 725 852 64
 
 savedibimage gallery.png
 )gallery";

@@ -196,27 +196,41 @@ for k in range(40):
     spiral.append((round(832+r*math.cos(a)),round(y+72+r*math.sin(a)*0.95)))
 w("dostroke pk "+" ".join(f"{a} {b}" for a,b in spiral))
 y=758
-w("# ======== flood fills: regions bounded by an outline, and by colour tolerance")
-panel(8,y,470,122,"FLOOD FILL")
+w("# ======== shaped fills: ellipses, triangles, polygons and flood fills")
+panel(8,y,230,122,"ELLIPSES")
+w("createsolidbrush el1 #f5b041","selectbrush el1",f"fillellipse 20 {y+22} 110 {y+112}",
+  "createhatchbrush el2 5 #6c3483 #f5eef8","selectbrush el2",f"fillellipse 120 {y+22} 230 {y+66}",
+  "createpen elp 3 0 #1b4f72 0","selectpen elp",f"frameellipse 120 {y+70} 230 {y+114}",
+  "createpen elq 2 0 #7b241c 0","selectpen elq","setlinestyle 1",f"frameellipse 40 {y+42} 90 {y+92}","setlinestyle 0")
+panel(243,y,230,122,"TRIANGLES POLYGONS")
+w("createsolidbrush tri #48c9b0","selectbrush tri",f"filltriangle 255 {y+112} 300 {y+22} 345 {y+112}",
+  "createhatchbrush star 5 #c0392b #f5b7b1","selectbrush star","selectpen none")
+star=[]
+for k in range(5):
+    a_=-math.pi/2+k*4*math.pi/5
+    star.append((round(410+48*math.cos(a_)),round(y+70+48*math.sin(a_))))
+w("fillpolygon "+" ".join(f"{p} {q}" for p,q in star))
+panel(478,y,230,122,"FLOOD FILL")
 w("createpen outline 2 1 #2c3e50 0","selectpen outline",
-  f"framerect 20 {y+20} 466 {y+114}",
-  f"drawline 120 {y+20} 120 {y+114}", f"drawline 240 {y+20} 240 {y+114}", f"drawline 360 {y+20} 360 {y+114}",
-  f"drawpolyline 30 {y+100} 70 {y+30} 110 {y+100} 30 {y+100}",
-  f"framerect 140 {y+36} 220 {y+98}",
-  f"drawpolyline 250 {y+67} 300 {y+28} 350 {y+67} 300 {y+106} 250 {y+67}")
-fills=[(4,"#1abc9c","#e8f8f5",(60,y+80)),(3,"#e67e22","#fdebd0",(30,y+30)),(5,"#8e44ad","#f4ecf7",(180,y+67)),(0,"#c0392b","#fadbd8",(130,y+30)),
-       (2,"#2980b9","#d6eaf8",(300,y+67)),(1,"#27ae60","#d5f5e3",(250,y+30)),(4,"#f39c12","#fef5e7",(400,y+60))]
+  f"framerect 490 {y+20} 700 {y+114}",
+  f"drawline 560 {y+20} 560 {y+114}", f"drawline 630 {y+20} 630 {y+114}",
+  f"drawpolyline 496 {y+104} 525 {y+32} 554 {y+104} 496 {y+104}",
+  f"framerect 574 {y+40} 616 {y+94}",
+  f"drawpolyline 636 {y+67} 665 {y+30} 694 {y+67} 665 {y+104} 636 {y+67}")
+fills=[(4,"#1abc9c","#e8f8f5",(525,y+80)),(3,"#e67e22","#fdebd0",(496,y+30)),(5,"#8e44ad","#f4ecf7",(595,y+67)),
+       (0,"#c0392b","#fadbd8",(570,y+30)),(2,"#2980b9","#d6eaf8",(665,y+67)),(1,"#27ae60","#d5f5e3",(640,y+30))]
+w("selectpen none")
 for i,(st,f,b,(sx,sy)) in enumerate(fills):
     w(f"createhatchbrush ff{i} {st} {f} {b}", f"selectbrush ff{i}", f"floodfill {sx} {sy} 0")
-panel(483,y,469,122,"FLOOD TOLERANCE 0 24 64")
+panel(713,y,239,122,"FLOOD TOLERANCE 0 24 64")
 for row in range(3):
     yy=y+20+row*32
-    for k in range(16):
+    for k in range(14):
         g=0x30+k*10
         w(f"createsolidbrush band{k} #{g:02x}{min(255,g+0x20):02x}{min(255,g+0x50):02x}", f"selectbrush band{k}",
-          f"fillrect {491+k*28} {yy} {491+k*28+28} {yy+28}")
+          f"fillrect {721+k*16} {yy} {721+k*16+16} {yy+28}")
 for row,tol in enumerate([0,24,64]):
     yy=y+20+row*32
-    w(f"createhatchbrush tol{row} 3 #c0392b #f9e79f", f"selectbrush tol{row}", f"floodfill 495 {yy+10} {tol}")
+    w(f"createhatchbrush tol{row} 3 #c0392b #f9e79f", f"selectbrush tol{row}", f"floodfill 725 {yy+10} {tol}")
 w("", "savedibimage gallery.png")
 sys.stdout.write("\n".join(out)+"\n")
