@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "test.kds:1: opendibimage: cannot read '"},
         ErrorCase{"directory_as_file", "opendibimage $DIR\n", kExitScript, "it is a directory"},
         ErrorCase{"no_image_yet", "clear #000000\n", kExitScript,
-                  "context main holds no image yet"},
+                  "test.kds:1: clear: context main holds no image yet"},
         ErrorCase{"refused_pen_shape", std::string(kImage) + "createpen p 5 7 #000000 0\n",
                   kExitScript, "test.kds:2: createpen: the library refused the pen (shape 7"},
         ErrorCase{"refused_bit_depth",

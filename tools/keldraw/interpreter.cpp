@@ -125,7 +125,14 @@ void Interpreter::xRunLine(const ScriptLine& line) {
   const Args args = ParseArgs(*command, line.words, m_oOptions.limits);
   // Every command costs a little, so that a script of millions of cheap lines ends too.
   ChargeWork(args, kCommandCost);
-  command->command->handler(*this, args);
+  try {
+    command->command->handler(*this, args);
+  } catch (const ScriptError& error) {
+    // Every message names its command; the shared services may not have.
+    const std::string prefix = std::string(args.command()) + ": ";
+    if (std::string(error.what()).rfind(prefix, 0) == 0) throw;
+    throw ScriptError(prefix + error.what(), error.status());
+  }
 }
 
 PKelDraw* Interpreter::FindContext(const std::string& name) const {
