@@ -81,7 +81,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Inside the outline the hatch (style 4: column 7 of each cell), the outline itself,
         // white outside; the tolerant fill covers both near shades, not the far one; the
         // fill from the plan paints its open area, over the outline too.
-        ExampleCase{"fills.kds", 192, 96, 0xbf009b94cee9dfe1,
+        ExampleCase{"fills.kds",
+                    192,
+                    96,
+                    0xbf009b94cee9dfe1,
                     {{20, 20, 0xdde6f7},
                      {23, 20, 0x3366cc},
                      {8, 50, 0x000000},
@@ -94,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Inside the triangle; the star's middle left empty by the even-odd rule and a hatch
         // pixel of its top point (style 2: column = row in each cell); the blue polygon and a
         // vertex stamp of the pen just above its top corner.
-        ExampleCase{"shapes.kds", 192, 96, 0x8b74a41eb4473695,
+        ExampleCase{"shapes.kds",
+                    192,
+                    96,
+                    0x8b74a41eb4473695,
                     {{48, 40, 0xf1c40f},
                      {140, 42, 0xffffff},
                      {140, 12, 0x8e44ad},
@@ -103,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P(
         // Inside and outside the first fill; the hatched fill's background and its line
         // column (style 4, column 7); the ring's rightmost stamp, where its outline starts,
         // and its empty middle.
-        ExampleCase{"ellipses.kds", 160, 96, 0x9b4d4c3f13be77c0,
+        ExampleCase{"ellipses.kds",
+                    160,
+                    96,
+                    0x9b4d4c3f13be77c0,
                     {{30, 30, 0xf39c12},
                      {12, 12, 0xffffff},
                      {60, 73, 0xe8f8f5},

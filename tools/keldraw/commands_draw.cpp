@@ -19,7 +19,6 @@ double Distance(const POINT& p, const POINT& q) {
   return std::hypot(static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y);
 }
 
-
 void ChargeStamps(Interpreter& in, const Args& a, const PPen& pen, double stamps) {
   const double size = pen.GetPenSize();
   in.ChargeWork(a, stamps * size * size, stamps);
@@ -92,8 +91,6 @@ void DoStroke(Interpreter& in, const Args& a) {
   }
   dc.DoStroke(&points, pen);
 }
-
-
 
 void FillRect(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();

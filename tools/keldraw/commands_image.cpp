@@ -45,7 +45,8 @@ void ConvertImage(Interpreter& in, const Args& a) {
     in.Fail(a, "the source must have the size of this context");
   }
   in.ChargeWork(a, static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight());
-  const int32_t done = dc.ConvertImage(&source, 0, 255, 0, in.BeginProgress("convertimage"), 0, 100);
+  const int32_t done =
+      dc.ConvertImage(&source, 0, 255, 0, in.BeginProgress("convertimage"), 0, 100);
   in.EndProgress();
   if (!done) in.Fail(a, "the library could not convert the image");
 }

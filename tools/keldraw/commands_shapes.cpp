@@ -14,6 +14,8 @@
 namespace kdhost {
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
 // The rows a fill from top to bottom visits, and the area of its bounding box.
 void ChargeShape(Interpreter& in, const Args& a, const std::vector<POINT>& points) {
   LONG left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
@@ -59,10 +61,13 @@ void FrameEllipse(Interpreter& in, const Args& a) {
   // The outline's length, and one segment per step of about half the pen size of arc.
   const double w = std::fabs(static_cast<double>(r.right) - r.left) / 2;
   const double h = std::fabs(static_cast<double>(r.bottom) - r.top) / 2;
-  const double perimeter = M_PI * (3 * (w + h) - std::sqrt((3 * w + h) * (w + 3 * h)));
+  const double perimeter = kPi * (3 * (w + h) - std::sqrt((3 * w + h) * (w + 3 * h)));
   const double step = std::max(1, (pen.GetPenSize() + 1) / 2);
-  in.ChargePenPath(a, pen, perimeter * 1.1 + 8, static_cast<size_t>(2 * M_PI * std::max(w, h) / step) + 2);
-  if (!dc.FrameEllipse(a.has(0) ? &r : nullptr)) in.Fail(a, "the library could not draw the outline");
+  in.ChargePenPath(a, pen, perimeter * 1.1 + 8,
+                   static_cast<size_t>(2 * kPi * std::max(w, h) / step) + 2);
+  if (!dc.FrameEllipse(a.has(0) ? &r : nullptr)) {
+    in.Fail(a, "the library could not draw the outline");
+  }
 }
 
 void FillTriangle(Interpreter& in, const Args& a) {

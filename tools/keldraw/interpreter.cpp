@@ -283,8 +283,7 @@ void Interpreter::ChargeArea(const Args& args, RECT r) {
   ChargeWork(args, w * h);
 }
 
-void Interpreter::ChargePenPath(const Args& args, const PPen& pen, double length,
-                                size_t segments) {
+void Interpreter::ChargePenPath(const Args& args, const PPen& pen, double length, size_t segments) {
   // A stamp every twentieth of the pen size (the pen's step), each pen size squared pixels.
   const double size = pen.GetPenSize() > 0 ? pen.GetPenSize() : 1;
   const double stamps = length / (size * pen.GetStep()) + static_cast<double>(segments);
