@@ -51,6 +51,16 @@ void ConvertImage(Interpreter& in, const Args& a) {
   if (!done) in.Fail(a, "the library could not convert the image");
 }
 
+void RescaleImage(Interpreter& in, const Args& a) {
+  const PKelDraw& source = in.ContextArg(a, 0);
+  PKelDraw& dc = in.Current();
+  in.ChargeWork(a, static_cast<double>(source.GetImageWidth()) * source.GetImageHeight() +
+                       static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight());
+  const int32_t done = dc.RescaleImage(&source, in.BeginProgress("rescaleimage"), 0, 100);
+  in.EndProgress();
+  if (!done) in.Fail(a, "the library could not rescale the image");
+}
+
 void CopyRect(Interpreter& in, const Args& a) {
   const PKelDraw& source = in.ContextArg(a, 0);
   PKelDraw& dc = in.Current();
@@ -108,6 +118,8 @@ const Command kImageCommands[] = {
     {"copyimage", "source:name", CopyImage, "copies another context's image into this one"},
     {"convertimage", "source:name", ConvertImage,
      "converts another context's image of the same size into this context's format"},
+    {"rescaleimage", "source:name", RescaleImage,
+     "scales another context's image to this context's size by area averaging"},
     {"copyrect",
      "source:name x:coord y:coord [left:coord] [top:coord] [right:coord] "
      "[bottom:coord]",
