@@ -1,17 +1,12 @@
 // Masked merges, one pixel at a time (the reference), with the packed path for 24-bit and
 // grey pixels under an 8-bit mask where the build has it.
 #include "keldraw/kernels/masked_merge_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
 
 #include <cstring>
 
 namespace kd {
 namespace {
-
-inline uint32_t Load16(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-inline void Store16(BYTE* p, uint32_t v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
 
 void BlendBytes(BYTE* out, const BYTE* background, const BYTE* mask, size_t n, size_t bytes) {
   for (size_t i = 0; i < n; ++i) {

@@ -7,12 +7,6 @@
 namespace kd {
 namespace {
 
-inline uint32_t Load16(const BYTE* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
-inline void Store16(BYTE* p, uint32_t v) {
-  p[0] = BYTE(v);
-  p[1] = BYTE(v >> 8);
-}
-
 // Kind of eight coverage bytes: 0 mixed, 1 all 0, 2 all 255.
 inline int WordKind(const BYTE* cov) {
   uint64_t word;

@@ -7,6 +7,13 @@
 
 namespace kd {
 
+// A 16-bit pixel of a row, low byte first, at any alignment.
+inline uint32_t Load16(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8; }
+inline void Store16(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(v >> 8);
+}
+
 // floor(x / 255) for 0 <= x <= 65535, as the vector paths compute it: the high half of
 // x * 0x8081 shifted right by 7 more bits (a 16-bit multiply-high and a shift). Exact over
 // the whole 16-bit range; the kernel tests check every value.

@@ -18,6 +18,15 @@ bool FitsLong(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 // Bytes of n pixels at the given depth, rounded up to whole bytes.
 int64_t LineBytes(int64_t n, int32_t bits) { return (n * bits + 7) / 8; }
 
+// A start below 0 moves to 0; its partner on the other image moves with it and the extent
+// shrinks by as much.
+void ClipStart(int64_t* start, int64_t* partner, int64_t* extent) {
+  if (*start >= 0) return;
+  *partner -= *start;
+  *extent += *start;
+  *start = 0;
+}
+
 }  // namespace
 
 int32_t PKelDraw::GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, BYTE* out) {
@@ -52,32 +61,16 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
   int64_t tx = x, ty = y, w = width, h = height, fx = sx, fy = sy;
   if (!m_bRepeat) {
     const int64_t tw = m_bih.biWidth, th = GetImageHeight();
-    if (tx < 0) {
-      fx -= tx;
-      w += tx;
-      tx = 0;
-    }
-    if (ty < 0) {
-      fy -= ty;
-      h += ty;
-      ty = 0;
-    }
+    ClipStart(&tx, &fx, &w);
+    ClipStart(&ty, &fy, &h);
     if (tx + w > tw) w = tw - tx;
     if (ty + h > th) h = th - ty;
   }
   if (!source->IsEnableRepeat()) {
     const int64_t sw = source->GetImageWidth(), sh = source->GetImageHeight();
     if (fx >= sw || fy >= sh || w + fx <= 0 || h + fy <= 0) return 1;
-    if (fx < 0) {
-      tx -= fx;
-      w += fx;
-      fx = 0;
-    }
-    if (fy < 0) {
-      ty -= fy;
-      h += fy;
-      fy = 0;
-    }
+    ClipStart(&fx, &tx, &w);
+    ClipStart(&fy, &ty, &h);
     if (fx + w > sw) w = sw - fx;
     if (fy + h > sh) h = sh - fy;
   }
