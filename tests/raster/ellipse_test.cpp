@@ -400,7 +400,9 @@ TEST(FrameEllipse, DrawsAClosedOutline) {
   for (const std::string& row : picture) column += row[5];
   for (const std::string& line : {picture[5], column}) {
     int runs = 0;
-    for (size_t i = 0; i < line.size(); ++i) runs += line[i] == '#' && (i == 0 || line[i - 1] != '#');
+    for (size_t i = 0; i < line.size(); ++i) {
+      runs += line[i] == '#' && (i == 0 || line[i - 1] != '#');
+    }
     EXPECT_EQ(runs, 2) << line;
     EXPECT_EQ(line.find('?'), std::string::npos) << line;
     EXPECT_EQ(line[5], '.');

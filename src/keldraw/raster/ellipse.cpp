@@ -102,7 +102,8 @@ int32_t PKelDraw::FrameEllipse(RECT* rect) {
   const double xSum = static_cast<double>(left + right);
   const double ySum = static_cast<double>(top + bottom);
 
-  POINT point{ToLong(static_cast<double>(right - 1)), ToLong(static_cast<double>((top + bottom) / 2))};
+  POINT point{ToLong(static_cast<double>(right - 1)),
+              ToLong(static_cast<double>((top + bottom) / 2))};
   MoveTo(&point);
   // About (a + 1) / 2 pixels of arc a step along the larger axis. A rectangle of no size
   // has no step: its one point is drawn and the walk ends.
