@@ -81,7 +81,7 @@ TEST(RowProgress, SkipsAsRowByRow) {
       {200000, 0, 100, {199990, 10}, INT64_MAX},
       {1 << 20, 16, 18, {1 << 20}, INT64_MAX},            // a tie that rounds to the even 16
       {1 << 21, 8, 12, {1000, (1 << 21) - 1000}, INT64_MAX},  // ties of one and a half ulps
-      {1 << 22, 4, 11, {1 << 22}, INT64_MAX},  // the same ties reached from a finer binade
+      {1 << 22, 6, 13, {1 << 22}, INT64_MAX},  // the same ties reached at an odd position
       {1000000, 16777216, 16778216, {1000000}, INT64_MAX},   // the step lost at 2^24
       {300001, -1000000, 1000000, {150000, 1, 150000}, INT64_MAX},  // through zero
       {1000003, -3, 5, {999999, 4}, INT64_MAX},
