@@ -90,6 +90,14 @@ TEST(RowProgress, SkipsAsRowByRow) {
       {300000, 0, 100, {10, 299990}, 50},                 // stopped within a skip
       {100000, 0, INT32_MAX, {100000}, 1 << 30},          // a call every row, then a stop
       {7, 0, 100, {3, 4}, INT64_MAX},
+      // Short runs where a sum meets a tie at an odd position or enters a coarser binade.
+      {83, -3, 2, {83}, INT64_MAX},
+      {753, 0, 7, {219, 534}, INT64_MAX},
+      {4, -43869469, -43869460, {4}, INT64_MAX},
+      {14, -12079577, -12079569, {14}, INT64_MAX},
+      {91, 0, 2, {91}, INT64_MAX},
+      {53, 0, 12, {4, 3, 46}, INT64_MAX},
+      {91, 0, 0, {91}, INT64_MAX},
   };
   for (const Case& c : cases) Check(c);
 }
