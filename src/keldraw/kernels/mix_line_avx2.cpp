@@ -60,9 +60,16 @@ struct SpreadMasks {
 constexpr SpreadMasks<3, 6> kSpread24{};
 constexpr SpreadMasks<4, 8> kSpread32{};
 
+// Tails of at least this many pixels are mixed as one padded block; shorter ones pixel by
+// pixel. Short rows are common: every row of a pen stamp is one.
+constexpr size_t kPaddedTail = 12;
+
 // Walks the line in blocks of thirty-two pixels: a run of blocks with coverage all 0 is one
-// copy of the colour, a run all 255 is skipped, any other block goes to mixBlock(i, m). The
-// tail goes to the portable kernel.
+// copy of the colour, a run all 255 is skipped, any other block goes to mixBlock(d, c, t, m)
+// (d, c, t the block's pixels in the destination, colour and target lines). A tail of fewer
+// than thirty-two pixels is copied into a block on the stack, padded with coverage 255 (which
+// leaves the padding as it is), mixed there and copied back: the lines are never read or
+// written beyond their n pixels.
 template <size_t kBytes, class MixBlockFn>
 inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
                         size_t n, MixBlockFn mixBlock, MixLineFn tail) {
@@ -71,7 +78,7 @@ inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const
     const __m256i m = Load(cov + i);
     const int kind = BlockKind(m);
     if (kind == 0) {
-      mixBlock(i, m);
+      mixBlock(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, m);
       i += 32;
       continue;
     }
@@ -79,29 +86,42 @@ inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const
     if (kind == 1) std::memmove(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
     i = end;
   }
-  tail(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, cov + i, n - i);
+  const size_t rest = n - i;
+  if (rest < kPaddedTail) {
+    tail(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, cov + i, rest);
+    return;
+  }
+  alignas(32) BYTE d[32 * kBytes], c[32 * kBytes], t[32 * kBytes], m[32];
+  const size_t bytes = rest * kBytes;
+  std::memcpy(d, dst + i * kBytes, bytes);
+  std::memcpy(c, colour + i * kBytes, bytes);
+  std::memcpy(t, target + i * kBytes, bytes);
+  std::memcpy(m, cov + i, rest);
+  std::memset(m + rest, 255, 32 - rest);
+  mixBlock(d, c, t, Load(m));
+  std::memcpy(dst + i * kBytes, d, bytes);
 }
 
 void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixByBlocks<1>(dst, colour, target, cov, n, [&](size_t i, __m256i m) {
-    MixBlock<1>(dst + i, colour + i, target + i, &m);
+  MixByBlocks<1>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+    MixBlock<1>(d, c, t, &m);
   }, portable::MixLine8);
 }
 
 void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixByBlocks<3>(dst, colour, target, cov, n, [&](size_t i, __m256i m) {
+  MixByBlocks<3>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     // m's lanes hold pixels 0-15 and 16-31; chunks 0-2 take the first, chunks 3-5 the second.
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
     const __m256i e[3] = {_mm256_shuffle_epi8(lo, kSpread24.Pair(0)),
                           _mm256_shuffle_epi8(m, kSpread24.Pair(2)),
                           _mm256_shuffle_epi8(hi, kSpread24.Pair(4))};
-    MixBlock<3>(dst + 3 * i, colour + 3 * i, target + 3 * i, e);
+    MixBlock<3>(d, c, t, e);
   }, portable::MixLine24);
 }
 
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixByBlocks<4>(dst, colour, target, cov, n, [&](size_t i, __m256i m) {
+  MixByBlocks<4>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     // Chunks 0-3 take pixels 0-15, chunks 4-7 pixels 16-31.
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
@@ -109,7 +129,7 @@ void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
                           _mm256_shuffle_epi8(lo, kSpread32.Pair(2)),
                           _mm256_shuffle_epi8(hi, kSpread32.Pair(4)),
                           _mm256_shuffle_epi8(hi, kSpread32.Pair(6))};
-    MixBlock<4>(dst + 4 * i, colour + 4 * i, target + 4 * i, e);
+    MixBlock<4>(d, c, t, e);
   }, portable::MixLine32);
 }
 
