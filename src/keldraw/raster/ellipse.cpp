@@ -10,7 +10,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/pen.h"
-#include "keldraw/raster/row_progress_p.h"
+#include "keldraw/support/row_progress_p.h"
 
 namespace {
 

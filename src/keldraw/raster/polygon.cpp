@@ -11,7 +11,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/support/point_array.h"
-#include "keldraw/support/progress_p.h"
+#include "keldraw/support/row_progress_p.h"
 
 namespace {
 
@@ -42,32 +42,13 @@ bool EdgeCrossing(const POINT& p1, const POINT& p2, int64_t y, LONG& x) {
   return true;
 }
 
-// Progress over rows of which some are stepped over without being scanned.
-class RowProgress : public kd::Progress {
- public:
-  using kd::Progress::Progress;
-
-  // As `rows` calls of Advance; true when the callback asks to stop. Once the position no
-  // longer moves when stepped and no report is due, every further row would change nothing,
-  // so the rest are not stepped through. A single-precision position stops moving within
-  // some 2^25 steps, so even billions of rows cost no more than that.
-  bool Skip(int64_t rows) {
-    for (; rows > 0 && m_proc != nullptr; --rows) {
-      const bool due = static_cast<float>(static_cast<int64_t>(m_reported) + 1) < m_position;
-      if (!due && m_position + m_step == m_position) break;
-      if (Advance()) return true;
-    }
-    return false;
-  }
-};
-
 // Walks rows ymin..ymax top first, scanning each and then advancing the progress; false when
 // the callback stopped the walk. The span primitive of this very class paints nothing without
 // a brush, nor, when the image does not repeat, on a row outside the image: such rows are
 // stepped over unscanned, which leaves every painted pixel and every progress call as it
 // would be. A class that replaces the span primitive sees every row's spans.
 template <typename Scan>
-bool WalkRows(PKelDraw& dc, int64_t ymin, int64_t ymax, RowProgress& report, Scan scan) {
+bool WalkRows(PKelDraw& dc, int64_t ymin, int64_t ymax, kd::RowProgress& report, Scan scan) {
   int64_t first = ymin;
   int64_t last = ymax;
   if (typeid(dc) == typeid(PKelDraw)) {
@@ -138,7 +119,7 @@ int32_t PKelDraw::FillTriangle(CPoint p0, CPoint p1, CPoint p2, KdProgressProc p
                                int32_t lo, int32_t hi) {
   const int64_t ymin = std::min({p0.y, p1.y, p2.y});
   const int64_t ymax = std::max({p0.y, p1.y, p2.y});
-  RowProgress report(progress, lo, hi);
+  kd::RowProgress report(progress, lo, hi);
   report.Start(ymax - ymin + 1);
   const bool walked = WalkRows(*this, ymin, ymax, report, [&](LONG y) {
     LONG xmin = 0;
@@ -180,7 +161,7 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
     DrawPixel(&stamp);
   }
 
-  RowProgress report(progress, lo, hi);
+  kd::RowProgress report(progress, lo, hi);
   report.Start(ymax - ymin + 1);
   const bool walked = WalkRows(*this, ymin, ymax, report, [&](LONG y) {
     POINT a{0, 0};

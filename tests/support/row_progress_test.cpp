@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "keldraw/raster/row_progress_p.h"
+#include "keldraw/support/row_progress_p.h"
 
 namespace {
 
