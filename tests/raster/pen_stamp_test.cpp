@@ -354,6 +354,43 @@ TEST(PenStamp, CoordinatesAtTheLimits) {
   dc->SelectPen(nullptr);
 }
 
+// A pen keeps the depth of the selection that bound it: a context made anew at another
+// depth while the pen stays selected takes no stamp of it, until the pen is selected anew.
+TEST(PenStamp, ContextMadeAnewAtAnotherDepthTakesNoStampOfTheSelectedPen) {
+  struct Case {
+    int32_t before, after;
+    bool imagePen;
+  };
+  const Case cases[] = {{KD_TYPE_GRAY8, KD_TYPE_RGB24, false},
+                        {KD_TYPE_RGB24, KD_TYPE_GRAY8, false},
+                        {KD_TYPE_GRAY8, KD_TYPE_RGB48, true}};
+  for (const Case& c : cases) {
+    PKelDraw dc;
+    ASSERT_EQ(dc.CreateImage(c.before, 100, 4, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    PPen pen;
+    if (c.imagePen) {
+      NumberedPen(&pen, 3);
+    } else {
+      ASSERT_EQ(pen.CreatePen(3, KD_PEN_SQUARE, 0x7F7F7F, 0), 1);
+    }
+    dc.SelectPen(&pen);
+    ASSERT_EQ(dc.GetPen(), &pen);
+    ASSERT_EQ(dc.CreateImage(c.after, 10, 4, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    EXPECT_EQ(dc.DrawPixel(4, 1), 1);
+    for (LONG y = 0; y < 4; ++y)
+      for (LONG x = 0; x < 10; ++x)
+        ASSERT_EQ(dc.GetPixel(x, y), 0u) << c.before << " to " << c.after << " at " << x << ","
+                                         << y;
+    dc.SelectPen(nullptr);
+    if (!c.imagePen) {  // an image pen stays bound to its colour image's depth
+      dc.SelectPen(&pen);
+      EXPECT_EQ(dc.DrawPixel(4, 1), 1);
+      EXPECT_NE(dc.GetPixel(4, 1), 0u);
+      dc.SelectPen(nullptr);
+    }
+  }
+}
+
 }  // namespace
 
 namespace {

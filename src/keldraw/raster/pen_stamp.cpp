@@ -84,12 +84,13 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
   if (r0 > r1 || c0 > c1) return 1;
 
   // The pen's buffers hold a stamp row of any context that selected it; a pen put into the
-  // slot some other way is checked before anything is written.
+  // slot some other way is checked before anything is written. Its colour line has the depth
+  // its selection bound it to: a context made anew at another depth since takes none of it.
   BYTE* target = pen->GetPenBuffer1();
   BYTE* coverage = pen->GetPenBuffer2();
   const int64_t n = xb - xa + 1;
   const int32_t bits = GetBitCount();
-  if (target == nullptr || coverage == nullptr ||
+  if (pen->GetBitCount() != bits || target == nullptr || coverage == nullptr ||
       static_cast<int64_t>(pen->GetPenBuffer1Bytes()) < PixelBytes(n, bits) + 1 ||
       static_cast<int64_t>(pen->GetPenBuffer2Bytes()) < n ||
       static_cast<int64_t>(pen->GetColorLineBytes()) < PixelBytes(n, bits) + 1)
