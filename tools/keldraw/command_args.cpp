@@ -24,22 +24,22 @@ std::string Quoted(const std::string& word) {
   throw ScriptError(std::string(command.command->name) + ": " + message);
 }
 
-std::string ArgLabel(const ArgSpec& spec, size_t index) {
-  std::string label = "argument " + spec.name;
+std::string ArgLabel(const ArgSpec& arg, size_t index) {
+  std::string label = "argument " + arg.name;
   if (index < sizeof kOrdinals / sizeof kOrdinals[0]) {
     label += std::string(" (") + kOrdinals[index] + ")";
   }
   return label;
 }
 
-int64_t ReadNumber(const ParsedCommand& command, const ArgSpec& spec, size_t index,
+int64_t ReadNumber(const ParsedCommand& command, const ArgSpec& arg, size_t index,
                    const std::string& word, int64_t lo, int64_t hi) {
   int64_t value = 0;
   if (!ParseInteger(word, &value)) {
-    Fail(command, ArgLabel(spec, index) + ": " + Quoted(word) + " is not a whole number");
+    Fail(command, ArgLabel(arg, index) + ": " + Quoted(word) + " is not a whole number");
   }
   if (value < lo || value > hi) {
-    Fail(command, ArgLabel(spec, index) + ": " + Quoted(word) + " is out of range " +
+    Fail(command, ArgLabel(arg, index) + ": " + Quoted(word) + " is out of range " +
                       std::to_string(lo) + ".." + std::to_string(hi));
   }
   return value;
@@ -48,34 +48,34 @@ int64_t ReadNumber(const ParsedCommand& command, const ArgSpec& spec, size_t ind
 }  // namespace
 
 ArgSpec ReadArgSpec(const std::string& token) {
-  ArgSpec spec;
+  ArgSpec arg;
   std::string body = token;
   if (body.size() >= 2 && body.front() == '[' && body.back() == ']') {
-    spec.optional = true;
+    arg.optional = true;
     body = body.substr(1, body.size() - 2);
   }
   const size_t colon = body.find(':');
-  spec.name = body.substr(0, colon);
+  arg.name = body.substr(0, colon);
   const std::string kind = colon == std::string::npos ? "" : body.substr(colon + 1);
   if (kind == "coord") {
-    spec.kind = ArgKind::kCoord;
+    arg.kind = ArgKind::kCoord;
   } else if (kind == "colour") {
-    spec.kind = ArgKind::kColour;
+    arg.kind = ArgKind::kColour;
   } else if (kind == "name") {
-    spec.kind = ArgKind::kName;
+    arg.kind = ArgKind::kName;
   } else if (kind == "path") {
-    spec.kind = ArgKind::kPath;
+    arg.kind = ArgKind::kPath;
   } else if (kind == "points") {
-    spec.kind = ArgKind::kPoints;
+    arg.kind = ArgKind::kPoints;
   } else {
     const size_t dots = kind.find("..");
-    spec.kind = ArgKind::kNumber;
-    if (dots == std::string::npos || !ParseInteger(kind.substr(0, dots), &spec.lo) ||
-        !ParseInteger(kind.substr(dots + 2), &spec.hi)) {
+    arg.kind = ArgKind::kNumber;
+    if (dots == std::string::npos || !ParseInteger(kind.substr(0, dots), &arg.lo) ||
+        !ParseInteger(kind.substr(dots + 2), &arg.hi)) {
       throw ScriptError("bad argument list entry '" + token + "'");  // a fault in a table row
     }
   }
-  return spec;
+  return arg;
 }
 
 bool ParseInteger(const std::string& text, int64_t* value) {
@@ -104,13 +104,13 @@ std::string ArgSynopsis(const ParsedCommand& command) {
   // The optional arguments close the list and go together in one pair of brackets.
   std::string text;
   bool open = false;
-  for (const ArgSpec& spec : command.args) {
+  for (const ArgSpec& arg : command.args) {
     if (!text.empty()) text += ' ';
-    if (spec.optional && !open) {
+    if (arg.optional && !open) {
       text += '[';
       open = true;
     }
-    text += spec.kind == ArgKind::kPoints ? "x y ..." : spec.name;
+    text += arg.kind == ArgKind::kPoints ? "x y ..." : arg.name;
   }
   if (open) text += ']';
   return text;
@@ -121,9 +121,9 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
   const std::vector<ArgSpec>& specs = command.args;
   size_t required = 0;
   bool variadic = false;
-  for (const ArgSpec& spec : specs) {
-    if (!spec.optional) ++required;
-    if (spec.kind == ArgKind::kPoints) variadic = true;
+  for (const ArgSpec& arg : specs) {
+    if (!arg.optional) ++required;
+    if (arg.kind == ArgKind::kPoints) variadic = true;
   }
   const size_t given = words.size() - 1;
   const size_t fixed = variadic ? specs.size() - 1 : specs.size();
@@ -146,16 +146,16 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
   std::vector<ArgValue> values(specs.size());
   std::vector<POINT> points;
   for (size_t i = 0; i < specs.size() && i < given; ++i) {
-    const ArgSpec& spec = specs[i];
+    const ArgSpec& arg = specs[i];
     const std::string& word = words[i + 1];
     ArgValue& value = values[i];
     value.present = true;
-    switch (spec.kind) {
+    switch (arg.kind) {
       case ArgKind::kNumber:
-        value.number = ReadNumber(command, spec, i, word, spec.lo, spec.hi);
+        value.number = ReadNumber(command, arg, i, word, arg.lo, arg.hi);
         break;
       case ArgKind::kCoord:
-        value.number = ReadNumber(command, spec, i, word, -maxCoord, maxCoord);
+        value.number = ReadNumber(command, arg, i, word, -maxCoord, maxCoord);
         break;
       case ArgKind::kColour:
         if (IsColourWord(word)) {
@@ -164,17 +164,17 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
           value.number = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
           value.rgb = true;
         } else if (!word.empty() && word[0] == '#') {
-          Fail(command, ArgLabel(spec, i) + ": " + Quoted(word) +
+          Fail(command, ArgLabel(arg, i) + ": " + Quoted(word) +
                             " is not a colour (#rrggbb or a pixel value)");
         } else {
-          value.number = ReadNumber(command, spec, i, word, 0, kMaxRawColour);
+          value.number = ReadNumber(command, arg, i, word, 0, kMaxRawColour);
         }
         break;
       case ArgKind::kName:
         value.text = word;
         break;
       case ArgKind::kPath:
-        if (word.empty()) Fail(command, ArgLabel(spec, i) + ": the file name is empty");
+        if (word.empty()) Fail(command, ArgLabel(arg, i) + ": the file name is empty");
         value.text = word;
         break;
       case ArgKind::kPoints:
