@@ -1,6 +1,6 @@
-// AVX2 forms of the scalar helpers in pixel_math_p.h, for *_avx2.cpp files only; the same
-// arithmetic as simd_sse2_p.h on 256-bit vectors (the unpacks and packs work per 128-bit
-// lane, so a pair of them keeps the byte order).
+// AVX2 forms of the scalar helpers in pixel_math_p.h, for *_avx2.cpp files only: the same
+// results as simd_sse2_p.h on 256-bit vectors (the unpacks and packs work per 128-bit lane, so
+// a pair of them keeps the byte order).
 #pragma once
 
 #include <immintrin.h>
@@ -12,19 +12,21 @@ inline __m256i Div255(__m256i x) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(0x8081))), 7);
 }
 
-inline __m256i MixLanes(__m256i c, __m256i t, __m256i m) {
-  __m256i x = _mm256_sub_epi16(_mm256_slli_epi16(c, 8), c);
-  x = _mm256_add_epi16(x, _mm256_mullo_epi16(_mm256_sub_epi16(t, c), m));
-  return Div255(_mm256_add_epi16(x, _mm256_set1_epi16(127)));
-}
-
-// Thirty-two mixed bytes; where m is 255 the byte of d stays.
+// Thirty-two mixed bytes; where m is 255 the byte of d stays. The sum c * (255 - m) + t * m
+// comes from one multiply-add per pair of bytes: the weights (255 - m, m) are the unsigned
+// operand and the pixels, less 128, the signed one, so each pair gives
+// c * (255 - m) + t * m - 128 * 255, which lies within [-32640, 32385] and never saturates.
+// Adding 128 * 255 + 127 back in wrapping 16-bit arithmetic gives the exact sum of
+// MixChannel8, at most 65152, and Div255 rounds it the same way.
 inline __m256i MixBytes(__m256i c, __m256i t, __m256i m, __m256i d) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i lo = MixLanes(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(t, zero),
-                              _mm256_unpacklo_epi8(m, zero));
-  const __m256i hi = MixLanes(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(t, zero),
-                              _mm256_unpackhi_epi8(m, zero));
+  const __m256i bias = _mm256_set1_epi8(-128);
+  const __m256i cs = _mm256_xor_si256(c, bias), ts = _mm256_xor_si256(t, bias);
+  const __m256i w = _mm256_xor_si256(m, _mm256_set1_epi8(-1));  // 255 - m
+  const __m256i back = _mm256_set1_epi16(int16_t(128 * 255 + 127));
+  const __m256i lo = Div255(_mm256_add_epi16(
+      _mm256_maddubs_epi16(_mm256_unpacklo_epi8(w, m), _mm256_unpacklo_epi8(cs, ts)), back));
+  const __m256i hi = Div255(_mm256_add_epi16(
+      _mm256_maddubs_epi16(_mm256_unpackhi_epi8(w, m), _mm256_unpackhi_epi8(cs, ts)), back));
   const __m256i keep = _mm256_cmpeq_epi8(m, _mm256_set1_epi8(-1));
   return _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), d, keep);
 }
