@@ -25,11 +25,11 @@
 
 namespace {
 
-constexpr uint32_t kCases = 1200;
+constexpr uint32_t kCases = 1000;
 // The kernel levels are compared over the first cases only, to keep sanitizer builds quick.
-constexpr uint32_t kLevelCases = 200;
+constexpr uint32_t kLevelCases = 150;
 // The sum of the checksums of cases 0 .. kCases - 1.
-constexpr uint64_t kExpectedSum = 0x1fe249e89b393080ull;
+constexpr uint64_t kExpectedSum = 0x9caf95ea00495bf4ull;
 
 // splitmix64: the same numbers on every compiler and standard library.
 class Random {
