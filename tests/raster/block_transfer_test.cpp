@@ -50,6 +50,20 @@ TEST(BitBlt, CopiesTheSourceUnchangedWithoutAMask) {
   }
 }
 
+// The types of source and target are not checked: a source of fewer bits a pixel fills only
+// the start of the colour line, and the rest of the row is zeros, never left-over memory.
+TEST(BitBlt, NarrowerSourceLeavesZerosNotOldMemory) {
+  PKelDraw source, target;
+  ASSERT_EQ(source.CreateImage(KD_TYPE_GRAY4, 8, 1, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  for (LONG x = 0; x < 8; ++x) source.SetPixel(x, 0, uint64_t(x + 1));
+  ASSERT_EQ(target.CreateImage(KD_TYPE_RGB24, 8, 1, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  target.Clear(0xFFFFFF);
+  ASSERT_EQ(target.BitBlt(0, 0, 8, 1, &source, 0, 0), 1);
+  const BYTE* row = target.GetRowBits(0);
+  const BYTE packed[] = {0x12, 0x34, 0x56, 0x78};  // the source's own bytes, then nothing
+  for (int i = 0; i < 24; ++i) EXPECT_EQ(row[i], i < 4 ? packed[i] : 0) << i;
+}
+
 TEST(BitBlt, Clipping) {
   struct Case {
     LONG x, y, w, h, sx, sy;

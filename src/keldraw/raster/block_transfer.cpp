@@ -88,8 +88,11 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
   const int64_t pixelBytes = bits > 32 ? 6 : 4;
   const int64_t blockBytes = 2 * pixelBytes * w + w + 4;
   if (blockBytes > UINT32_MAX) return 0;
+  // Zeroed: a source of fewer bits a pixel than the target (the types are not checked) fills
+  // only part of the colour line, and the rest must not be whatever the memory held.
   PMem block;
-  BYTE* const base = block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(blockBytes));
+  BYTE* const base =
+      block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(blockBytes));
   if (base == nullptr) return 0;
   BYTE* const target = base;
   BYTE* const colour = base + pixelBytes * w;

@@ -180,8 +180,10 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
   BYTE seedPixel[3];
   if (!src.Get24bitHorLine(seed.x, seed.x, seed.y, seedPixel, nullptr)) return 0;
 
+  // Zeroed, so that the row searches' whole-byte tests never look at bytes no row filled.
   PMem block;
-  BYTE* const pixels = block.Alloc(GMEM_MOVEABLE, 5 * static_cast<size_t>(w) + 260);
+  BYTE* const pixels =
+      block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 5 * static_cast<size_t>(w) + 260);
   if (pixels == nullptr) return 0;
   BYTE* const bits = pixels + 4 * static_cast<size_t>(w) + 256;
 
