@@ -3,8 +3,9 @@
 // fill are what to watch.
 #include <benchmark/benchmark.h>
 
+#include "bench_noise.h"
+
 #include <cstring>
-#include <random>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
@@ -21,11 +22,7 @@ struct Canvas {
   Canvas() {
     dc.CreateImage(KD_TYPE_RGB24, kSide, kSide, 0, nullptr, 0, 0, 15, 0, 0);
     // Varied pixels, so that the shield's conditions have something to decide.
-    std::mt19937 rng(7);
-    for (LONG y = 0; y < kSide; ++y) {
-      BYTE* row = dc.GetRowBits(y);
-      for (LONG i = 0; i < dc.GetLineBytes(); ++i) row[i] = BYTE(rng() >> 24);
-    }
+    FillWithNoise(dc, 7);
   }
   ~Canvas() {
     dc.SelectBrush(nullptr);

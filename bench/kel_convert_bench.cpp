@@ -2,7 +2,8 @@
 // on 4096-pixel rows; pixels a second are what to compare across types.
 #include <benchmark/benchmark.h>
 
-#include <random>
+#include "bench_noise.h"
+
 #include <vector>
 
 #include "keldraw/image/kel.h"
@@ -15,11 +16,7 @@ struct Image {
   PKel image;
   explicit Image(int32_t type) {
     image.CreateImage(type, kWidth, 2, 0, nullptr, 0, 0, 15, 0, 0);
-    std::mt19937_64 rng(3);
-    for (LONG y = 0; y < 2; ++y) {
-      BYTE* row = image.GetRowBits(y);
-      for (LONG k = 0; k < image.GetLineBytes(); ++k) row[k] = BYTE(rng());
-    }
+    FillWithNoise(image, 3);
   }
 };
 

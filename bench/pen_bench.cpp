@@ -3,7 +3,7 @@
 // pixel to pixel; and the stamp rebuild of large pens, sharp and fully feathered.
 #include <benchmark/benchmark.h>
 
-#include <random>
+#include "bench_noise.h"
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
@@ -20,11 +20,7 @@ struct Canvas {
   PKelDraw dc;
   Canvas() {
     dc.CreateImage(KD_TYPE_RGB24, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
-    std::mt19937 rng(11);
-    for (LONG y = 0; y < kHeight; ++y) {
-      BYTE* row = dc.GetRowBits(y);
-      for (LONG i = 0; i < dc.GetLineBytes(); ++i) row[i] = BYTE(rng() >> 24);
-    }
+    FillWithNoise(dc, 11);
   }
 };
 
