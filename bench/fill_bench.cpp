@@ -3,10 +3,9 @@
 // fill are what to watch.
 #include <benchmark/benchmark.h>
 
-#include "bench_noise.h"
-
 #include <cstring>
 
+#include "bench_noise.h"
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/shield.h"

@@ -2,10 +2,9 @@
 // on 4096-pixel rows; pixels a second are what to compare across types.
 #include <benchmark/benchmark.h>
 
-#include "bench_noise.h"
-
 #include <vector>
 
+#include "bench_noise.h"
 #include "keldraw/image/kel.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_noise.h"
-
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/pen.h"
