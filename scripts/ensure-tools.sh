@@ -9,6 +9,10 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/png.h ] || need+=(libpng-dev)
+[ -e /usr/include/freetype2/ft2build.h ] || need+=(libfreetype-dev)
+[ -e /usr/include/harfbuzz/hb.h ] || need+=(libharfbuzz-dev)
+[ -e /usr/include/fontconfig/fontconfig.h ] || need+=(libfontconfig-dev)
+[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""

@@ -44,17 +44,31 @@ bool Prepare(PFont::Face* f, int32_t pixelSize) {
   return true;
 }
 
+// fontconfig's configuration of the machine, loaded on first use and freed at exit (the one
+// FcInit keeps is never freed).
+FcConfig* FontConfig() {
+  struct Holder {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~Holder() {
+      if (config != nullptr) FcConfigDestroy(config);
+    }
+  };
+  static Holder holder;
+  return holder.config;
+}
+
 // The file fontconfig matches the pattern with, and its face index; false when it has none.
 // A non-empty `family` also asks that the match is of that family.
 bool MatchFile(const char* pattern, std::string* file, int32_t* index,
                const char* family = nullptr) {
-  if (FcInit() == FcFalse) return false;
+  FcConfig* const config = FontConfig();
+  if (config == nullptr) return false;
   FcPattern* query = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
   if (query == nullptr) return false;
-  FcConfigSubstitute(nullptr, query, FcMatchPattern);
+  FcConfigSubstitute(config, query, FcMatchPattern);
   FcDefaultSubstitute(query);
   FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(nullptr, query, &result);
+  FcPattern* match = FcFontMatch(config, query, &result);
   FcPatternDestroy(query);
   if (match == nullptr) return false;
   FcChar8* path = nullptr;
