@@ -4,10 +4,10 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/kernels/masked_merge_p.h"
-#include "keldraw/kernels/processor_probe.h"
+#include "keldraw/kernels/processor_probe_p.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/progress_p.h"
 #include "keldraw/support/mem.h"
 
