@@ -12,7 +12,7 @@
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
 #include "keldraw/text/glyph_rows_p.h"
 #include "keldraw/text/text_layout_p.h"
