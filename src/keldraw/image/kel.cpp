@@ -6,7 +6,7 @@
 
 #include "keldraw/image/palette_p.h"
 #include "keldraw/image/row_span_p.h"
-#include "keldraw/platform/allocation.h"
+#include "keldraw/platform/allocation_p.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PKel, CObject)
 

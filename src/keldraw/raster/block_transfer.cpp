@@ -4,9 +4,9 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/kernels/masked_merge_p.h"
-#include "keldraw/kernels/processor_probe.h"
+#include "keldraw/kernels/processor_probe_p.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
-#include "keldraw/platform/global_memory.h"
 #include "keldraw/support/progress_p.h"
 #include "keldraw/support/mem.h"
 

@@ -5,8 +5,8 @@
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/kernels/stream_copy_p.h"
 #include "keldraw/objects/brush.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
-#include "keldraw/platform/global_memory.h"
 #include "keldraw/support/progress_p.h"
 #include "keldraw/support/mem.h"
 
