@@ -1,0 +1,133 @@
+// KdDrawText: a laid-out text painted row by row. The glyphs of each row are merged into one
+// coverage row first (where glyphs overlap, the stronger ink wins), so a pixel two glyphs
+// touch is mixed once, and the row's inked runs then go through the context's pipeline with
+// that coverage as one more coverage step.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <new>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/objects/brush.h"
+#include "keldraw/objects/shield.h"
+#include "keldraw/objects/texture.h"
+#include "keldraw/platform/global_memory_p.h"
+#include "keldraw/support/mem.h"
+#include "keldraw/text/glyph_rows_p.h"
+#include "keldraw/text/text_layout_p.h"
+
+namespace {
+
+// Columns of the text painted at a time: the coverage row and the pipeline's lines are
+// this wide, whatever the text's length.
+constexpr int64_t kBandPixels = 2048;
+// Runs of uncovered pixels at least this long split a row into separate spans; shorter ones
+// are cheaper to mix as they are (coverage 0 leaves the pixel).
+constexpr int64_t kGapPixels = 16;
+
+struct Box {
+  int64_t left, top, right, bottom;  // left and top inclusive
+};
+
+// The text's ink box placed at (x, y), clipped to the image unless it repeats (then to the
+// coordinates a span can carry).
+Box PlacedInk(const PKelDraw& dc, LONG x, LONG y, const RECT& ink) {
+  Box box{int64_t{x} + ink.left, int64_t{y} + ink.top, int64_t{x} + ink.right,
+          int64_t{y} + ink.bottom};
+  const Box bounds = dc.IsEnableRepeat()
+                         ? Box{INT32_MIN, INT32_MIN, int64_t{INT32_MAX} + 1, int64_t{INT32_MAX} + 1}
+                         : Box{0, 0, dc.GetImageWidth(), dc.GetImageHeight()};
+  box.left = std::max(box.left, bounds.left);
+  box.top = std::max(box.top, bounds.top);
+  box.right = std::min(box.right, bounds.right);
+  box.bottom = std::min(box.bottom, bounds.bottom);
+  return box;
+}
+
+// The context's row pipeline over spans of up to a band: target, brush colour, shield (or
+// zero) coverage, texture, mask, the glyph coverage, then the mix.
+class RowPainter {
+ public:
+  bool Prepare(PKelDraw& dc, int64_t pixels) {
+    const PBrush* brush = dc.GetBrush();
+    const PKel* pattern = brush->GetPattern();
+    if ((pattern != nullptr ? pattern->GetBitCount() : brush->GetBitCount()) != dc.GetBitCount())
+      return false;
+    const size_t stride = static_cast<size_t>(((pixels * dc.GetBitCount() + 32) / 32) * 4);
+    BYTE* base = m_oBlock.Alloc(GMEM_MOVEABLE, 2 * stride + static_cast<size_t>(pixels));
+    if (base == nullptr) return false;
+    m_pTarget = base;
+    m_pColour = base + stride;
+    m_pCoverage = base + 2 * stride;
+    return true;
+  }
+
+  void Paint(PKelDraw& dc, LONG x0, LONG x1, LONG y, const BYTE* glyph) {
+    const size_t n = static_cast<size_t>(int64_t{x1} - x0 + 1);
+    dc.GetBrush()->GetHorLine(x0, x1, y, m_pColour);
+    dc.GetHorLine(x0, x1, y, m_pTarget);
+    if (PShield* shield = dc.GetShield()) {
+      shield->GetHorLine(x0, x1, y, m_pCoverage);
+    } else {
+      std::memset(m_pCoverage, 0, n);
+    }
+    if (PTexture* texture = dc.GetTexture()) texture->CombineTextureLine(x0, x1, y, m_pCoverage);
+    if (PKel* mask = dc.GetMask()) mask->CombineMaskLine(x0, x1, y, m_pCoverage);
+    kd::Kernels().combineLine(m_pCoverage, glyph, n);
+    dc.MixHorLineWithGrayMask(x0, x1, y, m_pColour, m_pTarget, m_pCoverage);
+  }
+
+ private:
+  PMem m_oBlock;
+  BYTE* m_pTarget = nullptr;
+  BYTE* m_pColour = nullptr;
+  BYTE* m_pCoverage = nullptr;
+};
+
+}  // namespace
+
+int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes, PFont* font) {
+  if (dc == nullptr || dc->IsEmpty() || font == nullptr || font->IsEmpty() ||
+      dc->GetBrush() == nullptr) {
+    return 0;
+  }
+  kdtext::TextLayout layout;
+  if (!kdtext::LayOut(font->GetFace(), text, bytes, &layout)) return 0;
+  const Box box = PlacedInk(*dc, x, y, layout.ink);
+  if (layout.glyphs.empty() || box.left >= box.right || box.top >= box.bottom) return 1;
+
+  kdtext::GlyphRows rows(layout, x, y);
+  PMem coverageBlock;
+  BYTE* const coverage = coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(kBandPixels));
+  RowPainter painter;
+  if (coverage == nullptr || !painter.Prepare(*dc, kBandPixels)) return 0;
+  for (int64_t bandLeft = box.left; bandLeft < box.right; bandLeft += kBandPixels) {
+    const int64_t bandRight = std::min(box.right, bandLeft + kBandPixels);
+    rows.StartBand(bandLeft, bandRight);
+    for (int64_t row = box.top; row < box.bottom; ++row) {
+      const int64_t width = bandRight - bandLeft;
+      if (!rows.Merge(row, coverage)) continue;
+      // The inked runs of the row, split at long uncovered gaps.
+      int64_t i = 0;
+      while (i < width) {
+        while (i < width && coverage[i] == 0) ++i;
+        if (i == width) break;
+        const int64_t start = i;
+        int64_t end = i;  // one past the last inked pixel of the run
+        while (i < width) {
+          if (coverage[i] != 0) {
+            end = ++i;
+          } else if (i - end >= kGapPixels) {
+            break;
+          } else {
+            ++i;
+          }
+        }
+        painter.Paint(*dc, static_cast<LONG>(bandLeft + start), static_cast<LONG>(bandLeft + end - 1),
+                      static_cast<LONG>(row), coverage + start);
+      }
+    }
+  }
+  return 1;
+}
