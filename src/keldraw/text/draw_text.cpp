@@ -22,8 +22,8 @@ namespace {
 // Columns of the text painted at a time: the coverage row and the pipeline's lines are
 // this wide, whatever the text's length.
 constexpr int64_t kBandPixels = 2048;
-// Runs of uncovered pixels at least this long split a row into separate spans; shorter ones
-// are cheaper to mix as they are (coverage 0 leaves the pixel).
+// Glyphs this many columns apart or more are painted as separate spans of a row; closer
+// ones share a span (the columns between them have no ink, which leaves their pixels).
 constexpr int64_t kGapPixels = 16;
 
 struct Box {
@@ -106,27 +106,10 @@ int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes,
     const int64_t bandRight = std::min(box.right, bandLeft + kBandPixels);
     rows.StartBand(bandLeft, bandRight);
     for (int64_t row = box.top; row < box.bottom; ++row) {
-      const int64_t width = bandRight - bandLeft;
-      if (!rows.Merge(row, coverage)) continue;
-      // The inked runs of the row, split at long uncovered gaps.
-      int64_t i = 0;
-      while (i < width) {
-        while (i < width && coverage[i] == 0) ++i;
-        if (i == width) break;
-        const int64_t start = i;
-        int64_t end = i;  // one past the last inked pixel of the run
-        while (i < width) {
-          if (coverage[i] != 0) {
-            end = ++i;
-          } else if (i - end >= kGapPixels) {
-            break;
-          } else {
-            ++i;
-          }
-        }
-        painter.Paint(*dc, static_cast<LONG>(bandLeft + start), static_cast<LONG>(bandLeft + end - 1),
-                      static_cast<LONG>(row), coverage + start);
-      }
+      rows.ForEachRun(row, coverage, kGapPixels, [&](int64_t first, int64_t last, const BYTE* ink) {
+        painter.Paint(*dc, static_cast<LONG>(bandLeft + first), static_cast<LONG>(bandLeft + last),
+                      static_cast<LONG>(row), ink);
+      });
     }
   }
   return 1;

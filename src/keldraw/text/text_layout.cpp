@@ -18,11 +18,6 @@ int64_t Clamp26(int64_t v, int32_t pixelSize) {
   return std::clamp(v, -limit, limit);
 }
 
-struct ShapeBuffer {
-  hb_buffer_t* buffer = hb_buffer_create();
-  ~ShapeBuffer() { hb_buffer_destroy(buffer); }
-};
-
 void AddToInk(RECT* ink, bool* any, const RECT& box) {
   if (!*any) {
     *ink = box;
@@ -39,20 +34,22 @@ void AddToInk(RECT* ink, bool* any, const RECT& box) {
 
 bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layout) {
   if ((text == nullptr && bytes != 0) || bytes > kKdMaxTextBytes) return false;
+  face->cache.Trim();
   try {
     std::vector<uint32_t> points;
     points.reserve(bytes);
     DecodeUtf8(text, bytes, &points);
-    ShapeBuffer shape;
-    hb_buffer_add_utf32(shape.buffer, points.data(), static_cast<int>(points.size()), 0,
+    hb_buffer_t* const shape = face->shapeBuffer;
+    hb_buffer_clear_contents(shape);
+    hb_buffer_add_utf32(shape, points.data(), static_cast<int>(points.size()), 0,
                         static_cast<int>(points.size()));
-    hb_buffer_guess_segment_properties(shape.buffer);
-    hb_shape(face->shaper, shape.buffer, nullptr, 0);
-    if (!hb_buffer_allocation_successful(shape.buffer)) return false;
+    hb_buffer_guess_segment_properties(shape);
+    hb_shape(face->shaper, shape, nullptr, 0);
+    if (!hb_buffer_allocation_successful(shape)) return false;
 
     unsigned int count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shape.buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(shape.buffer, &count);
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shape, &count);
+    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(shape, &count);
     layout->glyphs.clear();
     layout->glyphs.reserve(count);
     bool inked = false;
@@ -65,12 +62,12 @@ bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layou
       const int64_t originY = RoundPixels(penY + Clamp26(at.y_offset, size));
       penX += Clamp26(at.x_advance, size);
       penY += Clamp26(at.y_advance, size);
-      std::shared_ptr<const Glyph> glyph = face->cache.Find(face->face, infos[i].codepoint, size);
+      const Glyph* glyph = face->cache.Find(face->face, infos[i].codepoint, size);
       if (glyph == nullptr || glyph->width == 0 || glyph->rows == 0) continue;
       const auto left = static_cast<int32_t>(originX + glyph->left);
       const auto top = static_cast<int32_t>(face->ascent - originY - glyph->top);
       AddToInk(&layout->ink, &inked, RECT{left, top, left + glyph->width, top + glyph->rows});
-      layout->glyphs.push_back(PlacedGlyph{left, top, std::move(glyph)});
+      layout->glyphs.push_back(PlacedGlyph{left, top, glyph});
     }
     if (!inked) layout->ink = RECT{0, 0, 0, 0};
     layout->advance = RoundPixels(penX);
