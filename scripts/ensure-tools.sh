@@ -13,6 +13,11 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -e /usr/include/harfbuzz/hb.h ] || need+=(libharfbuzz-dev)
 [ -e /usr/include/fontconfig/fontconfig.h ] || need+=(libfontconfig-dev)
 [ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+# The peer benchmark's libraries, asked for by scripts/peer-bench.sh only.
+[ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/pixman-1/pixman.h ] || need+=(libpixman-1-dev)
+[ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
+[ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/opencv4/opencv2/imgproc.hpp ] || need+=(libopencv-dev)
+[ -z "${KELDRAW_PEERS:-}" ] || command -v taskset >/dev/null || need+=(util-linux)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""
