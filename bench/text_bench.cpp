@@ -1,9 +1,12 @@
 // Glyphs a second: one line of text drawn again and again with the glyph cache warm, beside
 // cairo's show_text of the same string at the same size and font (when cairo was found at
 // configure time). bench/text_pillow.py measures Pillow's ImageDraw.text the same way.
+// The same string again finds its shaping kept; BM_TextKeldrawUnshaped shapes every text.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
@@ -72,6 +75,31 @@ void BM_TextKeldrawHatchShield(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * SampleGlyphs());
 }
 BENCHMARK(BM_TextKeldrawHatchShield);
+
+// Every string new to the shaping cache: 64 strings in turn, more than it keeps.
+void BM_TextKeldrawUnshaped(benchmark::State& state) {
+  PFont font;
+  if (!font.CreateDefault(kPixels)) {
+    state.SkipWithError("no default font");
+    return;
+  }
+  PKelDraw dc;
+  dc.CreateImage(KD_TYPE_RGB24, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
+  dc.Clear(0xFFFFFF);
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(20, 40, 160));
+  dc.SelectBrush(&brush);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 64; ++i) texts.push_back(std::string(kSample).replace(0, 2, std::to_string(10 + i)));
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[next++ % texts.size()];
+    benchmark::DoNotOptimize(KdDrawText(&dc, 4, 4, text.data(), text.size(), &font));
+  }
+  dc.SelectBrush(nullptr);
+  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+}
+BENCHMARK(BM_TextKeldrawUnshaped);
 
 void BM_TextMeasure(benchmark::State& state) {
   PFont font;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "keldraw/text/font.h"
+#include "keldraw/text/shape_cache_p.h"
 
 namespace kdtext {
 
@@ -64,4 +65,5 @@ struct PFont::Face {
   int32_t descent = 0;
   int32_t lineHeight = 0;
   kdtext::GlyphCache cache;
+  kdtext::ShapeCache shapes;
 };

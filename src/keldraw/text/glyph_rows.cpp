@@ -8,7 +8,7 @@ namespace kdtext {
 GlyphRows::GlyphRows(TextLayout& layout, LONG x, LONG y) : m_oLayout(layout), m_llX(x), m_llY(y) {
   std::sort(layout.glyphs.begin(), layout.glyphs.end(),
             [](const PlacedGlyph& a, const PlacedGlyph& b) { return a.left < b.left; });
-  for (const PlacedGlyph& g : layout.glyphs) m_llMaxWidth = std::max<int64_t>(m_llMaxWidth, g.glyph->width);
+  for (const PlacedGlyph& g : layout.glyphs) m_llMaxWidth = std::max<int64_t>(m_llMaxWidth, g.width);
 }
 
 void GlyphRows::StartBand(int64_t left, int64_t right) {

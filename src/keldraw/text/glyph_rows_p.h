@@ -28,16 +28,16 @@ class GlyphRows {
     for (size_t i = m_nFirst; i < m_nEnd; ++i) {
       const PlacedGlyph& placed = m_oLayout.glyphs[i];
       const int64_t top = m_llY + placed.top;
-      if (row < top || row >= top + placed.glyph->rows) continue;
+      if (row < top || row >= top + placed.rows) continue;
       const int64_t left = m_llX + placed.left - m_llBandLeft;
       const int64_t c0 = std::max<int64_t>(left, 0);
-      const int64_t c1 = std::min<int64_t>(left + placed.glyph->width, m_llBandRight - m_llBandLeft);
+      const int64_t c1 = std::min<int64_t>(left + placed.width, m_llBandRight - m_llBandLeft);
       if (c0 >= c1) continue;
       if (end < 0 || c0 - end >= gap) {
         if (end >= 0) paint(start, end - 1, out + start);
         start = end = c0;
       }
-      const uint8_t* src = placed.glyph->coverage.data() + (row - top) * placed.glyph->width;
+      const uint8_t* src = placed.coverage + (row - top) * placed.width;
       // Where the glyph overlaps the run the stronger ink wins; beyond, it is copied.
       const int64_t overlap = std::min(c1, end);
       if (c0 < overlap) MaxInto(out + c0, src + (c0 - left), overlap - c0);

@@ -11,10 +11,14 @@
 
 namespace kdtext {
 
+// A glyph's coverage where the text puts it; what drawing reads of it sits here, so that
+// walking the glyphs of a row touches one array.
 struct PlacedGlyph {
   int32_t left;  // the glyph's first column and top row, relative to the position
   int32_t top;
-  const Glyph* glyph;  // never null, never empty; owned by the face's cache
+  int32_t width;
+  int32_t rows;
+  const uint8_t* coverage;  // width * rows bytes, owned by the face's glyph cache
 };
 
 struct TextLayout {
