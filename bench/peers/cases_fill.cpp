@@ -11,6 +11,7 @@ namespace {
 
 constexpr BYTE kRed = 30, kGreen = 60, kBlue = 90;
 constexpr uint32_t kPixman = 0xFF000000u | uint32_t(kRed) << 16 | uint32_t(kGreen) << 8 | kBlue;
+constexpr uint64_t kPixelValue = uint64_t(kRed) << 16 | uint64_t(kGreen) << 8 | kBlue;  // 24 bits
 constexpr int32_t kRects = 100000, kRectSide = 8, kPixels = 100000;
 
 // A context of the case's size with a solid brush selected.
@@ -165,9 +166,8 @@ std::unique_ptr<Case> SetPixels() {
   auto c = std::make_unique<Case>();
   c->id = "pixels-set";
   c->what = "100,000 PKel::SetPixel at random places, 24-bit";
-  const uint64_t value = uint64_t(kRed) << 16 | uint64_t(kGreen) << 8 | kBlue;
-  c->keldraw = {"keldraw", [s] { s->dc.Clear(0); }, [s, value] {
-                  for (const POINT& p : s->places) s->dc.SetPixel(p.x, p.y, value);
+  c->keldraw = {"keldraw", [s] { s->dc.Clear(0); }, [s] {
+                  for (const POINT& p : s->places) s->dc.SetPixel(p.x, p.y, kPixelValue);
                 }};
   c->peers.push_back(DirectStore(s));
   return c;

@@ -10,8 +10,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double TimeOnce(const Side& side) {
-  if (side.reset) side.reset();
+double TimeOnce(const Side& side, bool reset) {
+  if (reset && side.reset) side.reset();
   const Clock::time_point start = Clock::now();
   side.run();
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -37,8 +37,10 @@ bool RunCase(Case& c, const RunOptions& options) {
   std::vector<std::vector<double>> theirs(c.peers.size());
   const Clock::time_point start = Clock::now();
   for (int r = 0; r < options.repetitions; ++r) {
-    mine.push_back(TimeOnce(c.keldraw));
-    for (size_t p = 0; p < c.peers.size(); ++p) theirs[p].push_back(TimeOnce(c.peers[p].side));
+    const bool reset = r == 0 || c.resetEveryRun;
+    mine.push_back(TimeOnce(c.keldraw, reset));
+    for (size_t p = 0; p < c.peers.size(); ++p)
+      theirs[p].push_back(TimeOnce(c.peers[p].side, reset));
     const double spent = std::chrono::duration<double>(Clock::now() - start).count();
     if (r >= 2 && spent > options.budgetSeconds) break;
   }

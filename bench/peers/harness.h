@@ -31,7 +31,7 @@ class Random {
 
 struct Side {
   std::string name;
-  std::function<void()> reset;  // untimed, before every run; may be empty
+  std::function<void()> reset;  // untimed: puts the side's pixels in the case's start state
   std::function<void()> run;    // the timed work
 };
 
@@ -49,6 +49,9 @@ struct Case {
   std::vector<Peer> peers;
   // keldraw's pixels against the rule they must follow, after a fresh run; may be empty.
   std::function<std::string()> check;
+  // Reset before every timed run (a flood fill finds nothing left to fill otherwise); other
+  // cases repeat their work over their own last result, reset before the first run only.
+  bool resetEveryRun = false;
 };
 
 struct CaseEntry {

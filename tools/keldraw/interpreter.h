@@ -134,6 +134,7 @@ class Interpreter {
   int64_t m_llPixelsMade = 0;
   int64_t m_llScriptWork = 0;
   int32_t m_nSaves = 0;
+  std::ostream* m_pNotes = nullptr;  // the running script's error stream, for notes
   StagedOutputs m_oOutputs;
   ProgressReporter m_oProgress;
 };
