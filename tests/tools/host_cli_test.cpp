@@ -6,6 +6,7 @@
 
 #include "host_test_util.h"
 #include "keldraw/cli.h"
+#include "keldraw/module/version.h"
 #include "keldraw/command_table.h"
 #include "keldraw/script_error.h"
 #include "keldraw/script_reader.h"
@@ -49,6 +50,7 @@ TEST(HostCli, UsageErrorsAndHelp) {
       {{"demo", "--help"}, kExitOk, "default gallery.png"},
       {{"info", "--help"}, kExitOk, "row order"},
       {{"--help"}, kExitOk, "The script language"},
+      {{"--version"}, kExitOk, "keldraw " KD_VERSION_STRING " (library " KD_VERSION_STRING},
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;

@@ -12,6 +12,8 @@
 #include "keldraw/command_table.h"
 #include "keldraw/image_files.h"
 #include "keldraw/interpreter.h"
+#include "keldraw/module/module.h"
+#include "keldraw/module/version.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/progress.h"
 #include "keldraw/script_error.h"
@@ -23,8 +25,9 @@ constexpr const char* kUsage =
     "usage: keldraw render SCRIPT [-o OUT] [--quiet]   run a drawing script\n"
     "       keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n"
     "                                                   render the built-in gallery\n"
-    "       keldraw info FILE                           describe a BMP or PNG file\n"
-    "       keldraw COMMAND --help                      help on one of them\n";
+    "       keldraw info FILE                           describe a BMP, PNG or JPEG file\n"
+    "       keldraw COMMAND --help                      help on one of them\n"
+    "       keldraw --version                           the program's and library's version\n";
 
 void PrintLanguage(std::ostream& out) {
   const Limits limits;
@@ -54,8 +57,9 @@ void PrintRenderHelp(std::ostream& out) {
   out << "usage: keldraw render SCRIPT [-o OUT] [--quiet]\n\n"
          "Runs the drawing script SCRIPT (- reads standard input). The images it saves are\n"
          "written when it has run to its end; with -o OUT every save goes to OUT instead,\n"
-         "and a script that saves nothing has its current context written there. PNG for a\n"
-         "name ending in .png, else BMP. A progress bar shows on a terminal unless --quiet.\n"
+         "and a script that saves nothing has its current context written there. The file's\n"
+         "format follows its extension: .bmp, .png, .jpg or .jpeg (JPEG at quality 90).\n"
+         "A progress bar shows on a terminal unless --quiet.\n"
          "Exit status: 0 done, 1 a file could not be written, 2 an error in the script or a\n"
          "file that cannot be read, 128 + N stopped by signal N: 130 Ctrl-C, 143 SIGTERM,\n"
          "129 SIGHUP (nothing is written).\n\n";
@@ -66,14 +70,15 @@ void PrintDemoHelp(std::ostream& out) {
   out << "usage: keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n\n"
          "Renders the built-in gallery script, which shows every capability of the library,\n"
          "into OUT (default gallery.png). --script prints the script instead. The gallery's\n"
-         "library shapes come from the shape library FILE, by default data/_default.shp of\n"
-         "the source folder (found from the current directory or from build/<preset>/).\n";
+         "library shapes come from the shape library FILE, by default the _default.shp\n"
+         "installed with the program (share/keldraw/ beside its bin/), or data/_default.shp\n"
+         "of the source folder when it runs from its build folder.\n";
 }
 
 void PrintInfoHelp(std::ostream& out) {
   out << "usage: keldraw info FILE\n\n"
-         "Prints the kind of a BMP or PNG file and, as the library reads it, its type code,\n"
-         "size, bit count, palette size and row order.\n";
+         "Prints the kind of a BMP, PNG or JPEG file and, as the library reads it, its type\n"
+         "code, size, bit count, palette size and row order.\n";
 }
 
 struct RenderArgs {
@@ -145,35 +150,41 @@ int OpenScript(const std::string& path, std::string* message) {
   return fd;
 }
 
-// The gallery's library-shape pens need the shape library; the program looks for it in the
-// source folder's data/ (from the current directory, then from beside the program in
-// build/<preset>/) unless --shapes names it. A library loaded already stays.
-void PreloadShapeLibrary(const std::string& explicitPath) {
-  if (!PPen::m_oExtShape.IsEmpty()) return;
+// The gallery's library-shape pens need the shape library: the file of --shapes, else the
+// one installed beside the program (KD_SHAPES_FROM_BIN, relative to its folder), else the
+// source folder's data/ as seen from a build folder (build/<preset>/) or the current
+// directory. A library loaded already stays. false with a message when none loads.
+bool PreloadShapeLibrary(const std::string& explicitPath, std::string* message) {
+  if (!PPen::m_oExtShape.IsEmpty()) return true;
   std::vector<std::string> candidates;
   if (!explicitPath.empty()) {
     candidates.push_back(explicitPath);
   } else {
-    candidates.push_back("data/_default.shp");
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
       std::string dir(self, static_cast<size_t>(n));
       dir = dir.substr(0, dir.rfind('/') + 1);
+      candidates.push_back(dir + KD_SHAPES_FROM_BIN);
       candidates.push_back(dir + "../../data/_default.shp");
     }
+    candidates.push_back("data/_default.shp");
   }
   const Limits limits;
   for (const std::string& path : candidates) {
     std::vector<BYTE> bytes;
-    std::string message;
     PKel probe;
     ImageFileKind kind = ImageFileKind::kBmp;
-    if (ReadFileBytes(path, limits.maxFileBytes, &bytes, &message) &&
-        DecodeImage(bytes, limits, &probe, &kind, &message) && PPen::LoadShape(path.c_str())) {
-      return;
+    if (ReadFileBytes(path, limits.maxFileBytes, &bytes, message) &&
+        DecodeImage(bytes, limits, &probe, &kind, message) && PPen::LoadShape(path.c_str())) {
+      return true;
     }
   }
+  *message = explicitPath.empty()
+                 ? "the shape library _default.shp is not installed beside the program; "
+                   "name one with --shapes FILE"
+                 : "'" + explicitPath + "' is not a shape library: " + *message;
+  return false;
 }
 
 // Runs the script text, or the script read from the descriptor when text is null.
@@ -205,6 +216,12 @@ int RunKeldraw(const std::vector<std::string>& args, std::ostream& out, std::ost
     return kExitScript;
   }
   const std::string& command = args[0];
+  if (command == "--version") {
+    out << "keldraw " << KD_VERSION_STRING << " (library " << KdGetVersion() << "; image files BMP"
+        << (KdHaveImageFormat(KD_FILE_PNG) ? ", PNG" : "")
+        << (KdHaveImageFormat(KD_FILE_JPEG) ? ", JPEG" : "") << ")\n";
+    return kExitOk;
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     out << kUsage << "\n";
     PrintLanguage(out);
@@ -228,7 +245,10 @@ int RunKeldraw(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitOk;
       }
       if (options.output.empty()) options.output = "gallery.png";
-      PreloadShapeLibrary(options.shapes);
+      if (!PreloadShapeLibrary(options.shapes, &message)) {
+        err << "keldraw demo: " << message << "\n";
+        return kExitIo;
+      }
       const std::string gallery = GalleryScript();
       return RunScript("gallery", &gallery, -1, options, out, err, progressHook);
     }

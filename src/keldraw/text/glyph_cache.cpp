@@ -44,10 +44,10 @@ bool CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph) {
   return true;
 }
 
-std::shared_ptr<const Glyph> Render(FT_Face face, uint32_t index, int32_t pixelSize) {
+std::unique_ptr<Glyph> Render(FT_Face face, uint32_t index, int32_t pixelSize) {
   if (FT_Load_Glyph(face, index, kGlyphLoadFlags) != 0) return nullptr;
   FT_GlyphSlot slot = face->glyph;
-  auto glyph = std::make_shared<Glyph>();
+  auto glyph = std::make_unique<Glyph>();
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_BBox box;
     FT_Outline_Get_CBox(&slot->outline, &box);
@@ -75,24 +75,24 @@ std::shared_ptr<const Glyph> Render(FT_Face face, uint32_t index, int32_t pixelS
 
 }  // namespace
 
-std::shared_ptr<const Glyph> GlyphCache::Find(FT_Face face, uint32_t index, int32_t pixelSize) {
-  const auto found = m_aGlyphs.find(index);
-  if (found != m_aGlyphs.end()) return found->second;
-  std::shared_ptr<const Glyph> glyph;
+const Glyph* GlyphCache::Find(FT_Face face, uint32_t index, int32_t pixelSize) {
+  if (index < m_aGlyphs.size() && m_aGlyphs[index] != nullptr) return m_aGlyphs[index].get();
+  // Glyph indices are 16-bit in every font format FreeType reads.
+  if (index >= static_cast<uint32_t>(face->num_glyphs) || index > 0xFFFF) return nullptr;
   try {
-    glyph = Render(face, index, pixelSize);
+    std::unique_ptr<Glyph> glyph = Render(face, index, pixelSize);
     if (glyph == nullptr) return nullptr;
-    const size_t bytes = glyph->coverage.size() + sizeof(Glyph);
-    if (m_nBytes + bytes > kMaxCacheBytes) Clear();
-    m_aGlyphs.emplace(index, glyph);
-    m_nBytes += bytes;
+    if (index >= m_aGlyphs.size()) m_aGlyphs.resize(static_cast<size_t>(face->num_glyphs));
+    m_nBytes += glyph->coverage.size() + sizeof(Glyph);
+    m_aGlyphs[index] = std::move(glyph);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  return glyph;
+  return m_aGlyphs[index].get();
 }
 
-void GlyphCache::Clear() {
+void GlyphCache::Trim() {
+  if (m_nBytes <= kMaxCacheBytes) return;
   m_aGlyphs.clear();
   m_nBytes = 0;
 }
