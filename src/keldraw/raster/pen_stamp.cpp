@@ -2,6 +2,7 @@
 // the pen's line state, which calls DrawPixel back once per stamp.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "keldraw/context/kel_draw.h"
@@ -38,10 +39,40 @@ bool Contains(const RECT& outer, const RECT& inner) {
          inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
 }
 
+bool AllZero(const BYTE* coverage, int64_t n) {
+  for (int64_t i = 0; i < n; ++i)
+    if (coverage[i] != 0) return false;
+  return true;
+}
+
 // The row mixer of an image type of whole-byte pixels, as the image's own mixing picks it;
 // null for the sub-byte types, which go through the image.
 kd::MixLineFn WholeByteMixer(const PKel& image) {
   return image.GetBitCount() >= 8 ? kd::MixKernelOfType(image.GetImageType()) : nullptr;
+}
+
+// A stamp of a 1-pixel pen at (x, y) inside a non-repeating whole-byte image with nothing
+// selected that filters: the one pixel is mixed in place, or set at full paint, without the
+// row loop. False, with nothing done, for any other stamp.
+bool StampOnePixel(PKelDraw& dc, PPen& pen, int64_t x, int64_t y) {
+  const int32_t bits = dc.GetBitCount();
+  if (bits < 8 || dc.IsEnableRepeat() || x < 0 || y < 0 || x >= dc.GetImageWidth() ||
+      y >= dc.GetImageHeight() || dc.GetShield() != nullptr || dc.GetTexture() != nullptr ||
+      dc.GetMask() != nullptr || pen.GetBitCount() != bits || pen.GetPenBuffer1() == nullptr ||
+      pen.GetPenBuffer2() == nullptr ||
+      static_cast<int64_t>(pen.GetPenBuffer1Bytes()) < bits / 8 + 1 ||
+      static_cast<int64_t>(pen.GetColorLineBytes()) < bits / 8 + 1)
+    return false;
+  const BYTE* cov = pen.GetShapeRowBits(0, 0, 0);
+  const kd::MixLineFn mix = WholeByteMixer(dc);
+  if (cov == nullptr || mix == nullptr) return false;
+  const BYTE* colour = pen.GetHorLine(0, 0, 0);
+  BYTE* stored = dc.GetRowBits(static_cast<LONG>(y)) + x * (bits / 8);
+  if (cov[0] == 0)
+    std::memcpy(stored, colour, static_cast<size_t>(bits / 8));
+  else
+    mix(stored, colour, stored, cov, 1);
+  return true;
 }
 
 }  // namespace
@@ -56,6 +87,12 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
     y /= 8;
   }
   const int64_t s = pen->GetPenSize();
+  if (s == 1 && StampOnePixel(*this, *pen, x, y)) {
+    const RECT changed{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 1),
+                       static_cast<LONG>(y + 1)};
+    if (!Contains(m_rcInvalid, changed)) xInvalidate(changed);
+    return 1;
+  }
   int64_t x0 = x - s / 2;
   int64_t y0 = y - s / 2;
   int64_t c0 = 0, c1 = s - 1, r0 = 0, r1 = s - 1;
@@ -125,7 +162,12 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
     if (m_poMask != nullptr) m_poMask->CombineMaskLine(lx0, lx1, yr, coverage);
     if (mix != nullptr) {
       BYTE* stored = GetRowBits(yr) + xa * pixelBytes;
-      mix(stored, colour, stored, cov, static_cast<size_t>(n));
+      // Full paint throughout is the colour, as the mixers copy it, without reading the
+      // stored pixels first (a single pixel's read is most of its cost).
+      if (cov[0] == 0 && AllZero(cov, n))
+        std::memcpy(stored, colour, static_cast<size_t>(n * pixelBytes));
+      else
+        mix(stored, colour, stored, cov, static_cast<size_t>(n));
       mixed = true;
     } else {
       MixHorLineWithGrayMask(lx0, lx1, yr, colour, target, cov);
