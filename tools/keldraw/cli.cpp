@@ -1,6 +1,11 @@
 #include "keldraw/cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <iomanip>
 
@@ -55,8 +60,9 @@ void PrintRenderHelp(std::ostream& out) {
          "and a script that saves nothing has its current context written there. The file's\n"
          "format follows its extension: .bmp, .png, .jpg or .jpeg (JPEG at quality 90).\n"
          "A progress bar shows on a terminal unless --quiet.\n"
-         "Exit status: 0 done, 1 a file could not be written, 2 an error in the script,\n"
-         "130 interrupted by Ctrl-C (nothing is written).\n\n";
+         "Exit status: 0 done, 1 a file could not be written, 2 an error in the script or a\n"
+         "file that cannot be read, 128 + N stopped by signal N: 130 Ctrl-C, 143 SIGTERM,\n"
+         "129 SIGHUP (nothing is written).\n\n";
   PrintLanguage(out);
 }
 
@@ -121,28 +127,27 @@ bool ReadOptions(const std::vector<std::string>& args, bool wantScript, RenderAr
   return true;
 }
 
-bool ReadScriptText(const std::string& path, const Limits& limits, std::string* text,
-                    std::string* message) {
-  std::vector<BYTE> bytes;
-  if (path == "-") {
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(0, buffer, sizeof buffer)) != 0) {
-      if (got < 0) {
-        *message = "cannot read standard input";
-        return false;
-      }
-      text->append(buffer, static_cast<size_t>(got));
-      if (static_cast<int64_t>(text->size()) > limits.maxFileBytes) {
-        *message = "the script is larger than the host's limit";
-        return false;
-      }
-    }
-    return true;
+// Opens a script file for reading: a regular file, or standard input for "-". The
+// descriptor, or -1 with a message.
+int OpenScript(const std::string& path, std::string* message) {
+  if (path == "-") return 0;
+  // Non-blocking, so that naming a pipe cannot hang the run before fstat refuses it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *message = "cannot read '" + path + "': " + std::strerror(errno);
+    return -1;
   }
-  if (!ReadFileBytes(path, limits.maxFileBytes, &bytes, message)) return false;
-  text->assign(bytes.begin(), bytes.end());
-  return true;
+  struct stat info {};
+  const char* fault = fstat(fd, &info) != 0 ? std::strerror(errno)
+                      : S_ISDIR(info.st_mode) ? "it is a directory"
+                      : !S_ISREG(info.st_mode) ? "not a regular file"
+                                               : nullptr;
+  if (fault != nullptr) {
+    *message = "cannot read '" + path + "': " + fault;
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 // The gallery's library-shape pens need the shape library: the file of --shapes, else the
@@ -182,17 +187,22 @@ bool PreloadShapeLibrary(const std::string& explicitPath, std::string* message) 
   return false;
 }
 
-int RunScript(const std::string& name, const std::string& text, const RenderArgs& options,
+// Runs the script text, or the script read from the descriptor when text is null.
+int RunScript(const std::string& name, const std::string* text, int fd, const RenderArgs& options,
               std::ostream& out, std::ostream& err, const std::function<void()>& progressHook) {
   HostOptions host;
   host.report = &out;
   host.progressBar = !options.quiet && isatty(2) != 0;
   host.outputOverride = options.output;
   host.progressHook = progressHook;
+  // The guard is up before the first read, so a signal while a script is read from a
+  // pipe ends the run like one while it draws.
   InterruptGuard guard;
   ClearInterrupt();
   Interpreter interpreter(host);
-  const int status = interpreter.Run(name, text, err);
+  ScriptSource source = text != nullptr ? ScriptSource(*text)
+                                        : ScriptSource(fd, host.limits.maxFileBytes, InterruptRequested);
+  const int status = interpreter.Run(name, source, err);
   ClearInterrupt();
   return status;
 }
@@ -239,15 +249,18 @@ int RunKeldraw(const std::vector<std::string>& args, std::ostream& out, std::ost
         err << "keldraw demo: " << message << "\n";
         return kExitIo;
       }
-      return RunScript("gallery", GalleryScript(), options, out, err, progressHook);
+      const std::string gallery = GalleryScript();
+      return RunScript("gallery", &gallery, -1, options, out, err, progressHook);
     }
-    std::string text;
-    if (!ReadScriptText(options.script, Limits(), &text, &message)) {
+    const int fd = OpenScript(options.script, &message);
+    if (fd < 0) {
       err << "keldraw render: " << message << "\n";
-      return kExitIo;
+      return kExitScript;
     }
-    return RunScript(options.script == "-" ? "<stdin>" : options.script, text, options, out,
-                     err, progressHook);
+    const int status = RunScript(options.script == "-" ? "<stdin>" : options.script, nullptr, fd,
+                                 options, out, err, progressHook);
+    if (fd != 0) close(fd);
+    return status;
   }
   if (command == "info") {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {
