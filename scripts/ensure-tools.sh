@@ -9,6 +9,13 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/png.h ] || need+=(libpng-dev)
+[ -e /usr/include/pybind11/pybind11.h ] || need+=(pybind11-dev)
+compgen -G "/usr/include/python3*/Python.h" >/dev/null || need+=(python3-dev)
+/usr/bin/python3 -c "import numpy" 2>/dev/null || need+=(python3-numpy)
+/usr/bin/python3 -c "import pytest" 2>/dev/null || need+=(python3-pytest)
+/usr/bin/python3 -c "import dask" 2>/dev/null || need+=(python3-dask)
+/usr/bin/python3 -c "import distributed" 2>/dev/null || need+=(python3-distributed)
+/usr/bin/python3 -c "import PIL" 2>/dev/null || need+=(python3-pil)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""
