@@ -77,11 +77,12 @@ def pack(values, type):
     raise ValueError("pack is for the 1-, 4- and 16-bit types")
 
 
-def _from_array(cls, array, type, flags=0, palette=None):
+def _from_array(cls, array, type, flags=0, palette=None, width=None):
     """A new image of the type holding a copy of the array.
 
     The array has the shape array() gives for the type: (h, w, channels) for whole-byte
-    types ((h, w) is accepted for one channel), the packed (h, row bytes) for the others.
+    types ((h, w) is accepted for one channel), the packed (h, row bytes) for the others,
+    whose width is `width` (default: every bit of the row bytes).
     """
     a = np.asarray(array)
     if type in _CHANNELS:
@@ -94,7 +95,10 @@ def _from_array(cls, array, type, flags=0, palette=None):
         if a.ndim != 2:
             raise ValueError("this type needs the packed (h, row bytes) array")
         height = a.shape[0]
-        width = a.shape[1] * 8 // _BITS[type]
+        if width is None:
+            width = a.shape[1] * 8 // _BITS[type]
+        if (width * _BITS[type] + 7) // 8 != a.shape[1]:
+            raise ValueError("%d row bytes do not hold %d pixels" % (a.shape[1], width))
     else:
         raise ValueError("unknown image type %r" % (type,))
     image = cls()
@@ -145,7 +149,7 @@ def _to_pillow(self):
         return Image.fromarray(self.array()[:, :, 0].copy(), "L")
     if kind in (KD_TYPE_PAL8, KD_TYPE_PAL4, KD_TYPE_MONO, KD_TYPE_GRAY4):
         view = self.array()
-        indices = view[:, :, 0] if kind == KD_TYPE_PAL8 else unpack(view, kind, view.shape[1] if False else self.GetImageWidth())
+        indices = view[:, :, 0] if kind == KD_TYPE_PAL8 else unpack(view, kind, self.GetImageWidth())
         image = Image.fromarray(np.ascontiguousarray(indices, dtype=np.uint8), "P")
         entries = self.GetPaletteEntries()
         image.putpalette(entries[:, 2::-1].reshape(-1).tolist())

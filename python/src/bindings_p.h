@@ -27,10 +27,31 @@ struct PyState {
 // The objects Python makes. A context also keeps a reference to each Python object selected
 // into it, so that the object lives while it is selected.
 class PyKel : public PKel, public PyState {};
+// A Python object held by a context, with the library object it stands for.
+struct Slot {
+  py::object object = py::none();
+  const void* pointer = nullptr;
+  void Hold(const py::object& o, const void* p) {
+    object = o;
+    pointer = p;
+  }
+  // The reference goes when the caller's copy goes (after the library let go of it).
+  py::object Release() {
+    py::object released = std::move(object);
+    object = py::none();
+    pointer = nullptr;
+    return released;
+  }
+  // The held object when the library still has it selected, else None.
+  py::object Get(const void* selected) const {
+    return selected != nullptr && selected == pointer ? object : py::none();
+  }
+};
+
 class PyKelDraw : public PKelDraw, public PyState {
  public:
   ~PyKelDraw() override;
-  py::object texture, shield, pen, brush, mask;
+  Slot texture, shield, pen, brush, mask;
 };
 class PyPen : public PPen, public PyState {};
 class PyBrush : public PBrush, public PyState {};

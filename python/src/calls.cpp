@@ -40,7 +40,7 @@ void CheckReplaceable(PKel& image) {
 namespace {
 void ClearMaskSlot(PKelDraw* context) {
   if (auto* py = dynamic_cast<PyKelDraw*>(context)) {
-    py::object released = std::move(py->mask);
+    py::object released = py->mask.Release();
   }
 }
 }  // namespace
@@ -52,9 +52,8 @@ void DropSelections(PKel& image) {
     dc->SelectPen(nullptr);
     dc->SelectBrush(nullptr);
     dc->SelectMask(nullptr);
-    py::object texture = std::move(dc->texture), shield = std::move(dc->shield),
-               pen = std::move(dc->pen), brush = std::move(dc->brush),
-               mask = std::move(dc->mask);
+    py::object released[] = {dc->texture.Release(), dc->shield.Release(), dc->pen.Release(),
+                             dc->brush.Release(), dc->mask.Release()};
   }
   for (PKelDraw* c = PKelDraw::m_poKelDrawFirst; c != nullptr; c = c->GetNext()) {
     if (c->GetMask() == &image) {

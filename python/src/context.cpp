@@ -16,28 +16,31 @@ RECT* RectOrNull(OptRect& rect) { return rect ? &*rect : nullptr; }
 
 PyKelDraw& Py(PKelDraw& dc) { return dynamic_cast<PyKelDraw&>(dc); }
 
-// The Python object held in a slot when the library still has it selected there.
-py::object Held(const py::object& slot, const void* selected) {
-  if (selected == nullptr || slot.is_none()) return py::none();
-  if (slot.cast<CObject*>() != static_cast<const CObject*>(selected)) return py::none();
-  return slot;
+// The library object of a Python argument of the class T (None: null); TypeError for
+// any other type.
+template <class T>
+T* ObjectArg(const py::object& o, const char* what) {
+  if (o.is_none()) return nullptr;
+  if (!py::isinstance<T>(o)) throw py::type_error(std::string("expected ") + what + " or None");
+  return o.cast<T*>();
 }
 
 // One selection protocol for the four counted slots: the previous Python object is
 // returned, the new one is held while the library keeps it selected.
 template <class T>
-py::object Select(PKelDraw& dc, py::object PyKelDraw::*slot, T* (PKelDraw::*get)() const,
-                  T* (PKelDraw::*select)(T*), const py::object& object) {
+py::object Select(PKelDraw& dc, Slot PyKelDraw::*slot, T* (PKelDraw::*get)() const,
+                  T* (PKelDraw::*select)(T*), const py::object& object, const char* what) {
   PyKelDraw& self = Py(dc);
   CheckIdle(self);
-  T* next = object.is_none() ? nullptr : object.cast<T*>();
+  T* next = ObjectArg<T>(object, what);
   if (next != nullptr) CheckIdle(*next);
   T* before = (self.*get)();
   if (before != nullptr) CheckIdle(*before);
-  py::object previous = Held(self.*slot, before);
+  py::object previous = (self.*slot).Get(before);
   (self.*select)(next);
   T* now = (self.*get)();
-  self.*slot = (now != nullptr && now == next) ? object : py::object(py::none());
+  py::object released = (self.*slot).Release();
+  if (now != nullptr && now == next) (self.*slot).Hold(object, now);
   return previous;
 }
 
@@ -73,34 +76,35 @@ void BindContext(py::module_& m) {
       .def("SelectTexture",
            [](PKelDraw& dc, const py::object& o) {
              return Select<PTexture>(dc, &PyKelDraw::texture, &PKelDraw::GetTexture,
-                                     &PKelDraw::SelectTexture, o);
+                                     &PKelDraw::SelectTexture, o, "PTexture");
            })
       .def("SelectPen",
            [](PKelDraw& dc, const py::object& o) {
-             return Select<PPen>(dc, &PyKelDraw::pen, &PKelDraw::GetPen, &PKelDraw::SelectPen, o);
+             return Select<PPen>(dc, &PyKelDraw::pen, &PKelDraw::GetPen, &PKelDraw::SelectPen, o, "PPen");
            })
       .def("SelectBrush",
            [](PKelDraw& dc, const py::object& o) {
              return Select<PBrush>(dc, &PyKelDraw::brush, &PKelDraw::GetBrush,
-                                   &PKelDraw::SelectBrush, o);
+                                   &PKelDraw::SelectBrush, o, "PBrush");
            })
       .def("SelectShield",
            [](PKelDraw& dc, const py::object& o) {
              return Select<PShield>(dc, &PyKelDraw::shield, &PKelDraw::GetShield,
-                                    &PKelDraw::SelectShield, o);
+                                    &PKelDraw::SelectShield, o, "PShield");
            })
       .def("SelectMask",
            [](PKelDraw& dc, const py::object& o) -> py::object {
              PyKelDraw& self = Py(dc);
              CheckIdle(self);
-             PKel* mask = o.is_none() ? nullptr : o.cast<PKel*>();
+             PKel* mask = ObjectArg<PKel>(o, "PKel");
              PKel* before = self.GetMask();
-             py::object previous = Held(self.mask, before);
-             if (before == &self) previous = py::cast(&self, py::return_value_policy::reference);
+             py::object previous = self.mask.Get(before);
+             if (before == &self) previous = py::cast(static_cast<PKelDraw*>(&self), py::return_value_policy::reference);
              if (self.SelectMask(mask) == nullptr && before != nullptr) return py::none();
              if (self.GetMask() != mask) return py::none();
              // A context that is its own mask holds no reference to itself.
-             self.mask = (mask == nullptr || mask == &self) ? py::object(py::none()) : o;
+             py::object released = self.mask.Release();
+             if (mask != nullptr && mask != &self) self.mask.Hold(o, mask);
              return previous;
            })
       .def("IsSelect",
@@ -111,27 +115,23 @@ void BindContext(py::module_& m) {
              PyKelDraw& self = Py(dc);
              CheckIdle(self);
              if (o.is_none()) return py::none();
-             auto* object = o.cast<PGDIObject*>();
+             auto* object = ObjectArg<PGDIObject>(o, "a drawing object");
              if (self.UnSelect(object) == nullptr) return py::none();
-             for (py::object* slot : {&self.texture, &self.shield, &self.pen, &self.brush}) {
-               if (!slot->is_none() && slot->cast<CObject*>() == object) {
-                 py::object released = std::move(*slot);
-                 *slot = py::none();
-                 return released;
-               }
+             for (Slot* slot : {&self.texture, &self.shield, &self.pen, &self.brush}) {
+               if (slot->pointer == object) return slot->Release();
              }
              return o;
            })
       .def("GetMask",
            [](PKelDraw& dc) -> py::object {
              PyKelDraw& self = Py(dc);
-             if (self.GetMask() == &self) return py::cast(&self, py::return_value_policy::reference);
-             return Held(self.mask, self.GetMask());
+             if (self.GetMask() == &self) return py::cast(static_cast<PKelDraw*>(&self), py::return_value_policy::reference);
+             return self.mask.Get(self.GetMask());
            })
-      .def("GetTexture", [](PKelDraw& dc) { return Held(Py(dc).texture, dc.GetTexture()); })
-      .def("GetShield", [](PKelDraw& dc) { return Held(Py(dc).shield, dc.GetShield()); })
-      .def("GetPen", [](PKelDraw& dc) { return Held(Py(dc).pen, dc.GetPen()); })
-      .def("GetBrush", [](PKelDraw& dc) { return Held(Py(dc).brush, dc.GetBrush()); })
+      .def("GetTexture", [](PKelDraw& dc) { return Py(dc).texture.Get(dc.GetTexture()); })
+      .def("GetShield", [](PKelDraw& dc) { return Py(dc).shield.Get(dc.GetShield()); })
+      .def("GetPen", [](PKelDraw& dc) { return Py(dc).pen.Get(dc.GetPen()); })
+      .def("GetBrush", [](PKelDraw& dc) { return Py(dc).brush.Get(dc.GetBrush()); })
       .def("GetNext", [](PKelDraw& dc) { return ContextObject(dc.GetNext()); })
       .def("GetPrev",
            [](PKelDraw& dc) {

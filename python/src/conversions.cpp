@@ -108,7 +108,8 @@ size_t LineBytes(int64_t count, int32_t bits) {
 
 namespace {
 py::buffer_info ByteBuffer(const py::buffer& buffer, bool writable, size_t bytes) {
-  py::buffer_info info = buffer.request(writable);
+  py::buffer_info info = buffer.request();
+  if (writable && info.readonly) throw py::type_error("the row buffer must be writable");
   if (info.itemsize != 1 || (info.ndim > 0 && info.strides.back() != 1))
     throw py::type_error("a row buffer must be contiguous bytes");
   py::ssize_t expected = 1;
