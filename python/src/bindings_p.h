@@ -91,10 +91,18 @@ BusyScope DrawingScope(PKelDraw& dc, CObject* extra = nullptr, CObject* more = n
 // Runs op(progress) where progress is the callback to hand to the library. With a Python
 // callable the interpreter lock is kept and the callable is called with (lo, hi, current);
 // a true result, an exception or Ctrl-C stops the operation, and the exception (or
-// KeyboardInterrupt) is raised after it. Without one the lock is released, Ctrl-C stops
-// the operation and raises KeyboardInterrupt after it.
+// KeyboardInterrupt) is raised after it. Without one the lock is released; an operation of
+// at least kInterruptiblePixels pixels (`pixels`, an estimate of its work) is stopped by
+// Ctrl-C, which then raises KeyboardInterrupt. A smaller one runs with no callback at all,
+// as C++ would call it: catching the signal would cost more than the operation, and Python
+// raises KeyboardInterrupt as soon as it returns.
+constexpr int64_t kInterruptiblePixels = int64_t{1} << 16;
 template <class Op>
-auto WithProgress(const py::object& callback, BusyScope busy, Op&& op);
+auto WithProgress(const py::object& callback, int64_t pixels, BusyScope busy, Op&& op);
+
+// Pixels of a rectangle (0 when empty) and of an image.
+int64_t AreaOf(const RECT& rect);
+int64_t AreaOf(const PKel& image);
 
 // Runs op() without the interpreter lock (operations that take no progress callback).
 template <class Op>
@@ -107,7 +115,7 @@ auto Unlocked(BusyScope busy, Op&& op) {
 // The machinery of WithProgress (calls.cpp).
 class ProgressCall {
  public:
-  explicit ProgressCall(const py::object& callback);
+  ProgressCall(const py::object& callback, int64_t pixels);
   ~ProgressCall();
   ProgressCall(const ProgressCall&) = delete;
   ProgressCall& operator=(const ProgressCall&) = delete;
@@ -118,14 +126,15 @@ class ProgressCall {
 
  private:
   bool m_bUnlocked;
+  bool m_bCatching;  // unlocked, with the signal handler in place
   bool m_bFinished = false;
   const py::object* m_poPrevious;
 };
 
 template <class Op>
-auto WithProgress(const py::object& callback, BusyScope busy, Op&& op) {
+auto WithProgress(const py::object& callback, int64_t pixels, BusyScope busy, Op&& op) {
   (void)busy;
-  ProgressCall call(callback);
+  ProgressCall call(callback, pixels);
   using Result = decltype(op(KdProgressProc{}));
   if constexpr (std::is_void_v<Result>) {
     if (call.unlocked()) {

@@ -88,6 +88,17 @@ BusyScope DrawingScope(PKelDraw& dc, CObject* extra, CObject* more) {
                    dc.GetBrush(), dc.GetTexture(), dc.GetShield(), dc.GetMask(), extra, more};
 }
 
+int64_t AreaOf(const RECT& rect) {
+  const CRect r(rect);
+  if (r.IsRectEmpty()) return 0;
+  // Each side is below 2^33, so the product fits.
+  return r.Width() * r.Height();
+}
+
+int64_t AreaOf(const PKel& image) {
+  return int64_t{image.GetImageWidth()} * image.GetImageHeight();
+}
+
 // ---- Ctrl-C while the lock is released --------------------------------------------------
 namespace {
 std::atomic<bool> g_interrupted{false};
@@ -137,11 +148,13 @@ int32_t PythonProgress(int32_t lo, int32_t hi, int32_t current) {
 }
 }  // namespace
 
-ProgressCall::ProgressCall(const py::object& callback)
-    : m_bUnlocked(callback.is_none()), m_poPrevious(t_callback) {
-  if (m_bUnlocked) {
+ProgressCall::ProgressCall(const py::object& callback, int64_t pixels)
+    : m_bUnlocked(callback.is_none()),
+      m_bCatching(m_bUnlocked && pixels >= kInterruptiblePixels),
+      m_poPrevious(t_callback) {
+  if (m_bCatching) {
     CatchInterrupts();
-  } else {
+  } else if (!m_bUnlocked) {
     if (!PyCallable_Check(callback.ptr())) throw py::type_error("progress must be callable");
     t_callback = &callback;
     t_error = nullptr;
@@ -149,20 +162,22 @@ ProgressCall::ProgressCall(const py::object& callback)
 }
 
 ProgressCall::~ProgressCall() {
-  if (m_bUnlocked) {
+  if (m_bCatching) {
     if (!m_bFinished) ReleaseInterrupts();
-  } else {
+  } else if (!m_bUnlocked) {
     t_callback = m_poPrevious;
   }
 }
 
 KdProgressProc ProgressCall::proc() const {
-  return m_bUnlocked ? &InterruptProgress : &PythonProgress;
+  if (!m_bUnlocked) return &PythonProgress;
+  return m_bCatching ? &InterruptProgress : nullptr;
 }
 
 void ProgressCall::Finish() {
   m_bFinished = true;
   if (m_bUnlocked) {
+    if (!m_bCatching) return;
     // Python's own handler hears of the interrupt: KeyboardInterrupt, or whatever the
     // program installed for SIGINT.
     if (ReleaseInterrupts()) {

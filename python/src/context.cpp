@@ -2,6 +2,7 @@
 // run without the interpreter lock unless a Python progress callback is given.
 #include "bindings_p.h"
 
+#include <algorithm>
 #include <optional>
 
 #include <pybind11/stl.h>
@@ -57,9 +58,27 @@ auto Draw(PKelDraw& dc, Op&& op) {
 }
 
 template <class Op>
-auto DrawWithProgress(PKelDraw& dc, const py::object& progress, Op&& op,
+auto DrawWithProgress(PKelDraw& dc, const py::object& progress, int64_t pixels, Op&& op,
                       CObject* extra = nullptr) {
-  return WithProgress(progress, DrawingScope(dc, extra), std::forward<Op>(op));
+  return WithProgress(progress, pixels, DrawingScope(dc, extra), std::forward<Op>(op));
+}
+
+// The work of a fill of the rectangle (null: the whole image).
+int64_t FillArea(const PKelDraw& dc, const OptRect& rect) {
+  return rect ? AreaOf(*rect) : AreaOf(dc);
+}
+
+// The work of a fill of the points' bounding box.
+int64_t BoundsArea(const POINT* points, size_t count) {
+  if (count == 0) return 0;
+  int64_t x0 = points[0].x, x1 = x0, y0 = points[0].y, y1 = y0;
+  for (size_t i = 1; i < count; ++i) {
+    x0 = std::min<int64_t>(x0, points[i].x);
+    x1 = std::max<int64_t>(x1, points[i].x);
+    y0 = std::min<int64_t>(y0, points[i].y);
+    y1 = std::max<int64_t>(y1, points[i].y);
+  }
+  return (x1 - x0 + 1) * (y1 - y0 + 1);
 }
 
 }  // namespace
@@ -172,15 +191,16 @@ void BindContext(py::module_& m) {
            })
       .def("FillRect",
            [](PKelDraw& dc, OptRect rect, const py::object& p, int32_t l, int32_t h) {
-             return ToBool(DrawWithProgress(
-                 dc, p, [&](KdProgressProc proc) { return dc.FillRect(RectOrNull(rect), proc, l, h); }));
+             return ToBool(DrawWithProgress(dc, p, FillArea(dc, rect), [&](KdProgressProc proc) {
+               return dc.FillRect(RectOrNull(rect), proc, l, h);
+             }));
            },
            py::arg("rect") = py::none(), progress, lo, hi)
       .def("BitBlt",
            [](PKelDraw& dc, LONG x, LONG y, LONG width, LONG height, PKelDraw& source, LONG sx,
               LONG sy, const py::object& p, int32_t l, int32_t h) {
              return ToBool(DrawWithProgress(
-                 dc, p,
+                 dc, p, int64_t{std::max(width, 0)} * std::max(height, 0),
                  [&](KdProgressProc proc) {
                    return dc.BitBlt(x, y, width, height, &source, sx, sy, proc, l, h);
                  },
@@ -221,7 +241,7 @@ void BindContext(py::module_& m) {
       // ---- ellipses, triangles, polygons, flood fill
       .def("FillEllipse",
            [](PKelDraw& dc, OptRect rect, const py::object& p, int32_t l, int32_t h) {
-             return ToBool(DrawWithProgress(dc, p, [&](KdProgressProc proc) {
+             return ToBool(DrawWithProgress(dc, p, FillArea(dc, rect), [&](KdProgressProc proc) {
                return dc.FillEllipse(RectOrNull(rect), proc, l, h);
              }));
            },
@@ -234,7 +254,8 @@ void BindContext(py::module_& m) {
       .def("FillTriangle",
            [](PKelDraw& dc, CPoint p0, CPoint p1, CPoint p2, const py::object& p, int32_t l,
               int32_t h) {
-             return ToBool(DrawWithProgress(dc, p, [&](KdProgressProc proc) {
+             const POINT corners[3] = {p0, p1, p2};
+             return ToBool(DrawWithProgress(dc, p, BoundsArea(corners, 3), [&](KdProgressProc proc) {
                return dc.FillTriangle(p0, p1, p2, proc, l, h);
              }));
            },
@@ -242,7 +263,7 @@ void BindContext(py::module_& m) {
       .def("FillPolygon",
            [](PKelDraw& dc, const py::object& points, const py::object& p, int32_t l, int32_t h) {
              std::vector<POINT> pts = PointsFrom(points);
-             DrawWithProgress(dc, p, [&](KdProgressProc proc) {
+             DrawWithProgress(dc, p, BoundsArea(pts.data(), pts.size()), [&](KdProgressProc proc) {
                dc.FillPolygon(pts.data(), static_cast<int32_t>(pts.size()), proc, l, h);
              });
            },

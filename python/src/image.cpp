@@ -294,7 +294,8 @@ void BindImage(py::module_& m) {
       .def(
           "RescaleImage",
           [](PKel& self, PKel& src, const py::object& progress, int32_t lo, int32_t hi) {
-            return ToBool(WithProgress(progress, BusyScope{&self, &src}, [&](KdProgressProc p) {
+            return ToBool(WithProgress(progress, AreaOf(self) + AreaOf(src),
+                                       BusyScope{&self, &src}, [&](KdProgressProc p) {
               return self.RescaleImage(&src, p, lo, hi);
             }));
           },
@@ -303,7 +304,8 @@ void BindImage(py::module_& m) {
           "ConvertImage",
           [](PKel& self, PKel& src, int32_t fromLevel, int32_t toLevel, int32_t dither,
              const py::object& progress, int32_t lo, int32_t hi) {
-            return ToBool(WithProgress(progress, BusyScope{&self, &src}, [&](KdProgressProc p) {
+            return ToBool(WithProgress(progress, AreaOf(self) + AreaOf(src),
+                                       BusyScope{&self, &src}, [&](KdProgressProc p) {
               return self.ConvertImage(&src, fromLevel, toLevel, dither, p, lo, hi);
             }));
           },

@@ -1,11 +1,7 @@
-import os
-
 import numpy as np
 import pytest
 
 import keldraw as kd
-
-SANITIZED = os.environ.get("KD_SANITIZED") == "1"
 
 ALL_TYPES = [kd.KD_TYPE_MONO, kd.KD_TYPE_RGB24, kd.KD_TYPE_PAL4, kd.KD_TYPE_PAL8,
              kd.KD_TYPE_GRAY4, kd.KD_TYPE_GRAY8, kd.KD_TYPE_RGB555, kd.KD_TYPE_RGB565,
