@@ -5,7 +5,7 @@ PShield, PPointArray, ...), with points and rectangles as tuples, point lists as
 or (n, 2) arrays, and numpy views of the pixels (PKel.array()).
 """
 from ._keldraw import *  # noqa: F401,F403  (the library's names are the module's names)
-from ._keldraw import KdGetVersion, PKel, PKelDraw, _decode, _encode, _have_png
+from ._keldraw import KdGetVersion
 from ._images import open, pack, unpack  # noqa: A001  (Pillow's name for it)
 from ._scripts import ScriptError, render, render_many
 

@@ -4,9 +4,13 @@ import os
 
 import numpy as np
 
-from ._keldraw import (KD_CREATE_TOPDOWN, KD_TYPE_GRAY4, KD_TYPE_GRAY8, KD_TYPE_MONO,
+from ._keldraw import (KD_ALPHA_DROP, KD_CREATE_TOPDOWN, KD_FILE_UNKNOWN,
+                       KD_JPEG_DEFAULT_QUALITY, KD_TYPE_GRAY4, KD_TYPE_GRAY8, KD_TYPE_MONO,
                        KD_TYPE_PAL4, KD_TYPE_PAL8, KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_RGB48,
-                       KD_TYPE_RGB555, KD_TYPE_RGB565, PKel, _decode, _encode)
+                       KD_TYPE_RGB555, KD_TYPE_RGB565, KdImageFormatOfPath, KdReadOptions, PKel,
+                       _decode, _encode)
+
+_FORMATS = {"BMP": 1, "PNG": 2, "JPEG": 3, "JPG": 3}
 
 _BITS = {KD_TYPE_MONO: 1, KD_TYPE_PAL4: 4, KD_TYPE_GRAY4: 4, KD_TYPE_RGB555: 16,
          KD_TYPE_RGB565: 16}
@@ -14,28 +18,39 @@ _CHANNELS = {KD_TYPE_RGB24: 3, KD_TYPE_RGB32: 4, KD_TYPE_PAL8: 1, KD_TYPE_GRAY8:
              KD_TYPE_RGB48: 3}
 
 
-def _format_for(path, format):
-    if format is not None:
-        return format.upper()
-    return "PNG" if os.fspath(path).lower().endswith(".png") else "BMP"
+def _format_code(format):
+    try:
+        return _FORMATS[format.upper()]
+    except KeyError:
+        raise ValueError("unknown image format %r (BMP, PNG or JPEG)" % (format,)) from None
 
 
-def open(path):
-    """Reads a BMP or PNG file (told apart by its bytes) into a new PKel."""
+def open(path, alpha=KD_ALPHA_DROP, background=0xFFFFFF):
+    """Reads a BMP, PNG or JPEG file (told apart by its bytes) into a new PKel.
+
+    alpha=KD_ALPHA_COMPOSITE composites transparent pixels over the background colour
+    (red in the low byte); the default keeps the colour channels and drops the alpha.
+    """
     with builtins.open(path, "rb") as f:
-        return _decode(f.read())
+        data = f.read()
+    return _decode(data, KdReadOptions(alpha=alpha, background=background))
 
 
-def _save(self, path, format=None):
-    """Writes the image: PNG for a name ending in .png (or format="PNG"), else BMP."""
-    data = _encode(self, _format_for(path, format))
+def _save(self, path, format=None, quality=KD_JPEG_DEFAULT_QUALITY):
+    """Writes the image in the format of the name's extension (.bmp, .png, .jpg), or of
+    `format` ("BMP", "PNG", "JPEG"); quality is JPEG's, 1..100."""
+    code = _format_code(format) if format else KdImageFormatOfPath(os.fspath(path))
+    if code == KD_FILE_UNKNOWN:
+        raise ValueError("no image format for %r: name it .bmp, .png or .jpg, or give format"
+                         % (os.fspath(path),))
+    data = _encode(self, code, quality)
     with builtins.open(path, "wb") as f:
         f.write(data)
 
 
-def _tobytes(self, format="BMP"):
-    """The image as the bytes of a BMP or PNG file."""
-    return _encode(self, format.upper())
+def _tobytes(self, format="BMP", quality=KD_JPEG_DEFAULT_QUALITY):
+    """The image as the bytes of a BMP, PNG or JPEG file."""
+    return _encode(self, _format_code(format), quality)
 
 
 def unpack(packed, type, width):

@@ -3,7 +3,7 @@ import os
 import tempfile
 
 from ._images import open as _open_image
-from ._keldraw import _run_script
+from ._keldraw import PKel, _run_script
 
 
 class ScriptError(RuntimeError):
@@ -21,7 +21,7 @@ def _write_inputs(directory, files):
             raise ValueError("input file names stay inside the script's folder: %r" % name)
         path = os.path.join(directory, name)
         os.makedirs(os.path.dirname(path) or directory, exist_ok=True)
-        data = content.tobytes("BMP") if hasattr(content, "tobytes") and hasattr(content, "CreateImage") else bytes(content)
+        data = content.tobytes("BMP") if isinstance(content, PKel) else bytes(content)
         with open(path, "wb") as f:
             f.write(data)
         written[name] = data

@@ -176,6 +176,8 @@ void BindContext(py::module_& m);
 void BindObjects(py::module_& m);
 void BindSupport(py::module_& m);
 void BindScripts(py::module_& m);
+void BindFiles(py::module_& m);
+void BindText(py::module_& m);
 
 }  // namespace kdpy
 

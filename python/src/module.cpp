@@ -8,4 +8,6 @@ PYBIND11_MODULE(_keldraw, m) {
   kdpy::BindObjects(m);
   kdpy::BindSupport(m);
   kdpy::BindScripts(m);
+  kdpy::BindFiles(m);
+  kdpy::BindText(m);
 }

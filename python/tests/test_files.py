@@ -22,13 +22,31 @@ def test_bmp_files_keep_the_pixels(tmp_path, type):
         assert back.GetImageType() == type and pixels(back) == pixels(image)
 
 
-@pytest.mark.parametrize("type", [kd.KD_TYPE_RGB24, kd.KD_TYPE_GRAY8])
+@pytest.mark.parametrize("type", [kd.KD_TYPE_RGB24, kd.KD_TYPE_GRAY8, kd.KD_TYPE_PAL8,
+                                  kd.KD_TYPE_MONO, kd.KD_TYPE_RGB48])
 def test_png_files_keep_the_pixels(tmp_path, type):
+    if not kd.KdHaveImageFormat(kd.KD_FILE_PNG):
+        pytest.skip("built without PNG")
     image = noisy_image(type, 9, 6)
     path = tmp_path / "image.PNG"
     image.save(path)
     assert path.read_bytes()[:4] == b"\x89PNG"
-    assert pixels(kd.open(path)) == pixels(image)
+    back = kd.open(path)
+    assert back.GetImageType() == type and pixels(back) == pixels(image)
+
+
+def test_jpeg_files_keep_the_picture_closely():
+    if not kd.KdHaveImageFormat(kd.KD_FILE_JPEG):
+        pytest.skip("built without JPEG")
+    image = kd.PKel()
+    image.CreateImage(kd.KD_TYPE_RGB24, 32, 16)
+    view = image.array()
+    view[...] = np.linspace(0, 255, 32, dtype=np.uint8)[None, :, None]  # a smooth ramp
+    data = image.tobytes("JPEG", quality=95)
+    assert kd.KdImageFormatOfData(data) == kd.KD_FILE_JPEG
+    back = kd.PKel()
+    assert kd.KdOpenImageFromMemory(back, data)
+    assert np.abs(back.array().astype(int) - view.astype(int)).max() <= 8
 
 
 def test_a_file_that_is_no_image_raises(tmp_path):
@@ -36,6 +54,8 @@ def test_a_file_that_is_no_image_raises(tmp_path):
     path.write_bytes(b"BM" + bytes(100))
     with pytest.raises(ValueError):
         kd.open(path)
+    with pytest.raises(ValueError):
+        noisy_image(kd.KD_TYPE_RGB24, 2, 2).save(tmp_path / "picture.xyz")
 
 
 @pytest.mark.parametrize("type", ALL_TYPES)

@@ -65,6 +65,12 @@ def hatch_case(dc, brush, pen):
     dc.FillEllipse()
 
 
+def text_case(dc, brush, pen):
+    font = kd.PFont()
+    assert font.CreateFromFamily("DejaVu Sans", 16)
+    assert kd.KdDrawText(dc, 2, 3, "Kel \u03ba\u03cc\u03c3\u03bc\u03b5", font)
+
+
 CASES = {
     "fillrect": ("fillrect 4 4 30 20", lambda dc, b, p: dc.FillRect((4, 4, 30, 20))),
     "fillrect all": ("fillrect", lambda dc, b, p: dc.FillRect()),
@@ -105,6 +111,9 @@ CASES = {
     "hatch": ("createhatchbrush h 2 #000000 #ffff00\nsetorgpoint h 3 1\nselectbrush h\n"
               "fillellipse", hatch_case),
 }
+if hasattr(kd, "PFont"):
+    CASES["text"] = ('font body "DejaVu Sans" 16\ntext 2 3 "Kel \u03ba\u03cc\u03c3\u03bc\u03b5" body',
+                     text_case)
 
 
 @pytest.mark.parametrize("name", sorted(CASES))

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "keldraw/kernels/processor_probe.h"
 #include "keldraw/kernels/processor_probe_p.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "keldraw/platform/fault_injection_p.h"
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 
 namespace {
 

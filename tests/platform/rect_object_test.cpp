@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "keldraw/platform/allocation.h"
+#include "keldraw/platform/allocation_p.h"
 #include "keldraw/platform/fault_injection_p.h"
 #include "keldraw/platform/object.h"
 #include "keldraw/platform/rect.h"

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "keldraw/platform/system_info.h"
+#include "keldraw/platform/system_info_p.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "keldraw/platform/fault_injection_p.h"
-#include "keldraw/platform/system_info.h"
-#include "keldraw/platform/virtual_memory.h"
+#include "keldraw/platform/system_info_p.h"
+#include "keldraw/platform/virtual_memory_p.h"
 
 namespace {
 

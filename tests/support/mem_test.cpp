@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "keldraw/platform/fault_injection_p.h"
-#include "keldraw/platform/global_memory.h"
-#include "keldraw/platform/virtual_memory.h"
+#include "keldraw/platform/global_memory_p.h"
+#include "keldraw/platform/virtual_memory_p.h"
 #include "keldraw/support/mem.h"
 #include "keldraw/support/point_array.h"
 #include "keldraw/support/point_stack.h"

@@ -128,7 +128,7 @@ TEST(HostCli, DemoRendersTheGallery) {
 
 // PNG files keep grey images grey and 48-bit images at 16 bits a channel.
 TEST(HostCli, PngRoundTripsGreyRgbAndSixteenBitImages) {
-#if KD_HAVE_PNG
+#if KD_IO_PNG
   ScratchDir dir;
   const RunResult run = RunText(
       "createimage 5 5 4\nclear #808080\nsetpixel 1 2 #ffffff\nsavedibimage " + dir / "g.png" +

@@ -130,10 +130,14 @@ TEST(HostOutputs, PipesAndDirectoriesAreNotFiles) {
   const RunResult pipe = RunText("opendibimage " + dir / "pipe\n", dir / "out.bmp");
   EXPECT_EQ(pipe.status, kExitScript);
   EXPECT_NE(pipe.errors.find("not a regular file"), std::string::npos) << pipe.errors;
-  const RunResult folder = RunText(std::string(kImage) + "savedibimage " + dir.path() + "\n");
+  // A directory named like an image file (a name without a known extension is refused
+  // before any file is looked at).
+  const std::string folderPath = dir / "folder.bmp";
+  ASSERT_EQ(mkdir(folderPath.c_str(), 0700), 0);
+  const RunResult folder = RunText(std::string(kImage) + "savedibimage " + folderPath + "\n");
   EXPECT_EQ(folder.status, kExitIo);
   EXPECT_NE(folder.errors.find("it is a directory"), std::string::npos) << folder.errors;
-  EXPECT_EQ(dir.Files().size(), 1u);
+  EXPECT_EQ(dir.Files().size(), 2u);
 }
 
 std::string FileText(const std::string& path) {

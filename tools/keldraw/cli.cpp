@@ -172,8 +172,9 @@ void PreloadShapeLibrary(const std::string& explicitPath) {
 }
 
 int RunScript(const std::string& name, const std::string& text, const RenderArgs& options,
-              std::ostream& err, const std::function<void()>& progressHook) {
+              std::ostream& out, std::ostream& err, const std::function<void()>& progressHook) {
   HostOptions host;
+  host.report = &out;
   host.progressBar = !options.quiet && isatty(2) != 0;
   host.outputOverride = options.output;
   host.progressHook = progressHook;
@@ -218,15 +219,15 @@ int RunKeldraw(const std::vector<std::string>& args, std::ostream& out, std::ost
       }
       if (options.output.empty()) options.output = "gallery.png";
       PreloadShapeLibrary(options.shapes);
-      return RunScript("gallery", GalleryScript(), options, err, progressHook);
+      return RunScript("gallery", GalleryScript(), options, out, err, progressHook);
     }
     std::string text;
     if (!ReadScriptText(options.script, Limits(), &text, &message)) {
       err << "keldraw render: " << message << "\n";
       return kExitIo;
     }
-    return RunScript(options.script == "-" ? "<stdin>" : options.script, text, options, err,
-                     progressHook);
+    return RunScript(options.script == "-" ? "<stdin>" : options.script, text, options, out,
+                     err, progressHook);
   }
   if (command == "info") {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {

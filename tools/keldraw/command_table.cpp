@@ -13,7 +13,8 @@ const std::vector<ParsedCommand>& CommandTable() {
                     {kPenCommands, kPenCommandCount},
                     {kObjectCommands, kObjectCommandCount},
                     {kDrawCommands, kDrawCommandCount},
-                    {kShapeCommands, kShapeCommandCount}};
+                    {kShapeCommands, kShapeCommandCount},
+                    {kTextCommands, kTextCommandCount}};
     for (const auto& family : families) {
       for (size_t i = 0; i < family.count; ++i) {
         ParsedCommand parsed{&family.rows[i], {}};

@@ -78,6 +78,8 @@ extern const Command kShapeCommands[];
 extern const size_t kShapeCommandCount;
 extern const Command kDrawCommands[];
 extern const size_t kDrawCommandCount;
+extern const Command kTextCommands[];
+extern const size_t kTextCommandCount;
 
 struct ParsedCommand {
   const Command* command;

@@ -58,6 +58,7 @@ void Interpreter::xReleaseAll() {
 }
 
 int Interpreter::Run(const std::string& name, const std::string& text, std::ostream& err) {
+  m_pNotes = &err;
   std::vector<ScriptLine> lines;
   ReadError readError;
   if (!ReadScript(text, &lines, &readError)) {
@@ -351,9 +352,11 @@ void Interpreter::LoadImage(const Args& args, size_t i, PKel* image) {
   // Decode into a scratch image first so that a bad file leaves the target unchanged.
   PKel loaded;
   ImageFileKind kind = ImageFileKind::kBmp;
-  if (!DecodeImage(bytes, limits(), &loaded, &kind, &message)) {
+  std::string note;
+  if (!DecodeImage(bytes, limits(), &loaded, &kind, &message, &note)) {
     Fail(args, "'" + path + "': " + message);
   }
+  if (!note.empty() && m_pNotes != nullptr) *m_pNotes << "note: '" << path << "': " << note << "\n";
   ChargeImage(args, loaded.GetImageWidth(), loaded.GetImageHeight());
   if (!image->CopyImage(&loaded)) Fail(args, "out of memory for the image of '" + path + "'");
 }
@@ -367,7 +370,10 @@ void Interpreter::SaveImage(const Args& args, size_t i, const PKel& image) {
   }
   std::vector<BYTE> bytes;
   std::string message;
-  if (!EncodeImage(image, KindForPath(path), &bytes, &message)) Fail(args, message);
+  const int32_t quality = args.has(i + 1) ? args.i32(i + 1) : KD_JPEG_DEFAULT_QUALITY;
+  if (!EncodeImage(image, KindForPath(path), &bytes, &message, quality)) {
+    Fail(args, "'" + path + "': " + message);
+  }
   ++m_nSaves;
   if (m_oOptions.fileAccess && !m_oOutputs.Stage(path, bytes, &message)) {
     throw ScriptError(std::string(args.command()) + ": " + message, kExitIo);

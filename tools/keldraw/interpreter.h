@@ -24,6 +24,7 @@ class PPen;
 class PBrush;
 class PTexture;
 class PShield;
+class PFont;
 
 namespace kdhost {
 
@@ -33,6 +34,7 @@ struct HostOptions {
   std::string outputOverride;          // when set, every saved image goes to this file
   bool fileAccess = true;              // false: nothing is read from or written to files
   std::function<void()> progressHook;  // runs at every progress callback (tests)
+  std::ostream* report = nullptr;      // where measuretext writes (null: nowhere)
 };
 
 enum class ObjectKind { kPen, kBrush, kTexture, kShield };
@@ -96,6 +98,9 @@ class Interpreter {
   // A pen path of the given length (in the context's coordinates) made of `segments` lines.
   void ChargePenPath(const Args& args, const PPen& pen, double length, size_t segments);
 
+  // Fonts by name, apart from the drawing objects (commands_text.cpp).
+  std::map<std::string, std::shared_ptr<PFont>>& fonts() { return m_aFonts; }
+
   // Image files.
   void LoadImage(const Args& args, size_t i, PKel* image);
   void SaveImage(const Args& args, size_t i, const PKel& image);
@@ -122,11 +127,13 @@ class Interpreter {
   HostOptions m_oOptions;
   std::map<std::string, std::unique_ptr<PKelDraw>> m_aContexts;
   std::map<std::string, Object> m_aObjects;
+  std::map<std::string, std::shared_ptr<PFont>> m_aFonts;
   PKelDraw* m_poCurrent = nullptr;
   std::string m_sCurrent;
   int64_t m_llPixelsMade = 0;
   int64_t m_llScriptWork = 0;
   int32_t m_nSaves = 0;
+  std::ostream* m_pNotes = nullptr;  // the running script's error stream, for notes
   StagedOutputs m_oOutputs;
   ProgressReporter m_oProgress;
 };

@@ -6,7 +6,7 @@
 
 #include "keldraw/image/bmp_format_p.h"
 #include "keldraw/image/kel.h"
-#include "keldraw/platform/allocation.h"
+#include "keldraw/platform/allocation_p.h"
 
 int32_t PKel::OpenDIBImage(const char* path) {
   if (path == nullptr) return 0;

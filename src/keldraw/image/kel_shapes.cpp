@@ -29,7 +29,7 @@
 
 #include "keldraw/image/kel.h"
 #include "keldraw/image/row_span_p.h"
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "keldraw/image/palette_p.h"
 #include "keldraw/image/pixel_convert_p.h"
 #include "keldraw/image/row_span_p.h"
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/platform/palette.h"
 #include "keldraw/support/mem.h"
 #include "keldraw/support/progress_p.h"

@@ -1,5 +1,3 @@
-#include "keldraw/kernels/processor_probe.h"
-
 #include "keldraw/kernels/processor_probe_p.h"
 #include "keldraw/platform/object.h"
 

@@ -1,11 +1,15 @@
-// Internals of the processor probe, for the library's own tests (not installed).
+// The processor probe's flag and its internals (not installed: a host has no use for them).
 #pragma once
 
 #include <cstdint>
 
-#include "keldraw/platform/system_info.h"
+#include "keldraw/platform/system_info_p.h"
 
 namespace kd {
+
+// The packed-integer flag: 1 when the eight-pixels-at-once path of the masked merges may
+// run, else 0. Set once while the library is loaded, read-only afterwards, unlocked.
+extern int32_t g_bPackedIntegers;
 
 // The probe's decision from its inputs: the system version, the system information and a
 // reader of the feature word (EDX of identification function 1). The reader runs only when

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PPen, PLineBaseObject)

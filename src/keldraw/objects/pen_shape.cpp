@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "keldraw/objects/pen.h"
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
 
 namespace {

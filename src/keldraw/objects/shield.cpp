@@ -5,7 +5,7 @@
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/image/kel.h"
 #include "keldraw/kernels/shield_conditions_p.h"
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PShield, PGDIObject)

@@ -1,4 +1,4 @@
-#include "keldraw/platform/allocation.h"
+#include "keldraw/platform/allocation_p.h"
 
 #include <cstdlib>
 #include <cstring>

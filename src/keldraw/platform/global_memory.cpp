@@ -1,9 +1,9 @@
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 
 #include <cstdint>
 #include <new>
 
-#include "keldraw/platform/allocation.h"
+#include "keldraw/platform/allocation_p.h"
 
 // A block is one allocation: this header, then the caller's bytes. Live blocks are linked in
 // a list so that GlobalHandle can tell our addresses from any other pointer without looking

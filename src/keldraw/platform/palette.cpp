@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "keldraw/platform/allocation.h"
+#include "keldraw/platform/allocation_p.h"
 
 struct KdPalette {
   UINT count;

@@ -6,7 +6,9 @@
 #include "keldraw/platform/types.h"
 
 // The failure value of the colour functions: all 32 bits set.
+#ifndef CLR_INVALID
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+#endif
 
 // A palette object holding a copy of count entries (1..256); null for a null table, a count
 // outside that range, or when the memory cannot be had. Released with DeleteObject.

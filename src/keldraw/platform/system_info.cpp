@@ -1,4 +1,4 @@
-#include "keldraw/platform/system_info.h"
+#include "keldraw/platform/system_info_p.h"
 
 #include <sys/utsname.h>
 #include <unistd.h>

@@ -21,8 +21,15 @@ using HGLOBAL = KdGlobalBlock*;
 using HPALETTE = KdPalette*;
 using HANDLE = void*;
 
+// C headers (glib's among them) define TRUE and FALSE as macros with these same values; where
+// one came first, its macros stand in for the constants. The same holds for every other
+// constant and colour helper of the stand-ins.
+#ifndef TRUE
 constexpr BOOL TRUE = 1;
+#endif
+#ifndef FALSE
 constexpr BOOL FALSE = 0;
+#endif
 
 struct POINT {
   LONG x;
@@ -61,12 +68,20 @@ struct BITMAPINFOHEADER {
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "bitmap info header is 40 bytes");
 
 // The colour layout of a COLORREF: red in bits 0-7, green in 8-15, blue in 16-23.
+#ifndef RGB
 constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
   return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
 }
+#endif
+#ifndef GetRValue
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
+#endif
+#ifndef GetGValue
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
+#endif
+#ifndef GetBValue
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
+#endif
 
 // A host's progress callback: lower bound, upper bound, current value; non-zero stops the
 // running operation.

@@ -1,10 +1,10 @@
-#include "keldraw/platform/virtual_memory.h"
+#include "keldraw/platform/virtual_memory_p.h"
 
 #include <cstdint>
 #include <new>
 
-#include "keldraw/platform/allocation.h"
-#include "keldraw/platform/system_info.h"
+#include "keldraw/platform/allocation_p.h"
+#include "keldraw/platform/system_info_p.h"
 
 namespace {
 

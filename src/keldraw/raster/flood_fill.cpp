@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
 #include "keldraw/support/point_stack.h"
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "keldraw/platform/global_memory.h"
-#include "keldraw/platform/system_info.h"
-#include "keldraw/platform/virtual_memory.h"
+#include "keldraw/platform/global_memory_p.h"
+#include "keldraw/platform/system_info_p.h"
+#include "keldraw/platform/virtual_memory_p.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PPointArray, CObject)
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "keldraw/platform/global_memory.h"
+#include "keldraw/platform/global_memory_p.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PPointStack, CObject)
 

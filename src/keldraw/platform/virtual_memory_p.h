@@ -6,11 +6,21 @@
 
 #include "keldraw/platform/types.h"
 
+#ifndef MEM_COMMIT
 constexpr DWORD MEM_COMMIT = 0x00001000;
+#endif
+#ifndef MEM_RESERVE
 constexpr DWORD MEM_RESERVE = 0x00002000;
+#endif
+#ifndef MEM_RELEASE
 constexpr DWORD MEM_RELEASE = 0x00008000;
+#endif
+#ifndef MEM_FREE
 constexpr DWORD MEM_FREE = 0x00010000;
+#endif
+#ifndef PAGE_READWRITE
 constexpr DWORD PAGE_READWRITE = 0x04;
+#endif
 
 // What VirtualQuery reports about the region holding an address.
 struct MEMORY_BASIC_INFORMATION {

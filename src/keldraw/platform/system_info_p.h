@@ -9,15 +9,29 @@
 // wProcessorArchitecture values. Both x86 and x86-64 report PROCESSOR_ARCHITECTURE_INTEL:
 // the probe treats the whole x86 family alike, and on x86-64 the identification instruction
 // answers exactly as it does on x86.
+#ifndef PROCESSOR_ARCHITECTURE_INTEL
 constexpr WORD PROCESSOR_ARCHITECTURE_INTEL = 0;
+#endif
+#ifndef PROCESSOR_ARCHITECTURE_ARM
 constexpr WORD PROCESSOR_ARCHITECTURE_ARM = 5;
+#endif
+#ifndef PROCESSOR_ARCHITECTURE_ARM64
 constexpr WORD PROCESSOR_ARCHITECTURE_ARM64 = 12;
+#endif
+#ifndef PROCESSOR_ARCHITECTURE_UNKNOWN
 constexpr WORD PROCESSOR_ARCHITECTURE_UNKNOWN = 0xFFFF;
+#endif
 
 // dwProcessorType values of the x86 family, by the processor's family number.
+#ifndef PROCESSOR_INTEL_386
 constexpr DWORD PROCESSOR_INTEL_386 = 386;
+#endif
+#ifndef PROCESSOR_INTEL_486
 constexpr DWORD PROCESSOR_INTEL_486 = 486;
+#endif
+#ifndef PROCESSOR_INTEL_PENTIUM
 constexpr DWORD PROCESSOR_INTEL_PENTIUM = 586;
+#endif
 
 struct SYSTEM_INFO {
   WORD wProcessorArchitecture;   // first field: the probe reads it as the first 16 bits

@@ -7,10 +7,16 @@
 #include "keldraw/platform/types.h"
 
 // Allocation flags; any other bit is accepted and ignored.
+#ifndef GMEM_MOVEABLE
 constexpr UINT GMEM_MOVEABLE = 0x0002;
+#endif
+#ifndef GMEM_ZEROINIT
 constexpr UINT GMEM_ZEROINIT = 0x0040;
+#endif
 // GlobalFlags of a handle that is not a live block.
+#ifndef GMEM_INVALID_HANDLE
 constexpr UINT GMEM_INVALID_HANDLE = 0x8000;
+#endif
 
 // A new block of `bytes` bytes, zeroed with GMEM_ZEROINIT; null for 0 bytes, for a size whose
 // bookkeeping would overflow, and when the memory cannot be had.

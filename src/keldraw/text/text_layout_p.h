@@ -1,0 +1,36 @@
+// A text shaped into glyphs placed on whole pixels, relative to the text's position (the
+// top-left corner of its line; font.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "keldraw/platform/types.h"
+#include "keldraw/text/font_face_p.h"
+
+namespace kdtext {
+
+// A glyph's coverage where the text puts it; what drawing reads of it sits here, so that
+// walking the glyphs of a row touches one array.
+struct PlacedGlyph {
+  int32_t left;  // the glyph's first column and top row, relative to the position
+  int32_t top;
+  int32_t width;
+  int32_t rows;
+  const uint8_t* coverage;  // width * rows bytes, owned by the face's glyph cache
+};
+
+struct TextLayout {
+  std::vector<PlacedGlyph> glyphs;  // in visual order, left to right
+  int64_t advance = 0;              // pixels from the position to where the pen ends
+  RECT ink = {0, 0, 0, 0};          // union of the glyphs' boxes; all zero without ink
+};
+
+// Shapes the UTF-8 text with the face's font (one run, its direction and script guessed
+// from the text) and renders its glyphs through the face's cache, whose glyphs then stay
+// until the next layout with the face. False when the text is
+// null with a length, longer than kKdMaxTextBytes, or memory runs out.
+bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layout);
+
+}  // namespace kdtext

@@ -1,0 +1,270 @@
+// Text painted through the pipeline: every pixel format with a hatch brush, a texture and a
+// shield; clipping at the edges; repeat; the changed area; bad input; out of memory.
+#include <random>
+
+#include "keldraw/objects/shield.h"
+#include "keldraw/objects/texture.h"
+#include "keldraw/platform/fault_injection_p.h"
+#include "text_fixture.h"
+
+namespace {
+
+using kdtest::Draw;
+using kdtest::Pixels;
+using kdtest::TextCanvas;
+
+// Random pixels of the image's own format, the same for the same seed.
+void Noise(PKel& image, uint32_t seed) {
+  std::mt19937 random(seed);
+  const uint64_t mask = image.GetBitCount() >= 64 ? ~uint64_t{0}
+                                                  : (uint64_t{1} << image.GetBitCount()) - 1;
+  for (LONG y = 0; y < image.GetImageHeight(); ++y)
+    for (LONG x = 0; x < image.GetImageWidth(); ++x)
+      image.SetPixel(x, y, ((uint64_t{random()} << 32) | random()) & mask);
+}
+
+// The text's coverage as a grey image: white text on black gives each pixel its ink g.
+void CoverageImage(PKel& out, LONG w, LONG h, LONG x, LONG y, const std::string& text,
+                   PFont& font) {
+  TextCanvas grey(KD_TYPE_GRAY8, w, h, 0, 255);
+  ASSERT_EQ(Draw(grey.dc, x, y, text, font), 1);
+  ASSERT_EQ(out.CreateImage(KD_TYPE_GRAY8, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  out.CopyRect(&grey.dc, nullptr, nullptr);
+}
+
+// Glyph coverage is one more coverage step after shield, texture and mask: text drawn with
+// a hatch brush, a texture and a shield equals a fill of the whole image under a mask that
+// holds the text's coverage, in every pixel format.
+TEST(TextInEveryType, EqualsAFillUnderItsCoverageAsMask) {
+  KD_DEFAULT_FONT(font, 15);
+  constexpr LONG W = 60, H = 22, X = 2, Y = 1;
+  const std::string text = "Kel draws g&W";
+  PKel mask;
+  CoverageImage(mask, W, H, X, Y, text, font);
+  auto* textureImage = new PKel;
+  ASSERT_EQ(textureImage->CreateImage(KD_TYPE_GRAY8, 5, 3, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  for (LONG i = 0; i < 15; ++i) textureImage->SetPixel(i % 5, i / 5, uint64_t(255 - 13 * i));
+  PTexture texture;
+  texture.CreateTexture(textureImage);
+
+  for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
+    for (const bool solid : {false, true}) {
+      PKelDraw byText, byFill;
+      PBrush paint, ground;
+      PShield shield;
+      for (PKelDraw* dc : {&byText, &byFill}) {
+        ASSERT_EQ(dc->CreateImage(type, W, H, 0, nullptr, 0, 0, 15, 0, 0), 1);
+        // A background of two colours, the first protected by the shield.
+        ground.CreateHatchBrush(4, dc->GetColorRef(RGB(20, 200, 90)),
+                                dc->GetColorRef(RGB(250, 250, 250)));
+        dc->SelectBrush(&ground);
+        dc->FillRect(nullptr);
+        dc->SelectBrush(nullptr);
+      }
+      tagShieldCondition green{};
+      green.sType = KD_SHIELD_TOLERANCE;
+      green.llValue = RGB(20, 200, 90);
+      green.sTolerance = 40;
+      shield.AddCondition(&green);
+      if (solid) {
+        paint.CreateSolidBrush(byText.GetColorRef(RGB(200, 30, 40)));
+      } else {
+        paint.CreateHatchBrush(5, byText.GetColorRef(RGB(200, 30, 40)),
+                               byText.GetColorRef(RGB(10, 10, 160)));
+      }
+      for (PKelDraw* dc : {&byText, &byFill}) {
+        dc->SelectShield(&shield);
+        dc->SelectTexture(&texture);
+        dc->SelectBrush(&paint);
+      }
+      const std::string label = "type " + std::to_string(type) + (solid ? " solid" : " hatch");
+      const std::vector<uint64_t> before = Pixels(byText);
+      ASSERT_EQ(Draw(byText, X, Y, text, font), 1) << label;
+      ASSERT_EQ(byFill.SelectMask(&mask), nullptr);
+      ASSERT_EQ(byFill.FillRect(nullptr), 1);
+      EXPECT_EQ(Pixels(byText), Pixels(byFill)) << label;
+      EXPECT_NE(Pixels(byText), before) << label;
+      for (PKelDraw* dc : {&byText, &byFill}) {
+        dc->SelectMask(nullptr);
+        dc->SelectShield(nullptr);
+        dc->SelectTexture(nullptr);
+        dc->SelectBrush(nullptr);
+      }
+    }
+  }
+}
+
+// Text over an edge paints what the same text paints inside a larger image there.
+TEST(TextClipping, EachEdgeCutsAsALargerImageWould) {
+  KD_DEFAULT_FONT(font, 16);
+  constexpr LONG W = 40, H = 24, M = 24;  // the larger image has a margin M all round
+  const struct {
+    LONG x, y;
+  } cases[] = {{-9, 4}, {W - 12, 4}, {6, -11}, {6, H - 9}, {-10, -12}, {W - 8, H - 6}};
+  for (const auto& c : cases) {
+    TextCanvas small(KD_TYPE_RGB24, W, H, 0, RGB(255, 230, 0));
+    TextCanvas large(KD_TYPE_RGB24, W + 2 * M, H + 2 * M, 0, RGB(255, 230, 0));
+    Noise(small.dc, 7);
+    const POINT at{M, M};
+    large.dc.CopyRect(&small.dc, &at, nullptr);
+    ASSERT_EQ(Draw(small.dc, c.x, c.y, "Wgq", font), 1);
+    ASSERT_EQ(Draw(large.dc, c.x + M, c.y + M, "Wgq", font), 1);
+    PKel crop;
+    ASSERT_EQ(crop.CreateImage(KD_TYPE_RGB24, W, H, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    const RECT inner{M, M, M + W, M + H};
+    crop.CopyRect(&large.dc, nullptr, &inner);
+    EXPECT_EQ(Pixels(small.dc), Pixels(crop)) << "text at " << c.x << "," << c.y;
+  }
+}
+
+// On a repeating image the text wraps: it paints what four copies of it paint, one a
+// period apart each way, on the same image without repeat.
+TEST(TextRepeat, WrapsAcrossTheRightAndBottomEdges) {
+  KD_DEFAULT_FONT(font, 16);
+  constexpr LONG W = 32, H = 24, X = 21, Y = 13;
+  TextCanvas wrapped(KD_TYPE_GRAY8, W, H, 0, 250);
+  TextCanvas copies(KD_TYPE_GRAY8, W, H, 0, 250);
+  Noise(wrapped.dc, 3);
+  Noise(copies.dc, 3);
+  wrapped.dc.EnableRepeat(TRUE);
+  ASSERT_EQ(Draw(wrapped.dc, X, Y, "Hg", font), 1);
+  for (const LONG dx : {LONG{0}, -W})
+    for (const LONG dy : {LONG{0}, -H}) ASSERT_EQ(Draw(copies.dc, X + dx, Y + dy, "Hg", font), 1);
+  wrapped.dc.EnableRepeat(FALSE);
+  EXPECT_EQ(Pixels(wrapped.dc), Pixels(copies.dc));
+}
+
+// A text wider than the columns painted at a time: a piece of it drawn alone, shifted so
+// that the cut falls elsewhere, gives the same pixels.
+TEST(TextBands, ALongTextIsTheSameAcrossBandCuts) {
+  KD_DEFAULT_FONT(font, 20);
+  std::string text;
+  while (text.size() < 260) text += "Wide glyphs across bands. ";
+  constexpr LONG Shift = 1800, Piece = 600, H = 30;
+  TextCanvas whole(KD_TYPE_GRAY8, Shift + Piece, H, 255, 0);
+  TextCanvas piece(KD_TYPE_GRAY8, Piece, H, 255, 0);
+  ASSERT_EQ(Draw(whole.dc, 10, 2, text, font), 1);
+  ASSERT_EQ(Draw(piece.dc, 10 - Shift, 2, text, font), 1);
+  PKel crop;
+  ASSERT_EQ(crop.CreateImage(KD_TYPE_GRAY8, Piece, H, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  const RECT part{Shift, 0, Shift + Piece, H};
+  crop.CopyRect(&whole.dc, nullptr, &part);
+  EXPECT_EQ(Pixels(piece.dc), Pixels(crop));
+}
+
+// The changed area is the box of the pixels that changed, and the measured ink box placed
+// at the position.
+TEST(TextChangedArea, IsTheInkBoxMeasured) {
+  KD_DEFAULT_FONT(font, 18);
+  TextCanvas canvas(KD_TYPE_GRAY8, 64, 32, 255, 0);
+  canvas.dc.Validate();
+  KdTextExtent extent;
+  ASSERT_EQ(font.MeasureText("jQ,", 3, &extent), 1);
+  ASSERT_EQ(Draw(canvas.dc, 5, 3, "jQ,", font), 1);
+  RECT changed{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (LONG y = 0; y < 32; ++y)
+    for (LONG x = 0; x < 64; ++x)
+      if (canvas.dc.GetPixel(x, y) != 255) {
+        changed = RECT{std::min(changed.left, x), std::min(changed.top, y),
+                       std::max(changed.right, x + 1), std::max(changed.bottom, y + 1)};
+      }
+  CRect recorded;
+  ASSERT_EQ(canvas.dc.GetInvalidateRect(&recorded), 1);
+  const RECT ink{5 + extent.ink.left, 3 + extent.ink.top, 5 + extent.ink.right, 3 + extent.ink.bottom};
+  for (const RECT& r : {RECT(recorded), ink}) {
+    EXPECT_EQ(r.left, changed.left);
+    EXPECT_EQ(r.top, changed.top);
+    EXPECT_EQ(r.right, changed.right);
+    EXPECT_EQ(r.bottom, changed.bottom);
+  }
+}
+
+// Bad byte sequences draw U+FFFD each; characters the font lacks draw its missing-glyph box.
+TEST(TextBadInput, DrawsReplacementsAndMissingGlyphBoxes) {
+  KD_DEFAULT_FONT(font, 14);
+  const struct {
+    std::string given, same;
+  } cases[] = {
+      {"\xff", "\xEF\xBF\xBD"},
+      {"A\xC3", "A\xEF\xBF\xBD"},
+      {"\xE2\x82x", "\xEF\xBF\xBDx"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"\xE4\xB8\x80", "\xCD\xB8"},  // U+4E00 and the unassigned U+0378: both missing
+  };
+  for (const auto& c : cases) {
+    TextCanvas a(KD_TYPE_GRAY8, 48, 20, 255, 0), b(KD_TYPE_GRAY8, 48, 20, 255, 0);
+    // The text alone in a buffer of its exact size, so a read past it is caught.
+    const std::vector<char> exact(c.given.begin(), c.given.end());
+    ASSERT_EQ(KdDrawText(&a.dc, 2, 2, exact.data(), exact.size(), &font), 1);
+    ASSERT_EQ(Draw(b.dc, 2, 2, c.same, font), 1);
+    EXPECT_EQ(Pixels(a.dc), Pixels(b.dc)) << c.same;
+    EXPECT_NE(Pixels(a.dc), std::vector<uint64_t>(48 * 20, 255)) << c.same;
+  }
+}
+
+TEST(TextBadInput, RefusedCallsPaintNothing) {
+  KD_DEFAULT_FONT(font, 12);
+  PFont empty;
+  TextCanvas canvas(KD_TYPE_GRAY8, 16, 16, 255, 0);
+  PKelDraw blank;
+  const std::string longText(kKdMaxTextBytes + 1, 'a');
+  EXPECT_EQ(KdDrawText(nullptr, 0, 0, "a", 1, &font), 0);
+  EXPECT_EQ(KdDrawText(&blank, 0, 0, "a", 1, &font), 0);
+  EXPECT_EQ(KdDrawText(&canvas.dc, 0, 0, "a", 1, nullptr), 0);
+  EXPECT_EQ(KdDrawText(&canvas.dc, 0, 0, "a", 1, &empty), 0);
+  EXPECT_EQ(KdDrawText(&canvas.dc, 0, 0, nullptr, 1, &font), 0);
+  EXPECT_EQ(KdDrawText(&canvas.dc, 0, 0, longText.data(), longText.size(), &font), 0);
+  canvas.dc.SelectBrush(nullptr);
+  EXPECT_EQ(KdDrawText(&canvas.dc, 0, 0, "a", 1, &font), 0);
+  EXPECT_EQ(Pixels(canvas.dc), std::vector<uint64_t>(16 * 16, 255));
+  // Far outside the image, or nothing but blanks: done, nothing to paint.
+  canvas.dc.SelectBrush(&canvas.brush);
+  EXPECT_EQ(KdDrawText(&canvas.dc, INT32_MAX - 3, INT32_MIN, "ab", 2, &font), 1);
+  EXPECT_EQ(KdDrawText(&canvas.dc, 0, 0, "  ", 2, &font), 1);
+  EXPECT_EQ(Pixels(canvas.dc), std::vector<uint64_t>(16 * 16, 255));
+}
+
+// Each scratch block that cannot be had makes the call fail cleanly, with nothing painted
+// and nothing kept.
+TEST(TextOutOfMemory, FailsCleanlyAtEveryAllocation) {
+  KD_DEFAULT_FONT(font, 12);
+  TextCanvas canvas(KD_TYPE_RGB24, 24, 16, 0, RGB(255, 255, 255));
+  KdTextExtent extent;
+  ASSERT_EQ(font.MeasureText("ab", 2, &extent), 1);  // glyphs cached: no FreeType memory below
+  const std::vector<uint64_t> before = Pixels(canvas.dc);
+  int32_t result = 0;
+  for (int64_t n = 1; n < 10 && result == 0; ++n) {
+    const int64_t live = kd::test::LiveAllocations();
+    kd::test::FailAllocationAt(n);
+    result = Draw(canvas.dc, 1, 1, "ab", font);
+    kd::test::FailAllocationAt(0);
+    EXPECT_EQ(kd::test::LiveAllocations(), live);
+    if (result == 0) {
+      EXPECT_EQ(Pixels(canvas.dc), before) << "failing allocation " << n;
+    }
+  }
+  EXPECT_EQ(result, 1);
+  EXPECT_NE(Pixels(canvas.dc), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Texts drawn again take their kept shaping, texts of the same length their own, and a text
+// whose shaping was dropped for newer ones is shaped anew: all as drawn the first time.
+TEST(TextShapingKept, DrawsWhatFreshShapingDraws) {
+  KD_DEFAULT_FONT(font, 14);
+  const auto picture = [&](const std::string& text) {
+    TextCanvas canvas(KD_TYPE_GRAY8, 40, 20, 255, 0);
+    EXPECT_EQ(Draw(canvas.dc, 1, 1, text, font), 1);
+    return Pixels(canvas.dc);
+  };
+  const std::vector<uint64_t> first = picture("AV");
+  EXPECT_NE(picture("VA"), first);
+  EXPECT_EQ(picture("AV"), first);
+  for (int i = 0; i < 100; ++i) picture(std::to_string(i));
+  EXPECT_EQ(picture("AV"), first);
+}
+
+}  // namespace

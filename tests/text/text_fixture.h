@@ -1,0 +1,47 @@
+// Shared pieces of the text tests: the default font at a size, and a context with a solid
+// brush selected.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/objects/brush.h"
+#include "keldraw/text/font.h"
+
+namespace kdtest {
+
+// The default font at that size; the test is skipped where the machine has none.
+#define KD_DEFAULT_FONT(font, size)                                   \
+  PFont font;                                                         \
+  if (!font.CreateDefault(size)) GTEST_SKIP() << "no default font"
+
+inline int32_t Draw(PKelDraw& dc, LONG x, LONG y, const std::string& text, PFont& font) {
+  return KdDrawText(&dc, x, y, text.data(), text.size(), &font);
+}
+
+// A context of the type and size, cleared to `background`, with a solid brush selected.
+struct TextCanvas {
+  TextCanvas(int32_t type, LONG w, LONG h, uint64_t background, int64_t colour) {
+    EXPECT_EQ(dc.CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    dc.Clear(background);
+    brush.CreateSolidBrush(colour);
+    dc.SelectBrush(&brush);
+  }
+  ~TextCanvas() { dc.SelectBrush(nullptr); }
+  PKelDraw dc;
+  PBrush brush;
+};
+
+// Every pixel value of the image, row after row.
+inline std::vector<uint64_t> Pixels(const PKel& image) {
+  std::vector<uint64_t> out;
+  for (LONG y = 0; y < image.GetImageHeight(); ++y)
+    for (LONG x = 0; x < image.GetImageWidth(); ++x) out.push_back(image.GetPixel(x, y));
+  return out;
+}
+
+}  // namespace kdtest
