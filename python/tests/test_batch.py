@@ -43,3 +43,17 @@ def test_render_many_on_a_dask_cluster_of_two_workers_matches_one_process():
         workers_used = set(client.run(lambda: 1))
     assert_same(results, expected)
     assert len(workers_used) == 2
+
+
+def test_the_batch_example_writes_its_pictures(tmp_path):
+    import os
+    import subprocess
+    import sys
+
+    example = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "python",
+                           "batch_render.py")
+    subprocess.run([sys.executable, example, "--count", "3", "--workers", "1", "--out",
+                    str(tmp_path)], check=True, capture_output=True)
+    pictures = sorted(os.listdir(tmp_path))
+    assert pictures == ["badge000.png", "badge001.png", "badge002.png"]
+    assert kd.open(tmp_path / pictures[1]).GetImageWidth() == 96
