@@ -1,5 +1,5 @@
 // The timing harness of the peer benchmark: a case is keldraw's side and one or more peers
-// doing the same work on their own pixels. Sides are timed in turn within each repetition, so
+// doing the same work on their own pixels. Sides are timed in turn within each sample, so
 // that the machine's drift falls on all of them alike, and each side's median is reported
 // beside keldraw's with their ratio.
 #pragma once
@@ -60,8 +60,8 @@ struct CaseEntry {
 };
 
 struct RunOptions {
-  int repetitions = 7;
-  double budgetSeconds = 60;  // per case, once three repetitions are done
+  int samples = 7;
+  double budgetSeconds = 60;  // per case, once three samples are taken
   bool checks = true;
 };
 

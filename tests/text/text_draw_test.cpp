@@ -268,3 +268,28 @@ TEST(TextShapingKept, DrawsWhatFreshShapingDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// Where glyph boxes overlap (V kerned under A) the stronger ink wins, mixed once: the pair's
+// coverage is the pixelwise maximum of its letters drawn apart at the same places.
+TEST(TextOverlap, OverlappingGlyphsTakeTheStrongerInk) {
+  KD_DEFAULT_FONT(font, 40);
+  KdTextExtent pair, a, v;
+  ASSERT_EQ(font.MeasureText("AV", 2, &pair), 1);
+  ASSERT_EQ(font.MeasureText("A", 1, &a), 1);
+  ASSERT_EQ(font.MeasureText("V", 1, &v), 1);
+  const LONG vAt = 3 + pair.advance - v.advance;
+  ASSERT_GT(3 + a.ink.right, vAt + v.ink.left);  // the boxes overlap
+  TextCanvas both(KD_TYPE_GRAY8, 80, 48, 0, 255), left(KD_TYPE_GRAY8, 80, 48, 0, 255),
+      right(KD_TYPE_GRAY8, 80, 48, 0, 255);
+  ASSERT_EQ(Draw(both.dc, 3, 2, "AV", font), 1);
+  ASSERT_EQ(Draw(left.dc, 3, 2, "A", font), 1);
+  ASSERT_EQ(Draw(right.dc, vAt, 2, "V", font), 1);
+  const std::vector<uint64_t> l = Pixels(left.dc), r = Pixels(right.dc);
+  std::vector<uint64_t> strongest(l.size());
+  for (size_t i = 0; i < l.size(); ++i) strongest[i] = std::max(l[i], r[i]);
+  EXPECT_EQ(Pixels(both.dc), strongest);
+}
+
+}  // namespace

@@ -93,7 +93,8 @@ int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes,
 
   kdtext::GlyphRows rows(layout, x, y);
   PMem coverageBlock;
-  BYTE* const coverage = coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(kBandPixels));
+  BYTE* const coverage =
+      coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(kdtext::GlyphRows::OutBytes(kBandPixels)));
   RowPainter painter(*dc);
   if (coverage == nullptr || !painter.Prepare(*dc, std::min(kBandPixels, box.right - box.left))) return 0;
   for (int64_t bandLeft = box.left; bandLeft < box.right; bandLeft += kBandPixels) {

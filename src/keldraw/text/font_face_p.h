@@ -21,6 +21,14 @@ namespace kdtext {
 // hinting, outlines only (embedded bitmap strikes would mix one-bit glyphs into the text).
 constexpr int32_t kGlyphLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
 
+// Glyph rows are stored kGlyphBlock bytes at a time, and each row has at least a block of
+// zeros behind its pixels, so a row is merged in whole blocks: what a block reads past the
+// row's end is zero ink.
+constexpr int32_t kGlyphBlock = 16;
+inline int32_t GlyphStride(int32_t width) {
+  return (width + kGlyphBlock - 1) / kGlyphBlock * kGlyphBlock + kGlyphBlock;
+}
+
 // A rendered glyph: coverage rows (0 no ink, 255 full ink) and where they sit relative to
 // the glyph's origin on the baseline (left is rightwards, top upwards, as FreeType has it).
 struct Glyph {
@@ -28,7 +36,7 @@ struct Glyph {
   int32_t top = 0;
   int32_t width = 0;
   int32_t rows = 0;
-  std::vector<uint8_t> coverage;  // width * rows bytes, rows top first
+  std::vector<uint8_t> coverage;  // rows of GlyphStride(width) bytes, top first
 };
 
 // Glyphs by index, rendered once and kept until the cache holds kMaxCacheBytes of coverage;

@@ -20,7 +20,8 @@ bool CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph) {
   const int32_t rows = static_cast<int32_t>(bitmap.rows);
   glyph->width = width;
   glyph->rows = rows;
-  glyph->coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
+  const size_t stride = static_cast<size_t>(GlyphStride(width));
+  glyph->coverage.assign(stride * static_cast<size_t>(rows), 0);
   if (width == 0 || rows == 0) return true;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
     return false;
@@ -32,7 +33,7 @@ bool CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph) {
   const int32_t greys = bitmap.num_grays > 1 ? bitmap.num_grays : 256;
   for (int32_t r = 0; r < rows; ++r) {
     const unsigned char* src = first + pitch * r;
-    uint8_t* dst = glyph->coverage.data() + static_cast<size_t>(r) * static_cast<size_t>(width);
+    uint8_t* dst = glyph->coverage.data() + static_cast<size_t>(r) * stride;
     for (int32_t c = 0; c < width; ++c) {
       if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
         dst[c] = (src[c >> 3] & (0x80 >> (c & 7))) != 0 ? 255 : 0;

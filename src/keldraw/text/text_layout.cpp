@@ -82,7 +82,8 @@ bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layou
       const auto left = static_cast<int32_t>(originX + glyph->left);
       const auto top = static_cast<int32_t>(face->ascent - originY - glyph->top);
       AddToInk(&layout->ink, &inked, RECT{left, top, left + glyph->width, top + glyph->rows});
-      layout->glyphs.push_back(PlacedGlyph{left, top, glyph->width, glyph->rows, glyph->coverage.data()});
+      layout->glyphs.push_back(PlacedGlyph{left, top, glyph->width, glyph->rows,
+                                           GlyphStride(glyph->width), glyph->coverage.data()});
     }
     if (!inked) layout->ink = RECT{0, 0, 0, 0};
     layout->advance = RoundPixels(penX);

@@ -18,7 +18,8 @@ struct PlacedGlyph {
   int32_t top;
   int32_t width;
   int32_t rows;
-  const uint8_t* coverage;  // width * rows bytes, owned by the face's glyph cache
+  int32_t stride;           // bytes from one coverage row to the next (GlyphStride)
+  const uint8_t* coverage;  // owned by the face's glyph cache
 };
 
 struct TextLayout {
