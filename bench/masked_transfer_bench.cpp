@@ -126,7 +126,8 @@ void Avx2Limit(benchmark::State& state) {
   Transfer t(static_cast<int32_t>(state.range(0)), state.range(1) != 0);
   const int bytes = t.target.GetBitCount() / 8;
   for (auto _ : state) {
-    for (LONG y = 0; y < kSide; ++y)
+    // Bottom-up stores: the last row first walks the memory upwards.
+    for (LONG y = kSide - 1; y >= 0; --y)
       LimitRow(t.source.GetRowBits(y), t.target.GetRowBits(y), t.mask.GetRowBits(y), kSide, bytes);
     benchmark::ClobberMemory();
   }

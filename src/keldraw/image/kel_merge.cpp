@@ -42,6 +42,24 @@ bool MergeUnderByteMask(int32_t type, BYTE* out, const BYTE* background, const B
   }
 }
 
+bool MergeOverByteMask(int32_t type, BYTE* dst, const BYTE* source, const BYTE* mask, size_t n,
+                       bool eightPixels) {
+  const KernelTable& k = Kernels();
+  switch (type) {
+    case KD_TYPE_RGB24:
+      (eightPixels ? k.mergeOverEight24 : portable::MergeOverLine24)(dst, source, mask, n);
+      return true;
+    case KD_TYPE_GRAY8:
+      (eightPixels ? k.mergeOverEight8 : portable::MergeOverLine8)(dst, source, mask, n);
+      return true;
+    case KD_TYPE_RGB32: k.mergeOverLine32(dst, source, mask, n); return true;
+    case KD_TYPE_RGB555:
+    case KD_TYPE_RGB565: k.mergeOverLine16(dst, source, mask, n); return true;
+    case KD_TYPE_RGB48: k.mergeOverLine48(dst, source, mask, n); return true;
+    default: return false;
+  }
+}
+
 bool MergeUnderBitMask(int32_t type, BYTE* out, const BYTE* background, const BYTE* bits,
                        size_t n) {
   switch (type) {

@@ -17,6 +17,11 @@ namespace kd {
 // (same bytes). False for a type code outside 0..9, with out untouched.
 bool MergeUnderByteMask(int32_t type, BYTE* out, const BYTE* background, const BYTE* mask,
                         size_t n, bool eightPixels);
+// The same merge of a blending type (1, 5, 6, 7, 8, 9) with the background in place in dst
+// and the pixels S read from source: dst ends with the bytes MergeUnderByteMask gives S.
+// False, with dst untouched, for any other type.
+bool MergeOverByteMask(int32_t type, BYTE* dst, const BYTE* source, const BYTE* mask, size_t n,
+                       bool eightPixels);
 // Under a bit mask (pixel k: bit 7 - k % 8 of byte k / 8): a set bit keeps S, a clear bit
 // takes B. False for a type code outside 0..9, with out untouched.
 bool MergeUnderBitMask(int32_t type, BYTE* out, const BYTE* background, const BYTE* bits,

@@ -31,6 +31,9 @@ using ConvertLineFn = void (*)(BYTE* dst, const BYTE* src, size_t n);
 // Merges a line of pixels S (in place, `out`) over a background line B under an 8-bit mask m
 // per pixel: m = 0 takes B, m = 255 keeps S (masked_merge_p.h has the formulas).
 using MergeLineFn = void (*)(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
+// The same merge with the roles of the lines turned: the background B in place (`dst`) takes
+// the source S over it, giving the bytes the merge above gives.
+using MergeOverLineFn = void (*)(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
 // Copies bytes into memory that will not be read again soon; the stores may bypass the
 // caches. StreamFenceFn orders them before what follows: call it once after the copies.
 using StreamCopyFn = void (*)(BYTE* dst, const BYTE* src, size_t bytes);
@@ -58,6 +61,11 @@ struct KernelTable {
   MergeLineFn mergeLine32;  // 32-bit pixels: B whole at 0, else a zero fourth byte below 255
   MergeLineFn mergeLine16;  // 16-bit pixels, fields of bits 0-4, 5-10, 11-15
   MergeLineFn mergeLine48;  // three 16-bit channels
+  MergeOverLineFn mergeOverEight8;  // the same five, B in place
+  MergeOverLineFn mergeOverEight24;
+  MergeOverLineFn mergeOverLine32;
+  MergeOverLineFn mergeOverLine16;
+  MergeOverLineFn mergeOverLine48;
   StreamCopyFn streamCopy;
   StreamFenceFn streamFence;
 };

@@ -36,6 +36,15 @@ inline size_t RunEnd(const BYTE* cov, size_t from, size_t n, int kind) {
   return end;
 }
 
+// Copies bytes >= 32 between lines that do not overlap, a vector at a time; the last vector
+// ends at the last byte (it may cover bytes copied already). Runs are short and many, so this
+// beats a call to memmove.
+inline void CopyRun(BYTE* dst, const BYTE* src, size_t bytes) {
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) Store(dst + i, Load(src + i));
+  if (i < bytes) Store(dst + bytes - 32, Load(src + bytes - 32));
+}
+
 // Mixes kVectors vectors of bytes with spread coverage e, MixBytes<kBias> on each.
 template <size_t kVectors, int kBias = 127>
 inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __m256i* e) {
@@ -64,27 +73,30 @@ inline constexpr SpreadMasks<4, 8> kSpread32{};
 // pixel. Short rows are common: every row of a pen stamp is one.
 constexpr size_t kMixPaddedTail = 12;
 
-// Walks the line in blocks of thirty-two pixels: a run of blocks with coverage all 0 is one
-// copy of the colour, a run all 255 is skipped, any other block goes to mixBlock(d, c, t, m)
-// (d, c, t the block's pixels in the destination, colour and target lines). A tail of fewer
+// Walks the line in blocks of thirty-two pixels (dst may be the target line, and overlaps no
+// other line): a run of blocks with coverage all 0 is one copy of the colour, a run all 255
+// is skipped, any other block goes to mixBlock(d, c, t, m) (d, c, t the block's pixels in the
+// destination, colour and target lines). A tail of fewer
 // than thirty-two pixels is copied into a block on the stack, padded with coverage 255 (which
 // leaves the padding as it is), mixed there and copied back: the lines are never read or
 // written beyond their n pixels. Tails shorter than kPaddedTail go to tail(d, c, t, m, count)
-// instead; with kPaddedTail 1 no pixel is mixed outside the vector blocks.
-template <size_t kBytes, size_t kPaddedTail, class MixBlockFn, class TailFn>
+// instead; with kPaddedTail 1 no pixel is mixed outside the vector blocks. kInvert takes
+// 255 - cov as the coverage (the walker reads cov as it is; the blocks see it inverted).
+template <size_t kBytes, size_t kPaddedTail, bool kInvert = false, class MixBlockFn, class TailFn>
 inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
                         size_t n, MixBlockFn mixBlock, TailFn tail) {
+  const __m256i flip = _mm256_set1_epi8(kInvert ? -1 : 0);
   size_t i = 0;
   while (i + 32 <= n) {
-    const __m256i m = Load(cov + i);
+    const __m256i m = _mm256_xor_si256(Load(cov + i), flip);
     const int kind = BlockKind(m);
     if (kind == 0) {
       mixBlock(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, m);
       i += 32;
       continue;
     }
-    const size_t end = RunEnd(cov, i + 32, n, kind);
-    if (kind == 1) std::memmove(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
+    const size_t end = RunEnd(cov, i + 32, n, kInvert ? 3 - kind : kind);
+    if (kind == 1) CopyRun(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
     i = end;
   }
   const size_t rest = n - i;
@@ -99,8 +111,8 @@ inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const
   std::memcpy(c, colour + i * kBytes, bytes);
   std::memcpy(t, target + i * kBytes, bytes);
   std::memcpy(m, cov + i, rest);
-  std::memset(m + rest, 255, 32 - rest);
-  mixBlock(d, c, t, Load(m));
+  std::memset(m + rest, kInvert ? 0 : 255, 32 - rest);
+  mixBlock(d, c, t, _mm256_xor_si256(Load(m), flip));
   std::memcpy(dst + i * kBytes, d, bytes);
 }
 

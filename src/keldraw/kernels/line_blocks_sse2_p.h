@@ -33,13 +33,14 @@ inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __
 // of at least kPaddedTail pixels (never, with 0) is copied into a block on the stack, padded
 // with coverage 255 (which leaves the padding as it is), mixed there and copied back; a
 // shorter one goes to tail(d, c, t, m, count). The lines are never read or written beyond
-// their n pixels.
-template <size_t kBytes, size_t kPaddedTail, class MixBlockFn, class TailFn>
+// their n pixels. kInvert takes 255 - cov as the coverage.
+template <size_t kBytes, size_t kPaddedTail, bool kInvert = false, class MixBlockFn, class TailFn>
 inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
                         size_t n, MixBlockFn mixBlock, TailFn tail) {
+  const __m128i flip = _mm_set1_epi8(kInvert ? -1 : 0);
   size_t i = 0;
   while (i + 16 <= n) {
-    const __m128i m = Load(cov + i);
+    const __m128i m = _mm_xor_si128(Load(cov + i), flip);
     const int kind = BlockKind(m);
     if (kind == 0) {
       mixBlock(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, m);
@@ -47,7 +48,7 @@ inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const
       continue;
     }
     size_t end = i + 16;
-    while (end + 16 <= n && BlockKind(Load(cov + end)) == kind) end += 16;
+    while (end + 16 <= n && BlockKind(_mm_xor_si128(Load(cov + end), flip)) == kind) end += 16;
     if (kind == 1) std::memmove(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
     i = end;
   }
@@ -63,8 +64,8 @@ inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const
   std::memcpy(c, colour + i * kBytes, bytes);
   std::memcpy(t, target + i * kBytes, bytes);
   std::memcpy(m, cov + i, rest);
-  std::memset(m + rest, 255, 16 - rest);
-  mixBlock(d, c, t, Load(m));
+  std::memset(m + rest, kInvert ? 0 : 255, 16 - rest);
+  mixBlock(d, c, t, _mm_xor_si128(Load(m), flip));
   std::memcpy(dst + i * kBytes, d, bytes);
 }
 

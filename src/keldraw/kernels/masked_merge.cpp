@@ -7,17 +7,6 @@
 namespace kd {
 namespace {
 
-template <size_t kBytes>
-void BlendBytes(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t m = mask[i];
-    for (size_t k = 0; k < kBytes; ++k) {
-      BYTE& s = out[kBytes * i + k];
-      s = BYTE(BlendChannel(s, background[kBytes * i + k], m));
-    }
-  }
-}
-
 // Whole pixels of `bytes` bytes: B where keepSource(i) is false.
 template <typename Keep>
 void SelectPixels(BYTE* out, const BYTE* background, size_t n, size_t bytes, Keep keepSource) {
@@ -59,48 +48,91 @@ struct BitSet {
 }  // namespace
 
 namespace portable {
+namespace {
+
+// The blending merges over lines S and B, the result stored into `into` (S's line or B's):
+// pixel(into, s, b, m) for every pixel whose mask byte is not 255 when `into` is S, not 0
+// when it is B (those pixels keep what they hold).
+template <size_t kBytes, bool kIntoSource, class Pixel>
+void MergePixels(BYTE* into, const BYTE* other, const BYTE* mask, size_t n, Pixel pixel) {
+  const uint32_t unchanged = kIntoSource ? 255 : 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t m = mask[i];
+    if (m == unchanged) continue;
+    BYTE* d = into + kBytes * i;
+    const BYTE* o = other + kBytes * i;
+    if (kIntoSource) {
+      pixel(d, d, o, m);
+    } else {
+      pixel(d, o, d, m);
+    }
+  }
+}
+
+// One pixel of each kind into d from s and b (d is one of them).
+template <size_t kBytes>
+void BlendBytesPixel(BYTE* d, const BYTE* s, const BYTE* b, uint32_t m) {
+  for (size_t k = 0; k < kBytes; ++k) d[k] = BYTE(BlendChannel(s[k], b[k], m));
+}
+
+// 32 bits: B whole at m = 0, S at 255, else three blended bytes and a zero.
+void Blend32Pixel(BYTE* d, const BYTE* s, const BYTE* b, uint32_t m) {
+  if (m == 0 || m == 255) {
+    std::memmove(d, m == 0 ? b : s, 4);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) d[k] = BYTE(BlendChannel(s[k], b[k], m));
+  d[3] = 0;
+}
+
+// 16 bits as three fields, bits 0-4, 5-10 and 11-15, for both 16-bit types.
+void Blend16Pixel(BYTE* d, const BYTE* s, const BYTE* b, uint32_t m) {
+  const uint32_t sv = Load16(s), bv = Load16(b);
+  const uint32_t lo = BlendChannel(sv & 0x1F, bv & 0x1F, m);
+  const uint32_t mid = BlendChannel((sv >> 5) & 0x3F, (bv >> 5) & 0x3F, m);
+  const uint32_t hi = BlendChannel(sv >> 11, bv >> 11, m);
+  Store16(d, lo | (mid << 5) | (hi << 11));
+}
+
+// 48 bits: three 16-bit channels; the sums reach 65535 * 255, beyond Div255's range, so a
+// plain division.
+void Blend48Pixel(BYTE* d, const BYTE* s, const BYTE* b, uint32_t m) {
+  for (size_t k = 0; k < 6; k += 2)
+    Store16(d + k, (Load16(s + k) * m + Load16(b + k) * (255 - m)) / 255);
+}
+
+}  // namespace
 
 void MergeLine8(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  BlendBytes<1>(out, background, mask, n);
+  MergePixels<1, true>(out, background, mask, n, BlendBytesPixel<1>);
 }
-
 void MergeLine24(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  BlendBytes<3>(out, background, mask, n);
+  MergePixels<3, true>(out, background, mask, n, BlendBytesPixel<3>);
 }
-
 void MergeLine32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    BYTE* s = out + 4 * i;
-    const BYTE* b = background + 4 * i;
-    const uint32_t m = mask[i];
-    if (m == 0) {
-      std::memcpy(s, b, 4);
-    } else if (m != 255) {
-      for (int k = 0; k < 3; ++k) s[k] = BYTE(BlendChannel(s[k], b[k], m));
-      s[3] = 0;
-    }
-  }
+  MergePixels<4, true>(out, background, mask, n, Blend32Pixel);
 }
-
 void MergeLine16(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t s = Load16(out + 2 * i), b = Load16(background + 2 * i), m = mask[i];
-    const uint32_t lo = BlendChannel(s & 0x1F, b & 0x1F, m);
-    const uint32_t mid = BlendChannel((s >> 5) & 0x3F, (b >> 5) & 0x3F, m);
-    const uint32_t hi = BlendChannel(s >> 11, b >> 11, m);
-    Store16(out + 2 * i, lo | (mid << 5) | (hi << 11));
-  }
+  MergePixels<2, true>(out, background, mask, n, Blend16Pixel);
+}
+void MergeLine48(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
+  MergePixels<6, true>(out, background, mask, n, Blend48Pixel);
 }
 
-// The sums reach 65535 * 255, beyond Div255's range: a plain division.
-void MergeLine48(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t m = mask[i];
-    for (size_t k = 0; k < 6; k += 2) {
-      BYTE* s = out + 6 * i + k;
-      Store16(s, (Load16(s) * m + Load16(background + 6 * i + k) * (255 - m)) / 255);
-    }
-  }
+void MergeOverLine8(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<1, false>(dst, source, mask, n, BlendBytesPixel<1>);
+}
+void MergeOverLine24(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<3, false>(dst, source, mask, n, BlendBytesPixel<3>);
+}
+void MergeOverLine32(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<4, false>(dst, source, mask, n, Blend32Pixel);
+}
+void MergeOverLine16(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<2, false>(dst, source, mask, n, Blend16Pixel);
+}
+void MergeOverLine48(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<6, false>(dst, source, mask, n, Blend48Pixel);
 }
 
 }  // namespace portable
@@ -144,6 +176,11 @@ void FillMergeKernelsPortable(KernelTable* table) {
   table->mergeLine32 = portable::MergeLine32;
   table->mergeLine16 = portable::MergeLine16;
   table->mergeLine48 = portable::MergeLine48;
+  table->mergeOverEight8 = portable::MergeOverLine8;
+  table->mergeOverEight24 = portable::MergeOverLine24;
+  table->mergeOverLine32 = portable::MergeOverLine32;
+  table->mergeOverLine16 = portable::MergeOverLine16;
+  table->mergeOverLine48 = portable::MergeOverLine48;
 }
 
 }  // namespace kd

@@ -2,6 +2,8 @@
 // blend, thirty-two pixels a block. The blend (S m + B (255 - m)) / 255 is the mix formula
 // with B as the colour, S as the target and no rounding term, so runs of mask 0 copy B, runs
 // of 255 leave S, and the tail is merged in a padded block: no pixel goes one at a time.
+// Merged over B in place (kOver), the roles turn: S is the colour, B the target, and the
+// mask inverted is the coverage, so that runs of 0 leave B and runs of 255 copy S.
 #include "keldraw/kernels/line_blocks_avx2_p.h"
 #include "keldraw/kernels/masked_merge_p.h"
 
@@ -27,14 +29,16 @@ inline __m256i ClearExtraByte(__m256i pixels, __m256i e) {
   return _mm256_andnot_si256(clear, pixels);
 }
 
-void MergeLine8(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  MixByBlocks<1, 1>(out, background, out, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+template <bool kOver>
+void MergeLine8(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<1, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     MixBlock<1, 0>(d, c, t, &m);
   }, NoTail);
 }
 
-void MergeLine24(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  MixByBlocks<3, 1>(out, background, out, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+template <bool kOver>
+void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<3, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
     const __m256i e[3] = {_mm256_shuffle_epi8(lo, kSpread24.Pair(0)),
@@ -44,8 +48,9 @@ void MergeLine24(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) 
   }, NoTail);
 }
 
-void MergeLine32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  MixByBlocks<4, 1>(out, background, out, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+template <bool kOver>
+void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<4, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
     const __m256i e[4] = {_mm256_shuffle_epi8(lo, kSpread32.Pair(0)),
@@ -62,9 +67,12 @@ void MergeLine32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) 
 }  // namespace
 
 void FillMergeKernelsAvx2(KernelTable* table) {
-  table->mergeEight8 = MergeLine8;
-  table->mergeEight24 = MergeLine24;
-  table->mergeLine32 = MergeLine32;
+  table->mergeEight8 = MergeLine8<false>;
+  table->mergeEight24 = MergeLine24<false>;
+  table->mergeLine32 = MergeLine32<false>;
+  table->mergeOverEight8 = MergeLine8<true>;
+  table->mergeOverEight24 = MergeLine24<true>;
+  table->mergeOverLine32 = MergeLine32<true>;
 }
 
 }  // namespace kd

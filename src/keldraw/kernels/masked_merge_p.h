@@ -33,6 +33,12 @@ void MergeLine24(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
 void MergeLine32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
 void MergeLine16(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
 void MergeLine48(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
+// The same merges with B in place in dst and S read from source.
+void MergeOverLine8(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+void MergeOverLine24(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+void MergeOverLine32(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+void MergeOverLine16(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+void MergeOverLine48(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
 
 }  // namespace portable
 

@@ -1,7 +1,9 @@
 // Masked merges, SSE2: the line mixing walker of line_blocks_sse2_p.h with the truncating
 // blend. The blend (S m + B (255 - m)) / 255 is the mix formula with B as the colour, S as
 // the target and no rounding term, so runs of mask 0 copy B, runs of 255 leave S, and the
-// tail is merged in a padded block: no pixel goes one at a time.
+// tail is merged in a padded block: no pixel goes one at a time. Merged over B in place
+// (kOver), the roles turn: S is the colour, B the target, and the mask inverted is the
+// coverage, so that runs of 0 leave B and runs of 255 copy S.
 #include "keldraw/kernels/line_blocks_sse2_p.h"
 #include "keldraw/kernels/masked_merge_p.h"
 
@@ -25,22 +27,25 @@ inline __m128i ClearExtraByte(__m128i pixels, __m128i e) {
   return _mm_andnot_si128(clear, pixels);
 }
 
-void MergeLine8(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  MixByBlocks<1, 1>(out, background, out, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+template <bool kOver>
+void MergeLine8(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<1, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     MixBlock<1, 0>(d, c, t, &m);
   }, NoTail);
 }
 
-void MergeLine24(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  MixByBlocks<3, 1>(out, background, out, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+template <bool kOver>
+void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<3, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     __m128i e[3];
     sse2::Spread24(m, e);
     MixBlock<3, 0>(d, c, t, e);
   }, NoTail);
 }
 
-void MergeLine32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  MixByBlocks<4, 1>(out, background, out, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+template <bool kOver>
+void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<4, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     const __m128i pairsLo = _mm_unpacklo_epi8(m, m);
     const __m128i pairsHi = _mm_unpackhi_epi8(m, m);
     const __m128i e[4] = {_mm_unpacklo_epi16(pairsLo, pairsLo), _mm_unpackhi_epi16(pairsLo, pairsLo),
@@ -53,8 +58,9 @@ void MergeLine32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) 
 }
 
 // Both 16-bit types merge as fields of 5, 6 and 5 bits.
-void MergeLine16(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  MixByBlocks<2, 1>(out, background, out, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+template <bool kOver>
+void MergeLine16(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<2, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i halves[2] = {_mm_unpacklo_epi8(m, zero), _mm_unpackhi_epi8(m, zero)};
     for (size_t k = 0; k < 2; ++k) {
@@ -67,10 +73,14 @@ void MergeLine16(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) 
 }  // namespace
 
 void FillMergeKernelsSse2(KernelTable* table) {
-  table->mergeEight8 = MergeLine8;
-  table->mergeEight24 = MergeLine24;
-  table->mergeLine32 = MergeLine32;
-  table->mergeLine16 = MergeLine16;
+  table->mergeEight8 = MergeLine8<false>;
+  table->mergeEight24 = MergeLine24<false>;
+  table->mergeLine32 = MergeLine32<false>;
+  table->mergeLine16 = MergeLine16<false>;
+  table->mergeOverEight8 = MergeLine8<true>;
+  table->mergeOverEight24 = MergeLine24<true>;
+  table->mergeOverLine32 = MergeLine32<true>;
+  table->mergeOverLine16 = MergeLine16<true>;
 }
 
 }  // namespace kd
