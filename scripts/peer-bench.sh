@@ -10,6 +10,10 @@ KELDRAW_PEERS=1 scripts/ensure-tools.sh
 build=build/peers
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDRAW_PEER_BENCH=ON \
   -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=OFF >/dev/null
-cmake --build "$build" --target keldraw_peer_bench -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))"
+if ! cmake --build "$build" --target keldraw_peer_bench -j "$(( $(nproc) < 6 ? $(nproc) : 6 ))" \
+    >"$build/build.log" 2>&1; then
+  cat "$build/build.log"
+  exit 1
+fi
 core=${KELDRAW_BENCH_CORE:-$(( $(nproc) - 1 ))}
 exec taskset -c "$core" "$build/bench/peers/keldraw_peer_bench" "$@"

@@ -43,6 +43,7 @@ std::unique_ptr<Case> Flood(int32_t corridor, const char* id) {
   c->what = corridor > 0 ? "FloodFill((0, 0), 16) of a maze, corridors " + std::to_string(corridor) +
                                " px on a pitch of " + std::to_string(2 * corridor)
                          : std::string("FloodFill((0, 0), 16) of a one-colour image");
+  c->resetEveryRun = true;
   State* s = st.get();
   c->keldraw = {"keldraw", [s] { CopyInto(s->dc, s->original); },
                 [s] { s->dc.FloodFill(CPoint(0, 0), kTolerance, nullptr); }};

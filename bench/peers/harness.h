@@ -1,5 +1,5 @@
 // The timing harness of the peer benchmark: a case is keldraw's side and one or more peers
-// doing the same work on their own pixels. Sides are timed in turn within each repetition, so
+// doing the same work on their own pixels. Sides are timed in turn within each sample, so
 // that the machine's drift falls on all of them alike, and each side's median is reported
 // beside keldraw's with their ratio.
 #pragma once
@@ -31,7 +31,7 @@ class Random {
 
 struct Side {
   std::string name;
-  std::function<void()> reset;  // untimed, before every run; may be empty
+  std::function<void()> reset;  // untimed: puts the side's pixels in the case's start state
   std::function<void()> run;    // the timed work
 };
 
@@ -49,6 +49,9 @@ struct Case {
   std::vector<Peer> peers;
   // keldraw's pixels against the rule they must follow, after a fresh run; may be empty.
   std::function<std::string()> check;
+  // Reset before every timed run (a flood fill finds nothing left to fill otherwise); other
+  // cases repeat their work over their own last result, reset before the first run only.
+  bool resetEveryRun = false;
 };
 
 struct CaseEntry {
@@ -57,8 +60,8 @@ struct CaseEntry {
 };
 
 struct RunOptions {
-  int repetitions = 7;
-  double budgetSeconds = 60;  // per case, once three repetitions are done
+  int samples = 7;
+  double budgetSeconds = 60;  // per case, once three samples are taken
   bool checks = true;
 };
 

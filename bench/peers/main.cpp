@@ -18,9 +18,9 @@ void Usage() {
       "                          [CASE...]\n"
       "  CASE         a case's name, or text: the cases whose name contains it (all by default)\n"
       "  --list       print the case names and stop\n"
-      "  --reps N     timed repetitions of every side (default 7); medians are printed\n"
-      "  --budget S   stop repeating a case after S seconds once 3 repetitions are done (60)\n"
-      "  --quick      one repetition, for a first look\n"
+      "  --reps N     timed samples of every side (default 7); medians are printed\n"
+      "  --budget S   stop sampling a case after S seconds once 3 samples are taken (60)\n"
+      "  --quick      one sample, for a first look\n"
       "  --no-check   skip the pixel comparisons\n"
       "Run it pinned to one core (scripts/peer-bench.sh does) so the ratios are steady.\n");
 }
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     if (arg == "--list") {
       list = true;
     } else if (arg == "--quick") {
-      options.repetitions = 1;
+      options.samples = 1;
     } else if (arg == "--no-check") {
       options.checks = false;
     } else if ((arg == "--reps" || arg == "--budget") && i + 1 < argc) {
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         Usage();
         return 1;
       }
-      if (arg == "--reps") options.repetitions = int(value);
+      if (arg == "--reps") options.samples = int(value);
       else options.budgetSeconds = value;
     } else if (arg == "--help" || arg == "-h" || arg.rfind("--", 0) == 0) {
       Usage();
@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("keldraw %s, images %d x %d, medians of up to %d repetitions, ratio = keldraw / peer\n",
-              KdGetVersion(), 4096, 4096, options.repetitions);
+  std::printf("keldraw %s, images %d x %d, medians of up to %d samples, ratio = keldraw / peer\n",
+              KdGetVersion(), 4096, 4096, options.samples);
   PrintHeader();
   int faults = 0;
   for (const CaseEntry* entry : chosen) {
