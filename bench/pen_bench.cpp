@@ -1,7 +1,12 @@
-// Pen drawing: a 4000-pixel line on a 24-bit image with solid pens of sizes 1, 9 and 31
-// (stamps and mixed pixels a second), beside a shielded fill whose protection varies from
-// pixel to pixel; and the stamp rebuild of large pens, sharp and fully feathered.
+// Pen drawing: 4000-pixel lines on a 4096 x 4096 24-bit image, horizontal and diagonal, with
+// round pens of sizes 9 and 31, sharp (every stamp pixel painted fully or not at all) and
+// anti-aliased (soft edges); 100,000 single stamps of a 1-pixel square pen beside a direct
+// store of as many 24-bit pixels; a shielded fill whose protection varies from pixel to
+// pixel; and the stamp rebuild of large pens, sharp and fully feathered.
 #include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "bench_noise.h"
 #include "keldraw/context/kel_draw.h"
@@ -11,14 +16,13 @@
 
 namespace {
 
-constexpr LONG kWidth = 4096;
-constexpr LONG kHeight = 256;
-constexpr LONG kLine = 4000;
+constexpr LONG kSide = 4096;
+constexpr int kPixels = 100000;
 
 struct Canvas {
   PKelDraw dc;
   Canvas() {
-    dc.CreateImage(KD_TYPE_RGB24, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
+    dc.CreateImage(KD_TYPE_RGB24, kSide, kSide, 0, nullptr, 0, 0, 15, 0, 0);
     FillWithNoise(dc, 11);
   }
 };
@@ -28,40 +32,100 @@ Canvas& SharedCanvas() {
   return canvas;
 }
 
+// xorshift64*, as the peer cases give it.
+struct Random {
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  uint64_t Next() {
+    x ^= x >> 12;
+    x ^= x << 25;
+    x ^= x >> 27;
+    return x * 2685821657736338717ull;
+  }
+};
+
+std::vector<POINT> RandomPoints() {
+  Random r;
+  std::vector<POINT> points(kPixels);
+  for (POINT& p : points)
+    p = POINT{static_cast<LONG>(r.Next() % kSide), static_cast<LONG>(r.Next() % kSide)};
+  return points;
+}
+
+// range(0): pen size; range(1): 1 anti-aliased, 0 sharp; range(2): 1 diagonal, 0 horizontal.
+// A sharp pen draws without sub-pixel shapes; an anti-aliased one is a single soft pass.
 void PenLine(benchmark::State& state) {
   Canvas& c = SharedCanvas();
   const int32_t size = static_cast<int32_t>(state.range(0));
+  const bool soft = state.range(1) != 0;
+  const bool diagonal = state.range(2) != 0;
   PPen pen;
-  pen.CreatePen(size, KD_PEN_CIRCLE, RGB(200, 30, 60), 0);
+  pen.EnableAntiAlias(soft);
+  pen.CreatePen(size, KD_PEN_CIRCLE, RGB(200, 30, 60), soft ? 1 : 0);
   c.dc.SelectPen(&pen);
-  // The stamps of one line: every spacing from 0 to the length.
-  const double spacing = size * 0.05;
-  const int64_t stamps = static_cast<int64_t>(kLine / spacing) + 1;
-  for (auto _ : state) benchmark::DoNotOptimize(c.dc.DrawLine(48, 128, 48 + kLine, 128));
+  for (auto _ : state) {
+    if (diagonal)
+      benchmark::DoNotOptimize(c.dc.DrawLine(634, 634, 3462, 3462));
+    else
+      benchmark::DoNotOptimize(c.dc.DrawLine(48, 2048, 4048, 2048));
+  }
   c.dc.SelectPen(nullptr);
-  const double n = double(state.iterations()) * double(stamps);
-  state.counters["stamps/s"] = benchmark::Counter(n, benchmark::Counter::kIsRate);
-  state.counters["pixels/s"] =
-      benchmark::Counter(n * size * size, benchmark::Counter::kIsRate);
+  state.counters["stamps/s"] = benchmark::Counter(
+      double(state.iterations()) * (4000.0 / (size * 0.05) + 1), benchmark::Counter::kIsRate);
+}
+
+void DrawPixels(benchmark::State& state) {
+  Canvas& c = SharedCanvas();
+  const std::vector<POINT> points = RandomPoints();
+  PPen pen;
+  pen.CreatePen(1, KD_PEN_SQUARE, RGB(200, 30, 60), 0);
+  c.dc.SelectPen(&pen);
+  for (auto _ : state)
+    for (const POINT& p : points) benchmark::DoNotOptimize(c.dc.DrawPixel(p.x, p.y));
+  c.dc.SelectPen(nullptr);
+  state.counters["ns/pixel"] = benchmark::Counter(
+      double(state.iterations()) * kPixels,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// The limit of single pixels: three bytes stored at each place, the row found by the stride.
+void StorePixels(benchmark::State& state) {
+  Canvas& c = SharedCanvas();
+  const std::vector<POINT> points = RandomPoints();
+  BYTE* top = c.dc.GetRowBits(0);
+  const int64_t stride = c.dc.GetRowBits(1) - top;
+  for (auto _ : state) {
+    for (const POINT& p : points) {
+      BYTE* px = top + p.y * stride + p.x * 3;
+      px[0] = 60;
+      px[1] = 30;
+      px[2] = 200;
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["ns/pixel"] = benchmark::Counter(
+      double(state.iterations()) * kPixels,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void FillRectShielded(benchmark::State& state) {
-  Canvas& c = SharedCanvas();
+  PKelDraw dc;
+  dc.CreateImage(KD_TYPE_RGB24, 4096, 256, 0, nullptr, 0, 0, 15, 0, 0);
+  FillWithNoise(dc, 11);
   PShield shield;
   tagShieldCondition k{};
   k.sType = KD_SHIELD_TOLERANCE;
   k.llValue = RGB(128, 128, 128);
   k.sTolerance = 90;  // about half the random pixels are protected
   shield.AddCondition(&k);
-  c.dc.SelectShield(&shield);
+  dc.SelectShield(&shield);
   PBrush brush;
   brush.CreateSolidBrush(RGB(10, 20, 30));
-  c.dc.SelectBrush(&brush);
-  for (auto _ : state) benchmark::DoNotOptimize(c.dc.FillRect(nullptr));
-  c.dc.SelectBrush(nullptr);
-  c.dc.SelectShield(nullptr);
-  state.counters["pixels/s"] = benchmark::Counter(
-      double(state.iterations()) * kWidth * kHeight, benchmark::Counter::kIsRate);
+  dc.SelectBrush(&brush);
+  for (auto _ : state) benchmark::DoNotOptimize(dc.FillRect(nullptr));
+  dc.SelectBrush(nullptr);
+  dc.SelectShield(nullptr);
+  state.counters["pixels/s"] = benchmark::Counter(double(state.iterations()) * 4096 * 256,
+                                                  benchmark::Counter::kIsRate);
 }
 
 void PenRebuild(benchmark::State& state) {
@@ -72,7 +136,12 @@ void PenRebuild(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pen.RebuildShape());
 }
 
-BENCHMARK(PenLine)->Arg(1)->Arg(9)->Arg(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(PenLine)
+    ->ArgNames({"size", "soft", "diagonal"})
+    ->ArgsProduct({{9, 31}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawPixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(StorePixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillRectShielded)->Unit(benchmark::kMillisecond);
 BENCHMARK(PenRebuild)
     ->Args({64, 0})

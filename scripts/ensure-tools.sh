@@ -9,10 +9,18 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/png.h ] || need+=(libpng-dev)
+[ -e /usr/include/jpeglib.h ] || need+=(libjpeg-dev)
+[ -e /usr/include/glib-2.0/glib.h ] || need+=(libglib2.0-dev)
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
 [ -e /usr/include/freetype2/ft2build.h ] || need+=(libfreetype-dev)
 [ -e /usr/include/harfbuzz/hb.h ] || need+=(libharfbuzz-dev)
 [ -e /usr/include/fontconfig/fontconfig.h ] || need+=(libfontconfig-dev)
 [ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || need+=(fonts-dejavu-core)
+# The peer benchmark's libraries, asked for by scripts/peer-bench.sh only.
+[ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/pixman-1/pixman.h ] || need+=(libpixman-1-dev)
+[ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
+[ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/opencv4/opencv2/imgproc.hpp ] || need+=(libopencv-dev)
+[ -z "${KELDRAW_PEERS:-}" ] || command -v taskset >/dev/null || need+=(util-linux)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""

@@ -337,6 +337,15 @@ TEST(BmpRead, DecodesRunLengthStreams) {
       {"rle4 absolute run padded to a word", 4, 5, 1,
        {0, 5, 0x12, 0x34, 0x50, 0xEE, 0, 1},
        {1, 2, 3, 4, 5}},
+      // Runs past the row's end are clipped there, as other readers do.
+      {"rle8 runs past the row end are clipped", 8, 3, 2,
+       {5, 1, 0, 0, 2, 4, 3, 5, 0, 1},
+       {4, 4, 5, 1, 1, 1}},
+      {"rle8 absolute run past the row end is clipped", 8, 3, 1, {0, 4, 1, 2, 3, 4, 0, 1}, {1, 2, 3}},
+      {"rle4 run past the row end is clipped", 4, 5, 1, {6, 0x12, 0, 1}, {1, 2, 1, 2, 1}},
+      {"rle4 absolute run past the row end is clipped", 4, 3, 1,
+       {0, 5, 0x12, 0x34, 0x50, 0xEE, 0, 1},
+       {1, 2, 3}},
   };
   for (const RleCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -413,14 +422,11 @@ std::vector<BadCase> BadCases() {
   f.masks = {0x1F0000, 0x7E0, 0x1F}; add("mask beyond 16 bits", f);
   f = GoodRle8(); f.height = -2; add("rle top-down", f);
   f = GoodRle8(); f.bits = 4; add("rle8 with 4 bits", f);
-  f = GoodRle8(); f.pixels = {4, 1, 0, 1}; add("rle run past the row", f);
-  f = GoodRle8(); f.pixels = {0, 4, 1, 2, 3, 4, 0, 1}; add("rle absolute run past the row", f);
   f = GoodRle8(); f.pixels = {0, 2, 0, 3, 1, 1, 0, 1}; add("rle delta past the image", f);
   f = GoodRle8(); f.pixels = {0, 2, 4, 0, 1, 1, 0, 1}; add("rle delta past the row", f);
   f = GoodRle8(); f.pixels = {3, 1, 0, 0}; add("rle stream ends early", f);
   f = GoodRle8(); f.pixels = {0, 3, 1, 2, 3}; add("rle absolute run without its padding", f);
-  f = GoodRle8(); f.compression = 2; f.bits = 4; f.pixels = {6, 0x11, 0, 1};
-  add("rle4 run past the row", f);
+  f = GoodRle8(); f.pixels = {0, 5, 1, 2, 3}; add("rle clipped absolute run cut short", f);
   return cases;
 }
 

@@ -351,16 +351,34 @@ TEST(FillRect, ShieldTextureAndMaskCombineInOrder) {
   dc.SelectBrush(nullptr);
 }
 
+// The span primitive keeps one block of row buffers in the context: a failed first block
+// or a failed growth for a longer span paints nothing and holds nothing, and the block goes
+// when the image is made anew.
 TEST(BrushFillMemory, FailedBlocksPaintNothingAndLeakNothing) {
   Canvas canvas(8, 4);
   const int64_t live = kd::test::LiveAllocations();
-  for (int64_t n = 1; n <= 3; ++n) {
-    kd::test::FailAllocationAt(n);
-    const int32_t line = canvas.dc.FillBrushHorLine(0, 7, 1);
-    kd::test::FailAllocationAt(0);
-    EXPECT_EQ(line, 0) << n;
-    EXPECT_EQ(kd::test::LiveAllocations(), live);
-  }
+  kd::test::FailAllocationAt(1);
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 7, 1), 0);
+  kd::test::FailAllocationAt(0);
+  EXPECT_EQ(kd::test::LiveAllocations(), live);
+
+  canvas.dc.EnableRepeat(TRUE);
+  const int64_t before = kd::test::AllocationCount();
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 7, 1), 1);
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(2, 5, 2), 1);
+  EXPECT_EQ(kd::test::AllocationCount() - before, 1);  // the block serves every shorter span
+  EXPECT_EQ(kd::test::LiveAllocations(), live + 1);
+  kd::test::FailAllocationAt(1);
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 99, 3), 0);  // longer than a row: grows, fails
+  kd::test::FailAllocationAt(0);
+  EXPECT_EQ(kd::test::LiveAllocations(), live);
+  EXPECT_EQ(canvas.Picture(), (std::vector<std::string>{"........", "########",
+                                                         "..####..", "........"}));
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 99, 3), 1);
+  EXPECT_EQ(kd::test::LiveAllocations(), live + 1);
+  ASSERT_EQ(canvas.dc.CreateImage(KD_TYPE_RGB24, 8, 4, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  EXPECT_EQ(kd::test::LiveAllocations(), live);
+
   kd::test::FailAllocationAt(1);
   g_calls.clear();
   const int32_t rect = canvas.dc.FillRect(nullptr, Record, 0, 100);

@@ -88,6 +88,7 @@ class SpanRecorder : public PKelDraw {
     ASSERT_EQ(CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
     SelectBrush(&brush);
   }
+  bool HoldsSpanRows() const { return m_oRowScratch.GetSize() != 0; }
   int32_t FillBrushHorLine(LONG x0, LONG x1, LONG y) override {
     spans.push_back({x0, x1, y});
     return paint ? PKelDraw::FillBrushHorLine(x0, x1, y) : 0;
@@ -576,7 +577,9 @@ TEST(FloodFillMemory, EveryAllocationFailingInTurn) {
       const int32_t result = dc.FloodFill(CPoint(0, 0), 0);
       const int64_t used = kd::test::AllocationCount() - before;
       kd::test::FailAllocationAt(0);
-      EXPECT_EQ(kd::test::LiveAllocations(), live) << "allocation " << n;
+      // The context keeps its span buffers (one block) until its image goes.
+      EXPECT_EQ(kd::test::LiveAllocations(), live + (dc.HoldsSpanRows() ? 1 : 0))
+          << "allocation " << n;
       ExpectSpansSound(dc);
       const std::vector<int> counts = dc.Counts();
       for (size_t i = 0; i < counts.size(); ++i) EXPECT_LE(counts[i], want[i]) << n;

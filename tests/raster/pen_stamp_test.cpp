@@ -354,6 +354,40 @@ TEST(PenStamp, CoordinatesAtTheLimits) {
   dc->SelectPen(nullptr);
 }
 
+// On a repeating image a stamp that ends on the last 32-bit column or row, or starts on the
+// first, paints and records what the same stamp does at the place congruent to it.
+TEST(PenStamp, RepeatingStampsAtTheLimitsMatchTheirCongruentPlaces) {
+  struct Case {
+    POINT far, near;  // near = far modulo 8
+  };
+  const Case cases[] = {{{INT_MAX - 1, INT_MAX - 1}, {6, 6}},
+                        {{INT_MIN + 1, INT_MIN + 1}, {1, 1}},
+                        {{INT_MAX - 1, INT_MIN + 1}, {6, 1}},
+                        {{INT_MAX, INT_MAX}, {7, 7}}};
+  for (int32_t type : {KD_TYPE_GRAY8, KD_TYPE_RGB24, KD_TYPE_PAL4}) {
+    for (const Case& c : cases) {
+      PKelDraw far, near;
+      PPen pen;
+      ASSERT_EQ(pen.CreatePen(3, KD_PEN_SQUARE, 1, 0), 1);
+      for (PKelDraw* dc : {&far, &near}) {
+        ASSERT_EQ(dc->CreateImage(type, 8, 8, 0, nullptr, 0, 0, 15, 0, 0), 1);
+        dc->EnableRepeat(1);
+        dc->SelectPen(&pen);
+      }
+      EXPECT_EQ(far.DrawPixel(c.far.x, c.far.y), 1);
+      EXPECT_EQ(near.DrawPixel(c.near.x, c.near.y), 1);
+      const auto mark = [](uint64_t v) { return char('0' + v % 10); };
+      EXPECT_EQ(Picture(far, mark), Picture(near, mark)) << type << " " << c.far.x;
+      CRect a, b;
+      ASSERT_EQ(far.GetInvalidateRect(&a), 1);
+      ASSERT_EQ(near.GetInvalidateRect(&b), 1);
+      EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right &&
+                  a.bottom == b.bottom) << type << " " << c.far.x;
+      for (PKelDraw* dc : {&far, &near}) dc->SelectPen(nullptr);
+    }
+  }
+}
+
 // A pen keeps the depth of the selection that bound it: a context made anew at another
 // depth while the pen stays selected takes no stamp of it, until the pen is selected anew.
 TEST(PenStamp, ContextMadeAnewAtAnotherDepthTakesNoStampOfTheSelectedPen) {

@@ -525,13 +525,17 @@ TEST(FillPolygon, OutOfMemoryPaintsOnlyPixelsOfTheShape) {
   ASSERT_GT(allocations, 10);
 
   for (int64_t n = 1; n <= allocations; ++n) {
-    Canvas canvas(9, 8);
+    // Counted around the canvas's life: the context keeps its span buffers until then.
     const int64_t live = kd::test::LiveAllocations();
-    kd::test::FailAllocationAt(n);
-    canvas.dc.FillPolygon(u, 8);
-    kd::test::FailAllocationAt(0);
+    std::vector<std::string> picture;
+    {
+      Canvas canvas(9, 8);
+      kd::test::FailAllocationAt(n);
+      canvas.dc.FillPolygon(u, 8);
+      kd::test::FailAllocationAt(0);
+      picture = canvas.Picture();
+    }
     EXPECT_EQ(kd::test::LiveAllocations(), live) << "allocation " << n;
-    const auto picture = canvas.Picture();
     for (size_t y = 0; y < picture.size(); ++y) {
       for (size_t x = 0; x < picture[y].size(); ++x) {
         if (picture[y][x] == '#') {

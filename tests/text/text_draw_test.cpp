@@ -48,39 +48,48 @@ TEST(TextInEveryType, EqualsAFillUnderItsCoverageAsMask) {
   texture.CreateTexture(textureImage);
 
   for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
-    PKelDraw byText, byFill;
-    PBrush hatch, ground;
-    PShield shield;
-    for (PKelDraw* dc : {&byText, &byFill}) {
-      ASSERT_EQ(dc->CreateImage(type, W, H, 0, nullptr, 0, 0, 15, 0, 0), 1);
-      // A background of two colours, the second protected by the shield.
-      ground.CreateHatchBrush(4, dc->GetColorRef(RGB(20, 200, 90)), dc->GetColorRef(RGB(250, 250, 250)));
-      dc->SelectBrush(&ground);
-      dc->FillRect(nullptr);
-      dc->SelectBrush(nullptr);
-    }
-    tagShieldCondition green{};
-    green.sType = KD_SHIELD_TOLERANCE;
-    green.llValue = RGB(20, 200, 90);
-    green.sTolerance = 40;
-    shield.AddCondition(&green);
-    hatch.CreateHatchBrush(5, byText.GetColorRef(RGB(200, 30, 40)), byText.GetColorRef(RGB(10, 10, 160)));
-    for (PKelDraw* dc : {&byText, &byFill}) {
-      dc->SelectShield(&shield);
-      dc->SelectTexture(&texture);
-      dc->SelectBrush(&hatch);
-    }
-    const std::vector<uint64_t> before = Pixels(byText);
-    ASSERT_EQ(Draw(byText, X, Y, text, font), 1) << "type " << type;
-    ASSERT_EQ(byFill.SelectMask(&mask), nullptr);
-    ASSERT_EQ(byFill.FillRect(nullptr), 1);
-    EXPECT_EQ(Pixels(byText), Pixels(byFill)) << "type " << type;
-    EXPECT_NE(Pixels(byText), before) << "type " << type;
-    for (PKelDraw* dc : {&byText, &byFill}) {
-      dc->SelectMask(nullptr);
-      dc->SelectShield(nullptr);
-      dc->SelectTexture(nullptr);
-      dc->SelectBrush(nullptr);
+    for (const bool solid : {false, true}) {
+      PKelDraw byText, byFill;
+      PBrush paint, ground;
+      PShield shield;
+      for (PKelDraw* dc : {&byText, &byFill}) {
+        ASSERT_EQ(dc->CreateImage(type, W, H, 0, nullptr, 0, 0, 15, 0, 0), 1);
+        // A background of two colours, the first protected by the shield.
+        ground.CreateHatchBrush(4, dc->GetColorRef(RGB(20, 200, 90)),
+                                dc->GetColorRef(RGB(250, 250, 250)));
+        dc->SelectBrush(&ground);
+        dc->FillRect(nullptr);
+        dc->SelectBrush(nullptr);
+      }
+      tagShieldCondition green{};
+      green.sType = KD_SHIELD_TOLERANCE;
+      green.llValue = RGB(20, 200, 90);
+      green.sTolerance = 40;
+      shield.AddCondition(&green);
+      if (solid) {
+        paint.CreateSolidBrush(byText.GetColorRef(RGB(200, 30, 40)));
+      } else {
+        paint.CreateHatchBrush(5, byText.GetColorRef(RGB(200, 30, 40)),
+                               byText.GetColorRef(RGB(10, 10, 160)));
+      }
+      for (PKelDraw* dc : {&byText, &byFill}) {
+        dc->SelectShield(&shield);
+        dc->SelectTexture(&texture);
+        dc->SelectBrush(&paint);
+      }
+      const std::string label = "type " + std::to_string(type) + (solid ? " solid" : " hatch");
+      const std::vector<uint64_t> before = Pixels(byText);
+      ASSERT_EQ(Draw(byText, X, Y, text, font), 1) << label;
+      ASSERT_EQ(byFill.SelectMask(&mask), nullptr);
+      ASSERT_EQ(byFill.FillRect(nullptr), 1);
+      EXPECT_EQ(Pixels(byText), Pixels(byFill)) << label;
+      EXPECT_NE(Pixels(byText), before) << label;
+      for (PKelDraw* dc : {&byText, &byFill}) {
+        dc->SelectMask(nullptr);
+        dc->SelectShield(nullptr);
+        dc->SelectTexture(nullptr);
+        dc->SelectBrush(nullptr);
+      }
     }
   }
 }
@@ -236,6 +245,51 @@ TEST(TextOutOfMemory, FailsCleanlyAtEveryAllocation) {
   }
   EXPECT_EQ(result, 1);
   EXPECT_NE(Pixels(canvas.dc), before);
+}
+
+}  // namespace
+
+namespace {
+
+// Texts drawn again take their kept shaping, texts of the same length their own, and a text
+// whose shaping was dropped for newer ones is shaped anew: all as drawn the first time.
+TEST(TextShapingKept, DrawsWhatFreshShapingDraws) {
+  KD_DEFAULT_FONT(font, 14);
+  const auto picture = [&](const std::string& text) {
+    TextCanvas canvas(KD_TYPE_GRAY8, 40, 20, 255, 0);
+    EXPECT_EQ(Draw(canvas.dc, 1, 1, text, font), 1);
+    return Pixels(canvas.dc);
+  };
+  const std::vector<uint64_t> first = picture("AV");
+  EXPECT_NE(picture("VA"), first);
+  EXPECT_EQ(picture("AV"), first);
+  for (int i = 0; i < 100; ++i) picture(std::to_string(i));
+  EXPECT_EQ(picture("AV"), first);
+}
+
+}  // namespace
+
+namespace {
+
+// Where glyph boxes overlap (V kerned under A) the stronger ink wins, mixed once: the pair's
+// coverage is the pixelwise maximum of its letters drawn apart at the same places.
+TEST(TextOverlap, OverlappingGlyphsTakeTheStrongerInk) {
+  KD_DEFAULT_FONT(font, 40);
+  KdTextExtent pair, a, v;
+  ASSERT_EQ(font.MeasureText("AV", 2, &pair), 1);
+  ASSERT_EQ(font.MeasureText("A", 1, &a), 1);
+  ASSERT_EQ(font.MeasureText("V", 1, &v), 1);
+  const LONG vAt = 3 + pair.advance - v.advance;
+  ASSERT_GT(3 + a.ink.right, vAt + v.ink.left);  // the boxes overlap
+  TextCanvas both(KD_TYPE_GRAY8, 80, 48, 0, 255), left(KD_TYPE_GRAY8, 80, 48, 0, 255),
+      right(KD_TYPE_GRAY8, 80, 48, 0, 255);
+  ASSERT_EQ(Draw(both.dc, 3, 2, "AV", font), 1);
+  ASSERT_EQ(Draw(left.dc, 3, 2, "A", font), 1);
+  ASSERT_EQ(Draw(right.dc, vAt, 2, "V", font), 1);
+  const std::vector<uint64_t> l = Pixels(left.dc), r = Pixels(right.dc);
+  std::vector<uint64_t> strongest(l.size());
+  for (size_t i = 0; i < l.size(); ++i) strongest[i] = std::max(l[i], r[i]);
+  EXPECT_EQ(Pixels(both.dc), strongest);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "host_test_util.h"
 #include "keldraw/cli.h"
+#include "keldraw/module/version.h"
 #include "keldraw/command_table.h"
 #include "keldraw/script_error.h"
 #include "keldraw/script_reader.h"
@@ -42,10 +43,14 @@ TEST(HostCli, UsageErrorsAndHelp) {
       {{"render", "a.kds", "-o"}, kExitScript, "-o needs a file name"},
       {{"render", "a.kds", "--fast"}, kExitScript, "unexpected argument '--fast'"},
       {{"info"}, kExitScript, "give one file"},
+      {{"render", "missing-script.kds"}, kExitScript, "cannot read 'missing-script.kds'"},
+      {{"render", "."}, kExitScript, "cannot read '.': it is a directory"},
       {{"render", "--help"}, kExitOk, "Exit status: 0 done"},
+      {{"render", "--help"}, kExitOk, "143 SIGTERM"},
       {{"demo", "--help"}, kExitOk, "default gallery.png"},
       {{"info", "--help"}, kExitOk, "row order"},
       {{"--help"}, kExitOk, "The script language"},
+      {{"--version"}, kExitOk, "keldraw " KD_VERSION_STRING " (library " KD_VERSION_STRING},
   };
   for (const auto& c : cases) {
     std::ostringstream out, err;
@@ -128,7 +133,7 @@ TEST(HostCli, DemoRendersTheGallery) {
 
 // PNG files keep grey images grey and 48-bit images at 16 bits a channel.
 TEST(HostCli, PngRoundTripsGreyRgbAndSixteenBitImages) {
-#if KD_HAVE_PNG
+#if KD_IO_PNG
   ScratchDir dir;
   const RunResult run = RunText(
       "createimage 5 5 4\nclear #808080\nsetpixel 1 2 #ffffff\nsavedibimage " + dir / "g.png" +

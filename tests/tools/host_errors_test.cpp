@@ -93,6 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "test.kds:2: unexpected control character 0x01"},
         ErrorCase{"unterminated_quote", "opendibimage \"a b\n", kExitScript,
                   "test.kds:1: unterminated quoted word"},
+        ErrorCase{"image_pen_without_shape", std::string(kImage) + "createimagepen p main none\n",
+                  kExitScript, "test.kds:2: createimagepen: an image pen needs a shape context"},
+        ErrorCase{"overlong_line",
+                  std::string(kImage) + "clear #000000" + std::string(kMaxScriptLineBytes, ' ') +
+                      "\n",
+                  kExitScript, "test.kds:2: the line is longer than 1048576 bytes"},
         ErrorCase{"image_too_large", "createimage 1 100000 100000\n", kExitScript,
                   "outside the host's limits"},
         ErrorCase{"line_too_long",
@@ -130,10 +136,14 @@ TEST(HostOutputs, PipesAndDirectoriesAreNotFiles) {
   const RunResult pipe = RunText("opendibimage " + dir / "pipe\n", dir / "out.bmp");
   EXPECT_EQ(pipe.status, kExitScript);
   EXPECT_NE(pipe.errors.find("not a regular file"), std::string::npos) << pipe.errors;
-  const RunResult folder = RunText(std::string(kImage) + "savedibimage " + dir.path() + "\n");
+  // A directory named like an image file (a name without a known extension is refused
+  // before any file is looked at).
+  const std::string folderPath = dir / "folder.bmp";
+  ASSERT_EQ(mkdir(folderPath.c_str(), 0700), 0);
+  const RunResult folder = RunText(std::string(kImage) + "savedibimage " + folderPath + "\n");
   EXPECT_EQ(folder.status, kExitIo);
   EXPECT_NE(folder.errors.find("it is a directory"), std::string::npos) << folder.errors;
-  EXPECT_EQ(dir.Files().size(), 1u);
+  EXPECT_EQ(dir.Files().size(), 2u);
 }
 
 std::string FileText(const std::string& path) {
@@ -174,26 +184,30 @@ TEST(HostOutputs, SavesLandAtTheEndAndTheLastWins) {
   EXPECT_NE(info.st_mode & 0044, 0u) << "made readable as the umask allows";
 }
 
-// Ctrl-C while the library runs: the progress callback asks it to stop, the host reports the
-// interruption with status 130 and writes nothing.
+// Ctrl-C, SIGTERM or SIGHUP while the library runs: the progress callback asks it to stop,
+// the host reports the interruption with status 128 + the signal and writes nothing.
 TEST(HostOutputs, InterruptStopsTheOperationAndWritesNothing) {
-  ScratchDir dir;
-  const std::string script = dir / "big.kds";
-  {
-    std::ofstream(script) << "createimage 1 64 64\ncreatesolidbrush b #ff0000\nselectbrush b\n"
-                             "fillrect\nsavedibimage never.png\n";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    ScratchDir dir;
+    const std::string script = dir / "big.kds";
+    {
+      std::ofstream(script) << "createimage 1 64 64\ncreatesolidbrush b #ff0000\nselectbrush b\n"
+                               "savedibimage early.png\nfillrect\nsavedibimage never.png\n";
+    }
+    int calls = 0;
+    std::ostringstream out, err;
+    const int status =
+        RunKeldraw({"render", script, "-o", dir / "never.png", "--quiet"}, out, err, [&] {
+          if (++calls == 2) std::raise(signal);
+        });
+    EXPECT_EQ(status, 128 + signal);
+    EXPECT_EQ(signal == SIGINT, status == kExitInterrupted);
+    EXPECT_NE(err.str().find(":5: interrupted; nothing was written"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(calls, 2) << "the fill stopped at the first report after the interrupt";
+    EXPECT_EQ(dir.Files().size(), 1u) << "only the script, nothing staged";
+    EXPECT_FALSE(InterruptRequested()) << "cleared for the next run";
   }
-  int calls = 0;
-  std::ostringstream out, err;
-  const int status =
-      RunKeldraw({"render", script, "-o", dir / "never.png", "--quiet"}, out, err, [&calls] {
-        if (++calls == 2) std::raise(SIGINT);
-      });
-  EXPECT_EQ(status, kExitInterrupted);
-  EXPECT_NE(err.str().find(":4: interrupted; nothing was written"), std::string::npos) << err.str();
-  EXPECT_EQ(calls, 2) << "the fill stopped at the first report after the interrupt";
-  EXPECT_EQ(dir.Files().size(), 1u) << "only the script";
-  EXPECT_FALSE(InterruptRequested()) << "cleared for the next run";
 }
 
 }  // namespace

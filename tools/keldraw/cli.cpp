@@ -1,12 +1,19 @@
 #include "keldraw/cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <iomanip>
 
 #include "keldraw/command_table.h"
 #include "keldraw/image_files.h"
 #include "keldraw/interpreter.h"
+#include "keldraw/module/module.h"
+#include "keldraw/module/version.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/progress.h"
 #include "keldraw/script_error.h"
@@ -18,8 +25,9 @@ constexpr const char* kUsage =
     "usage: keldraw render SCRIPT [-o OUT] [--quiet]   run a drawing script\n"
     "       keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n"
     "                                                   render the built-in gallery\n"
-    "       keldraw info FILE                           describe a BMP or PNG file\n"
-    "       keldraw COMMAND --help                      help on one of them\n";
+    "       keldraw info FILE                           describe a BMP, PNG or JPEG file\n"
+    "       keldraw COMMAND --help                      help on one of them\n"
+    "       keldraw --version                           the program's and library's version\n";
 
 void PrintLanguage(std::ostream& out) {
   const Limits limits;
@@ -49,10 +57,12 @@ void PrintRenderHelp(std::ostream& out) {
   out << "usage: keldraw render SCRIPT [-o OUT] [--quiet]\n\n"
          "Runs the drawing script SCRIPT (- reads standard input). The images it saves are\n"
          "written when it has run to its end; with -o OUT every save goes to OUT instead,\n"
-         "and a script that saves nothing has its current context written there. PNG for a\n"
-         "name ending in .png, else BMP. A progress bar shows on a terminal unless --quiet.\n"
-         "Exit status: 0 done, 1 a file could not be written, 2 an error in the script,\n"
-         "130 interrupted by Ctrl-C (nothing is written).\n\n";
+         "and a script that saves nothing has its current context written there. The file's\n"
+         "format follows its extension: .bmp, .png, .jpg or .jpeg (JPEG at quality 90).\n"
+         "A progress bar shows on a terminal unless --quiet.\n"
+         "Exit status: 0 done, 1 a file could not be written, 2 an error in the script or a\n"
+         "file that cannot be read, 128 + N stopped by signal N: 130 Ctrl-C, 143 SIGTERM,\n"
+         "129 SIGHUP (nothing is written).\n\n";
   PrintLanguage(out);
 }
 
@@ -60,14 +70,15 @@ void PrintDemoHelp(std::ostream& out) {
   out << "usage: keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n\n"
          "Renders the built-in gallery script, which shows every capability of the library,\n"
          "into OUT (default gallery.png). --script prints the script instead. The gallery's\n"
-         "library shapes come from the shape library FILE, by default data/_default.shp of\n"
-         "the source folder (found from the current directory or from build/<preset>/).\n";
+         "library shapes come from the shape library FILE, by default the _default.shp\n"
+         "installed with the program (share/keldraw/ beside its bin/), or data/_default.shp\n"
+         "of the source folder when it runs from its build folder.\n";
 }
 
 void PrintInfoHelp(std::ostream& out) {
   out << "usage: keldraw info FILE\n\n"
-         "Prints the kind of a BMP or PNG file and, as the library reads it, its type code,\n"
-         "size, bit count, palette size and row order.\n";
+         "Prints the kind of a BMP, PNG or JPEG file and, as the library reads it, its type\n"
+         "code, size, bit count, palette size and row order.\n";
 }
 
 struct RenderArgs {
@@ -116,72 +127,82 @@ bool ReadOptions(const std::vector<std::string>& args, bool wantScript, RenderAr
   return true;
 }
 
-bool ReadScriptText(const std::string& path, const Limits& limits, std::string* text,
-                    std::string* message) {
-  std::vector<BYTE> bytes;
-  if (path == "-") {
-    char buffer[65536];
-    ssize_t got = 0;
-    while ((got = read(0, buffer, sizeof buffer)) != 0) {
-      if (got < 0) {
-        *message = "cannot read standard input";
-        return false;
-      }
-      text->append(buffer, static_cast<size_t>(got));
-      if (static_cast<int64_t>(text->size()) > limits.maxFileBytes) {
-        *message = "the script is larger than the host's limit";
-        return false;
-      }
-    }
-    return true;
+// Opens a script file for reading: a regular file, or standard input for "-". The
+// descriptor, or -1 with a message.
+int OpenScript(const std::string& path, std::string* message) {
+  if (path == "-") return 0;
+  // Non-blocking, so that naming a pipe cannot hang the run before fstat refuses it.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *message = "cannot read '" + path + "': " + std::strerror(errno);
+    return -1;
   }
-  if (!ReadFileBytes(path, limits.maxFileBytes, &bytes, message)) return false;
-  text->assign(bytes.begin(), bytes.end());
-  return true;
+  struct stat info {};
+  const char* fault = fstat(fd, &info) != 0 ? std::strerror(errno)
+                      : S_ISDIR(info.st_mode) ? "it is a directory"
+                      : !S_ISREG(info.st_mode) ? "not a regular file"
+                                               : nullptr;
+  if (fault != nullptr) {
+    *message = "cannot read '" + path + "': " + fault;
+    close(fd);
+    return -1;
+  }
+  return fd;
 }
 
-// The gallery's library-shape pens need the shape library; the program looks for it in the
-// source folder's data/ (from the current directory, then from beside the program in
-// build/<preset>/) unless --shapes names it. A library loaded already stays.
-void PreloadShapeLibrary(const std::string& explicitPath) {
-  if (!PPen::m_oExtShape.IsEmpty()) return;
+// The gallery's library-shape pens need the shape library: the file of --shapes, else the
+// one installed beside the program (KD_SHAPES_FROM_BIN, relative to its folder), else the
+// source folder's data/ as seen from a build folder (build/<preset>/) or the current
+// directory. A library loaded already stays. false with a message when none loads.
+bool PreloadShapeLibrary(const std::string& explicitPath, std::string* message) {
+  if (!PPen::m_oExtShape.IsEmpty()) return true;
   std::vector<std::string> candidates;
   if (!explicitPath.empty()) {
     candidates.push_back(explicitPath);
   } else {
-    candidates.push_back("data/_default.shp");
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n > 0) {
       std::string dir(self, static_cast<size_t>(n));
       dir = dir.substr(0, dir.rfind('/') + 1);
+      candidates.push_back(dir + KD_SHAPES_FROM_BIN);
       candidates.push_back(dir + "../../data/_default.shp");
     }
+    candidates.push_back("data/_default.shp");
   }
   const Limits limits;
   for (const std::string& path : candidates) {
     std::vector<BYTE> bytes;
-    std::string message;
     PKel probe;
     ImageFileKind kind = ImageFileKind::kBmp;
-    if (ReadFileBytes(path, limits.maxFileBytes, &bytes, &message) &&
-        DecodeImage(bytes, limits, &probe, &kind, &message) && PPen::LoadShape(path.c_str())) {
-      return;
+    if (ReadFileBytes(path, limits.maxFileBytes, &bytes, message) &&
+        DecodeImage(bytes, limits, &probe, &kind, message) && PPen::LoadShape(path.c_str())) {
+      return true;
     }
   }
+  *message = explicitPath.empty()
+                 ? "the shape library _default.shp is not installed beside the program; "
+                   "name one with --shapes FILE"
+                 : "'" + explicitPath + "' is not a shape library: " + *message;
+  return false;
 }
 
-int RunScript(const std::string& name, const std::string& text, const RenderArgs& options,
+// Runs the script text, or the script read from the descriptor when text is null.
+int RunScript(const std::string& name, const std::string* text, int fd, const RenderArgs& options,
               std::ostream& out, std::ostream& err, const std::function<void()>& progressHook) {
   HostOptions host;
   host.report = &out;
   host.progressBar = !options.quiet && isatty(2) != 0;
   host.outputOverride = options.output;
   host.progressHook = progressHook;
+  // The guard is up before the first read, so a signal while a script is read from a
+  // pipe ends the run like one while it draws.
   InterruptGuard guard;
   ClearInterrupt();
   Interpreter interpreter(host);
-  const int status = interpreter.Run(name, text, err);
+  ScriptSource source = text != nullptr ? ScriptSource(*text)
+                                        : ScriptSource(fd, host.limits.maxFileBytes, InterruptRequested);
+  const int status = interpreter.Run(name, source, err);
   ClearInterrupt();
   return status;
 }
@@ -195,6 +216,12 @@ int RunKeldraw(const std::vector<std::string>& args, std::ostream& out, std::ost
     return kExitScript;
   }
   const std::string& command = args[0];
+  if (command == "--version") {
+    out << "keldraw " << KD_VERSION_STRING << " (library " << KdGetVersion() << "; image files BMP"
+        << (KdHaveImageFormat(KD_FILE_PNG) ? ", PNG" : "")
+        << (KdHaveImageFormat(KD_FILE_JPEG) ? ", JPEG" : "") << ")\n";
+    return kExitOk;
+  }
   if (command == "--help" || command == "-h" || command == "help") {
     out << kUsage << "\n";
     PrintLanguage(out);
@@ -218,16 +245,22 @@ int RunKeldraw(const std::vector<std::string>& args, std::ostream& out, std::ost
         return kExitOk;
       }
       if (options.output.empty()) options.output = "gallery.png";
-      PreloadShapeLibrary(options.shapes);
-      return RunScript("gallery", GalleryScript(), options, out, err, progressHook);
+      if (!PreloadShapeLibrary(options.shapes, &message)) {
+        err << "keldraw demo: " << message << "\n";
+        return kExitIo;
+      }
+      const std::string gallery = GalleryScript();
+      return RunScript("gallery", &gallery, -1, options, out, err, progressHook);
     }
-    std::string text;
-    if (!ReadScriptText(options.script, Limits(), &text, &message)) {
+    const int fd = OpenScript(options.script, &message);
+    if (fd < 0) {
       err << "keldraw render: " << message << "\n";
-      return kExitIo;
+      return kExitScript;
     }
-    return RunScript(options.script == "-" ? "<stdin>" : options.script, text, options, out,
-                     err, progressHook);
+    const int status = RunScript(options.script == "-" ? "<stdin>" : options.script, nullptr, fd,
+                                 options, out, err, progressHook);
+    if (fd != 0) close(fd);
+    return status;
   }
   if (command == "info") {
     if (args.size() == 2 && (args[1] == "--help" || args[1] == "-h")) {

@@ -53,6 +53,8 @@ void CreatePen(Interpreter& in, const Args& a) {
 void CreateImagePen(Interpreter& in, const Args& a) {
   const PKelDraw* colour = in.ContextOrNone(a, 1);
   const PKelDraw* shape = in.ContextOrNone(a, 2);
+  // Without a shape image the pen has no stamp, and the library refuses to select it.
+  if (shape == nullptr) in.Fail(a, "an image pen needs a shape context (8-bit grey), not 'none'");
   for (const PKelDraw* image : {colour, shape}) {
     if (image == nullptr) continue;
     if (image->GetImageWidth() != image->GetImageHeight()) {
@@ -127,7 +129,8 @@ const Command kPenCommands[] = {
      "feather:-255..255",
      CreatePen, "makes a pen: shape 0 circle, 1 square, 2-5 flat ellipses, 10+ library"},
     {"createimagepen", "pen:name colour:name shape:name", CreateImagePen,
-     "makes a pen from a colour context and an 8-bit grey shape context (or none)"},
+     "makes a pen from a colour context (or none) and an 8-bit grey shape context, which it "
+     "needs"},
     {"loadshape", "file:path", LoadShape, "loads the shape library (square shapes side by side)"},
     {"enablepenantialias", "pen:name flag:0..1", EnablePenAntiAlias,
      "sub-pixel drawing of the pen's stamp from its next rebuild"},

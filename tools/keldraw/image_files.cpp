@@ -8,51 +8,9 @@
 #include <cstring>
 
 namespace kdhost {
-namespace {
-
-constexpr BYTE kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-
-uint32_t ReadLe32(const BYTE* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-bool CheckSize(int64_t width, int64_t height, const Limits& limits, std::string* error) {
-  if (width > limits.maxSide || height > limits.maxSide || width * height > limits.maxPixels) {
-    *error = "an image of " + std::to_string(width) + " x " + std::to_string(height) +
-             " pixels exceeds the host's limits (" + std::to_string(limits.maxSide) + " a side, " +
-             std::to_string(limits.maxPixels) + " pixels)";
-    return false;
-  }
-  return true;
-}
-
-// The size a bitmap file declares, checked before the reader allocates for it.
-bool CheckBmpSize(const std::vector<BYTE>& data, const Limits& limits, std::string* error) {
-  if (data.size() < 26 || data[0] != 'B' || data[1] != 'M') return true;  // the reader says why
-  const uint32_t header = ReadLe32(&data[14]);
-  int64_t width = 0;
-  int64_t height = 0;
-  if (header == 12) {
-    width = data[18] | data[19] << 8;
-    height = data[20] | data[21] << 8;
-  } else {
-    width = static_cast<int32_t>(ReadLe32(&data[18]));
-    height = static_cast<int32_t>(ReadLe32(&data[22]));
-    if (height < 0) height = -height;
-  }
-  return CheckSize(width, height, limits, error);
-}
-
-}  // namespace
 
 ImageFileKind KindForPath(const std::string& path) {
-  if (path.size() >= 4) {
-    std::string tail = path.substr(path.size() - 4);
-    for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    if (tail == ".png") return ImageFileKind::kPng;
-  }
-  return ImageFileKind::kBmp;
+  return static_cast<ImageFileKind>(KdImageFormatOfPath(path.c_str()));
 }
 
 bool ReadFileBytes(const std::string& path, int64_t maxBytes, std::vector<BYTE>* data,
@@ -98,49 +56,42 @@ bool ReadFileBytes(const std::string& path, int64_t maxBytes, std::vector<BYTE>*
 }
 
 bool DecodeImage(const std::vector<BYTE>& data, const Limits& limits, PKel* image,
-                 ImageFileKind* kind, std::string* error) {
-  if (data.size() >= sizeof kPngSignature &&
-      std::memcmp(data.data(), kPngSignature, sizeof kPngSignature) == 0) {
-    *kind = ImageFileKind::kPng;
-    return DecodePng(data, limits, image, error);
-  }
-  *kind = ImageFileKind::kBmp;
-  if (!CheckBmpSize(data, limits, error)) return false;
-  if (!image->OpenDIBImageFromMemory(data.data(), data.size())) {
-    *error = "not a readable BMP or PNG image";
+                 ImageFileKind* kind, std::string* error, std::string* note) {
+  KdReadOptions options;
+  options.maxSide = limits.maxSide;
+  options.maxPixels = limits.maxPixels;
+  KdReadReport report;
+  const int32_t done = KdOpenImageFromMemory(image, data.data(), data.size(), &options, &report);
+  *kind = static_cast<ImageFileKind>(report.format);
+  if (!done) {
+    *error = report.overLimits == 0
+                 ? report.message
+                 : "an image of " + std::to_string(report.width) + " x " +
+                       std::to_string(report.height) + " pixels exceeds the host's limits (" +
+                       std::to_string(limits.maxSide) + " a side, " +
+                       std::to_string(limits.maxPixels) + " pixels)";
     return false;
   }
-  if (!CheckSize(image->GetImageWidth(), image->GetImageHeight(), limits, error)) {
-    image->DestroyImage();
-    return false;
+  if (report.hadAlpha && note != nullptr) {
+    *note = std::string("the ") + KdImageFormatName(report.format) +
+            " file's alpha (transparency) was dropped: images have no alpha channel";
   }
   return true;
 }
 
 bool EncodeImage(const PKel& image, ImageFileKind kind, std::vector<BYTE>* data,
-                 std::string* error) {
+                 std::string* error, int32_t jpegQuality) {
   if (image.IsEmpty()) {
     *error = "the context holds no image";
     return false;
   }
-  if (kind == ImageFileKind::kPng) return EncodePng(image, data, error);
-  if (!image.SaveDIBImageToMemory(data)) {
-    *error = "the image could not be encoded as BMP";
+  if (kind == ImageFileKind::kUnknown) {
+    *error = "unknown image file extension (use .bmp, .png, .jpg or .jpeg)";
     return false;
   }
-  return true;
-}
-
-bool HasGreyPalette(const PKel& image) {
-  const RGBQUAD* entries = image.GetPaletteEntries();
-  const int32_t count = image.GetPaletteSize();
-  if (entries == nullptr || count <= 0) return false;
-  for (int32_t i = 0; i < count; ++i) {
-    if (entries[i].rgbRed != entries[i].rgbGreen || entries[i].rgbRed != entries[i].rgbBlue) {
-      return false;
-    }
-  }
-  return true;
+  KdWriteOptions options;
+  options.jpegQuality = jpegQuality;
+  return KdSaveImageToMemory(&image, static_cast<int32_t>(kind), data, &options, error) != 0;
 }
 
 }  // namespace kdhost

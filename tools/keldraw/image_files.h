@@ -1,6 +1,6 @@
-// Image files of the host: reading files safely, BMP and PNG decoding and encoding. PNG goes
-// through libpng when the build found it (KD_HAVE_PNG); 8-bit grey and RGB files are
-// written for every image, and 48-bit images as 16-bit RGB.
+// Image files of the host: reading files safely, and BMP, PNG and JPEG through the library's
+// codecs (keldraw/io/image_io.h). The kind of a file read is told by its signature, the kind
+// of a file written by its name's extension.
 #pragma once
 
 #include <cstdint>
@@ -8,13 +8,19 @@
 #include <vector>
 
 #include "keldraw/image/kel.h"
+#include "keldraw/io/image_io.h"
 #include "keldraw/limits.h"
 
 namespace kdhost {
 
-enum class ImageFileKind { kBmp, kPng };
+enum class ImageFileKind : int32_t {
+  kUnknown = KD_FILE_UNKNOWN,
+  kBmp = KD_FILE_BMP,
+  kPng = KD_FILE_PNG,
+  kJpeg = KD_FILE_JPEG,
+};
 
-// PNG for a name ending in .png (any case), else BMP.
+// By the name's extension: .bmp/.dib, .png, .jpg/.jpeg/.jpe (any case); kUnknown otherwise.
 ImageFileKind KindForPath(const std::string& path);
 
 // Reads a regular file of at most maxBytes bytes; directories, devices and pipes are
@@ -22,21 +28,14 @@ ImageFileKind KindForPath(const std::string& path);
 bool ReadFileBytes(const std::string& path, int64_t maxBytes, std::vector<BYTE>* data,
                    std::string* error);
 
-// Decodes BMP or PNG bytes, told apart by their signature, into image, after checking the
-// declared size against the limits. *kind receives the file's kind. false with a message.
+// Decodes BMP, PNG or JPEG bytes, told apart by their signature, into image, after checking
+// the declared size against the limits. *kind receives the file's kind. An alpha channel is
+// dropped; note (may be null) then says so, for the host to print. false with a message.
 bool DecodeImage(const std::vector<BYTE>& data, const Limits& limits, PKel* image,
-                 ImageFileKind* kind, std::string* error);
+                 ImageFileKind* kind, std::string* error, std::string* note = nullptr);
 
+// Encodes in the given kind; kUnknown is an error naming the extensions known.
 bool EncodeImage(const PKel& image, ImageFileKind kind, std::vector<BYTE>* data,
-                 std::string* error);
-
-// PNG through libpng (png_codec.cpp); without libpng both fail with a message.
-bool HavePng();
-bool DecodePng(const std::vector<BYTE>& data, const Limits& limits, PKel* image,
-               std::string* error);
-bool EncodePng(const PKel& image, std::vector<BYTE>* data, std::string* error);
-
-// True when every palette entry is grey (red = green = blue); false without a palette.
-bool HasGreyPalette(const PKel& image);
+                 std::string* error, int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY);
 
 }  // namespace kdhost

@@ -37,7 +37,7 @@ int PrintImageInfo(const std::string& path, std::ostream& out, std::ostream& err
     return kExitScript;
   }
   const int32_t type = image.GetImageType();
-  out << path << ": " << (kind == ImageFileKind::kPng ? "PNG" : "BMP") << " image\n"
+  out << path << ": " << KdImageFormatName(static_cast<int32_t>(kind)) << " image\n"
       << "  type       " << type << " (" << TypeName(type) << ")\n"
       << "  size       " << image.GetImageWidth() << " x " << image.GetImageHeight() << "\n"
       << "  bit count  " << image.GetBitCount() << "\n"

@@ -58,39 +58,49 @@ void Interpreter::xReleaseAll() {
 }
 
 int Interpreter::Run(const std::string& name, const std::string& text, std::ostream& err) {
-  std::vector<ScriptLine> lines;
+  ScriptSource source(text);
+  return Run(name, source, err);
+}
+
+int Interpreter::Run(const std::string& name, ScriptSource& source, std::ostream& err) {
+  m_pNotes = &err;
+  ScriptLine line;
   ReadError readError;
-  if (!ReadScript(text, &lines, &readError)) {
-    err << name << ":" << readError.line << ": " << readError.message << "\n";
-    return kExitScript;
-  }
-  for (const ScriptLine& line : lines) {
+  for (;;) {
+    line.words.clear();
     try {
-      if (InterruptRequested()) throw ScriptError("interrupted", kExitInterrupted);
+      if (InterruptRequested()) throw ScriptError("interrupted", InterruptStatus());
+      if (!source.Next(&line, &readError)) {
+        if (readError.message.empty()) break;
+        line.number = readError.line;
+        throw ScriptError(readError.message,
+                          readError.interrupted ? InterruptStatus() : kExitScript);
+      }
       xRunLine(line);
     } catch (const ScriptError& error) {
       m_oProgress.End();
       m_oOutputs.DiscardAll();
-      if (error.status() == kExitInterrupted) {
+      if (InterruptRequested()) {
         err << name << ":" << line.number << ": interrupted; nothing was written\n";
-      } else {
-        err << name << ":" << line.number << ": " << error.what() << "\n";
+        return InterruptStatus();
       }
+      err << name << ":" << line.number << ": " << error.what() << "\n";
       return error.status();
     } catch (const std::exception& error) {
       // The host's own containers: out of memory, in practice.
       m_oProgress.End();
       m_oOutputs.DiscardAll();
       const bool memory = dynamic_cast<const std::bad_alloc*>(&error) != nullptr;
-      err << name << ":" << line.number << ": " << line.words[0] << ": "
-          << (memory ? "out of memory" : error.what()) << "\n";
+      if (line.words.empty()) line.number = readError.line;
+      err << name << ":" << line.number << ": "
+          << (line.words.empty() ? "" : line.words[0] + ": ") << (memory ? "out of memory" : error.what()) << "\n";
       return kExitScript;
     }
   }
   if (InterruptRequested()) {
     m_oOutputs.DiscardAll();
     err << name << ": interrupted; nothing was written\n";
-    return kExitInterrupted;
+    return InterruptStatus();
   }
   std::string message;
   if (m_nSaves == 0) {
@@ -351,9 +361,11 @@ void Interpreter::LoadImage(const Args& args, size_t i, PKel* image) {
   // Decode into a scratch image first so that a bad file leaves the target unchanged.
   PKel loaded;
   ImageFileKind kind = ImageFileKind::kBmp;
-  if (!DecodeImage(bytes, limits(), &loaded, &kind, &message)) {
+  std::string note;
+  if (!DecodeImage(bytes, limits(), &loaded, &kind, &message, &note)) {
     Fail(args, "'" + path + "': " + message);
   }
+  if (!note.empty() && m_pNotes != nullptr) *m_pNotes << "note: '" << path << "': " << note << "\n";
   ChargeImage(args, loaded.GetImageWidth(), loaded.GetImageHeight());
   if (!image->CopyImage(&loaded)) Fail(args, "out of memory for the image of '" + path + "'");
 }
@@ -367,7 +379,10 @@ void Interpreter::SaveImage(const Args& args, size_t i, const PKel& image) {
   }
   std::vector<BYTE> bytes;
   std::string message;
-  if (!EncodeImage(image, KindForPath(path), &bytes, &message)) Fail(args, message);
+  const int32_t quality = args.has(i + 1) ? args.i32(i + 1) : KD_JPEG_DEFAULT_QUALITY;
+  if (!EncodeImage(image, KindForPath(path), &bytes, &message, quality)) {
+    Fail(args, "'" + path + "': " + message);
+  }
   ++m_nSaves;
   if (m_oOptions.fileAccess && !m_oOutputs.Stage(path, bytes, &message)) {
     throw ScriptError(std::string(args.command()) + ": " + message, kExitIo);
@@ -392,7 +407,7 @@ KdProgressProc Interpreter::BeginProgress(const char* label) {
 
 void Interpreter::EndProgress() {
   m_oProgress.End();
-  if (InterruptRequested()) throw ScriptError("interrupted", kExitInterrupted);
+  if (InterruptRequested()) throw ScriptError("interrupted", InterruptStatus());
 }
 
 }  // namespace kdhost

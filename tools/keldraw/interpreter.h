@@ -1,7 +1,7 @@
 // The interpreter of drawing scripts: its state (named contexts, named drawing objects, the
 // current context, the work done so far, the staged output files) and the services the
-// command handlers share. A run reads the whole script first, then carries out its lines in
-// order; the first error ends it.
+// command handlers share. A run reads and carries out its lines one at a time, in order;
+// the first error ends it.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,7 @@ class Interpreter {
   Interpreter& operator=(const Interpreter&) = delete;
 
   // Runs a script; errors are printed to err as "name:line: message". The exit status.
+  int Run(const std::string& name, ScriptSource& source, std::ostream& err);
   int Run(const std::string& name, const std::string& text, std::ostream& err);
 
   // The context of that name, or null (tests look at the pixels after a run).
@@ -133,6 +134,7 @@ class Interpreter {
   int64_t m_llPixelsMade = 0;
   int64_t m_llScriptWork = 0;
   int32_t m_nSaves = 0;
+  std::ostream* m_pNotes = nullptr;  // the running script's error stream, for notes
   StagedOutputs m_oOutputs;
   ProgressReporter m_oProgress;
 };

@@ -2,11 +2,11 @@
 """Writes the gallery script of `keldraw demo` to standard output.
 
 The gallery is laid out and labelled here (the labels are drawn with a small stroke font
-of polylines); gallery_script.cpp holds its output:
+of polylines); data/gallery.kds holds its output, which the build embeds in the program,
+and a test checks that this generator still writes exactly that file:
 
-    python3 tools/keldraw/make_gallery.py > gallery.kds
-    build/release/keldraw render gallery.kds -o gallery.png   # have a look
-    then paste the script between the R"gallery( and )gallery" of gallery_script.cpp.
+    python3 tools/keldraw/make_gallery.py > data/gallery.kds
+    build/release/keldraw render data/gallery.kds -o gallery.png   # have a look
 """
 import math
 import sys

@@ -1,8 +1,16 @@
-// Output files written all or nothing. Each saved image goes at once into a temporary file
-// beside its destination; only when the whole run has succeeded are the temporary files
-// renamed over their destinations. A failed or interrupted run removes them, so it never
-// leaves a half-written file and never replaces an existing one.
+// Output files written all or nothing. Each saved image is written at once into an unnamed
+// file in its destination's folder; only when the whole run has succeeded does each one get
+// a temporary name and get renamed over its destination. A failed, interrupted or killed run
+// therefore leaves nothing behind but, at worst (killed between those two steps), one locked
+// temporary file, which a later save of the same name recognises and removes.
+//
+// A destination is the file it names: two spellings of one path ("./x.png", "x.png") are one
+// destination, keyed by the device and inode of its folder and its name. A symbolic link is
+// written through to the file it points at; a link to a missing file is refused. Replacing
+// a file keeps its permission bits; a new file gets the umask's.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
@@ -18,7 +26,7 @@ class StagedOutputs {
   StagedOutputs(const StagedOutputs&) = delete;
   StagedOutputs& operator=(const StagedOutputs&) = delete;
 
-  // Writes the bytes to a new temporary file beside path; a later Stage of the same path
+  // Writes the bytes to a new staged file for path; a later Stage of the same destination
   // replaces the earlier one. false with a message (nothing is left behind).
   bool Stage(const std::string& path, const std::vector<BYTE>& bytes, std::string* error);
   // Renames every staged file over its destination, in the order staged. false with a
@@ -26,18 +34,31 @@ class StagedOutputs {
   bool CommitAll(std::string* error);
   void DiscardAll();
   size_t size() const { return m_aFiles.size(); }
-  bool Holds(const std::string& path) const {
-    for (const File& file : m_aFiles) {
-      if (file.path == path) return true;
-    }
-    return false;
-  }
+  // True when a save of path would replace a file staged already.
+  bool Holds(const std::string& path) const;
+
+  // The name prefix of staged files of a destination; a leftover is this plus six letters
+  // or digits.
+  static std::string TempPrefix(const std::string& name) { return "." + name + ".kdtmp-"; }
 
  protected:
-  struct File {
-    std::string path;
-    std::string temp;
+  struct Destination {
+    std::string shown;  // the path as the script gave it, for messages
+    std::string dir;    // the folder, after following a symbolic link
+    std::string name;   // the file name in that folder
+    dev_t device = 0;   // the folder's device and inode
+    ino_t inode = 0;
   };
+  struct File {
+    Destination where;
+    int dirFd = -1;
+    int fd = -1;        // the staged contents, locked while this run lives
+    std::string temp;   // its name in the folder, once it has one
+  };
+  static bool xResolve(const std::string& path, Destination* where, std::string* error);
+  static void xClose(File* file);
+  size_t xIndexOf(const Destination& where) const;  // size() when not staged
+
   std::vector<File> m_aFiles;
 };
 

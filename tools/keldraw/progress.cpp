@@ -7,12 +7,19 @@
 namespace kdhost {
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+// The signals that end a run the way Ctrl-C does: what timeout and kill send, and what a
+// closed terminal sends.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr size_t kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
+
+volatile std::sig_atomic_t g_interrupted = 0;  // the signal received, or 0
 ProgressReporter* g_reporter = nullptr;
 int g_guards = 0;
-struct sigaction g_oldAction {};
+struct sigaction g_oldActions[kStopSignalCount] {};
 
-void OnInterrupt(int) { g_interrupted = 1; }
+void OnInterrupt(int signal) {
+  if (g_interrupted == 0) g_interrupted = signal;
+}
 
 }  // namespace
 
@@ -21,15 +28,16 @@ InterruptGuard::InterruptGuard() {
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &g_oldAction);
+  for (size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &action, &g_oldActions[i]);
 }
 
 InterruptGuard::~InterruptGuard() {
   if (--g_guards > 0) return;
-  sigaction(SIGINT, &g_oldAction, nullptr);
+  for (size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &g_oldActions[i], nullptr);
 }
 
 bool InterruptRequested() { return g_interrupted != 0; }
+int InterruptStatus() { return 128 + (g_interrupted != 0 ? g_interrupted : SIGINT); }
 void ClearInterrupt() { g_interrupted = 0; }
 
 ProgressReporter::ProgressReporter(bool bar, std::function<void()> hook)

@@ -10,8 +10,9 @@
 
 namespace kdhost {
 
-// Catches SIGINT while a run lasts: the signal only sets a flag that the progress callback
-// and the interpreter, between commands, look at. The destructor puts the old handler back.
+// Catches SIGINT, SIGTERM and SIGHUP while a run lasts: the signal only sets a flag that the
+// progress callback, the script reader and the interpreter, between commands, look at. The
+// destructor puts the old handlers back.
 class InterruptGuard {
  public:
   InterruptGuard();
@@ -21,6 +22,8 @@ class InterruptGuard {
 };
 
 bool InterruptRequested();
+// The exit status of an interrupted run: 128 + the signal (130 for Ctrl-C).
+int InterruptStatus();
 void ClearInterrupt();
 
 class ProgressReporter {

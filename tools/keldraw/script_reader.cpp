@@ -1,6 +1,11 @@
 #include "keldraw/script_reader.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace kdhost {
 namespace {
@@ -83,28 +88,93 @@ bool IsColourWord(const std::string& word) {
   return true;
 }
 
-bool ReadScript(const std::string& text, std::vector<ScriptLine>* lines, ReadError* error) {
-  lines->clear();
-  int32_t number = 0;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    ++number;
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    ScriptLine parsed{number, {}};
-    std::string message;
-    if (!SplitLine(line, &parsed.words, &message)) {
-      error->line = number;
-      error->message = message;
+ScriptSource::ScriptSource(std::string text) : m_sBuffer(std::move(text)) {}
+
+ScriptSource::ScriptSource(int fd, int64_t maxBytes, bool (*stop)())
+    : m_nFd(fd), m_llMaxBytes(maxBytes), m_fnStop(stop) {}
+
+bool ScriptSource::xFill(ReadError* error) {
+  if (m_nFd < 0) return false;
+  // Keep the unread part only, so the buffer holds about one line.
+  m_sBuffer.erase(0, m_nPos);
+  m_nPos = 0;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t got = read(m_nFd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) {
+      if (m_fnStop != nullptr && m_fnStop()) {
+        error->message = "interrupted";
+        error->interrupted = true;
+        return false;
+      }
+      continue;
+    }
+    if (got < 0) {
+      error->message = std::string("cannot read the script: ") + std::strerror(errno);
       return false;
     }
-    if (!parsed.words.empty()) lines->push_back(std::move(parsed));
-    if (end == text.size()) break;
-    start = end + 1;
+    if (got == 0) return false;
+    m_llRead += got;
+    if (m_llRead > m_llMaxBytes) {
+      error->message = "the script is longer than the host's limit of " +
+                       std::to_string(m_llMaxBytes) + " bytes";
+      return false;
+    }
+    m_sBuffer.append(chunk, static_cast<size_t>(got));
+    return true;
   }
-  return true;
+}
+
+bool ScriptSource::xReadLine(std::string* line, ReadError* error) {
+  if (m_bEnd) return false;
+  size_t searched = m_nPos;
+  for (;;) {
+    const size_t end = m_sBuffer.find('\n', searched);
+    if (end != std::string::npos) {
+      if (end - m_nPos > kMaxScriptLineBytes) break;
+      line->assign(m_sBuffer, m_nPos, end - m_nPos);
+      m_nPos = end + 1;
+      return true;
+    }
+    if (m_sBuffer.size() - m_nPos > kMaxScriptLineBytes) break;
+    searched = m_sBuffer.size();
+    const size_t consumed = m_nPos;  // a refill drops the bytes before m_nPos
+    if (!xFill(error)) {
+      if (!error->message.empty()) return false;
+      // The last line, which has no newline (empty when the text ends with one).
+      line->assign(m_sBuffer, m_nPos, std::string::npos);
+      m_nPos = m_sBuffer.size();
+      m_bEnd = true;
+      return true;
+    }
+    searched -= consumed;
+  }
+  error->message = "the line is longer than " + std::to_string(kMaxScriptLineBytes) + " bytes";
+  return false;
+}
+
+bool ScriptSource::Next(ScriptLine* line, ReadError* error) {
+  error->message.clear();
+  error->interrupted = false;
+  std::string text;
+  for (;;) {
+    ++m_nLine;
+    error->line = m_nLine;
+    if (!xReadLine(&text, error)) return false;
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    line->number = m_nLine;
+    line->words.clear();
+    if (!SplitLine(text, &line->words, &error->message)) return false;
+    if (!line->words.empty()) return true;
+  }
+}
+
+bool ReadScript(const std::string& text, std::vector<ScriptLine>* lines, ReadError* error) {
+  lines->clear();
+  ScriptSource source(text);
+  ScriptLine line;
+  while (source.Next(&line, error)) lines->push_back(line);
+  return error->message.empty();
 }
 
 }  // namespace kdhost

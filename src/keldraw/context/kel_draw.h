@@ -83,6 +83,9 @@ class KD_API PKelDraw : public PKel {
   void SetRepeat(LONG x, LONG y);
 
   // ---- pen drawing (raster/pen_stamp.cpp) ------------------------------------------------
+  // On a non-repeating image a line costs only the stamps that reach the image; on a
+  // repeating one every stamp of its length is painted, so the caller bounds the length
+  // there (docs/limits.md).
   int32_t DrawPixel(LONG x, LONG y);
   int32_t DrawPixel(POINT* point);
   int32_t MoveTo(POINT* point);

@@ -9,6 +9,7 @@
 // Pixel indices beyond a short palette (palettes may have fewer than 2^bits entries) read as
 // index 0, so that every pixel of a loaded palette image has an entry. Pixels an RLE stream
 // skips (deltas, early ends of line or of the bitmap) are index 0 too.
+#include <algorithm>
 #include <cstring>
 
 #include "keldraw/image/bmp_format_p.h"
@@ -170,8 +171,10 @@ inline void PutNibble(BYTE* row, int64_t x, BYTE v) {
 }
 
 // Decodes an RLE4 or RLE8 stream (bottom-up rows) into the image's rows as palette indices.
-// Runs and absolute runs must stay in their row and deltas inside the image; the stream may
-// end early with an end-of-bitmap escape, or after the end of the last row.
+// A run or absolute run that goes past its row's end is clipped there (some writers pad the
+// last run of a row beyond the width); its bytes must still be in the file. Deltas must stay
+// inside the image; the stream may end early with an end-of-bitmap escape, or after the end
+// of the last row.
 bool DecodeRle(const BYTE* data, size_t size, const BmpLayout& layout, PKel* image) {
   const bool rle8 = layout.compression == kBmpRle8;
   const int64_t w = layout.width, h = layout.height;
@@ -186,14 +189,14 @@ bool DecodeRle(const BYTE* data, size_t size, const BmpLayout& layout, PKel* ima
     const BYTE a = data[pos], b = data[pos + 1];
     pos += 2;
     if (a != 0) {  // a pixels of value b (RLE4: its two nibbles in turn)
-      if (x + a > w) return false;
+      const int64_t n = std::min<int64_t>(a, w - x);
       if (rle8) {
-        std::memset(row + x, b, a);
+        std::memset(row + x, b, static_cast<size_t>(n));
       } else {
         const BYTE nibbles[2] = {static_cast<BYTE>(b >> 4), static_cast<BYTE>(b & 15)};
-        for (int i = 0; i < a; ++i) PutNibble(row, x + i, nibbles[i & 1]);
+        for (int64_t i = 0; i < n; ++i) PutNibble(row, x + i, nibbles[i & 1]);
       }
-      x += a;
+      x += n;
       continue;
     }
     switch (b) {
@@ -215,17 +218,18 @@ bool DecodeRle(const BYTE* data, size_t size, const BmpLayout& layout, PKel* ima
       default: {  // b literal pixels, padded to a whole number of words
         const size_t bytes = rle8 ? b : (b + 1u) / 2;
         const size_t padded = bytes + (bytes & 1);
-        if (size - pos < padded || x + b > w) return false;
+        if (size - pos < padded) return false;
+        const int64_t n = std::min<int64_t>(b, w - x);
         if (rle8) {
-          std::memcpy(row + x, data + pos, b);
+          std::memcpy(row + x, data + pos, static_cast<size_t>(n));
         } else {
-          for (int i = 0; i < b; ++i) {
+          for (int64_t i = 0; i < n; ++i) {
             const BYTE v = data[pos + i / 2];
             PutNibble(row, x + i, (i & 1) != 0 ? static_cast<BYTE>(v & 15) : static_cast<BYTE>(v >> 4));
           }
         }
         pos += padded;
-        x += b;
+        x += n;
       }
     }
   }

@@ -92,6 +92,7 @@ void PKel::DestroyImage() {
   m_nPaletteSize = 0;
   m_nImageType = -1;
   m_lLineBytes = 0;
+  m_oRowScratch.Free();
   Validate();
 }
 
@@ -139,7 +140,7 @@ int32_t PKel::GetInvalidateRect(CRect* rect) const {
   return 1;
 }
 
-void PKel::xInvalidate(const RECT& rect) {
+void PKel::xJoinInvalid(const RECT& rect) {
   if (m_pBits == nullptr) return;
   RECT whole;
   SetRect(&whole, 0, 0, GetImageWidth(), GetImageHeight());

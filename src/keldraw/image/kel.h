@@ -10,6 +10,11 @@
 #include "keldraw/platform/palette.h"
 #include "keldraw/platform/rect.h"
 #include "keldraw/platform/types.h"
+#include "keldraw/support/mem.h"
+
+namespace kd {
+class RowStore;
+}
 
 // Image type codes (GetImageType) and their pixel formats.
 constexpr int32_t KD_TYPE_MONO = 0;     // 1 bit, first pixel in bit 7; palette black, white
@@ -178,8 +183,16 @@ class KD_API PKel : public CObject {
   static const BYTE m_byMonoORBit[8];
 
  protected:
-  // Adds the rectangle, in image pixels, to the changed area (clipped to the image).
-  void xInvalidate(const RECT& rect);
+  // Adds the rectangle, in image pixels, to the changed area (clipped to the image). A
+  // rectangle inside the area already, as most spans of one operation are, costs a compare.
+  void xInvalidate(const RECT& rect) {
+    if (rect.left >= m_rcInvalid.left && rect.right <= m_rcInvalid.right &&
+        rect.top >= m_rcInvalid.top && rect.bottom <= m_rcInvalid.bottom &&
+        rect.left < rect.right && rect.top < rect.bottom)
+      return;
+    xJoinInvalid(rect);
+  }
+  void xJoinInvalid(const RECT& rect);
   // Replaces the palette of the current type with count entries (null or count <= 0: the
   // type's default) and brings the grey table and the header's colour count along. Every
   // change of m_aPalette goes through here.
@@ -203,4 +216,9 @@ class KD_API PKel : public CObject {
   BOOL m_bUndo;
   int32_t m_nUndoLevels;
   CRect m_rcInvalid;
+  // Scratch rows of the context's span primitive, kept between spans and released with the
+  // pixel store.
+  PMem m_oRowScratch;
+
+  friend class kd::RowStore;  // mixes in place and records the changed area
 };

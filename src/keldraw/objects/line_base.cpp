@@ -1,10 +1,15 @@
 #include "keldraw/objects/line_base.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <typeinfo>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/objects/line_steps_p.h"
+#include "keldraw/objects/pen.h"
+#include "keldraw/raster/pen_line_spans_p.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PLineBaseObject, PGDIObject)
 
@@ -88,6 +93,63 @@ PKelDraw* PLineBaseObject::xGetOwnerContext() const {
   return static_cast<PKelDraw*>(m_poImage);
 }
 
+namespace {
+
+// A line of many steps that leaves a non-repeating image: the stamps of the context's own
+// primitive paint nothing there, so only the steps whose stamps can reach the image are taken.
+constexpr double kStepsWorthSkipping = 256.0;
+// Stamps of a line handed to the context together, so that it can paint them as spans.
+constexpr size_t kStampBatch = 1024;
+
+// Where the line's stamps fall: step k at distance t from the start.
+struct StampPath {
+  LONG cx, cy;
+  double dx, dy, len;
+  POINT At(double t) const {
+    if (len == 0.0 || t == 0.0) return POINT{cx, cy};
+    return POINT{RoundStampCoordinate(dx * t / len + cx), RoundStampCoordinate(dy * t / len + cy)};
+  }
+};
+
+// The steps [first, end) of a line whose stamps can reach the image of `dc`; stamps move
+// monotonically along each axis, so each edge of the image is crossed once and the steps
+// that reach it are found by bisection over the closed-form distances.
+struct StepRange {
+  uint64_t first, end;
+};
+
+StepRange StepsReachingImage(const PKelDraw& dc, const StampPath& path, double t0, double d,
+                             uint64_t steps) {
+  const PPen* pen = dc.GetPen();
+  if (pen == nullptr) return {steps, steps};  // the stamp refuses every point
+  const int64_t s = pen->GetPenSize();
+  const bool eighths = dc.IsEnableAntiAlias() != 0;
+  // The first column (row) of the stamp at a point coordinate, as the stamp places it.
+  const auto start = [&](LONG v) { return (eighths ? int64_t{v} / 8 : int64_t{v}) - s / 2; };
+  const auto axis = [&](bool horizontal, bool rising, int64_t size, bool entering) {
+    return [=, &path](uint64_t k) {
+      const POINT p = path.At(kd::AdvanceSteps(t0, d, k));
+      const int64_t a = start(horizontal ? p.x : p.y);
+      if (entering) return rising ? a + s > 0 : a < size;
+      return rising ? a >= size : a + s <= 0;
+    };
+  };
+  const int64_t w = dc.GetImageWidth(), h = dc.GetImageHeight();
+  const bool right = path.dx >= 0.0, down = path.dy >= 0.0;
+  const uint64_t first = std::max(kd::FirstStep(0, steps, axis(true, right, w, true)),
+                                  kd::FirstStep(0, steps, axis(false, down, h, true)));
+  const uint64_t end = std::min(kd::FirstStep(first, steps, axis(true, right, w, false)),
+                                kd::FirstStep(first, steps, axis(false, down, h, false)));
+  return {first, std::max(first, end)};
+}
+
+// True when the stamp primitive is the context's own and paints nothing off the image.
+bool StampsClipToImage(const PKelDraw& dc) {
+  return typeid(dc) == typeid(PKelDraw) && dc.IsEnableRepeat() == 0;
+}
+
+}  // namespace
+
 int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
   PKelDraw* owner = xGetOwnerContext();
   const double f = m_dStep;
@@ -98,24 +160,46 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
   // Differences in 64 bits: two 32-bit coordinates can lie 2^32 - 1 apart.
   const double dx = static_cast<double>(int64_t{x} - cx);
   const double dy = static_cast<double>(int64_t{y} - cy);
-  const double len = std::sqrt(dx * dx + dy * dy);
+  const StampPath path{cx, cy, dx, dy, std::sqrt(dx * dx + dy * dy)};
+  const double len = path.len;
   const double d = static_cast<double>(m_lPenSize) * f;
   const int32_t phaseStep = static_cast<int32_t>(f * 256.0);
   const WORD pattern = m_awLineStyle[m_nLineStyle];
 
   double t = m_dDistance;
-  while (t <= len) {
+  uint64_t steps = UINT64_MAX;  // the loop's own condition ends the line
+  StepRange range{0, UINT64_MAX};
+  if ((len - t) / d > kStepsWorthSkipping && StampsClipToImage(*owner)) {
+    steps = kd::CountSteps(t, d, len);
+    range = StepsReachingImage(*owner, path, t, d, steps);
+    t = kd::AdvanceSteps(t, d, range.first);
+    m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, range.first, kPhasePeriod);
+  }
+  // The context's own stamps go in batches; a class that replaces the stamp sees each call.
+  const bool batched = StampsClipToImage(*owner);
+  POINT batch[kStampBatch];
+  size_t queued = 0;
+  for (uint64_t k = range.first; k < range.end && t <= len; ++k) {
     if ((m_awStyleBit[m_nStylePhase / 256] & pattern) != 0) {
-      LONG px = cx;
-      LONG py = cy;
-      if (len != 0.0 && t != 0.0) {
-        px = RoundStampCoordinate(dx * t / len + cx);
-        py = RoundStampCoordinate(dy * t / len + cy);
+      const POINT p = path.At(t);
+      if (!batched) {
+        owner->DrawPixel(p.x, p.y);
+      } else {
+        batch[queued++] = p;
+        if (queued == kStampBatch) {
+          kd::DrawLineStamps(*owner, batch, queued);
+          queued = 0;
+        }
       }
-      owner->DrawPixel(px, py);
     }
     m_nStylePhase = (m_nStylePhase + phaseStep) % kPhasePeriod;
     t += d;
+  }
+  if (queued > 0) kd::DrawLineStamps(*owner, batch, queued);
+  if (steps != UINT64_MAX) {
+    m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, steps - std::min(steps, range.end),
+                                   kPhasePeriod);
+    t = kd::AdvanceSteps(t, d, steps - std::min(steps, range.end));
   }
   m_dDistance = t - len;
 

@@ -1,13 +1,12 @@
 // Block transfer from another context: the source's pixels, merged over the target's under
-// the source's mask, then through the target's own shield, texture and mask into its rows.
+// the source's mask, are the colour line of the target's row pipeline (row_pipeline_p.h).
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/kernels/masked_merge_p.h"
 #include "keldraw/kernels/processor_probe_p.h"
-#include "keldraw/objects/shield.h"
-#include "keldraw/objects/texture.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/support/progress_p.h"
 #include "keldraw/support/mem.h"
 
@@ -94,26 +93,33 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
   BYTE* const base =
       block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(blockBytes));
   if (base == nullptr) return 0;
-  BYTE* const target = base;
-  BYTE* const colour = base + pixelBytes * w;
-  BYTE* const coverage = base + 2 * pixelBytes * w;
+  const kd::RowLines lines{base, base + pixelBytes * w, base + 2 * pixelBytes * w};
+  // A source of another depth merges over a target line of its own format: the target is
+  // then read into the zeroed line, never used in place.
+  const bool sameDepth = source->GetBitCount() == GetBitCount();
 
   const LONG x0 = static_cast<LONG>(tx), x1 = static_cast<LONG>(tx + w - 1);
   const LONG s0 = static_cast<LONG>(fx), s1 = static_cast<LONG>(fx + w - 1);
+  kd::RowStore store(*this);
   kd::Progress report(progress, lo, hi);
   report.Start(h);
   for (int64_t r = ty + h - 1; r >= ty; --r) {
     const LONG row = static_cast<LONG>(r);
-    GetHorLine(x0, x1, row, target);
-    source->GetUnMaskHorLine(s0, s1, static_cast<LONG>(r + (fy - ty)), target, colour);
-    if (m_poShield != nullptr) {
-      m_poShield->GetHorLine(x0, x1, row, coverage);
+    const LONG sourceRow = static_cast<LONG>(r + (fy - ty));
+    const auto merge = [&](BYTE* target) -> const BYTE* {
+      source->GetUnMaskHorLine(s0, s1, sourceRow, target, lines.colour);
+      return lines.colour;
+    };
+    const kd::CoverageSteps steps = kd::CoverageSteps::Of(*this);
+    if (sameDepth) {
+      kd::PaintRow(store, steps, x0, x1, row, static_cast<size_t>(w), lines,
+                   kd::ColourReadsTarget::kYes, merge);
     } else {
-      std::memset(coverage, 0, static_cast<size_t>(w));
+      GetHorLine(x0, x1, row, lines.target);
+      merge(lines.target);
+      kd::BuildCoverage(steps, x0, x1, row, lines.coverage, static_cast<size_t>(w));
+      MixHorLineWithGrayMask(x0, x1, row, lines.colour, lines.target, lines.coverage);
     }
-    if (m_poTexture != nullptr) m_poTexture->CombineTextureLine(x0, x1, row, coverage);
-    if (m_poMask != nullptr) m_poMask->CombineMaskLine(x0, x1, row, coverage);
-    MixHorLineWithGrayMask(x0, x1, row, colour, target, coverage);
     if (report.Advance()) return 0;
   }
   report.Finish();

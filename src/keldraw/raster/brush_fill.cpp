@@ -1,15 +1,12 @@
 // Brush fills: FillBrushHorLine, the span primitive of every shaped fill, and FillRect.
-// Each row runs the same pipeline: the target's pixels, the brush's colour line, a coverage
-// line from the shield (or zeros), then the texture and the mask modify the coverage, and
-// the image mixes the colour into the row.
+// Each row runs the context's row pipeline (row_pipeline_p.h) with the brush's colour line.
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/kernels/stream_copy_p.h"
 #include "keldraw/objects/brush.h"
-#include "keldraw/objects/shield.h"
-#include "keldraw/objects/texture.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/support/progress_p.h"
 #include "keldraw/support/mem.h"
 
@@ -31,63 +28,36 @@ int32_t BrushLineBits(const PBrush& brush) {
 // caches: it would only evict what the caches hold.
 constexpr int64_t kStreamBytes = int64_t{8} << 20;
 
-// Row buffers of one operation and what they hold between rows. A solid brush's colour line
-// depends on nothing but the brush, so it is filled again only when the brush or its colour
-// changed.
-struct RowLines {
-  BYTE* target;
-  BYTE* colour;
-  BYTE* coverage;
-  const PBrush* solidBrush = nullptr;  // the solid brush whose line `colour` holds
+// A brush's colour line, and what it holds between rows. A solid brush's line depends on
+// nothing but the brush, so it is filled again only when the brush or its colour changed.
+struct ColourLine {
+  BYTE* line;
+  const PBrush* solidBrush = nullptr;  // the solid brush whose line `line` holds
   int64_t solidColor = 0;
   int32_t solidBits = 0;
-  // Whole-byte pixels of a non-repeating image, spans inside it: rows that take the colour
-  // line as it is may be streamed straight into the store.
-  int32_t streamPixelBytes = 0;
+
+  const BYTE* Fill(PBrush* brush, LONG x0, LONG x1, LONG y) {
+    if (brush->GetPattern() == nullptr) {
+      if (solidBrush != brush || solidColor != brush->GetForeColor() ||
+          solidBits != brush->GetBitCount()) {
+        brush->GetHorLine(x0, x1, y, line);
+        solidBrush = brush;
+        solidColor = brush->GetForeColor();
+        solidBits = brush->GetBitCount();
+      }
+    } else {
+      brush->GetHorLine(x0, x1, y, line);
+      solidBrush = nullptr;
+    }
+    return line;
+  }
 };
 
-// Runs the pipeline on one span; true when the row was streamed into the store, which the
-// caller then records as changed.
-bool PaintRow(PKelDraw& dc, PBrush* brush, LONG x0, LONG x1, LONG y, size_t n, RowLines& lines) {
-  PShield* const shield = dc.GetShield();
-  PTexture* const texture = dc.GetTexture();
-  PKel* const mask = dc.GetMask();
-
-  if (brush->GetPattern() == nullptr) {
-    if (lines.solidBrush != brush || lines.solidColor != brush->GetForeColor() ||
-        lines.solidBits != brush->GetBitCount()) {
-      brush->GetHorLine(x0, x1, y, lines.colour);
-      lines.solidBrush = brush;
-      lines.solidColor = brush->GetForeColor();
-      lines.solidBits = brush->GetBitCount();
-    }
-  } else {
-    brush->GetHorLine(x0, x1, y, lines.colour);
-    lines.solidBrush = nullptr;
-  }
-
-  if (shield == nullptr && texture == nullptr && mask == nullptr) {
-    // An all-zero coverage line makes the mixer store the colour line as it is, whatever
-    // the target holds: store it directly.
-    if (lines.streamPixelBytes != 0) {
-      const size_t bytes = static_cast<size_t>(lines.streamPixelBytes);
-      kd::StreamCopy(dc.GetRowBits(y) + bytes * static_cast<size_t>(x0), lines.colour, bytes * n);
-      kd::StreamFence();
-      return true;
-    }
-    dc.PutHorLine(x0, x1, y, lines.colour);
-    return false;
-  }
-  dc.GetHorLine(x0, x1, y, lines.target);
-  if (shield != nullptr) {
-    shield->GetHorLine(x0, x1, y, lines.coverage);
-  } else {
-    std::memset(lines.coverage, 0, n);
-  }
-  if (texture != nullptr) texture->CombineTextureLine(x0, x1, y, lines.coverage);
-  if (mask != nullptr) mask->CombineMaskLine(x0, x1, y, lines.coverage);
-  dc.MixHorLineWithGrayMask(x0, x1, y, lines.colour, lines.target, lines.coverage);
-  return false;
+// Runs the pipeline on one span with the context's selections of the moment.
+void PaintSpan(PKelDraw& dc, kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG y,
+               size_t n, const kd::RowLines& lines, ColourLine& colour) {
+  kd::PaintRow(store, kd::CoverageSteps::Of(dc), x0, x1, y, n, lines, kd::ColourReadsTarget::kNo,
+               [&](BYTE*) { return colour.Fill(brush, x0, x1, y); });
 }
 
 }  // namespace
@@ -106,19 +76,17 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
   if (lineBytes < GetLineBytes()) lineBytes = GetLineBytes();
   if (lineBytes > UINT32_MAX || n > UINT32_MAX) return 0;
 
-  PMem targetBlock;
-  PMem colourBlock;
-  PMem coverageBlock;
-  RowLines lines;
-  lines.target = targetBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(lineBytes));
-  lines.colour = lines.target != nullptr
-                     ? colourBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(lineBytes))
-                     : nullptr;
-  lines.coverage = lines.colour != nullptr
-                       ? coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(n))
-                       : nullptr;
-  if (lines.coverage == nullptr) return 0;
-  PaintRow(*this, m_poBrush, x0, x1, y, static_cast<size_t>(n), lines);
+  // The three lines share one block the context keeps; it grows when a longer span comes.
+  const int64_t blockBytes = 2 * lineBytes + n;
+  if (blockBytes > UINT32_MAX) return 0;
+  if (m_oRowScratch.GetSize() < blockBytes &&
+      m_oRowScratch.Alloc(GMEM_MOVEABLE, static_cast<size_t>(blockBytes)) == nullptr)
+    return 0;
+  BYTE* const base = m_oRowScratch.GetPointer(0, 0);
+  const kd::RowLines lines{base, base + lineBytes, base + 2 * lineBytes};
+  ColourLine colour{lines.colour};
+  kd::RowStore store(*this);
+  PaintSpan(*this, store, m_poBrush, x0, x1, y, static_cast<size_t>(n), lines, colour);
   return 1;
 }
 
@@ -139,22 +107,29 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   PMem block;
   BYTE* const base = block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(blockBytes));
   if (base == nullptr) return 0;
-  RowLines lines;
-  lines.target = base;
-  lines.colour = base + stride;
-  lines.coverage = base + 2 * stride;
+  const kd::RowLines lines{base, base + stride, base + 2 * stride};
+  ColourLine colour{lines.colour};
+  kd::RowStore store(*this);
   const int32_t bits = GetBitCount();
-  if (!IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes) {
-    lines.streamPixelBytes = bits / 8;
-  }
+  // Rows that take the colour line as it is may be streamed straight into the store.
+  const bool stream =
+      !IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes;
 
   kd::Progress report(progress, lo, hi);
   report.Start(area.Height());
   for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
     // The selections are read again for every row.
-    if (m_poBrush != nullptr && PaintRow(*this, m_poBrush, area.left, area.right - 1,
-                                         static_cast<LONG>(y), static_cast<size_t>(w), lines)) {
-      xInvalidate(RECT{area.left, static_cast<LONG>(y), area.right, static_cast<LONG>(y + 1)});
+    const LONG row = static_cast<LONG>(y);
+    if (m_poBrush != nullptr && stream && !kd::CoverageSteps::Of(*this).Any()) {
+      const size_t bytes = static_cast<size_t>(bits / 8);
+      kd::StreamCopy(GetRowBits(row) + bytes * static_cast<size_t>(area.left),
+                     colour.Fill(m_poBrush, area.left, area.right - 1, row),
+                     bytes * static_cast<size_t>(w));
+      kd::StreamFence();
+      xInvalidate(RECT{area.left, row, area.right, row + 1});
+    } else if (m_poBrush != nullptr) {
+      PaintSpan(*this, store, m_poBrush, area.left, area.right - 1, row, static_cast<size_t>(w),
+                lines, colour);
     }
     if (report.Advance()) return 0;
   }

@@ -131,9 +131,11 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
       MixHorLineWithGrayMask(lx0, lx1, yr, colour, target, cov);
     }
   }
-  // Stamps along a line mostly fall inside the area changed already.
-  const RECT changed{lx0, static_cast<LONG>(y0 + r0), lx1 + 1, static_cast<LONG>(y0 + r1 + 1)};
-  if (mixed && !Contains(m_rcInvalid, changed)) xInvalidate(changed);
+  if (!mixed) return 1;
+  // Stamps along a line mostly fall inside the area changed already. The edges are summed in
+  // 64 bits: a stamp may end on the last 32-bit column or row.
+  const RECT changed{lx0, ClampToLong(y0 + r0), ClampToLong(xb + 1), ClampToLong(y0 + r1 + 1)};
+  if (!Contains(m_rcInvalid, changed)) xInvalidate(changed);
   return 1;
 }
 

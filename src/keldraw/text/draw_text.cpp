@@ -1,18 +1,14 @@
 // KdDrawText: a laid-out text painted row by row. The glyphs of each row are merged into one
 // coverage row first (where glyphs overlap, the stronger ink wins), so a pixel two glyphs
-// touch is mixed once, and the row's inked runs then go through the context's pipeline with
-// that coverage as one more coverage step.
+// touch is mixed once, and the row's inked runs then go through the context's row pipeline
+// with that coverage as its ink line, the step after the mask.
 #include <algorithm>
 #include <cstring>
-#include <numeric>
-#include <new>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/brush.h"
-#include "keldraw/objects/shield.h"
-#include "keldraw/objects/texture.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/support/mem.h"
 #include "keldraw/text/glyph_rows_p.h"
 #include "keldraw/text/text_layout_p.h"
@@ -22,8 +18,8 @@ namespace {
 // Columns of the text painted at a time: the coverage row and the pipeline's lines are
 // this wide, whatever the text's length.
 constexpr int64_t kBandPixels = 2048;
-// Runs of uncovered pixels at least this long split a row into separate spans; shorter ones
-// are cheaper to mix as they are (coverage 0 leaves the pixel).
+// Glyphs this many columns apart or more are painted as separate spans of a row; closer
+// ones share a span (the columns between them have no ink, which leaves their pixels).
 constexpr int64_t kGapPixels = 16;
 
 struct Box {
@@ -45,10 +41,11 @@ Box PlacedInk(const PKelDraw& dc, LONG x, LONG y, const RECT& ink) {
   return box;
 }
 
-// The context's row pipeline over spans of up to a band: target, brush colour, shield (or
-// zero) coverage, texture, mask, the glyph coverage, then the mix.
+// The context's row pipeline over spans of up to a band, the glyph coverage as its ink line.
 class RowPainter {
  public:
+  explicit RowPainter(PKelDraw& dc) : m_oStore(dc) {}
+
   bool Prepare(PKelDraw& dc, int64_t pixels) {
     const PBrush* brush = dc.GetBrush();
     const PKel* pattern = brush->GetPattern();
@@ -57,32 +54,29 @@ class RowPainter {
     const size_t stride = static_cast<size_t>(((pixels * dc.GetBitCount() + 32) / 32) * 4);
     BYTE* base = m_oBlock.Alloc(GMEM_MOVEABLE, 2 * stride + static_cast<size_t>(pixels));
     if (base == nullptr) return false;
-    m_pTarget = base;
-    m_pColour = base + stride;
-    m_pCoverage = base + 2 * stride;
+    m_oLines = kd::RowLines{base, base + stride, base + 2 * stride};
+    // A solid brush paints the same pixel everywhere, in whole bytes even at 1 and 4 bits:
+    // one line of it serves every span.
+    m_bSolid = brush->GetStyle() == KD_BRUSH_SOLID && pattern == nullptr;
+    if (m_bSolid) dc.GetBrush()->GetHorLine(0, static_cast<LONG>(pixels - 1), 0, m_oLines.colour);
     return true;
   }
 
-  void Paint(PKelDraw& dc, LONG x0, LONG x1, LONG y, const BYTE* glyph) {
-    const size_t n = static_cast<size_t>(int64_t{x1} - x0 + 1);
-    dc.GetBrush()->GetHorLine(x0, x1, y, m_pColour);
-    dc.GetHorLine(x0, x1, y, m_pTarget);
-    if (PShield* shield = dc.GetShield()) {
-      shield->GetHorLine(x0, x1, y, m_pCoverage);
-    } else {
-      std::memset(m_pCoverage, 0, n);
-    }
-    if (PTexture* texture = dc.GetTexture()) texture->CombineTextureLine(x0, x1, y, m_pCoverage);
-    if (PKel* mask = dc.GetMask()) mask->CombineMaskLine(x0, x1, y, m_pCoverage);
-    kd::Kernels().combineLine(m_pCoverage, glyph, n);
-    dc.MixHorLineWithGrayMask(x0, x1, y, m_pColour, m_pTarget, m_pCoverage);
+  void Paint(PKelDraw& dc, LONG x0, LONG x1, LONG y, const BYTE* ink) {
+    kd::CoverageSteps steps = kd::CoverageSteps::Of(dc);
+    steps.ink = ink;
+    kd::PaintRow(m_oStore, steps, x0, x1, y, static_cast<size_t>(int64_t{x1} - x0 + 1), m_oLines,
+                 kd::ColourReadsTarget::kNo, [&](BYTE*) {
+                   if (!m_bSolid) dc.GetBrush()->GetHorLine(x0, x1, y, m_oLines.colour);
+                   return m_oLines.colour;
+                 });
   }
 
  private:
+  kd::RowStore m_oStore;
   PMem m_oBlock;
-  BYTE* m_pTarget = nullptr;
-  BYTE* m_pColour = nullptr;
-  BYTE* m_pCoverage = nullptr;
+  kd::RowLines m_oLines{};
+  bool m_bSolid = false;
 };
 
 }  // namespace
@@ -99,34 +93,18 @@ int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes,
 
   kdtext::GlyphRows rows(layout, x, y);
   PMem coverageBlock;
-  BYTE* const coverage = coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(kBandPixels));
-  RowPainter painter;
-  if (coverage == nullptr || !painter.Prepare(*dc, kBandPixels)) return 0;
+  BYTE* const coverage =
+      coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(kdtext::GlyphRows::OutBytes(kBandPixels)));
+  RowPainter painter(*dc);
+  if (coverage == nullptr || !painter.Prepare(*dc, std::min(kBandPixels, box.right - box.left))) return 0;
   for (int64_t bandLeft = box.left; bandLeft < box.right; bandLeft += kBandPixels) {
     const int64_t bandRight = std::min(box.right, bandLeft + kBandPixels);
     rows.StartBand(bandLeft, bandRight);
     for (int64_t row = box.top; row < box.bottom; ++row) {
-      const int64_t width = bandRight - bandLeft;
-      if (!rows.Merge(row, coverage)) continue;
-      // The inked runs of the row, split at long uncovered gaps.
-      int64_t i = 0;
-      while (i < width) {
-        while (i < width && coverage[i] == 0) ++i;
-        if (i == width) break;
-        const int64_t start = i;
-        int64_t end = i;  // one past the last inked pixel of the run
-        while (i < width) {
-          if (coverage[i] != 0) {
-            end = ++i;
-          } else if (i - end >= kGapPixels) {
-            break;
-          } else {
-            ++i;
-          }
-        }
-        painter.Paint(*dc, static_cast<LONG>(bandLeft + start), static_cast<LONG>(bandLeft + end - 1),
-                      static_cast<LONG>(row), coverage + start);
-      }
+      rows.ForEachRun(row, coverage, kGapPixels, [&](int64_t first, int64_t last, const BYTE* ink) {
+        painter.Paint(*dc, static_cast<LONG>(bandLeft + first), static_cast<LONG>(bandLeft + last),
+                      static_cast<LONG>(row), ink);
+      });
     }
   }
   return 1;

@@ -41,7 +41,8 @@ bool Prepare(PFont::Face* f, int32_t pixelSize) {
   f->shaper = hb_ft_font_create_referenced(f->face);
   if (f->shaper == nullptr) return false;
   hb_ft_font_set_load_flags(f->shaper, kdtext::kGlyphLoadFlags);
-  return true;
+  f->shapeBuffer = hb_buffer_create();
+  return hb_buffer_allocation_successful(f->shapeBuffer) != 0;
 }
 
 // fontconfig's configuration of the machine, loaded on first use and freed at exit (the one
@@ -95,6 +96,7 @@ bool SizeInBounds(int32_t pixelSize) {
 }  // namespace
 
 PFont::Face::~Face() {
+  if (shapeBuffer != nullptr) hb_buffer_destroy(shapeBuffer);
   if (shaper != nullptr) hb_font_destroy(shaper);  // drops its reference to the face
   if (face != nullptr) FT_Done_Face(face);
   if (library != nullptr) FT_Done_FreeType(library);

@@ -10,16 +10,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "keldraw/text/font.h"
+#include "keldraw/text/shape_cache_p.h"
 
 namespace kdtext {
 
 // The load flags of every glyph, for shaping advances and rendering alike: the font's own
 // hinting, outlines only (embedded bitmap strikes would mix one-bit glyphs into the text).
 constexpr int32_t kGlyphLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP;
+
+// Glyph rows are stored kGlyphBlock bytes at a time, and each row has at least a block of
+// zeros behind its pixels, so a row is merged in whole blocks: what a block reads past the
+// row's end is zero ink.
+constexpr int32_t kGlyphBlock = 16;
+inline int32_t GlyphStride(int32_t width) {
+  return (width + kGlyphBlock - 1) / kGlyphBlock * kGlyphBlock + kGlyphBlock;
+}
 
 // A rendered glyph: coverage rows (0 no ink, 255 full ink) and where they sit relative to
 // the glyph's origin on the baseline (left is rightwards, top upwards, as FreeType has it).
@@ -28,23 +36,24 @@ struct Glyph {
   int32_t top = 0;
   int32_t width = 0;
   int32_t rows = 0;
-  std::vector<uint8_t> coverage;  // width * rows bytes, rows top first
+  std::vector<uint8_t> coverage;  // rows of GlyphStride(width) bytes, top first
 };
 
 // Glyphs by index, rendered once and kept until the cache holds kMaxCacheBytes of coverage;
-// then it starts afresh. Entries are shared, so a text being drawn keeps its glyphs alive
-// while the cache drops them.
+// then it starts afresh, but only between texts (Trim), so the glyphs a text is laid out
+// with stay put while it is drawn.
 class GlyphCache {
  public:
   static constexpr size_t kMaxCacheBytes = size_t{8} << 20;
 
   // The glyph, rendered when it is not cached; null when FreeType cannot render it (the
   // text then skips it). An outline too large for the pixel size renders as nothing.
-  std::shared_ptr<const Glyph> Find(FT_Face face, uint32_t index, int32_t pixelSize);
-  void Clear();
+  const Glyph* Find(FT_Face face, uint32_t index, int32_t pixelSize);
+  // Empties the cache when it holds more than kMaxCacheBytes.
+  void Trim();
 
  private:
-  std::unordered_map<uint32_t, std::shared_ptr<const Glyph>> m_aGlyphs;
+  std::vector<std::unique_ptr<Glyph>> m_aGlyphs;  // by glyph index
   size_t m_nBytes = 0;
 };
 
@@ -56,6 +65,7 @@ struct PFont::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
   hb_font_t* shaper = nullptr;
+  hb_buffer_t* shapeBuffer = nullptr;  // kept from text to text, so it keeps its memory
   std::vector<uint8_t> bytes;  // a font made from memory keeps its own copy
   std::string fileName;
   int32_t pixelSize = 0;
@@ -63,4 +73,5 @@ struct PFont::Face {
   int32_t descent = 0;
   int32_t lineHeight = 0;
   kdtext::GlyphCache cache;
+  kdtext::ShapeCache shapes;
 };

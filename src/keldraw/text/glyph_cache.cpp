@@ -20,7 +20,8 @@ bool CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph) {
   const int32_t rows = static_cast<int32_t>(bitmap.rows);
   glyph->width = width;
   glyph->rows = rows;
-  glyph->coverage.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
+  const size_t stride = static_cast<size_t>(GlyphStride(width));
+  glyph->coverage.assign(stride * static_cast<size_t>(rows), 0);
   if (width == 0 || rows == 0) return true;
   if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY && bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
     return false;
@@ -32,7 +33,7 @@ bool CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph) {
   const int32_t greys = bitmap.num_grays > 1 ? bitmap.num_grays : 256;
   for (int32_t r = 0; r < rows; ++r) {
     const unsigned char* src = first + pitch * r;
-    uint8_t* dst = glyph->coverage.data() + static_cast<size_t>(r) * static_cast<size_t>(width);
+    uint8_t* dst = glyph->coverage.data() + static_cast<size_t>(r) * stride;
     for (int32_t c = 0; c < width; ++c) {
       if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
         dst[c] = (src[c >> 3] & (0x80 >> (c & 7))) != 0 ? 255 : 0;
@@ -44,10 +45,10 @@ bool CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph) {
   return true;
 }
 
-std::shared_ptr<const Glyph> Render(FT_Face face, uint32_t index, int32_t pixelSize) {
+std::unique_ptr<Glyph> Render(FT_Face face, uint32_t index, int32_t pixelSize) {
   if (FT_Load_Glyph(face, index, kGlyphLoadFlags) != 0) return nullptr;
   FT_GlyphSlot slot = face->glyph;
-  auto glyph = std::make_shared<Glyph>();
+  auto glyph = std::make_unique<Glyph>();
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
     FT_BBox box;
     FT_Outline_Get_CBox(&slot->outline, &box);
@@ -75,24 +76,24 @@ std::shared_ptr<const Glyph> Render(FT_Face face, uint32_t index, int32_t pixelS
 
 }  // namespace
 
-std::shared_ptr<const Glyph> GlyphCache::Find(FT_Face face, uint32_t index, int32_t pixelSize) {
-  const auto found = m_aGlyphs.find(index);
-  if (found != m_aGlyphs.end()) return found->second;
-  std::shared_ptr<const Glyph> glyph;
+const Glyph* GlyphCache::Find(FT_Face face, uint32_t index, int32_t pixelSize) {
+  if (index < m_aGlyphs.size() && m_aGlyphs[index] != nullptr) return m_aGlyphs[index].get();
+  // Glyph indices are 16-bit in every font format FreeType reads.
+  if (index >= static_cast<uint32_t>(face->num_glyphs) || index > 0xFFFF) return nullptr;
   try {
-    glyph = Render(face, index, pixelSize);
+    std::unique_ptr<Glyph> glyph = Render(face, index, pixelSize);
     if (glyph == nullptr) return nullptr;
-    const size_t bytes = glyph->coverage.size() + sizeof(Glyph);
-    if (m_nBytes + bytes > kMaxCacheBytes) Clear();
-    m_aGlyphs.emplace(index, glyph);
-    m_nBytes += bytes;
+    if (index >= m_aGlyphs.size()) m_aGlyphs.resize(static_cast<size_t>(face->num_glyphs));
+    m_nBytes += glyph->coverage.size() + sizeof(Glyph);
+    m_aGlyphs[index] = std::move(glyph);
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  return glyph;
+  return m_aGlyphs[index].get();
 }
 
-void GlyphCache::Clear() {
+void GlyphCache::Trim() {
+  if (m_nBytes <= kMaxCacheBytes) return;
   m_aGlyphs.clear();
   m_nBytes = 0;
 }

@@ -18,11 +18,6 @@ int64_t Clamp26(int64_t v, int32_t pixelSize) {
   return std::clamp(v, -limit, limit);
 }
 
-struct ShapeBuffer {
-  hb_buffer_t* buffer = hb_buffer_create();
-  ~ShapeBuffer() { hb_buffer_destroy(buffer); }
-};
-
 void AddToInk(RECT* ink, bool* any, const RECT& box) {
   if (!*any) {
     *ink = box;
@@ -35,42 +30,60 @@ void AddToInk(RECT* ink, bool* any, const RECT& box) {
   ink->bottom = std::max(ink->bottom, box.bottom);
 }
 
+// The text's glyphs as HarfBuzz shapes it.
+bool Shape(PFont::Face* face, const char* text, size_t bytes, std::vector<ShapedGlyph>* out) {
+  std::vector<uint32_t> points;
+  points.reserve(bytes);
+  DecodeUtf8(text, bytes, &points);
+  hb_buffer_t* const shape = face->shapeBuffer;
+  hb_buffer_clear_contents(shape);
+  hb_buffer_add_utf32(shape, points.data(), static_cast<int>(points.size()), 0,
+                      static_cast<int>(points.size()));
+  hb_buffer_guess_segment_properties(shape);
+  hb_shape(face->shaper, shape, nullptr, 0);
+  if (!hb_buffer_allocation_successful(shape)) return false;
+  unsigned int count = 0;
+  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shape, &count);
+  const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(shape, &count);
+  out->resize(count);
+  for (unsigned int i = 0; i < count; ++i) {
+    (*out)[i] = ShapedGlyph{infos[i].codepoint, at[i].x_advance, at[i].y_advance, at[i].x_offset,
+                            at[i].y_offset};
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layout) {
   if ((text == nullptr && bytes != 0) || bytes > kKdMaxTextBytes) return false;
+  face->cache.Trim();
   try {
-    std::vector<uint32_t> points;
-    points.reserve(bytes);
-    DecodeUtf8(text, bytes, &points);
-    ShapeBuffer shape;
-    hb_buffer_add_utf32(shape.buffer, points.data(), static_cast<int>(points.size()), 0,
-                        static_cast<int>(points.size()));
-    hb_buffer_guess_segment_properties(shape.buffer);
-    hb_shape(face->shaper, shape.buffer, nullptr, 0);
-    if (!hb_buffer_allocation_successful(shape.buffer)) return false;
-
-    unsigned int count = 0;
-    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shape.buffer, &count);
-    const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(shape.buffer, &count);
+    std::vector<ShapedGlyph> shaped;
+    const std::vector<ShapedGlyph>* glyphs = face->shapes.Find(text, bytes);
+    if (glyphs == nullptr) {
+      if (!Shape(face, text, bytes, &shaped)) return false;
+      face->shapes.Keep(text, bytes, shaped);
+      glyphs = &shaped;
+    }
     layout->glyphs.clear();
-    layout->glyphs.reserve(count);
+    layout->glyphs.reserve(glyphs->size());
     bool inked = false;
     int64_t penX = 0;  // 26.6, rightwards
     int64_t penY = 0;  // 26.6, upwards
     const int32_t size = face->pixelSize;
-    for (unsigned int i = 0; i < count; ++i) {
-      const hb_glyph_position_t& at = positions[i];
-      const int64_t originX = RoundPixels(penX + Clamp26(at.x_offset, size));
-      const int64_t originY = RoundPixels(penY + Clamp26(at.y_offset, size));
-      penX += Clamp26(at.x_advance, size);
-      penY += Clamp26(at.y_advance, size);
-      std::shared_ptr<const Glyph> glyph = face->cache.Find(face->face, infos[i].codepoint, size);
+    for (const ShapedGlyph& at : *glyphs) {
+      const int64_t originX = RoundPixels(penX + Clamp26(at.xOffset, size));
+      const int64_t originY = RoundPixels(penY + Clamp26(at.yOffset, size));
+      penX += Clamp26(at.xAdvance, size);
+      penY += Clamp26(at.yAdvance, size);
+      const Glyph* glyph = face->cache.Find(face->face, at.index, size);
       if (glyph == nullptr || glyph->width == 0 || glyph->rows == 0) continue;
       const auto left = static_cast<int32_t>(originX + glyph->left);
       const auto top = static_cast<int32_t>(face->ascent - originY - glyph->top);
       AddToInk(&layout->ink, &inked, RECT{left, top, left + glyph->width, top + glyph->rows});
-      layout->glyphs.push_back(PlacedGlyph{left, top, std::move(glyph)});
+      layout->glyphs.push_back(PlacedGlyph{left, top, glyph->width, glyph->rows,
+                                           GlyphStride(glyph->width), glyph->coverage.data()});
     }
     if (!inked) layout->ink = RECT{0, 0, 0, 0};
     layout->advance = RoundPixels(penX);

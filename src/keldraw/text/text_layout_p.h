@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "keldraw/platform/types.h"
@@ -12,10 +11,15 @@
 
 namespace kdtext {
 
+// A glyph's coverage where the text puts it; what drawing reads of it sits here, so that
+// walking the glyphs of a row touches one array.
 struct PlacedGlyph {
   int32_t left;  // the glyph's first column and top row, relative to the position
   int32_t top;
-  std::shared_ptr<const Glyph> glyph;  // never null, never empty
+  int32_t width;
+  int32_t rows;
+  int32_t stride;           // bytes from one coverage row to the next (GlyphStride)
+  const uint8_t* coverage;  // owned by the face's glyph cache
 };
 
 struct TextLayout {
@@ -25,7 +29,8 @@ struct TextLayout {
 };
 
 // Shapes the UTF-8 text with the face's font (one run, its direction and script guessed
-// from the text) and renders its glyphs through the face's cache. False when the text is
+// from the text) and renders its glyphs through the face's cache, whose glyphs then stay
+// until the next layout with the face. False when the text is
 // null with a length, longer than kKdMaxTextBytes, or memory runs out.
 bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layout);
 

@@ -1,0 +1,140 @@
+// Glyphs a second: one line of text drawn again and again with the glyph cache warm, beside
+// cairo's show_text of the same string at the same size and font (when cairo was found at
+// configure time). bench/text_pillow.py measures Pillow's ImageDraw.text the same way.
+// The same string again finds its shaping kept; BM_TextKeldrawUnshaped shapes every text.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/objects/brush.h"
+#include "keldraw/objects/shield.h"
+#include "keldraw/text/font.h"
+
+#if KD_HAVE_CAIRO
+#include <cairo.h>
+#endif
+
+namespace {
+
+constexpr const char* kSample = "The quick brown fox jumps over the lazy dog. 0123456789";
+constexpr LONG kWidth = 640, kHeight = 40;
+constexpr int32_t kPixels = 16;
+
+int64_t SampleGlyphs() { return static_cast<int64_t>(std::strlen(kSample)); }
+
+void BM_TextKeldraw(benchmark::State& state) {
+  const auto type = static_cast<int32_t>(state.range(0));
+  PFont font;
+  if (!font.CreateDefault(kPixels)) {
+    state.SkipWithError("no default font");
+    return;
+  }
+  PKelDraw dc;
+  dc.CreateImage(type, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
+  dc.Clear(0xFFFFFF);
+  PBrush brush;
+  brush.CreateSolidBrush(dc.GetColorRef(RGB(20, 40, 160)));
+  dc.SelectBrush(&brush);
+  const size_t bytes = std::strlen(kSample);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(KdDrawText(&dc, 4, 4, kSample, bytes, &font));
+  }
+  dc.SelectBrush(nullptr);
+  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+}
+BENCHMARK(BM_TextKeldraw)->Arg(KD_TYPE_RGB24)->Arg(KD_TYPE_RGB32)->Arg(KD_TYPE_GRAY8);
+
+// With a hatch brush and a shield: the pipeline's full coverage path.
+void BM_TextKeldrawHatchShield(benchmark::State& state) {
+  PFont font;
+  if (!font.CreateDefault(kPixels)) {
+    state.SkipWithError("no default font");
+    return;
+  }
+  PKelDraw dc;
+  dc.CreateImage(KD_TYPE_RGB24, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
+  dc.Clear(0xFFFFFF);
+  PBrush brush;
+  brush.CreateHatchBrush(2, RGB(200, 30, 30), RGB(30, 30, 200));
+  PShield shield;
+  tagShieldCondition red{};
+  red.sType = KD_SHIELD_COLOR;
+  red.llValue = RGB(255, 0, 0);
+  shield.AddCondition(&red);
+  dc.SelectBrush(&brush);
+  dc.SelectShield(&shield);
+  const size_t bytes = std::strlen(kSample);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(KdDrawText(&dc, 4, 4, kSample, bytes, &font));
+  }
+  dc.SelectShield(nullptr);
+  dc.SelectBrush(nullptr);
+  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+}
+BENCHMARK(BM_TextKeldrawHatchShield);
+
+// Every string new to the shaping cache: 64 strings in turn, more than it keeps.
+void BM_TextKeldrawUnshaped(benchmark::State& state) {
+  PFont font;
+  if (!font.CreateDefault(kPixels)) {
+    state.SkipWithError("no default font");
+    return;
+  }
+  PKelDraw dc;
+  dc.CreateImage(KD_TYPE_RGB24, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
+  dc.Clear(0xFFFFFF);
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(20, 40, 160));
+  dc.SelectBrush(&brush);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 64; ++i) texts.push_back(std::string(kSample).replace(0, 2, std::to_string(10 + i)));
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[next++ % texts.size()];
+    benchmark::DoNotOptimize(KdDrawText(&dc, 4, 4, text.data(), text.size(), &font));
+  }
+  dc.SelectBrush(nullptr);
+  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+}
+BENCHMARK(BM_TextKeldrawUnshaped);
+
+void BM_TextMeasure(benchmark::State& state) {
+  PFont font;
+  if (!font.CreateDefault(kPixels)) {
+    state.SkipWithError("no default font");
+    return;
+  }
+  KdTextExtent extent;
+  const size_t bytes = std::strlen(kSample);
+  for (auto _ : state) benchmark::DoNotOptimize(font.MeasureText(kSample, bytes, &extent));
+  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+}
+BENCHMARK(BM_TextMeasure);
+
+#if KD_HAVE_CAIRO
+// cairo's show_text with its own font cache warm: the same font, size and string on a
+// 24-bit surface.
+void BM_TextCairo(benchmark::State& state) {
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  cairo_set_font_size(cr, kPixels);
+  cairo_set_source_rgb(cr, 20 / 255.0, 40 / 255.0, 160 / 255.0);
+  for (auto _ : state) {
+    cairo_move_to(cr, 4, 4 + kPixels);
+    cairo_show_text(cr, kSample);
+    cairo_surface_flush(surface);
+  }
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+}
+BENCHMARK(BM_TextCairo);
+#endif
+
+}  // namespace

@@ -1,0 +1,107 @@
+// Image files beyond the bitmap reader of PKel: PNG and JPEG (each built when its library was
+// found, see io_config.h), and BMP through the same calls, as free functions over PKel.
+//
+// Reading picks the format from the data's signature, never from a file name, and makes the
+// image in the type that keeps the file's information:
+//   PNG palette, 1 bit        type 0 (KD_TYPE_MONO) with the file's palette
+//   PNG palette, 2 or 4 bits  type 2 (KD_TYPE_PAL4), indices unchanged
+//   PNG palette, 8 bits       type 3 (KD_TYPE_PAL8)
+//   PNG grey, 1 bit           type 0 with black and white
+//   PNG grey, 2 or 4 bits     type 4 (KD_TYPE_GRAY4); a 2-bit level v becomes index 5 v
+//   PNG grey, 8 bits          type 5 (KD_TYPE_GRAY8)
+//   PNG grey, 16 bits         type 9 (KD_TYPE_RGB48), the level in all three channels
+//   PNG colour, 8 bits        type 1 (KD_TYPE_RGB24)
+//   PNG colour, 16 bits       type 9
+//   JPEG grey                 type 5;  JPEG colour (and CMYK, converted) type 1
+// Interlaced PNG files and progressive JPEG files read like the others. The resolution a PNG
+// file gives (pHYs in pixels a metre) goes into the bitmap header.
+//
+// Alpha: no pixel type holds an alpha channel, so a reader either drops it (the colour
+// channels are kept as stored: KD_ALPHA_DROP, the default) or composites every pixel over
+// a background colour (KD_ALPHA_COMPOSITE): out = (c a + b (max - a) + max / 2) / max per
+// channel, max being 255 or 65535 by the file's depth, the background widened to 16 bits as
+// b * 257. This covers alpha channels and PNG transparency chunks alike; a palette image
+// stays a palette image (its entries are composited), and a grey image composited over a
+// colour that is not grey becomes a colour image (type 1, or 9 for 16 bits). The report says
+// whether the file had alpha.
+//
+// Writing takes every type:
+//   PNG: type 0 as 1-bit grey when its palette is black and white, else as a 1-bit palette
+//   file; types 2 and 3 as 4- and 8-bit palette files; types 4 and 5 as 4- and 8-bit grey
+//   when their palette is the type's grey ramp, else as palette files; types 1, 6, 7 and 8 as
+//   8-bit colour (5- and 6-bit channels widened by rounding, the fourth byte of type 8
+//   dropped); type 9 as 16-bit colour, or as 16-bit grey when every pixel is grey.
+//   JPEG: images whose palette is all grey as grey files, every other as colour (type 9 by
+//   the high byte of each channel), at a quality of 1..100 (KD_JPEG_DEFAULT_QUALITY).
+//   BMP: as PKel::SaveDIBImage.
+//
+// Every call returns 1, or 0 with the reason in the report's message. A failed read leaves
+// the image as it was. Reading is bounded: sizes are checked against the options' limits
+// before anything is allocated, and no input makes a reader crash or work without end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "keldraw/image/kel.h"
+#include "keldraw/io/io_config.h"
+#include "keldraw/module/export.h"
+#include "keldraw/platform/types.h"
+
+// File formats.
+constexpr int32_t KD_FILE_UNKNOWN = 0;
+constexpr int32_t KD_FILE_BMP = 1;
+constexpr int32_t KD_FILE_PNG = 2;
+constexpr int32_t KD_FILE_JPEG = 3;
+
+// What a reader does with alpha (see above).
+constexpr int32_t KD_ALPHA_DROP = 0;
+constexpr int32_t KD_ALPHA_COMPOSITE = 1;
+
+constexpr int32_t KD_JPEG_DEFAULT_QUALITY = 90;
+
+struct KdReadOptions {
+  int32_t alpha = KD_ALPHA_DROP;
+  COLORREF background = 0x00FFFFFF;   // white: what alpha is composited over
+  int32_t maxSide = KD_MAX_IMAGE_SIDE;  // pixels a side; larger files are refused
+  int64_t maxPixels = int64_t{1} << 28; // pixels of the image
+};
+
+struct KdReadReport {
+  int32_t format = KD_FILE_UNKNOWN;  // the format the data was recognised as
+  int32_t hadAlpha = 0;              // 1 when the file had an alpha channel or transparency
+  int64_t width = 0, height = 0;     // the size the file declares, once its header is read
+  int32_t overLimits = 0;            // 1 when that size is beyond the options' limits
+  std::string message;               // why the read failed; empty on success
+};
+
+struct KdWriteOptions {
+  int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY;
+};
+
+// The format of data by its signature; KD_FILE_UNKNOWN for anything else.
+KD_API int32_t KdImageFormatOfData(const void* data, size_t size);
+// The format a file name asks for by its extension (any case): .bmp and .dib, .png, .jpg,
+// .jpeg and .jpe; KD_FILE_UNKNOWN for any other name.
+KD_API int32_t KdImageFormatOfPath(const char* path);
+// 1 when this build reads and writes the format (BMP always).
+KD_API int32_t KdHaveImageFormat(int32_t format);
+// The format's name ("BMP", "PNG", "JPEG"), "unknown" for any other value.
+KD_API const char* KdImageFormatName(int32_t format);
+
+// Options and report may be null (the defaults; no report).
+KD_API int32_t KdOpenImage(PKel* image, const char* path, const KdReadOptions* options = nullptr,
+                           KdReadReport* report = nullptr);
+KD_API int32_t KdOpenImageFromMemory(PKel* image, const void* data, size_t size,
+                                     const KdReadOptions* options = nullptr,
+                                     KdReadReport* report = nullptr);
+
+// Writes in the format of the path's extension; an unknown extension is an error. error (may
+// be null) receives the reason of a failure. No half-written file is left behind.
+KD_API int32_t KdSaveImage(const PKel* image, const char* path,
+                           const KdWriteOptions* options = nullptr, std::string* error = nullptr);
+KD_API int32_t KdSaveImageToMemory(const PKel* image, int32_t format, std::vector<BYTE>* out,
+                                   const KdWriteOptions* options = nullptr,
+                                   std::string* error = nullptr);

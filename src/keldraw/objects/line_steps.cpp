@@ -1,0 +1,55 @@
+#include "keldraw/objects/line_steps_p.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kd {
+
+namespace {
+
+constexpr uint64_t kMantissaTop = uint64_t{1} << 53;  // 2^53: units of the last place a range holds
+
+}  // namespace
+
+// Inside the range [2^e, 2^(e+1)) doubles are the multiples of u = 2^(e-52). With t = m u
+// there, t + d rounds to (m + r) u with r = d / u rounded to nearest; when r is exactly a half
+// the tie goes to the even multiple, so once one addition inside the range has made m even,
+// every later one adds the same even amount. Additions are therefore taken one at a time
+// until two values share a range, then as many as keep the result below 2^(e+1) at once.
+double AdvanceSteps(double t, double d, uint64_t steps) {
+  while (steps > 0) {
+    const double next = t + d;
+    --steps;
+    const bool settled = t > 0.0 && std::ilogb(t) == std::ilogb(next);
+    t = next;
+    if (steps == 0 || !settled) continue;
+    const double unit = std::ldexp(1.0, std::ilogb(t) - 52);
+    const double r = d / unit;  // exact: a division by a power of two
+    const double whole = std::floor(r);
+    uint64_t increment = static_cast<uint64_t>(whole);
+    const double fraction = r - whole;
+    if (fraction > 0.5 || (fraction == 0.5 && (increment & 1) != 0)) ++increment;
+    if (increment == 0) return t;  // the additions no longer move t
+    const uint64_t m = static_cast<uint64_t>(t / unit);
+    const uint64_t jump = std::min((kMantissaTop - 1 - m) / increment, steps);
+    t = static_cast<double>(m + jump * increment) * unit;
+    steps -= jump;
+  }
+  return t;
+}
+
+uint64_t CountSteps(double t, double d, double limit) {
+  if (!(t <= limit)) return 0;
+  // An upper bound by doubling from the estimate, then the first count past the limit.
+  uint64_t hi = static_cast<uint64_t>(std::max(0.0, (limit - t) / d)) + 2;
+  while (AdvanceSteps(t, d, hi) <= limit && hi < (uint64_t{1} << 62)) hi *= 2;
+  return FirstStep(0, hi, [&](uint64_t k) { return AdvanceSteps(t, d, k) > limit; });
+}
+
+int32_t PhaseAfter(int32_t phase, int32_t increment, uint64_t steps, int32_t period) {
+  const uint64_t p = static_cast<uint64_t>(period);
+  const uint64_t total = static_cast<uint64_t>(phase) + (steps % p) * static_cast<uint64_t>(increment);
+  return static_cast<int32_t>(total % p);
+}
+
+}  // namespace kd

@@ -1,0 +1,119 @@
+// The per-row pipeline every painting operation of a context runs, in one place:
+//
+//   1. the target line: the span's current pixels,
+//   2. the colour line: what is painted (a brush's line, a merged source line, a pen's line),
+//   3. the coverage line, one byte a pixel, 0 paints fully and 255 leaves the pixel: the
+//      shield's line (or zeros), or a line the caller made (a pen's shape row) that the shield
+//      then filters,
+//   4. the texture and 5. the mask modify the coverage,
+//   6. an optional ink line g (0..255, 255 = full ink; glyph coverage of text) modifies it
+//      last, by the mask's formula cov = 255 - (255 - cov) * g / 255,
+//   7. the mix of the colour into the row under the coverage.
+//
+// A span of brush colour or a block transfer runs all of it through PaintRow:
+//
+//   kd::RowStore store(dc);                        // once per operation
+//   kd::CoverageSteps steps = kd::CoverageSteps::Of(dc);  // once per row: selections may change
+//   kd::PaintRow(store, steps, x0, x1, y, n, lines, kd::ColourReadsTarget::kNo,
+//                [&](BYTE* target) -> const BYTE* {
+//                  brush->GetHorLine(x0, x1, y, lines.colour);
+//                  return lines.colour;
+//                });
+//
+// A pen stamp, whose coverage is its shape row, takes the steps one by one:
+//
+//   BYTE* target = store.Target(x0, x1, y, targetBuffer);   // stored pixels or the buffer
+//   ... the shape row into cov ...
+//   kd::FilterCoverage(steps, x0, x1, y, cov, n);  // shield filter, texture, mask, ink
+//   store.Mix(x0, x1, y, colour, target, cov);
+//
+// To paint with an ink line set steps.ink to the row's grey line (n bytes, pixel x0 first)
+// before the row is painted. Lines hold the span's pixels from byte 0 in the image's format.
+#pragma once
+
+#include <cstddef>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/platform/types.h"
+
+namespace kd {
+
+// What a row's coverage passes through after it is started.
+struct CoverageSteps {
+  PShield* shield = nullptr;
+  PTexture* texture = nullptr;
+  PKel* mask = nullptr;
+  const BYTE* ink = nullptr;  // optional grey line, applied after the mask
+
+  // The context's selected shield, texture and mask; no ink.
+  static CoverageSteps Of(const PKelDraw& dc) {
+    return CoverageSteps{dc.GetShield(), dc.GetTexture(), dc.GetMask(), nullptr};
+  }
+  // False when the coverage stays all zero from the start: the colour line is stored as is.
+  bool Any() const {
+    return shield != nullptr || texture != nullptr || mask != nullptr || ink != nullptr;
+  }
+};
+
+// Steps 3 to 6 with the coverage started by the shield's GetHorLine, or as n zero bytes.
+void BuildCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* cov, size_t n);
+// Steps 3 to 6 on a coverage line the caller filled: the shield's FilterHorLine, then the
+// texture, the mask and the ink.
+void FilterCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* cov, size_t n);
+
+// Where the rows of one operation are read and mixed. Whole-byte pixels of a non-repeating
+// image are mixed in the stored row itself (the stored pixels are the target line, no copy);
+// anything else goes through the image's GetHorLine and MixHorLineWithGrayMask. Both give the
+// same pixels and the same changed area.
+class RowStore {
+ public:
+  explicit RowStore(PKelDraw& dc);
+
+  // The target line of x0..x1 of row y: the stored pixels when this span is mixed in place,
+  // else `buffer` filled by the image's GetHorLine.
+  BYTE* Target(LONG x0, LONG x1, LONG y, BYTE* buffer) const;
+  // Mixes the colour line over the target line (as Target gave it) into row y under cov.
+  void Mix(LONG x0, LONG x1, LONG y, const BYTE* colour, const BYTE* target, const BYTE* cov);
+  // Stores the colour line as it is: what the mix does under an all-zero coverage line.
+  void Store(LONG x0, LONG x1, LONG y, const BYTE* colour);
+
+ private:
+  // The first stored pixel of x0..x1 of row y when the span is mixed in place, else null.
+  BYTE* InPlace(LONG x0, LONG x1, LONG y) const;
+
+  PKelDraw& m_dc;
+  MixLineFn m_mix;  // set when rows may be mixed in place
+  int32_t m_bits;   // the depth m_mix was chosen for
+};
+
+// The buffers of one row: target and colour lines in the image's pixel format, coverage n
+// bytes.
+struct RowLines {
+  BYTE* target;
+  BYTE* colour;
+  BYTE* coverage;
+};
+
+// Whether the colour step reads the target line (a block transfer merges its source over it).
+enum class ColourReadsTarget : bool { kNo = false, kYes = true };
+
+// The whole pipeline on span x0..x1 (n pixels) of row y. colourStep(target) makes the colour
+// line and returns it; target is null when the step does not read it and nothing else needs
+// it (no coverage step: the colour line is stored as it is).
+template <typename ColourStep>
+void PaintRow(RowStore& store, const CoverageSteps& steps, LONG x0, LONG x1, LONG y, size_t n,
+              const RowLines& lines, ColourReadsTarget reads, ColourStep&& colourStep) {
+  const bool mixes = steps.Any();
+  BYTE* const target =
+      mixes || reads == ColourReadsTarget::kYes ? store.Target(x0, x1, y, lines.target) : nullptr;
+  const BYTE* colour = colourStep(target);
+  if (!mixes) {
+    store.Store(x0, x1, y, colour);
+    return;
+  }
+  BuildCoverage(steps, x0, x1, y, lines.coverage, n);
+  store.Mix(x0, x1, y, colour, target, lines.coverage);
+}
+
+}  // namespace kd

@@ -1,0 +1,341 @@
+// PNG, JPEG and BMP files through the library's free functions: every type written and read
+// back, alpha dropped or composited, damaged and oversized files refused cleanly.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image/kel_reference.h"
+#include "keldraw/io/image_io.h"
+
+#if KD_IO_PNG
+#include <png.h>
+#endif
+
+namespace {
+
+std::vector<BYTE> Colours(const PKel& image) {
+  std::vector<BYTE> all;
+  std::vector<BYTE> row(static_cast<size_t>(image.GetImageWidth()) * 3);
+  for (LONG y = 0; y < image.GetImageHeight(); ++y) {
+    image.Get24bitHorLine(0, image.GetImageWidth() - 1, y, row.data());
+    all.insert(all.end(), row.begin(), row.end());
+  }
+  return all;
+}
+
+// The stored pixel bits of every row (the padding left out, bits past the width cleared).
+std::vector<BYTE> PixelBits(const PKel& image) {
+  std::vector<BYTE> all;
+  const size_t bits = static_cast<size_t>(image.GetImageWidth()) * image.GetBitCount();
+  for (LONG y = 0; y < image.GetImageHeight(); ++y) {
+    const BYTE* row = image.GetRowBits(y);
+    all.insert(all.end(), row, row + bits / 8);
+    if (bits % 8 != 0) all.push_back(static_cast<BYTE>(row[bits / 8] & (0xFF00 >> (bits % 8))));
+  }
+  return all;
+}
+
+void Read(const std::vector<BYTE>& bytes, PKel* image, const KdReadOptions* options = nullptr,
+          KdReadReport* report = nullptr) {
+  KdReadReport own;
+  if (report == nullptr) report = &own;
+  EXPECT_EQ(KdOpenImageFromMemory(image, bytes.data(), bytes.size(), options, report), 1)
+      << report->message;
+}
+
+std::vector<BYTE> Write(const PKel& image, int32_t format, const KdWriteOptions* options = nullptr) {
+  std::vector<BYTE> bytes;
+  std::string error;
+  EXPECT_EQ(KdSaveImageToMemory(&image, format, &bytes, options, &error), 1) << error;
+  return bytes;
+}
+
+const RGBQUAD kRedBlue[2] = {{0, 0, 255, 0}, {255, 0, 0, 0}};
+RGBQUAD kWarmGreys[256];  // a grey type given a palette that is not its ramp
+
+struct PngCase {
+  const char* name;
+  int32_t type;
+  const RGBQUAD* palette;  // null: the type's own
+  int32_t paletteSize;
+  int32_t readType;        // the type the file reads back as
+  bool sameBits;           // the stored bits come back unchanged too
+};
+
+TEST(ImageIo, PngKeepsEveryTypesPixels) {
+  for (int i = 0; i < 256; ++i) kWarmGreys[i] = RGBQUAD{BYTE(i / 2), BYTE(i), BYTE(i), 0};
+  const PngCase cases[] = {
+      {"mono", KD_TYPE_MONO, nullptr, 0, KD_TYPE_MONO, true},
+      {"mono red/blue", KD_TYPE_MONO, kRedBlue, 2, KD_TYPE_MONO, true},
+      {"rgb24", KD_TYPE_RGB24, nullptr, 0, KD_TYPE_RGB24, true},
+      {"pal4", KD_TYPE_PAL4, nullptr, 0, KD_TYPE_PAL4, true},
+      {"pal8", KD_TYPE_PAL8, nullptr, 0, KD_TYPE_PAL8, true},
+      {"grey4", KD_TYPE_GRAY4, nullptr, 0, KD_TYPE_GRAY4, true},
+      {"grey8", KD_TYPE_GRAY8, nullptr, 0, KD_TYPE_GRAY8, true},
+      {"grey8 warm palette", KD_TYPE_GRAY8, kWarmGreys, 256, KD_TYPE_PAL8, true},
+      {"rgb555", KD_TYPE_RGB555, nullptr, 0, KD_TYPE_RGB24, false},
+      {"rgb565", KD_TYPE_RGB565, nullptr, 0, KD_TYPE_RGB24, false},
+      {"rgb32", KD_TYPE_RGB32, nullptr, 0, KD_TYPE_RGB24, false},
+      {"rgb48", KD_TYPE_RGB48, nullptr, 0, KD_TYPE_RGB48, true},
+  };
+  for (const PngCase& c : cases) {
+    for (int32_t flags : {0, KD_CREATE_TOPDOWN}) {
+      SCOPED_TRACE(std::string(c.name) + (flags ? " top-down" : " bottom-up"));
+      PKel image;
+      ASSERT_EQ(image.CreateImage(c.type, 13, 5, flags, c.palette, c.paletteSize), 1);
+      kdtest::FillRandom(image, 7 + c.type);
+      PKel back;
+      Read(Write(image, KD_FILE_PNG), &back);
+      EXPECT_EQ(back.GetImageType(), c.readType);
+      ASSERT_EQ(back.GetImageWidth(), 13);
+      ASSERT_EQ(back.GetImageHeight(), 5);
+      EXPECT_EQ(Colours(back), Colours(image));
+      if (c.sameBits) {
+        EXPECT_EQ(PixelBits(back), PixelBits(image));
+      }
+    }
+  }
+}
+
+// A 48-bit image whose pixels are all grey is written as 16-bit grey and reads back whole.
+TEST(ImageIo, PngKeepsSixteenBitGrey) {
+  PKel image;
+  ASSERT_EQ(image.CreateImage(KD_TYPE_RGB48, 3, 2), 1);
+  const uint64_t levels[6] = {0, 1, 0x1234, 0x8000, 0xFFFE, 0xFFFF};
+  for (int i = 0; i < 6; ++i) image.SetPixel(i % 3, i / 3, levels[i] * 0x000100010001u);
+  const std::vector<BYTE> file = Write(image, KD_FILE_PNG);
+  EXPECT_EQ(file[25], 0) << "colour type grey";
+  EXPECT_EQ(file[24], 16) << "16 bits";
+  PKel back;
+  Read(file, &back);
+  EXPECT_EQ(back.GetImageType(), KD_TYPE_RGB48);
+  EXPECT_EQ(PixelBits(back), PixelBits(image));
+}
+
+TEST(ImageIo, JpegKeepsSmoothImagesCloseAtTheQualityAsked) {
+  for (int32_t type : {KD_TYPE_RGB24, KD_TYPE_GRAY8, KD_TYPE_RGB48}) {
+    SCOPED_TRACE(type);
+    PKel image;
+    ASSERT_EQ(image.CreateImage(type, 24, 16), 1);
+    for (LONG y = 0; y < 16; ++y) {
+      for (LONG x = 0; x < 24; ++x) {
+        const uint64_t r = 40 + 8 * x, g = 60 + 6 * y, b = 200 - 4 * x;
+        image.SetPixel(x, y, type == KD_TYPE_GRAY8   ? r
+                             : type == KD_TYPE_RGB24 ? b | g << 8 | r << 16
+                                                     : (b | g << 16 | r << 32) * 257);
+      }
+    }
+    KdWriteOptions best, worst;
+    best.jpegQuality = 98;
+    worst.jpegQuality = 5;
+    const std::vector<BYTE> file = Write(image, KD_FILE_JPEG, &best);
+    EXPECT_LT(Write(image, KD_FILE_JPEG, &worst).size(), file.size());
+    PKel back;
+    Read(file, &back);
+    EXPECT_EQ(back.GetImageType(), type == KD_TYPE_GRAY8 ? KD_TYPE_GRAY8 : KD_TYPE_RGB24);
+    const std::vector<BYTE> a = Colours(image), b = Colours(back);
+    ASSERT_EQ(a.size(), b.size());
+    int worstError = 0;
+    for (size_t i = 0; i < a.size(); ++i) worstError = std::max(worstError, std::abs(a[i] - b[i]));
+    EXPECT_LE(worstError, 6);
+  }
+}
+
+#if KD_IO_PNG
+// PNG files with alpha, written through libpng's simplified interface.
+std::vector<BYTE> PngWithAlpha(uint32_t format, int width, const std::vector<BYTE>& pixels,
+                               const std::vector<BYTE>& colourMap = {}) {
+  png_image info;
+  std::memset(&info, 0, sizeof info);
+  info.version = PNG_IMAGE_VERSION;
+  info.width = static_cast<png_uint_32>(width);
+  info.height = 1;
+  info.format = format;
+  info.colormap_entries = static_cast<png_uint_32>(colourMap.size() / 4);
+  png_alloc_size_t size = 0;
+  const void* map = colourMap.empty() ? nullptr : colourMap.data();
+  EXPECT_TRUE(png_image_write_to_memory(&info, nullptr, &size, 0, pixels.data(), 0, map));
+  std::vector<BYTE> file(size);
+  EXPECT_TRUE(png_image_write_to_memory(&info, file.data(), &size, 0, pixels.data(), 0, map));
+  return file;
+}
+
+struct AlphaCase {
+  const char* name;
+  std::vector<BYTE> file;
+  int32_t mode;
+  COLORREF background;
+  int32_t readType;
+  std::vector<BYTE> bgr;  // blue, green, red of each pixel
+};
+
+TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
+  const auto rgba = PngWithAlpha(PNG_FORMAT_RGBA, 2, {255, 0, 0, 128, 0, 255, 0, 0});
+  const auto greyAlpha = PngWithAlpha(PNG_FORMAT_GA, 1, {100, 51});
+  const auto mapped = PngWithAlpha(PNG_FORMAT_RGBA_COLORMAP, 2, {0, 1},
+                                   {10, 20, 30, 255, 200, 100, 0, 64});
+  const COLORREF white = RGB(255, 255, 255), blue = RGB(0, 0, 255), grey = RGB(90, 90, 90);
+  const AlphaCase cases[] = {
+      {"rgba dropped", rgba, KD_ALPHA_DROP, white, KD_TYPE_RGB24, {0, 0, 255, 0, 255, 0}},
+      // (255 * 128 + 255 * 127 + 127) / 255 = 255, (0 * 128 + 255 * 127 + 127) / 255 = 127
+      {"rgba over white", rgba, KD_ALPHA_COMPOSITE, white, KD_TYPE_RGB24,
+       {127, 127, 255, 255, 255, 255}},
+      {"grey+alpha dropped", greyAlpha, KD_ALPHA_DROP, blue, KD_TYPE_GRAY8, {100, 100, 100}},
+      // grey over grey stays grey: (100 * 51 + 90 * 204 + 127) / 255 = 92
+      {"grey+alpha over grey", greyAlpha, KD_ALPHA_COMPOSITE, grey, KD_TYPE_GRAY8, {92, 92, 92}},
+      // blue (100 * 51 + 255 * 204 + 127) / 255 = 224, red and green 100 * 51 / 255 = 20
+      {"grey+alpha over blue", greyAlpha, KD_ALPHA_COMPOSITE, blue, KD_TYPE_RGB24, {224, 20, 20}},
+      {"palette dropped", mapped, KD_ALPHA_DROP, white, KD_TYPE_MONO, {30, 20, 10, 0, 100, 200}},
+      // two entries make a 1-bit file; entry 1 over white, alpha 64:
+      // (200 * 64 + 255 * 191 + 127) / 255 = 241, then 216 and 191
+      {"palette over white", mapped, KD_ALPHA_COMPOSITE, white, KD_TYPE_MONO,
+       {30, 20, 10, 191, 216, 241}},
+  };
+  for (const AlphaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KdReadOptions options;
+    options.alpha = c.mode;
+    options.background = c.background;
+    KdReadReport report;
+    PKel image;
+    Read(c.file, &image, &options, &report);
+    EXPECT_EQ(report.hadAlpha, 1);
+    EXPECT_EQ(image.GetImageType(), c.readType);
+    EXPECT_EQ(Colours(image), c.bgr);
+  }
+  KdReadReport report;
+  PKel opaque;
+  ASSERT_EQ(opaque.CreateImage(KD_TYPE_RGB24, 2, 2), 1);
+  Read(Write(opaque, KD_FILE_PNG), &opaque, nullptr, &report);
+  EXPECT_EQ(report.hadAlpha, 0);
+}
+#endif
+
+std::vector<int32_t> BuiltFormats() {
+  std::vector<int32_t> formats;
+  for (int32_t f : {KD_FILE_BMP, KD_FILE_PNG, KD_FILE_JPEG}) {
+    if (KdHaveImageFormat(f)) formats.push_back(f);
+  }
+  return formats;
+}
+
+// Every prefix of a file, and the file with a byte spoilt at many places: each read either
+// works or fails, and a failed one leaves the image as it was.
+TEST(ImageIo, DamagedFilesFailCleanly) {
+  PKel source;
+  ASSERT_EQ(source.CreateImage(KD_TYPE_PAL8, 9, 7), 1);
+  kdtest::FillRandom(source, 3);
+  for (int32_t format : BuiltFormats()) {
+    SCOPED_TRACE(KdImageFormatName(format));
+    const std::vector<BYTE> file = Write(source, format);
+    std::vector<std::vector<BYTE>> damaged;
+    for (size_t n = 0; n < file.size(); n += 1 + n / 16) damaged.emplace_back(file.begin(), file.begin() + n);
+    for (size_t at = 0; at < file.size(); at += 3) {
+      damaged.push_back(file);
+      damaged.back()[at] ^= static_cast<BYTE>(0x5A + at);
+    }
+    for (const std::vector<BYTE>& bytes : damaged) {
+      PKel image;
+      ASSERT_EQ(image.CreateImage(KD_TYPE_RGB24, 2, 2, 0, nullptr, 0, 0x123456), 1);
+      KdReadReport report;
+      if (!KdOpenImageFromMemory(&image, bytes.data(), bytes.size(), nullptr, &report)) {
+        EXPECT_FALSE(report.message.empty());
+        ASSERT_EQ(image.GetImageType(), KD_TYPE_RGB24);
+        ASSERT_EQ(image.GetImageWidth(), 2);
+        ASSERT_EQ(image.GetPixel(1, 1), 0x123456u);
+      }
+    }
+  }
+}
+
+TEST(ImageIo, SizesBeyondTheLimitsAreRefused) {
+  PKel source;
+  ASSERT_EQ(source.CreateImage(KD_TYPE_RGB24, 9, 7), 1);
+  for (int32_t format : BuiltFormats()) {
+    SCOPED_TRACE(KdImageFormatName(format));
+    const std::vector<BYTE> file = Write(source, format);
+    for (int32_t side : {8, 6}) {
+      KdReadOptions options;
+      options.maxSide = side;
+      KdReadReport report;
+      PKel image;
+      EXPECT_EQ(KdOpenImageFromMemory(&image, file.data(), file.size(), &options, &report), 0);
+      EXPECT_EQ(report.overLimits, 1);
+      EXPECT_EQ(report.width, 9);
+      EXPECT_EQ(report.height, 7);
+      EXPECT_TRUE(image.IsEmpty());
+    }
+    KdReadOptions options;
+    options.maxPixels = 62;
+    KdReadReport report;
+    PKel image;
+    EXPECT_EQ(KdOpenImageFromMemory(&image, file.data(), file.size(), &options, &report), 0);
+    EXPECT_EQ(report.overLimits, 1);
+    options.maxPixels = 63;
+    EXPECT_EQ(KdOpenImageFromMemory(&image, file.data(), file.size(), &options, &report), 1);
+  }
+}
+
+TEST(ImageIo, FormatsByNameAndBySignature) {
+  const std::pair<const char*, int32_t> names[] = {
+      {"a.bmp", KD_FILE_BMP}, {"A.DIB", KD_FILE_BMP},     {"x/y.png", KD_FILE_PNG},
+      {"b.JPG", KD_FILE_JPEG}, {"c.jpeg", KD_FILE_JPEG},  {"d.jpe", KD_FILE_JPEG},
+      {"e.gif", KD_FILE_UNKNOWN}, {"png", KD_FILE_UNKNOWN}, {"f.png.txt", KD_FILE_UNKNOWN},
+  };
+  for (const auto& [name, format] : names) EXPECT_EQ(KdImageFormatOfPath(name), format) << name;
+  EXPECT_EQ(KdImageFormatOfPath(nullptr), KD_FILE_UNKNOWN);
+  PKel image;
+  ASSERT_EQ(image.CreateImage(KD_TYPE_GRAY8, 3, 3), 1);
+  for (int32_t format : BuiltFormats()) {
+    const std::vector<BYTE> file = Write(image, format);
+    EXPECT_EQ(KdImageFormatOfData(file.data(), file.size()), format);
+    EXPECT_EQ(KdImageFormatOfData(file.data(), 1), KD_FILE_UNKNOWN);
+  }
+  const BYTE text[] = "GIF89a";
+  EXPECT_EQ(KdImageFormatOfData(text, sizeof text), KD_FILE_UNKNOWN);
+  KdReadReport report;
+  EXPECT_EQ(KdOpenImageFromMemory(&image, text, sizeof text, nullptr, &report), 0);
+  EXPECT_EQ(report.format, KD_FILE_UNKNOWN);
+  EXPECT_EQ(image.GetImageType(), KD_TYPE_GRAY8);
+}
+
+TEST(ImageIo, FilesOnDiskAndTheirErrors) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kd-io-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  PKel image;
+  ASSERT_EQ(image.CreateImage(KD_TYPE_PAL4, 5, 4), 1);
+  kdtest::FillRandom(image, 11);
+  std::string error;
+  for (int32_t format : BuiltFormats()) {
+    const std::string path = (dir / (std::string("a.") + KdImageFormatName(format))).string();
+    ASSERT_EQ(KdSaveImage(&image, path.c_str(), nullptr, &error), 1) << error;
+    PKel back;
+    ASSERT_EQ(KdOpenImage(&back, path.c_str()), 1);
+    EXPECT_EQ(back.GetImageWidth(), 5);
+  }
+  const std::string gif = (dir / "a.gif").string();
+  EXPECT_EQ(KdSaveImage(&image, gif.c_str(), nullptr, &error), 0);
+  EXPECT_NE(error.find("unknown image file extension"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(gif));
+  if (KdHaveImageFormat(KD_FILE_JPEG)) {
+    KdWriteOptions options;
+    options.jpegQuality = 0;
+    const std::string jpeg = (dir / "q.jpg").string();
+    EXPECT_EQ(KdSaveImage(&image, jpeg.c_str(), &options, &error), 0);
+    EXPECT_FALSE(fs::exists(jpeg));
+  }
+  KdReadReport report;
+  EXPECT_EQ(KdOpenImage(&image, dir.string().c_str(), nullptr, &report), 0);
+  EXPECT_NE(report.message.find("not a regular file"), std::string::npos) << report.message;
+  EXPECT_EQ(KdOpenImage(&image, (dir / "missing.png").string().c_str(), nullptr, &report), 0);
+  EXPECT_EQ(image.GetImageType(), KD_TYPE_PAL4);
+  fs::remove_all(dir);
+}
+
+}  // namespace
