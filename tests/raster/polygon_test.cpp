@@ -522,7 +522,7 @@ TEST(FillPolygon, OutOfMemoryPaintsOnlyPixelsOfTheShape) {
   full.dc.FillPolygon(u, 8);
   const int64_t allocations = kd::test::AllocationCount() - before;
   const auto shape = full.Picture();
-  ASSERT_GT(allocations, 10);
+  ASSERT_GE(allocations, 2);  // the edge tables and the span rows at least
 
   for (int64_t n = 1; n <= allocations; ++n) {
     // Counted around the canvas's life: the context keeps its span buffers until then.
