@@ -71,6 +71,7 @@ struct PngCase {
 };
 
 TEST(ImageIo, PngKeepsEveryTypesPixels) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
   for (int i = 0; i < 256; ++i) kWarmGreys[i] = RGBQUAD{BYTE(i / 2), BYTE(i), BYTE(i), 0};
   const PngCase cases[] = {
       {"mono", KD_TYPE_MONO, nullptr, 0, KD_TYPE_MONO, true},
@@ -107,6 +108,7 @@ TEST(ImageIo, PngKeepsEveryTypesPixels) {
 
 // A 48-bit image whose pixels are all grey is written as 16-bit grey and reads back whole.
 TEST(ImageIo, PngKeepsSixteenBitGrey) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
   PKel image;
   ASSERT_EQ(image.CreateImage(KD_TYPE_RGB48, 3, 2), 1);
   const uint64_t levels[6] = {0, 1, 0x1234, 0x8000, 0xFFFE, 0xFFFF};
@@ -121,6 +123,7 @@ TEST(ImageIo, PngKeepsSixteenBitGrey) {
 }
 
 TEST(ImageIo, JpegKeepsSmoothImagesCloseAtTheQualityAsked) {
+  if (!KdHaveImageFormat(KD_FILE_JPEG)) GTEST_SKIP() << "built without libjpeg";
   for (int32_t type : {KD_TYPE_RGB24, KD_TYPE_GRAY8, KD_TYPE_RGB48}) {
     SCOPED_TRACE(type);
     PKel image;

@@ -84,6 +84,9 @@ void WriteExpect(const fs::path& path, const PKel& image, bool wide, int32_t typ
 
 TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
   if (!HavePillow()) GTEST_SKIP() << "no /usr/bin/python3 with Pillow";
+  if (!KdHaveImageFormat(KD_FILE_PNG) || !KdHaveImageFormat(KD_FILE_JPEG)) {
+    GTEST_SKIP() << "built without libpng or libjpeg";
+  }
   ScratchFolder dir;
   std::string output;
   ASSERT_EQ(RunScript("write", dir.path, &output), 0) << output;
@@ -91,8 +94,6 @@ TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
   for (const auto& entry : fs::directory_iterator(dir.path)) {
     if (entry.path().extension() == ".expect") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const bool jpeg = entry.path().extension() == ".jpg";
-    if (!KdHaveImageFormat(jpeg ? KD_FILE_JPEG : KD_FILE_PNG)) continue;
     fs::path expectPath = entry.path();
     std::ifstream in(expectPath.replace_extension(".expect"), std::ios::binary);
     int width, height, bits, type, tolerance;
@@ -122,6 +123,7 @@ TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
 TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
   if (!HavePillow()) GTEST_SKIP() << "no /usr/bin/python3 with Pillow";
   ScratchFolder dir;
+  int files = 0;
   for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
     for (int32_t format : {KD_FILE_BMP, KD_FILE_PNG, KD_FILE_JPEG}) {
       if (!KdHaveImageFormat(format)) continue;
@@ -136,6 +138,7 @@ TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
       std::ofstream(file, std::ios::binary)
           .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
       const fs::path expect = dir.path / (stem + ".expect");
+      ++files;
       if (format == KD_FILE_JPEG) {
         // Lossy: both decoders must agree on the file.
         PKel decoded;
@@ -151,7 +154,8 @@ TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
   }
   std::string output;
   EXPECT_EQ(RunScript("read", dir.path, &output), 0) << output;
-  EXPECT_NE(output.find("30 files checked, 0 failed"), std::string::npos) << output;
+  EXPECT_NE(output.find(std::to_string(files) + " files checked, 0 failed"), std::string::npos)
+      << output;
 }
 
 }  // namespace

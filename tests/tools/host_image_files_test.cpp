@@ -24,6 +24,7 @@ const char* const kPicture =
 
 TEST(HostImageFiles, TheExtensionChoosesTheFormat) {
   ScratchDir dir;
+  size_t written = 0;
   struct {
     const char* name;
     int32_t format;
@@ -35,6 +36,7 @@ TEST(HostImageFiles, TheExtensionChoosesTheFormat) {
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::vector<BYTE> bytes = FileBytes(dir / file.name);
     EXPECT_EQ(KdImageFormatOfData(bytes.data(), bytes.size()), file.format) << file.name;
+    ++written;
   }
   const RunResult gif = RunText(std::string(kPicture) + "savedibimage " + dir / "e.gif\n");
   EXPECT_EQ(gif.status, kExitScript);
@@ -42,7 +44,7 @@ TEST(HostImageFiles, TheExtensionChoosesTheFormat) {
                             "': unknown image file extension"),
             std::string::npos)
       << gif.errors;
-  EXPECT_EQ(dir.Files().size(), 4u);
+  EXPECT_EQ(dir.Files().size(), written);
 }
 
 TEST(HostImageFiles, JpegQualityIsTheSavesSecondArgument) {
