@@ -2,7 +2,6 @@
 // /usr/bin/python3; skipped where it or Pillow is missing). tests/io/pillow_interop.py
 // writes files in every mode Pillow knows and reads the files written here.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,8 +29,8 @@ bool HavePillow() {
 
 // Runs the script; its exit status, with what it printed.
 int RunScript(const std::string& command, const fs::path& folder, std::string* output) {
-  const std::string line = std::string(kPython) + " '" + kScript + "' " + command + " '" +
-                           folder.string() + "' 2>&1";
+  const std::string line =
+      std::string(kPython) + " '" + kScript + "' " + command + " '" + folder.string() + "' 2>&1";
   FILE* pipe = popen(line.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[4096];
@@ -42,9 +41,9 @@ int RunScript(const std::string& command, const fs::path& folder, std::string* o
 }
 
 struct ScratchFolder {
-  fs::path path = fs::temp_directory_path() /
-                  ("kd-pillow-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path path =
+      fs::temp_directory_path() / ("kd-pillow-" + std::to_string(getpid()) + "-" +
+                                   testing::UnitTest::GetInstance()->current_test_info()->name());
   ScratchFolder() { fs::create_directories(path); }
   ~ScratchFolder() { fs::remove_all(path); }
 };
@@ -71,8 +70,7 @@ std::vector<int> Samples(const PKel& image, bool wide) {
   return out;
 }
 
-void WriteExpect(const fs::path& path, const PKel& image, bool wide, int32_t type,
-                 int tolerance) {
+void WriteExpect(const fs::path& path, const PKel& image, bool wide, int32_t type, int tolerance) {
   std::ofstream out(path, std::ios::binary);
   out << image.GetImageWidth() << " " << image.GetImageHeight() << " " << (wide ? 16 : 8) << " "
       << type << " " << tolerance << "\n";
@@ -146,7 +144,8 @@ TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
         WriteExpect(expect, decoded, false, -1, 2);
       } else {
         // Pillow widens 5- and 6-bit BMP channels by truncation, the library by rounding.
-        const bool fields = format == KD_FILE_BMP && (type == KD_TYPE_RGB555 || type == KD_TYPE_RGB565);
+        const bool fields =
+            format == KD_FILE_BMP && (type == KD_TYPE_RGB555 || type == KD_TYPE_RGB565);
         WriteExpect(expect, image, format == KD_FILE_PNG && type == KD_TYPE_RGB48, -1,
                     fields ? 1 : 0);
       }

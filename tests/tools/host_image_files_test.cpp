@@ -28,7 +28,9 @@ TEST(HostImageFiles, TheExtensionChoosesTheFormat) {
   struct {
     const char* name;
     int32_t format;
-  } files[] = {{"a.bmp", KD_FILE_BMP}, {"b.PNG", KD_FILE_PNG}, {"c.jpg", KD_FILE_JPEG},
+  } files[] = {{"a.bmp", KD_FILE_BMP},
+               {"b.PNG", KD_FILE_PNG},
+               {"c.jpg", KD_FILE_JPEG},
                {"d.jpeg", KD_FILE_JPEG}};
   for (const auto& file : files) {
     if (!KdHaveImageFormat(file.format)) continue;
@@ -50,9 +52,9 @@ TEST(HostImageFiles, TheExtensionChoosesTheFormat) {
 TEST(HostImageFiles, JpegQualityIsTheSavesSecondArgument) {
   if (!KdHaveImageFormat(KD_FILE_JPEG)) GTEST_SKIP() << "built without libjpeg";
   ScratchDir dir;
-  const RunResult run = RunText(std::string(kPicture) + "savedibimage " + dir / "low.jpg" +
-                                " 5\nsavedibimage " + dir / "default.jpg\nsavedibimage " +
-                                dir / "high.jpg 100\n");
+  const RunResult run =
+      RunText(std::string(kPicture) + "savedibimage " + dir / "low.jpg" + " 5\nsavedibimage " +
+              dir / "default.jpg\nsavedibimage " + dir / "high.jpg 100\n");
   ASSERT_EQ(run.status, 0) << run.errors;
   const size_t low = FileBytes(dir / "low.jpg").size();
   const size_t normal = FileBytes(dir / "default.jpg").size();
@@ -75,7 +77,8 @@ TEST(HostImageFiles, DroppedAlphaIsNoted) {
       0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   {
     std::ofstream(dir / "alpha.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
   }
   PKel check;
   ASSERT_EQ(KdOpenImageFromMemory(&check, file.data(), file.size()), 1) << "the test's file";
