@@ -16,16 +16,14 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/pen.h"
-#include "keldraw/objects/shield.h"
-#include "keldraw/objects/texture.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/pen_stamp_row_p.h"
+#include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/support/mem.h"
 
 namespace kd {
 
 namespace {
-
-int64_t PixelBytes(int64_t n, int32_t bits) { return (n * bits + 7) / 8; }
 
 // The first column and row of a stamp that reaches the image, in image coordinates.
 struct Stamp {
@@ -75,7 +73,8 @@ bool UniformPixels(const BYTE* line, int64_t n, int32_t bits) {
 
 class LinePainter {
  public:
-  LinePainter(PKelDraw& dc, PPen& pen) : m_dc(dc), m_pen(pen) {}
+  LinePainter(PKelDraw& dc, PPen& pen)
+      : m_dc(dc), m_pen(pen), m_store(dc), m_steps(CoverageSteps::Of(dc)) {}
 
   // False, with nothing painted, when the union cannot stand for the stamps.
   bool Paint(const POINT* points, size_t count);
@@ -84,10 +83,12 @@ class LinePainter {
   bool Prepare(size_t count);
   size_t CollectStamps(const POINT* points, size_t count);
   void PaintRow(int64_t y, size_t lo, size_t hi);
-  void StampRow(int64_t y, const Stamp& k);
+  void StampRowOf(int64_t y, const Stamp& k);
 
   PKelDraw& m_dc;
   PPen& m_pen;
+  RowStore m_store;
+  const CoverageSteps m_steps;
   PMem m_mem;
   int64_t m_s = 0, m_w = 0, m_h = 0;
   int32_t m_bits = 0;
@@ -110,6 +111,7 @@ bool LinePainter::Prepare(size_t count) {
       shape->GetImageType() != KD_TYPE_GRAY8 || shape->IsEnableRepeat() ||
       shape->GetImageWidth() != m_s || shape->GetImageHeight() != m_s ||
       m_pen.GetBitCount() != m_bits || m_target == nullptr || m_pen.GetPenBuffer2() == nullptr ||
+      static_cast<int64_t>(m_pen.GetPenBuffer2Bytes()) < m_s ||
       static_cast<int64_t>(m_pen.GetPenBuffer1Bytes()) < PixelBytes(m_w, m_bits) + 1 ||
       static_cast<int64_t>(m_pen.GetColorLineBytes()) < PixelBytes(m_s, m_bits) + 1 ||
       m_dc.GetMask() == static_cast<PKel*>(&m_dc))
@@ -214,35 +216,27 @@ void LinePainter::PaintRow(int64_t y, size_t lo, size_t hi) {
     std::memset(m_coverage + (runStart - xa), 0, static_cast<size_t>(runEnd - runStart));
 
   const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
-  PShield* shield = m_dc.GetShield();
-  PTexture* texture = m_dc.GetTexture();
-  PKel* mask = m_dc.GetMask();
-  if (shield != nullptr) shield->FilterHorLine(lx0, lx1, ly, m_coverage);
-  if (texture != nullptr) texture->CombineTextureLine(lx0, lx1, ly, m_coverage);
-  if (mask != nullptr) mask->CombineMaskLine(lx0, lx1, ly, m_coverage);
-  if ((shield != nullptr || texture != nullptr || mask != nullptr) && !TwoValued(m_coverage, n)) {
-    for (size_t i = lo; i < hi; ++i) StampRow(y, m_stamps[i]);
-    return;
+  if (m_steps.Any()) {
+    FilterCoverage(m_steps, lx0, lx1, ly, m_coverage, static_cast<size_t>(n));
+    if (!TwoValued(m_coverage, n)) {
+      for (size_t i = lo; i < hi; ++i) StampRowOf(y, m_stamps[i]);
+      return;
+    }
   }
-  m_dc.GetHorLine(lx0, lx1, ly, m_target);
-  m_dc.MixHorLineWithGrayMask(lx0, lx1, ly, m_colour, m_target, m_coverage);
+  if (AllZero(m_coverage, n)) {
+    m_store.Store(lx0, lx1, ly, m_colour);
+  } else {
+    BYTE* target = m_store.Target(lx0, lx1, ly, m_target);
+    m_store.Mix(lx0, lx1, ly, m_colour, target, m_coverage);
+  }
 }
 
 // Row y of one stamp, as the stamp paints it.
-void LinePainter::StampRow(int64_t y, const Stamp& k) {
-  const LONG c0 = static_cast<LONG>(std::max<int64_t>(0, -k.x0));
-  const LONG c1 = static_cast<LONG>(std::min(m_s - 1, m_w - k.x0 - 1));
-  const LONG r = static_cast<LONG>(y - k.y0);
-  const LONG lx0 = static_cast<LONG>(k.x0 + c0), lx1 = static_cast<LONG>(k.x0 + c1);
-  const LONG ly = static_cast<LONG>(y);
-  BYTE* coverage = m_pen.GetPenBuffer2();
-  if (m_pen.GetShapeLine(c0, c1, r, coverage) == 0) return;
-  m_dc.GetHorLine(lx0, lx1, ly, m_target);
-  const BYTE* colour = m_pen.GetHorLine(c0, c1, r);
-  if (m_dc.GetShield() != nullptr) m_dc.GetShield()->FilterHorLine(lx0, lx1, ly, coverage);
-  if (m_dc.GetTexture() != nullptr) m_dc.GetTexture()->CombineTextureLine(lx0, lx1, ly, coverage);
-  if (m_dc.GetMask() != nullptr) m_dc.GetMask()->CombineMaskLine(lx0, lx1, ly, coverage);
-  m_dc.MixHorLineWithGrayMask(lx0, lx1, ly, colour, m_target, coverage);
+void LinePainter::StampRowOf(int64_t y, const Stamp& k) {
+  const int64_t c0 = std::max<int64_t>(0, -k.x0), c1 = std::min(m_s - 1, m_w - k.x0 - 1);
+  StampRow(m_store, m_steps, m_pen, static_cast<LONG>(c0), static_cast<LONG>(c1),
+           static_cast<LONG>(y - k.y0), static_cast<LONG>(k.x0 + c0), static_cast<LONG>(k.x0 + c1),
+           static_cast<LONG>(y));
 }
 
 }  // namespace
