@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/image/mix_kernel_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/pen_stamp_row_p.h"
@@ -112,6 +113,7 @@ class LinePainter {
   int64_t m_s = 0, m_w = 0, m_h = 0;
   int32_t m_bits = 0;
   const PKel* m_shape = nullptr;
+  MixLineFn m_mix = nullptr;  // the image type's row mixer, for whole-byte pixels
   bool m_twoValued = true;
   Run* m_runs = nullptr;
   Stamp* m_stamps = nullptr;
@@ -153,6 +155,7 @@ bool LinePainter::Prepare(size_t count) {
   m_colour = m_coverage + m_w;
   m_edge = m_colour + colourBytes;
   m_shape = shape;
+  m_mix = m_bits >= 8 ? MixKernelOfType(m_dc.GetImageType()) : nullptr;
   if (!ShapeRuns(*shape, m_s, m_runs, &m_twoValued)) return false;
   if (!m_twoValued && m_steps.Any()) return false;  // filtered soft edges: stamped
   // The colour the stamps mix is the pen's colour line as its selection filled it, which
@@ -266,13 +269,19 @@ void LinePainter::PaintRow(int64_t y, size_t lo, size_t hi) {
 }
 
 // The edge pixels of row y (extent xa..xb, its full paint in the coverage line) that no stamp
-// paints fully, mixed stamp by stamp with each stamp's own coverage.
+// paints fully, mixed stamp by stamp with each stamp's own coverage. The row's changed area
+// is recorded when its full paint is mixed, over the whole extent.
 void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb) {
   const int64_t n = xb - xa + 1;
   const BYTE* cov = m_coverage + xa;
   m_fullBefore[0] = 0;
   for (int64_t i = 0; i < n; ++i) m_fullBefore[i + 1] = m_fullBefore[i] + (cov[i] == 0);
   const LONG ly = static_cast<LONG>(y);
+  // Mixed in the stored row itself where the row store would, else span by span through it.
+  BYTE* const stored = m_mix != nullptr ? m_store.Target(static_cast<LONG>(xa),
+                                                         static_cast<LONG>(xb), ly, m_target)
+                                        : m_target;
+  const bool inPlace = stored != m_target;
   for (size_t i = lo; i < hi; ++i) {
     const Stamp& k = m_stamps[i];
     const LONG r = static_cast<LONG>(y - k.y0);
@@ -290,8 +299,13 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
         m_edge[x - a] = m_coverage[x] == 0 ? 255 : shapeRow[x - k.x0];
       const LONG la = static_cast<LONG>(a), lb = static_cast<LONG>(b - 1);
       for (int64_t c = 0; c < k.repeats; ++c) {
-        BYTE* target = m_store.Target(la, lb, ly, m_target);
-        m_store.Mix(la, lb, ly, m_colour, target, m_edge);
+        if (inPlace) {
+          BYTE* pixels = stored + (a - xa) * (m_bits / 8);
+          m_mix(pixels, m_colour, pixels, m_edge, static_cast<size_t>(b - a));
+        } else {
+          BYTE* target = m_store.Target(la, lb, ly, m_target);
+          m_store.Mix(la, lb, ly, m_colour, target, m_edge);
+        }
       }
     }
   }
