@@ -1,28 +1,70 @@
 #!/usr/bin/env bash
-# Builds a release of the library, installs it into a temporary prefix and builds a small host
-# against it twice, through the CMake package and through pkg-config, then runs both hosts.
+# The install check: builds the library and the program without tests or benchmarks,
+# installs them into a fresh prefix chosen at install time, moves that folder, and then,
+# from another folder,
+#   - builds the hosts of tests/install and the README's host (cut from the README) through
+#     the CMake package, and the README's host again through pkg-config;
+#   - runs them: one includes C headers that define TRUE and FALSE (glib's where installed)
+#     before <keldraw.h>, one saves and loads a PNG and a JPEG through the library;
+#   - runs the installed keldraw: --version, demo and info, and looks for its man page,
+#     docs and shape library.
 # Everything happens in a temporary directory that is removed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+jobs="${KELDRAW_JOBS:-6}"
 
 cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=OFF \
-  -DCMAKE_INSTALL_PREFIX="$work/prefix" -DCMAKE_INSTALL_LIBDIR=lib
-cmake --build "$work/build" -j8
-cmake --install "$work/build"
+  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON
+cmake --build "$work/build" -j"$jobs"
+cmake --install "$work/build" --prefix "$work/installed"
+# Moved after installing: nothing in the install may name the folder it was installed to.
+mv "$work/installed" "$prefix"
+libdir="$(find "$prefix" -name 'libkeldraw.so' -printf '%h\n' | head -n 1)"
 
-echo "=== host through find_package(keldraw)"
-cmake -S "$root/tests/install" -B "$work/consumer" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$work/prefix"
-cmake --build "$work/consumer"
-"$work/consumer/consumer"
+mkdir -p "$work/elsewhere"
+cd "$work/elsewhere"
 
-echo "=== host through pkg-config"
-export PKG_CONFIG_PATH="$work/prefix/lib/pkgconfig"
+# The README's host: the C++ block under its "A host in ten lines" heading.
+awk '/^## A host in ten lines/ { section = 1 } section && /^```cpp/ { code = 1; next }
+     code && /^```/ { exit } code { print }' "$root/README.md" > readme_host.cc
+[ -s readme_host.cc ] || { echo "check-install: no host found in README.md"; exit 1; }
+
+echo "=== hosts through find_package(keldraw)"
+cmake -S "$root/tests/install" -B consumers -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_PREFIX_PATH="$prefix" -DREADME_HOST="$PWD/readme_host.cc"
+cmake --build consumers
+for host in consumer c_macros_first image_files readme_host; do
+  echo "--- $host"
+  "consumers/$host"
+done
+[ -s orange.bmp ] || { echo "check-install: the README's host wrote no orange.bmp"; exit 1; }
+
+echo "=== the README's host through pkg-config"
+export PKG_CONFIG_PATH="$libdir/pkgconfig"
 # shellcheck disable=SC2046  # the flags are meant to split into words
-${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -o "$work/consumer-pc" "$root/tests/install/main.cc" \
+${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -o readme_host_pc readme_host.cc \
   $(pkg-config --cflags --libs keldraw)
-LD_LIBRARY_PATH="$work/prefix/lib" "$work/consumer-pc"
+rm -f orange.bmp
+LD_LIBRARY_PATH="$libdir" ./readme_host_pc
+[ -s orange.bmp ]
+
+echo "=== the installed keldraw"
+"$prefix/bin/keldraw" --version
+"$prefix/bin/keldraw" demo -o gallery.png --quiet
+"$prefix/bin/keldraw" info gallery.png
+"$prefix/bin/keldraw" render "$root/examples/basics.kds" -o basics.jpg --quiet
+"$prefix/bin/keldraw" info basics.jpg
+for file in share/man/man1/keldraw.1 share/doc/keldraw/README.md share/doc/keldraw/CHANGELOG.md \
+            share/doc/keldraw/script.md share/keldraw/_default.shp; do
+  [ -s "$prefix/$file" ] || { echo "check-install: $file is not installed"; exit 1; }
+done
+if find "$prefix" -type d -empty | grep -q .; then
+  echo "check-install: empty folders installed:"; find "$prefix" -type d -empty; exit 1
+fi
+if find "$prefix/include" -name '*_p.h' | grep -q .; then
+  echo "check-install: private headers installed"; exit 1
+fi
 echo "install check passed"

@@ -21,6 +21,12 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
 [ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/opencv4/opencv2/imgproc.hpp ] || need+=(libopencv-dev)
 [ -z "${KELDRAW_PEERS:-}" ] || command -v taskset >/dev/null || need+=(util-linux)
+[ -e /usr/include/pybind11/pybind11.h ] || need+=(pybind11-dev)
+compgen -G "/usr/include/python3*/Python.h" >/dev/null || need+=(python3-dev)
+/usr/bin/python3 -c "import numpy" 2>/dev/null || need+=(python3-numpy)
+/usr/bin/python3 -c "import pytest" 2>/dev/null || need+=(python3-pytest)
+/usr/bin/python3 -c "import dask" 2>/dev/null || need+=(python3-dask)
+/usr/bin/python3 -c "import distributed" 2>/dev/null || need+=(python3-distributed)
 if [ ${#need[@]} -gt 0 ]; then
   echo "installing: ${need[*]}"
   SUDO=""

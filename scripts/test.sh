@@ -13,3 +13,10 @@ for preset in release sanitize portable; do
   echo "=== $preset"
   cmake --workflow --preset "$preset"
 done
+# The Python tests ran with each preset's tests. A build that found no pybind11 or numpy
+# leaves them out, and pytest that collects nothing exits with 5: both are set-up failures.
+echo "=== python"
+for preset in release sanitize; do
+  ctest --test-dir "build/$preset" -N -R '^python_module$' | grep -q 'Total Tests: 1' ||
+    { echo "the Python module was not built in build/$preset"; exit 1; }
+done

@@ -227,6 +227,82 @@ TEST(LineKernels, MixIntoTheTargetLineItself) {
   }
 }
 
+struct MergeEntry {
+  const char* name;
+  kd::MergeLineFn KernelTable::*fn;
+  size_t bytes;
+};
+
+// The masked merges: out is the source line, merged in place over the background.
+TEST(LineKernels, MergeLevelsMatchPortableByteForByte) {
+  const MergeEntry entries[] = {
+      {"merge8", &KernelTable::mergeEight8, 1},  {"merge24", &KernelTable::mergeEight24, 3},
+      {"merge32", &KernelTable::mergeLine32, 4}, {"merge16", &KernelTable::mergeLine16, 2},
+      {"merge48", &KernelTable::mergeLine48, 6},
+      {"over8", &KernelTable::mergeOverEight8, 1},  {"over24", &KernelTable::mergeOverEight24, 3},
+      {"over32", &KernelTable::mergeOverLine32, 4}, {"over16", &KernelTable::mergeOverLine16, 2},
+      {"over48", &KernelTable::mergeOverLine48, 6},
+  };
+  LevelGuard guard;
+  std::mt19937 rng(2468);
+  for (KernelLevel level : kSimdLevels) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    const KernelTable simd = kd::Kernels();
+    kd::test::ForceKernelLevel(KernelLevel::kPortable);
+    const KernelTable ref = kd::Kernels();
+    for (const MergeEntry& e : entries) {
+      for (size_t n = 0; n <= kMaxLength; ++n) {
+        for (size_t offset = 0; offset < 4; ++offset) {
+          const size_t bytes = n * e.bytes;
+          const std::vector<BYTE> background = BiasedBytes(rng, offset + bytes);
+          const std::vector<BYTE> mask = BiasedBytes(rng, offset + n);
+          std::vector<BYTE> want = BiasedBytes(rng, offset + bytes);
+          want.resize(want.size() + kSentinels, kSentinel);
+          std::vector<BYTE> got = want;
+          (ref.*e.fn)(want.data() + offset, background.data() + offset, mask.data() + offset, n);
+          (simd.*e.fn)(got.data() + offset, background.data() + offset, mask.data() + offset, n);
+          ASSERT_EQ(got, want) << e.name << " level " << int(level) << " n=" << n
+                               << " offset=" << offset;
+          for (size_t s = 0; s < kSentinels; ++s) ASSERT_EQ(got[offset + bytes + s], kSentinel);
+        }
+      }
+    }
+  }
+}
+
+// Merging S over B in place gives the bytes of merging into a copy of S, at every level.
+TEST(LineKernels, MergeOverTheBackgroundEqualsMergeIntoTheSource) {
+  struct Pair {
+    kd::MergeLineFn KernelTable::*under;
+    kd::MergeOverLineFn KernelTable::*over;
+    size_t bytes;
+  };
+  const Pair pairs[] = {
+      {&KernelTable::mergeEight8, &KernelTable::mergeOverEight8, 1},
+      {&KernelTable::mergeEight24, &KernelTable::mergeOverEight24, 3},
+      {&KernelTable::mergeLine32, &KernelTable::mergeOverLine32, 4},
+      {&KernelTable::mergeLine16, &KernelTable::mergeOverLine16, 2},
+      {&KernelTable::mergeLine48, &KernelTable::mergeOverLine48, 6},
+  };
+  LevelGuard guard;
+  std::mt19937 rng(1357);
+  for (KernelLevel level : {KernelLevel::kPortable, KernelLevel::kSse2, KernelLevel::kAvx2}) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    const KernelTable& k = kd::Kernels();
+    for (const Pair& p : pairs) {
+      for (size_t n = 0; n <= kMaxLength; n += 7) {
+        const std::vector<BYTE> source = BiasedBytes(rng, n * p.bytes);
+        const std::vector<BYTE> mask = BiasedBytes(rng, n);
+        std::vector<BYTE> under = source, over = BiasedBytes(rng, n * p.bytes);
+        const std::vector<BYTE> background = over;
+        (k.*p.under)(under.data(), background.data(), mask.data(), n);
+        (k.*p.over)(over.data(), source.data(), mask.data(), n);
+        ASSERT_EQ(over, under) << p.bytes << " bytes, level " << int(level) << " n=" << n;
+      }
+    }
+  }
+}
+
 struct CoverageEntry {
   const char* name;
   kd::CoverageLineFn KernelTable::*fn;

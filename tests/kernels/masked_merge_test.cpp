@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "keldraw/image/merge_kernel_p.h"
 #include "keldraw/kernels/masked_merge_p.h"
 
 namespace {

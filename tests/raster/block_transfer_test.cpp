@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/kernels/processor_probe_p.h"
 #include "keldraw/objects/shield.h"
+#include "keldraw/objects/texture.h"
 #include "keldraw/platform/fault_injection_p.h"
 
 namespace {
@@ -207,6 +210,68 @@ TEST(BitBlt, FailedBlocksPaintNothingAndLeakNothing) {
   EXPECT_EQ(source.GetUnMaskHorLine(0, 3, 1, nullptr, out), 1);  // nothing to merge over
   EXPECT_EQ(out[2], 112);
   source.SelectMask(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+void RandomStore(PKel& image, int32_t type, LONG w, LONG h, std::mt19937& rng) {
+  ASSERT_EQ(image.CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  for (LONG y = 0; y < h; ++y) {
+    BYTE* row = image.GetRowBits(y);
+    for (LONG i = 0; i < image.GetLineBytes(); ++i) {
+      const uint32_t r = rng();
+      row[i] = (r & 3) == 0 ? 0 : (r & 3) == 1 ? 255 : BYTE(r >> 8);
+    }
+  }
+}
+
+// A row merged straight from the source's store into the target's (nothing selected in the
+// target) gives the bytes and the changed area of the row pipeline, which a white texture
+// (coverage unchanged) forces. Every type, masks plain and repeating, rectangles that clip.
+TEST(BitBlt, DirectMergeEqualsThePipeline) {
+  std::mt19937 rng(77);
+  for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
+    for (int trial = 0; trial < 6; ++trial) {
+      const LONG w = 40 + LONG(rng() % 30), h = 5;
+      PKelDraw source, direct, piped;
+      RandomStore(source, type, w, h, rng);
+      RandomStore(direct, type, w, h, rng);
+      piped.CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0);
+      for (LONG y = 0; y < h; ++y)
+        std::memcpy(piped.GetRowBits(y), direct.GetRowBits(y), size_t(direct.GetLineBytes()));
+      PKel mask;
+      const bool repeat = trial % 2 == 1;
+      RandomStore(mask, KD_TYPE_GRAY8, repeat ? 7 : w, repeat ? 3 : h, rng);
+      if (repeat) mask.SetRepeat(2, 1);
+      source.SelectMask(&mask);
+      ASSERT_EQ(source.GetMask(), &mask);
+      PKel* white = new PKel;
+      white->CreateImage(KD_TYPE_GRAY8, 4, 4, 0, nullptr, 0, 0, 15, 0, 0);
+      white->Clear(255);
+      PTexture texture;
+      texture.CreateTexture(white);
+      piped.SelectTexture(&texture);
+      direct.Validate();
+      piped.Validate();
+      const LONG x = LONG(rng() % 20) - 10, y = LONG(rng() % 3) - 1;
+      const LONG sx = LONG(rng() % 20) - 5, sy = LONG(rng() % 3);
+      EXPECT_EQ(direct.BitBlt(x, y, w - 3, h, &source, sx, sy),
+                piped.BitBlt(x, y, w - 3, h, &source, sx, sy));
+      for (LONG r = 0; r < h; ++r)
+        ASSERT_EQ(std::memcmp(direct.GetRowBits(r), piped.GetRowBits(r),
+                              size_t(direct.GetLineBytes())), 0)
+            << "type " << type << " trial " << trial << " row " << r;
+      CRect a, b;
+      direct.GetInvalidateRect(&a);
+      piped.GetInvalidateRect(&b);
+      EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+          << "type " << type;
+      piped.SelectTexture(nullptr);
+      source.SelectMask(nullptr);
+    }
+  }
 }
 
 }  // namespace

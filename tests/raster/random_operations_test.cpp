@@ -3,7 +3,11 @@
 // and of every call's return value. The sum over all cases is pinned, so any change in what
 // the library draws shows here, and every kernel level must give each case the same checksum.
 //
-// KD_RANDOM_CASE=<n> runs case n alone and prints its calls, one a line, and its checksum.
+// KD_RANDOM_CASE=<n> runs case n alone and prints its calls, one a line, each followed by the
+// checksum of the first image after it, and the case's checksum. KD_RANDOM_CASES=<a>-<b> runs
+// cases a..b and prints each one's checksum. Compared between two builds, the range names the
+// first case that differs, and that case's printout the first call whose pixels differ.
+// KD_RANDOM_LEVEL=<0|1|2> runs either with the portable, SSE2 or AVX2 kernels.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -558,20 +562,41 @@ int64_t FirstDifference(const std::vector<uint64_t>& sums) {
   return -1;
 }
 
-bool OneCaseAskedFor() { return std::getenv("KD_RANDOM_CASE") != nullptr; }
+bool OneCaseAskedFor() {
+  return std::getenv("KD_RANDOM_CASE") != nullptr || std::getenv("KD_RANDOM_CASES") != nullptr;
+}
+
+// The cases KD_RANDOM_CASE or KD_RANDOM_CASES names, first and last; false when malformed.
+bool AskedCases(uint32_t* first, uint32_t* last) {
+  if (const char* one = std::getenv("KD_RANDOM_CASE")) {
+    char* end = nullptr;
+    *first = *last = static_cast<uint32_t>(std::strtoul(one, &end, 10));
+    return end != one && *end == '\0';
+  }
+  const char* range = std::getenv("KD_RANDOM_CASES");
+  char* dash = nullptr;
+  *first = static_cast<uint32_t>(std::strtoul(range, &dash, 10));
+  if (dash == range || *dash != '-') return false;
+  char* end = nullptr;
+  *last = static_cast<uint32_t>(std::strtoul(dash + 1, &end, 10));
+  return end != dash + 1 && *end == '\0' && *first <= *last;
+}
 
 TEST(RandomOperations, SumOfCasesIsPinned) {
   if (OneCaseAskedFor()) {
-    const uint32_t seed =
-        static_cast<uint32_t>(std::strtoul(std::getenv("KD_RANDOM_CASE"), nullptr, 10));
-    // KD_RANDOM_LEVEL=<0|1|2> draws it with the portable, SSE2 or AVX2 kernels.
+    uint32_t first = 0, last = 0;
+    if (!AskedCases(&first, &last)) GTEST_SKIP() << "cases not understood: <n> or <a>-<b>";
     const char* level = std::getenv("KD_RANDOM_LEVEL");
     if (level != nullptr &&
         !kd::test::ForceKernelLevel(static_cast<kd::KernelLevel>(std::atoi(level))))
       GTEST_SKIP() << "no kernel level " << level;
-    std::printf("case %u\n", seed);
-    const uint64_t sum = RunCase(seed, true);
-    std::printf("case %u checksum %016llx\n", seed, static_cast<unsigned long long>(sum));
+    const bool printCalls = std::getenv("KD_RANDOM_CASE") != nullptr;
+    for (uint32_t seed = first;; ++seed) {
+      if (printCalls) std::printf("case %u\n", seed);
+      const uint64_t sum = RunCase(seed, printCalls);
+      std::printf("case %u checksum %016llx\n", seed, static_cast<unsigned long long>(sum));
+      if (seed == last) break;
+    }
     kd::test::ResetKernelLevel();
     return;
   }

@@ -117,6 +117,19 @@ TEST(TextMeasure, AdvanceAndInk) {
   EXPECT_EQ(font.MeasureText("a", 1, nullptr), 0);
 }
 
+// A text whose glyphs would need more memory than one text may have is refused; the font
+// goes on drawing shorter texts.
+TEST(TextMeasure, RefusesATextOfTooManyLargeGlyphs) {
+  KD_DEFAULT_FONT(font, kKdMaxFontPixels);
+  std::string many = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789@&%#";
+  for (uint32_t c = 0xC0; c <= 0xFF; ++c) many += {char(0xC3), char(0x80 | (c & 0x3F))};
+  for (uint32_t c = 0x391; c <= 0x3C9; ++c) many += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+  KdTextExtent e;
+  EXPECT_EQ(font.MeasureText(many.data(), many.size(), &e), 0);
+  ASSERT_EQ(font.MeasureText("Hi", 2, &e), 1);
+  EXPECT_GT(e.advance, kKdMaxFontPixels / 2);
+}
+
 // Shaping applies the font's kerning: the pair advances less than its letters apart.
 TEST(TextShaping, KerningPairsAdvanceLess) {
   KD_DEFAULT_FONT(font, 32);

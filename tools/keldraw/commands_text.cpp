@@ -80,10 +80,14 @@ KdTextExtent Measure(Interpreter& in, const Args& a, PFont& font, const std::str
     in.Fail(a, "a text of " + std::to_string(text.size()) + " bytes is longer than " +
                    std::to_string(kKdMaxTextBytes));
   }
+  // Shaping visits each byte a few times, and each character may be a glyph rendered anew
+  // (about a quarter of the size squared in pixels), whatever is drawn.
+  const double size = font.GetPixelSize();
+  in.ChargeWork(a, static_cast<double>(text.size()) * (16.0 + size * size / 4));
   KdTextExtent extent;
-  if (!font.MeasureText(text.data(), text.size(), &extent)) in.Fail(a, "out of memory");
-  // Shaping visits each byte a few times, whatever is drawn.
-  in.ChargeWork(a, 16.0 * static_cast<double>(text.size()));
+  if (!font.MeasureText(text.data(), text.size(), &extent)) {
+    in.Fail(a, "the text needs more memory than the library gives one text");
+  }
   return extent;
 }
 

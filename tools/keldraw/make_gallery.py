@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the gallery script of `keldraw demo` to standard output.
 
-The gallery is laid out and labelled here (the labels are drawn with a small stroke font
-of polylines); data/gallery.kds holds its output, which the build embeds in the program,
+The gallery is laid out and labelled here (the labels are text in DejaVu Sans Bold);
+data/gallery.kds holds its output, which the build embeds in the program,
 and a test checks that this generator still writes exactly that file:
 
     python3 tools/keldraw/make_gallery.py > data/gallery.kds
@@ -11,62 +11,17 @@ and a test checks that this generator still writes exactly that file:
 import math
 import sys
 
-FONT = {
- 'A':[[(0,6),(0,2),(2,0),(4,2),(4,6)],[(0,4),(4,4)]],
- 'B':[[(0,6),(0,0),(3,0),(4,1),(4,2),(3,3),(0,3)],[(3,3),(4,4),(4,5),(3,6),(0,6)]],
- 'C':[[(4,0),(0,0),(0,6),(4,6)]],
- 'D':[[(0,0),(0,6),(3,6),(4,5),(4,1),(3,0),(0,0)]],
- 'E':[[(4,0),(0,0),(0,6),(4,6)],[(0,3),(3,3)]],
- 'F':[[(4,0),(0,0),(0,6)],[(0,3),(3,3)]],
- 'G':[[(4,0),(0,0),(0,6),(4,6),(4,3),(2,3)]],
- 'H':[[(0,0),(0,6)],[(4,0),(4,6)],[(0,3),(4,3)]],
- 'I':[[(1,0),(3,0)],[(2,0),(2,6)],[(1,6),(3,6)]],
- 'J':[[(4,0),(4,6),(0,6),(0,4)]],
- 'K':[[(0,0),(0,6)],[(4,0),(0,3),(4,6)]],
- 'L':[[(0,0),(0,6),(4,6)]],
- 'M':[[(0,6),(0,0),(2,3),(4,0),(4,6)]],
- 'N':[[(0,6),(0,0),(4,6),(4,0)]],
- 'O':[[(0,0),(4,0),(4,6),(0,6),(0,0)]],
- 'P':[[(0,6),(0,0),(4,0),(4,3),(0,3)]],
- 'Q':[[(0,0),(4,0),(4,6),(0,6),(0,0)],[(2,4),(4,6)]],
- 'R':[[(0,6),(0,0),(4,0),(4,3),(0,3)],[(1,3),(4,6)]],
- 'S':[[(4,0),(0,0),(0,3),(4,3),(4,6),(0,6)]],
- 'T':[[(0,0),(4,0)],[(2,0),(2,6)]],
- 'U':[[(0,0),(0,6),(4,6),(4,0)]],
- 'V':[[(0,0),(2,6),(4,0)]],
- 'W':[[(0,0),(1,6),(2,3),(3,6),(4,0)]],
- 'X':[[(0,0),(4,6)],[(4,0),(0,6)]],
- 'Y':[[(0,0),(2,3),(4,0)],[(2,3),(2,6)]],
- 'Z':[[(0,0),(4,0),(0,6),(4,6)]],
- '0':[[(0,0),(4,0),(4,6),(0,6),(0,0)],[(4,0),(0,6)]],
- '1':[[(1,1),(2,0),(2,6)],[(1,6),(3,6)]],
- '2':[[(0,0),(4,0),(4,3),(0,3),(0,6),(4,6)]],
- '3':[[(0,0),(4,0),(4,6),(0,6)],[(1,3),(4,3)]],
- '4':[[(0,0),(0,3),(4,3)],[(4,0),(4,6)]],
- '5':[[(4,0),(0,0),(0,3),(4,3),(4,6),(0,6)]],
- '6':[[(4,0),(0,0),(0,6),(4,6),(4,3),(0,3)]],
- '7':[[(0,0),(4,0),(2,6)]],
- '8':[[(0,0),(4,0),(4,6),(0,6),(0,0)],[(0,3),(4,3)]],
- '9':[[(4,3),(0,3),(0,0),(4,0),(4,6),(0,6)]],
- '-':[[(1,3),(3,3)]],
- '+':[[(1,3),(3,3)],[(2,2),(2,4)]],
-}
 out=[]
 def w(*lines): out.extend(lines)
-def label(x,y,text):
-    for i,ch in enumerate(text.upper()):
-        for stroke in FONT.get(ch,[]):
-            pts=" ".join(f"{x+i*8+px*1.5:.0f} {y+py*1.5:.0f}".replace(".0","") for px,py in stroke)
-            pts=" ".join(f"{round(x+i*8+px*1.5)} {round(y+py*1.5)}" for px,py in stroke)
-            w(f"drawpolyline {pts}")
-W,H=960,888
+W,H=960,1012
 w("# The keldraw gallery: every capability of the library on one picture.",
   "# Run it with `keldraw demo`; print it with `keldraw demo --script`.",
   "createimage 1 %d %d"%(W,H), "clear #1e2a33",
-  "createsolidbrush panel #f7f5f0", "createpen label 1 1 #1e2a33 0", "")
+  "createsolidbrush panel #f7f5f0", "createsolidbrush labelink #1e2a33",
+  'font label "DejaVu Sans:bold" 11', "")
 def panel(x,y,pw,ph,title):
-    w("# ---- "+title, "context main", "selectbrush panel", f"fillrect {x} {y} {x+pw} {y+ph}", "selectpen label")
-    label(x+4,y+4,title)
+    w("# ---- "+title, "context main", "selectbrush panel", f"fillrect {x} {y} {x+pw} {y+ph}",
+      "selectbrush labelink", f'text {x+4} {y+2} "{title}" label')
 # ---- Row A: formats
 names=["1-BIT","24-BIT","4-BIT PAL","8-BIT PAL","4-BIT GREY","8-BIT GREY","16-BIT 555","16-BIT 565","32-BIT","48-BIT"]
 def raw(t,h):
@@ -232,5 +187,24 @@ for row in range(3):
 for row,tol in enumerate([0,24,64]):
     yy=y+20+row*32
     w(f"createhatchbrush tol{row} 3 #c0392b #f9e79f", f"selectbrush tol{row}", f"floodfill 725 {yy+10} {tol}")
+# ---- Row G: text
+y=886
+w("# ======== text: shaped and anti-aliased in six pixel formats, painted with a hatch brush;",
+  "# a shield protects the blue band, a texture shades the second line",
+  'font big "DejaVu Sans:bold" 32', 'font serif "DejaVu Serif:bold" 19', 'font sans "DejaVu Sans" 15',
+  "context shade", "createimage 5 8 8", "clear 255", "createhatchbrush shadeh 3 110 255", "selectbrush shadeh",
+  "fillrect", "context main")
+for i,t in enumerate([0,2,5,7,1,9]):
+    x=8+i*(153+5)
+    panel(x,y,153,118,"TEXT "+names[t])
+    c=lambda h: raw(t,h)
+    w("context tx", f"createimage {t} 145 92", f"clear {c('#ffffff')}",
+      f"createsolidbrush txband{t} {c('#bcd7f0')}", f"selectbrush txband{t}", "fillrect 0 24 145 38",
+      f"addcondition txsh{t} tolerance #bcd7f0 56", f"selectshield txsh{t}",
+      f"createhatchbrush txh{t} 4 {c('#e74c3c')} {c('#1f4e79')}", f"selectbrush txh{t}",
+      'text 4 2 "Kel AV" big', f"createtexture txtx{t} shade", f"selecttexture txtx{t}",
+      'text 5 44 "draws text" serif', "selecttexture none", 'text 5 70 "fi ΑΩ" sans', 'text 84 70 "שלום" sans',
+      "selectshield none",
+      "context txwide", "createimage 1 145 92", "convertimage tx", "context main", f"copyrect txwide {x+4} {y+18}")
 w("", "savedibimage gallery.png")
 sys.stdout.write("\n".join(out)+"\n")

@@ -9,16 +9,21 @@ KernelTable Build(KernelLevel level) {
   FillMixKernelsPortable(&table);
   FillCoverageKernelsPortable(&table);
   FillGreyKernelsPortable(&table);
+  FillMergeKernelsPortable(&table);
+  FillStreamKernelsPortable(&table);
 #if KD_KERNELS_X86
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
     FillCoverageKernelsSse2(&table);
     FillGreyKernelsSse2(&table);
+    FillMergeKernelsSse2(&table);
+    FillStreamKernelsSse2(&table);
   }
   if (level >= KernelLevel::kAvx2) {
     FillMixKernelsAvx2(&table);
     FillCoverageKernelsAvx2(&table);
     FillGreyKernelsAvx2(&table);
+    FillMergeKernelsAvx2(&table);
   }
 #else
   (void)level;

@@ -28,6 +28,16 @@ using MixLineFn = void (*)(BYTE* dst, const BYTE* colour, const BYTE* target, co
 using CoverageLineFn = void (*)(BYTE* cov, const BYTE* grey, size_t n);
 // Converts n pixels of src into dst.
 using ConvertLineFn = void (*)(BYTE* dst, const BYTE* src, size_t n);
+// Merges a line of pixels S (in place, `out`) over a background line B under an 8-bit mask m
+// per pixel: m = 0 takes B, m = 255 keeps S (masked_merge_p.h has the formulas).
+using MergeLineFn = void (*)(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
+// The same merge with the roles of the lines turned: the background B in place (`dst`) takes
+// the source S over it, giving the bytes the merge above gives.
+using MergeOverLineFn = void (*)(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+// Copies bytes into memory that will not be read again soon; the stores may bypass the
+// caches. StreamFenceFn orders them before what follows: call it once after the copies.
+using StreamCopyFn = void (*)(BYTE* dst, const BYTE* src, size_t bytes);
+using StreamFenceFn = void (*)();
 
 struct KernelTable {
   MixLineFn mixLine8;     // one 8-bit channel (grey)
@@ -44,6 +54,20 @@ struct KernelTable {
   CoverageLineFn filterLineBits;  // cov = 255 where the bit is set
   ConvertLineFn greyLine24;  // blue, green, red bytes to grey: (77 R + 150 G + 29 B) >> 8
   ConvertLineFn greyLine32;  // blue, green, red, extra bytes to grey, the same way
+  // The packed paths of grey and 24-bit merges, taken only where the processor probe's
+  // packed-integer flag allows (else the portable kernel runs).
+  MergeLineFn mergeEight8;
+  MergeLineFn mergeEight24;
+  MergeLineFn mergeLine32;  // 32-bit pixels: B whole at 0, else a zero fourth byte below 255
+  MergeLineFn mergeLine16;  // 16-bit pixels, fields of bits 0-4, 5-10, 11-15
+  MergeLineFn mergeLine48;  // three 16-bit channels
+  MergeOverLineFn mergeOverEight8;  // the same five, B in place
+  MergeOverLineFn mergeOverEight24;
+  MergeOverLineFn mergeOverLine32;
+  MergeOverLineFn mergeOverLine16;
+  MergeOverLineFn mergeOverLine48;
+  StreamCopyFn streamCopy;
+  StreamFenceFn streamFence;
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
@@ -58,13 +82,18 @@ KernelLevel BestKernelLevel();
 void FillMixKernelsPortable(KernelTable* table);
 void FillCoverageKernelsPortable(KernelTable* table);
 void FillGreyKernelsPortable(KernelTable* table);
+void FillMergeKernelsPortable(KernelTable* table);
+void FillStreamKernelsPortable(KernelTable* table);
 #if KD_KERNELS_X86
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
 void FillGreyKernelsSse2(KernelTable* table);
+void FillMergeKernelsSse2(KernelTable* table);
+void FillStreamKernelsSse2(KernelTable* table);
 void FillMixKernelsAvx2(KernelTable* table);
 void FillCoverageKernelsAvx2(KernelTable* table);
 void FillGreyKernelsAvx2(KernelTable* table);
+void FillMergeKernelsAvx2(KernelTable* table);
 #endif
 
 namespace test {

@@ -1,59 +1,11 @@
-// Masked merges, one pixel at a time (the reference), with the packed path for 24-bit and
-// grey pixels under an 8-bit mask where the build has it.
+// Masked merges, one pixel at a time: the portable reference of the blending kernels, and the
+// selections of palette, four-bit and one-bit pixels.
 #include "keldraw/kernels/masked_merge_p.h"
-#include "keldraw/kernels/pixel_math_p.h"
 
 #include <cstring>
 
 namespace kd {
 namespace {
-
-void BlendBytes(BYTE* out, const BYTE* background, const BYTE* mask, size_t n, size_t bytes) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t m = mask[i];
-    for (size_t k = 0; k < bytes; ++k) {
-      BYTE& s = out[bytes * i + k];
-      s = BYTE(BlendChannel(s, background[bytes * i + k], m));
-    }
-  }
-}
-
-// 32-bit pixels: B whole at m = 0, S as it is at 255, else three blended bytes and a zero.
-void Blend32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    BYTE* s = out + 4 * i;
-    const BYTE* b = background + 4 * i;
-    const uint32_t m = mask[i];
-    if (m == 0) {
-      std::memcpy(s, b, 4);
-    } else if (m != 255) {
-      for (int k = 0; k < 3; ++k) s[k] = BYTE(BlendChannel(s[k], b[k], m));
-      s[3] = 0;
-    }
-  }
-}
-
-// 16-bit pixels as three fields, bits 0-4, 5-10 and 11-15, for both 16-bit types.
-void Blend16(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t s = Load16(out + 2 * i), b = Load16(background + 2 * i), m = mask[i];
-    const uint32_t lo = BlendChannel(s & 0x1F, b & 0x1F, m);
-    const uint32_t mid = BlendChannel((s >> 5) & 0x3F, (b >> 5) & 0x3F, m);
-    const uint32_t hi = BlendChannel(s >> 11, b >> 11, m);
-    Store16(out + 2 * i, lo | (mid << 5) | (hi << 11));
-  }
-}
-
-// 48-bit pixels: three 16-bit channels, divided by 255 as integers.
-void Blend48(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    const uint32_t m = mask[i];
-    for (size_t k = 0; k < 6; k += 2) {
-      BYTE* s = out + 6 * i + k;
-      Store16(s, (Load16(s) * m + Load16(background + 6 * i + k) * (255 - m)) / 255);
-    }
-  }
-}
 
 // Whole pixels of `bytes` bytes: B where keepSource(i) is false.
 template <typename Keep>
@@ -83,70 +35,152 @@ void SelectBits(BYTE* out, const BYTE* background, size_t n, Keep keepSource) {
   }
 }
 
-size_t PixelBytes(int32_t type) {
-  switch (type) {
-    case 9: return 6;
-    case 8: return 4;
-    case 1: return 3;
-    case 6:
-    case 7: return 2;
-    default: return 1;  // 3 and 5
+struct Opaque {
+  const BYTE* mask;
+  bool operator()(size_t i) const { return mask[i] > 128; }
+};
+
+struct BitSet {
+  const BYTE* bits;
+  bool operator()(size_t i) const { return (bits[i / 8] >> (7 - (i & 7))) & 1; }
+};
+
+}  // namespace
+
+namespace portable {
+namespace {
+
+// The blending merges over lines S and B, the result stored into `into` (S's line or B's):
+// pixel(into, s, b, m) for every pixel whose mask byte is not 255 when `into` is S, not 0
+// when it is B (those pixels keep what they hold).
+template <size_t kBytes, bool kIntoSource, class Pixel>
+void MergePixels(BYTE* into, const BYTE* other, const BYTE* mask, size_t n, Pixel pixel) {
+  const uint32_t unchanged = kIntoSource ? 255 : 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t m = mask[i];
+    if (m == unchanged) continue;
+    BYTE* d = into + kBytes * i;
+    const BYTE* o = other + kBytes * i;
+    if (kIntoSource) {
+      pixel(d, d, o, m);
+    } else {
+      pixel(d, o, d, m);
+    }
   }
+}
+
+// One pixel of each kind into d from s and b (d is one of them).
+template <size_t kBytes>
+void BlendBytesPixel(BYTE* d, const BYTE* s, const BYTE* b, uint32_t m) {
+  for (size_t k = 0; k < kBytes; ++k) d[k] = BYTE(BlendChannel(s[k], b[k], m));
+}
+
+// 32 bits: B whole at m = 0, S at 255, else three blended bytes and a zero.
+void Blend32Pixel(BYTE* d, const BYTE* s, const BYTE* b, uint32_t m) {
+  if (m == 0 || m == 255) {
+    std::memmove(d, m == 0 ? b : s, 4);
+    return;
+  }
+  for (int k = 0; k < 3; ++k) d[k] = BYTE(BlendChannel(s[k], b[k], m));
+  d[3] = 0;
+}
+
+// 16 bits as three fields, bits 0-4, 5-10 and 11-15, for both 16-bit types.
+void Blend16Pixel(BYTE* d, const BYTE* s, const BYTE* b, uint32_t m) {
+  const uint32_t sv = Load16(s), bv = Load16(b);
+  const uint32_t lo = BlendChannel(sv & 0x1F, bv & 0x1F, m);
+  const uint32_t mid = BlendChannel((sv >> 5) & 0x3F, (bv >> 5) & 0x3F, m);
+  const uint32_t hi = BlendChannel(sv >> 11, bv >> 11, m);
+  Store16(d, lo | (mid << 5) | (hi << 11));
+}
+
+// 48 bits: three 16-bit channels; the sums reach 65535 * 255, beyond Div255's range, so a
+// plain division.
+void Blend48Pixel(BYTE* d, const BYTE* s, const BYTE* b, uint32_t m) {
+  for (size_t k = 0; k < 6; k += 2)
+    Store16(d + k, (Load16(s + k) * m + Load16(b + k) * (255 - m)) / 255);
 }
 
 }  // namespace
 
-bool MergeUnderByteMask(int32_t type, BYTE* out, const BYTE* background, const BYTE* mask,
-                        size_t n, bool eightPixels) {
-  const auto opaque = [mask](size_t i) { return mask[i] > 128; };
-  switch (type) {
-    case 1:
-    case 5: {
-      const size_t bytes = type == 1 ? 3 : 1;
-      size_t done = 0;
-#if KD_KERNELS_X86
-      if (eightPixels) done = BlendEightPixelsSse2(out, background, mask, n, bytes);
-#else
-      (void)eightPixels;
-#endif
-      BlendBytes(out + bytes * done, background + bytes * done, mask + done, n - done, bytes);
-      return true;
-    }
-    case 8: Blend32(out, background, mask, n); return true;
-    case 6:
-    case 7: Blend16(out, background, mask, n); return true;
-    case 9: Blend48(out, background, mask, n); return true;
-    case 3: SelectPixels(out, background, n, 1, opaque); return true;
-    case 2:
-    case 4: SelectNibbles(out, background, n, opaque); return true;
-    case 0: SelectBits(out, background, n, opaque); return true;
-    default: return false;
+void MergeLine8(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
+  MergePixels<1, true>(out, background, mask, n, BlendBytesPixel<1>);
+}
+void MergeLine24(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
+  MergePixels<3, true>(out, background, mask, n, BlendBytesPixel<3>);
+}
+void MergeLine32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
+  MergePixels<4, true>(out, background, mask, n, Blend32Pixel);
+}
+void MergeLine16(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
+  MergePixels<2, true>(out, background, mask, n, Blend16Pixel);
+}
+void MergeLine48(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
+  MergePixels<6, true>(out, background, mask, n, Blend48Pixel);
+}
+
+void MergeOverLine8(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<1, false>(dst, source, mask, n, BlendBytesPixel<1>);
+}
+void MergeOverLine24(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<3, false>(dst, source, mask, n, BlendBytesPixel<3>);
+}
+void MergeOverLine32(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<4, false>(dst, source, mask, n, Blend32Pixel);
+}
+void MergeOverLine16(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<2, false>(dst, source, mask, n, Blend16Pixel);
+}
+void MergeOverLine48(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<6, false>(dst, source, mask, n, Blend48Pixel);
+}
+
+}  // namespace portable
+
+void PickPixelsByMask(BYTE* out, const BYTE* background, const BYTE* mask, size_t n,
+                      size_t bytes) {
+  SelectPixels(out, background, n, bytes, Opaque{mask});
+}
+
+void PickNibblesByMask(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
+  SelectNibbles(out, background, n, Opaque{mask});
+}
+
+void PickBitsByMask(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
+  SelectBits(out, background, n, Opaque{mask});
+}
+
+void KeepPixelsByBits(BYTE* out, const BYTE* background, const BYTE* bits, size_t n,
+                      size_t bytes) {
+  SelectPixels(out, background, n, bytes, BitSet{bits});
+}
+
+void KeepNibblesByBits(BYTE* out, const BYTE* background, const BYTE* bits, size_t n) {
+  SelectNibbles(out, background, n, BitSet{bits});
+}
+
+void KeepBitsByBits(BYTE* out, const BYTE* background, const BYTE* bits, size_t n) {
+  const size_t whole = n / 8;
+  for (size_t i = 0; i < whole; ++i) {
+    out[i] = BYTE((out[i] & bits[i]) | (background[i] & ~bits[i]));
+  }
+  if (const size_t k = n % 8) {
+    const BYTE m = BYTE(bits[whole] & (0xFF00 >> k));
+    out[whole] = BYTE((out[whole] & m) | (background[whole] & ~m));
   }
 }
 
-bool MergeUnderBitMask(int32_t type, BYTE* out, const BYTE* background, const BYTE* bits,
-                       size_t n) {
-  const auto set = [bits](size_t i) { return (bits[i / 8] >> (7 - (i & 7))) & 1; };
-  switch (type) {
-    case 0: {
-      // A byte at a time; the last byte's bits behind the span come from B.
-      const size_t whole = n / 8;
-      for (size_t i = 0; i < whole; ++i) {
-        out[i] = BYTE((out[i] & bits[i]) | (background[i] & ~bits[i]));
-      }
-      if (const size_t k = n % 8) {
-        const BYTE m = BYTE(bits[whole] & (0xFF00 >> k));
-        out[whole] = BYTE((out[whole] & m) | (background[whole] & ~m));
-      }
-      return true;
-    }
-    case 2:
-    case 4: SelectNibbles(out, background, n, set); return true;
-    case 1: case 3: case 5: case 6: case 7: case 8: case 9:
-      SelectPixels(out, background, n, PixelBytes(type), set);
-      return true;
-    default: return false;
-  }
+void FillMergeKernelsPortable(KernelTable* table) {
+  table->mergeEight8 = portable::MergeLine8;
+  table->mergeEight24 = portable::MergeLine24;
+  table->mergeLine32 = portable::MergeLine32;
+  table->mergeLine16 = portable::MergeLine16;
+  table->mergeLine48 = portable::MergeLine48;
+  table->mergeOverEight8 = portable::MergeOverLine8;
+  table->mergeOverEight24 = portable::MergeOverLine24;
+  table->mergeOverLine32 = portable::MergeOverLine32;
+  table->mergeOverLine16 = portable::MergeOverLine16;
+  table->mergeOverLine48 = portable::MergeOverLine48;
 }
 
 }  // namespace kd

@@ -1,57 +1,86 @@
-// The eight-pixel path of the masked merge: eight pixels of one grey byte or three colour
-// bytes at a time, in 16-bit lanes, by the same formula as BlendChannel.
-#include <emmintrin.h>
-
-#include <cstring>
-
+// Masked merges, SSE2: the line mixing walker of line_blocks_sse2_p.h with the truncating
+// blend. The blend (S m + B (255 - m)) / 255 is the mix formula with B as the colour, S as
+// the target and no rounding term, so runs of mask 0 copy B, runs of 255 leave S, and the
+// tail is merged in a padded block: no pixel goes one at a time. Merged over B in place
+// (kOver), the roles turn: S is the colour, B the target, and the mask inverted is the
+// coverage, so that runs of 0 leave B and runs of 255 copy S.
+#include "keldraw/kernels/line_blocks_sse2_p.h"
 #include "keldraw/kernels/masked_merge_p.h"
 
 namespace kd {
 namespace {
 
-// Eight channel bytes of S and B under eight mask bytes, blended.
-inline void BlendEight(BYTE* out, const BYTE* background, const BYTE* mask) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i s, b, m;
-  int64_t v;
-  std::memcpy(&v, out, 8);
-  s = _mm_unpacklo_epi8(_mm_cvtsi64_si128(v), zero);
-  std::memcpy(&v, background, 8);
-  b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(v), zero);
-  std::memcpy(&v, mask, 8);
-  m = _mm_unpacklo_epi8(_mm_cvtsi64_si128(v), zero);
-  // t = s m + b (255 - m) <= 65025 fits an unsigned 16-bit lane, and so does
-  // t + (t >> 8) + 1 <= 65280.
-  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), m);
-  __m128i t = _mm_add_epi16(_mm_mullo_epi16(s, m), _mm_mullo_epi16(b, inverse));
-  t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), _mm_set1_epi16(1));
-  t = _mm_srli_epi16(t, 8);
-  const int64_t result = _mm_cvtsi128_si64(_mm_packus_epi16(t, zero));
-  std::memcpy(out, &result, 8);
+using sse2::Load;
+using sse2::MixBlock;
+using sse2::MixByBlocks;
+using sse2::MixBytes;
+using sse2::Store;
+
+// Never called: every tail goes through a padded block.
+void NoTail(BYTE*, const BYTE*, const BYTE*, const BYTE*, size_t) {}
+
+// Where m (spread to the pixel's four bytes) is neither 0 nor 255, the fourth byte becomes 0.
+inline __m128i ClearExtraByte(__m128i pixels, __m128i e) {
+  const __m128i ends = _mm_or_si128(_mm_cmpeq_epi8(e, _mm_setzero_si128()),
+                                    _mm_cmpeq_epi8(e, _mm_set1_epi8(-1)));
+  const __m128i clear = _mm_andnot_si128(ends, _mm_set1_epi32(int32_t(0xFF000000u)));
+  return _mm_andnot_si128(clear, pixels);
+}
+
+template <bool kOver>
+void MergeLine8(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<1, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+    MixBlock<1, 0>(d, c, t, &m);
+  }, NoTail);
+}
+
+template <bool kOver>
+void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<3, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+    __m128i e[3];
+    sse2::Spread24(m, e);
+    MixBlock<3, 0>(d, c, t, e);
+  }, NoTail);
+}
+
+template <bool kOver>
+void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<4, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+    const __m128i pairsLo = _mm_unpacklo_epi8(m, m);
+    const __m128i pairsHi = _mm_unpackhi_epi8(m, m);
+    const __m128i e[4] = {_mm_unpacklo_epi16(pairsLo, pairsLo), _mm_unpackhi_epi16(pairsLo, pairsLo),
+                          _mm_unpacklo_epi16(pairsHi, pairsHi), _mm_unpackhi_epi16(pairsHi, pairsHi)};
+    for (size_t k = 0; k < 4; ++k) {
+      const __m128i r = MixBytes<0>(Load(c + 16 * k), Load(t + 16 * k), e[k], Load(d + 16 * k));
+      Store(d + 16 * k, ClearExtraByte(r, e[k]));
+    }
+  }, NoTail);
+}
+
+// Both 16-bit types merge as fields of 5, 6 and 5 bits.
+template <bool kOver>
+void MergeLine16(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
+  MixByBlocks<2, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i halves[2] = {_mm_unpacklo_epi8(m, zero), _mm_unpackhi_epi8(m, zero)};
+    for (size_t k = 0; k < 2; ++k) {
+      const size_t at = 16 * k;
+      Store(d + at, sse2::MixPixels16<6, 0>(Load(c + at), Load(t + at), halves[k], Load(d + at)));
+    }
+  }, NoTail);
 }
 
 }  // namespace
 
-size_t BlendEightPixelsSse2(BYTE* out, const BYTE* background, const BYTE* mask, size_t n,
-                            size_t bytesPerPixel) {
-  size_t done = 0;
-  if (bytesPerPixel == 1) {
-    for (; done + 8 <= n; done += 8) BlendEight(out + done, background + done, mask + done);
-  } else if (bytesPerPixel == 3) {
-    BYTE wide[24];
-    for (; done + 8 <= n; done += 8) {
-      // Each mask byte widened to the three bytes of its pixel.
-      for (size_t i = 0; i < 8; ++i) {
-        wide[3 * i] = wide[3 * i + 1] = wide[3 * i + 2] = mask[done + i];
-      }
-      BYTE* o = out + 3 * done;
-      const BYTE* b = background + 3 * done;
-      BlendEight(o, b, wide);
-      BlendEight(o + 8, b + 8, wide + 8);
-      BlendEight(o + 16, b + 16, wide + 16);
-    }
-  }
-  return done;
+void FillMergeKernelsSse2(KernelTable* table) {
+  table->mergeEight8 = MergeLine8<false>;
+  table->mergeEight24 = MergeLine24<false>;
+  table->mergeLine32 = MergeLine32<false>;
+  table->mergeLine16 = MergeLine16<false>;
+  table->mergeOverEight8 = MergeLine8<true>;
+  table->mergeOverEight24 = MergeLine24<true>;
+  table->mergeOverLine32 = MergeLine32<true>;
+  table->mergeOverLine16 = MergeLine16<true>;
 }
 
 }  // namespace kd

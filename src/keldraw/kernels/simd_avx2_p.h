@@ -16,13 +16,16 @@ inline __m256i Div255(__m256i x) {
 // comes from one multiply-add per pair of bytes: the weights (255 - m, m) are the unsigned
 // operand and the pixels, less 128, the signed one, so each pair gives
 // c * (255 - m) + t * m - 128 * 255, which lies within [-32640, 32385] and never saturates.
-// Adding 128 * 255 + 127 back in wrapping 16-bit arithmetic gives the exact sum of
-// MixChannel8, at most 65152, and Div255 rounds it the same way.
+// Adding 128 * 255 + kBias back in wrapping 16-bit arithmetic gives the exact sum, at most
+// 65025 + kBias, and Div255 divides it: kBias 127 rounds as MixChannel8 does, kBias 0
+// truncates as the masked merge's blend does.
+template <int kBias = 127>
 inline __m256i MixBytes(__m256i c, __m256i t, __m256i m, __m256i d) {
+  static_assert(kBias >= 0 && kBias <= 127, "the sum must stay within 16 bits");
   const __m256i bias = _mm256_set1_epi8(-128);
   const __m256i cs = _mm256_xor_si256(c, bias), ts = _mm256_xor_si256(t, bias);
   const __m256i w = _mm256_xor_si256(m, _mm256_set1_epi8(-1));  // 255 - m
-  const __m256i back = _mm256_set1_epi16(int16_t(128 * 255 + 127));
+  const __m256i back = _mm256_set1_epi16(int16_t(128 * 255 + kBias));
   const __m256i lo = Div255(_mm256_add_epi16(
       _mm256_maddubs_epi16(_mm256_unpacklo_epi8(w, m), _mm256_unpacklo_epi8(cs, ts)), back));
   const __m256i hi = Div255(_mm256_add_epi16(

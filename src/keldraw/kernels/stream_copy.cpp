@@ -1,22 +1,19 @@
-// Streaming copies: the SSE2 form where the build has it, else a plain copy.
-#include "keldraw/kernels/stream_copy_p.h"
-
+// Streaming copy, portable: a plain copy, nothing to order.
 #include <cstring>
 
+#include "keldraw/kernels/kernel_table_p.h"
+
 namespace kd {
+namespace {
 
-void StreamCopy(BYTE* dst, const BYTE* src, size_t bytes) {
-#if KD_KERNELS_X86
-  StreamCopySse2(dst, src, bytes);
-#else
-  std::memcpy(dst, src, bytes);
-#endif
-}
+void StreamCopy(BYTE* dst, const BYTE* src, size_t bytes) { std::memcpy(dst, src, bytes); }
+void StreamFence() {}
 
-void StreamFence() {
-#if KD_KERNELS_X86
-  StreamFenceSse2();
-#endif
+}  // namespace
+
+void FillStreamKernelsPortable(KernelTable* table) {
+  table->streamCopy = StreamCopy;
+  table->streamFence = StreamFence;
 }
 
 }  // namespace kd

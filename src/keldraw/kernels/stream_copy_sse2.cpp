@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
-#include "keldraw/kernels/stream_copy_p.h"
+#include "keldraw/kernels/kernel_table_p.h"
 
 namespace kd {
+namespace {
 
-void StreamCopySse2(BYTE* dst, const BYTE* src, size_t bytes) {
+void StreamCopy(BYTE* dst, const BYTE* src, size_t bytes) {
   size_t head = (16 - (reinterpret_cast<uintptr_t>(dst) & 15)) & 15;
   if (head > bytes) head = bytes;
   std::memcpy(dst, src, head);
@@ -21,6 +22,13 @@ void StreamCopySse2(BYTE* dst, const BYTE* src, size_t bytes) {
   std::memcpy(dst + i, src + i, bytes - i);
 }
 
-void StreamFenceSse2() { _mm_sfence(); }
+void StreamFence() { _mm_sfence(); }
+
+}  // namespace
+
+void FillStreamKernelsSse2(KernelTable* table) {
+  table->streamCopy = StreamCopy;
+  table->streamFence = StreamFence;
+}
 
 }  // namespace kd

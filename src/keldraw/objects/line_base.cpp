@@ -9,6 +9,7 @@
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
+#include "keldraw/raster/pen_line_spans_p.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PLineBaseObject, PGDIObject)
 
@@ -97,6 +98,8 @@ namespace {
 // A line of many steps that leaves a non-repeating image: the stamps of the context's own
 // primitive paint nothing there, so only the steps whose stamps can reach the image are taken.
 constexpr double kStepsWorthSkipping = 256.0;
+// Stamps of a line handed to the context together, so that it can paint them as spans.
+constexpr size_t kStampBatch = 1024;
 
 // Where the line's stamps fall: step k at distance t from the start.
 struct StampPath {
@@ -172,14 +175,27 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
     t = kd::AdvanceSteps(t, d, range.first);
     m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, range.first, kPhasePeriod);
   }
+  // The context's own stamps go in batches; a class that replaces the stamp sees each call.
+  const bool batched = StampsClipToImage(*owner);
+  POINT batch[kStampBatch];
+  size_t queued = 0;
   for (uint64_t k = range.first; k < range.end && t <= len; ++k) {
     if ((m_awStyleBit[m_nStylePhase / 256] & pattern) != 0) {
       const POINT p = path.At(t);
-      owner->DrawPixel(p.x, p.y);
+      if (!batched) {
+        owner->DrawPixel(p.x, p.y);
+      } else {
+        batch[queued++] = p;
+        if (queued == kStampBatch) {
+          kd::DrawLineStamps(*owner, batch, queued);
+          queued = 0;
+        }
+      }
     }
     m_nStylePhase = (m_nStylePhase + phaseStep) % kPhasePeriod;
     t += d;
   }
+  if (queued > 0) kd::DrawLineStamps(*owner, batch, queued);
   if (steps != UINT64_MAX) {
     m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, steps - std::min(steps, range.end),
                                    kPhasePeriod);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/kernels/masked_merge_p.h"
+#include "keldraw/image/merge_kernel_p.h"
 #include "keldraw/kernels/processor_probe_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
@@ -25,6 +25,42 @@ void ClipStart(int64_t* start, int64_t* partner, int64_t* extent) {
   *extent += *start;
   *start = 0;
 }
+
+// A row whose merge can go straight from the source's store into the target's: pixels of one
+// blending type on both sides, neither repeating nor the same context, the source under an
+// 8-bit mask and nothing selected in the target to filter the row. The merge over the
+// target's stored pixels gives the bytes that merging into a copy of the source's row and
+// storing it gives, and the same changed area.
+struct DirectMerge {
+  PKelDraw& target;
+  PKelDraw& source;
+  kd::RowStore& store;
+  BYTE* maskLine;  // room for the span's mask bytes
+
+  // False, with nothing done, when the row cannot go directly. Checked on every row: a
+  // progress callback may change the selections.
+  bool Row(LONG x0, LONG y, LONG s0, LONG s1, LONG sy) {
+    const PKel* mask = source.GetMask();
+    const int32_t type = target.GetImageType();
+    if (&source == &target || type != source.GetImageType() || source.IsEnableRepeat() ||
+        mask == nullptr || mask->GetBitCount() != 8 || kd::CoverageSteps::Of(target).Any())
+      return false;
+    const int64_t n = int64_t{s1} - s0 + 1, bytes = target.GetBitCount() / 8;
+    BYTE* const dst = store.Stored(x0, static_cast<LONG>(x0 + n - 1), y);
+    const BYTE* const row = source.GetRowBits(sy);
+    if (dst == nullptr || row == nullptr || s0 < 0 || s1 >= source.GetImageWidth()) return false;
+    // Pixels beyond a non-repeating mask are not read, and count as transparent.
+    if (!mask->IsEnableRepeat() &&
+        (s0 < 0 || s1 >= mask->GetImageWidth() || sy < 0 || sy >= mask->GetImageHeight()))
+      std::memset(maskLine, 0, static_cast<size_t>(n));
+    mask->GetHorLine(s0, s1, sy, maskLine);
+    if (!kd::MergeOverByteMask(type, dst, row + s0 * bytes, maskLine, static_cast<size_t>(n),
+                               kd::g_bPackedIntegers == 1))
+      return false;  // a palette type: nothing written
+    store.Changed(x0, static_cast<LONG>(x0 + n - 1), y);
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -101,11 +137,16 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
   const LONG x0 = static_cast<LONG>(tx), x1 = static_cast<LONG>(tx + w - 1);
   const LONG s0 = static_cast<LONG>(fx), s1 = static_cast<LONG>(fx + w - 1);
   kd::RowStore store(*this);
+  DirectMerge direct{*this, *source, store, lines.coverage};
   kd::Progress report(progress, lo, hi);
   report.Start(h);
   for (int64_t r = ty + h - 1; r >= ty; --r) {
     const LONG row = static_cast<LONG>(r);
     const LONG sourceRow = static_cast<LONG>(r + (fy - ty));
+    if (direct.Row(x0, row, s0, s1, sourceRow)) {
+      if (report.Advance()) return 0;
+      continue;
+    }
     const auto merge = [&](BYTE* target) -> const BYTE* {
       source->GetUnMaskHorLine(s0, s1, sourceRow, target, lines.colour);
       return lines.colour;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/kernels/stream_copy_p.h"
+#include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
@@ -122,10 +122,11 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
     const LONG row = static_cast<LONG>(y);
     if (m_poBrush != nullptr && stream && !kd::CoverageSteps::Of(*this).Any()) {
       const size_t bytes = static_cast<size_t>(bits / 8);
-      kd::StreamCopy(GetRowBits(row) + bytes * static_cast<size_t>(area.left),
-                     colour.Fill(m_poBrush, area.left, area.right - 1, row),
-                     bytes * static_cast<size_t>(w));
-      kd::StreamFence();
+      const kd::KernelTable& kernels = kd::Kernels();
+      kernels.streamCopy(GetRowBits(row) + bytes * static_cast<size_t>(area.left),
+                         colour.Fill(m_poBrush, area.left, area.right - 1, row),
+                         bytes * static_cast<size_t>(w));
+      kernels.streamFence();
       xInvalidate(RECT{area.left, row, area.right, row + 1});
     } else if (m_poBrush != nullptr) {
       PaintSpan(*this, store, m_poBrush, area.left, area.right - 1, row, static_cast<size_t>(w),

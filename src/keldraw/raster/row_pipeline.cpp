@@ -67,6 +67,8 @@ void RowStore::Mix(LONG x0, LONG x1, LONG y, const BYTE* colour, const BYTE* tar
   m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1});
 }
 
+void RowStore::Changed(LONG x0, LONG x1, LONG y) { m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1}); }
+
 void RowStore::Store(LONG x0, LONG x1, LONG y, const BYTE* colour) {
   BYTE* stored = InPlace(x0, x1, y);
   if (stored == nullptr) {

@@ -78,8 +78,12 @@ class RowStore {
   // Stores the colour line as it is: what the mix does under an all-zero coverage line.
   void Store(LONG x0, LONG x1, LONG y, const BYTE* colour);
 
+  // For a caller that writes stored pixels itself: the first stored pixel of x0..x1 of row y
+  // when the span is mixed in place, else null; then Changed records what it wrote.
+  BYTE* Stored(LONG x0, LONG x1, LONG y) const { return InPlace(x0, x1, y); }
+  void Changed(LONG x0, LONG x1, LONG y);
+
  private:
-  // The first stored pixel of x0..x1 of row y when the span is mixed in place, else null.
   BYTE* InPlace(LONG x0, LONG x1, LONG y) const;
 
   PKelDraw& m_dc;

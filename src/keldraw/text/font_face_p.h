@@ -45,10 +45,14 @@ struct Glyph {
 class GlyphCache {
  public:
   static constexpr size_t kMaxCacheBytes = size_t{8} << 20;
+  // What the glyphs of one text may hold at most, the cache included: a long text of many
+  // large glyphs is refused rather than rendered into any amount of memory.
+  static constexpr size_t kMaxTextGlyphBytes = size_t{64} << 20;
 
   // The glyph, rendered when it is not cached; null when FreeType cannot render it (the
   // text then skips it). An outline too large for the pixel size renders as nothing.
-  const Glyph* Find(FT_Face face, uint32_t index, int32_t pixelSize);
+  // Sets *full, with null returned, when rendering it would pass kMaxTextGlyphBytes.
+  const Glyph* Find(FT_Face face, uint32_t index, int32_t pixelSize, bool* full);
   // Empties the cache when it holds more than kMaxCacheBytes.
   void Trim();
 

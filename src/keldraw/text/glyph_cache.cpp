@@ -76,13 +76,17 @@ std::unique_ptr<Glyph> Render(FT_Face face, uint32_t index, int32_t pixelSize) {
 
 }  // namespace
 
-const Glyph* GlyphCache::Find(FT_Face face, uint32_t index, int32_t pixelSize) {
+const Glyph* GlyphCache::Find(FT_Face face, uint32_t index, int32_t pixelSize, bool* full) {
   if (index < m_aGlyphs.size() && m_aGlyphs[index] != nullptr) return m_aGlyphs[index].get();
   // Glyph indices are 16-bit in every font format FreeType reads.
   if (index >= static_cast<uint32_t>(face->num_glyphs) || index > 0xFFFF) return nullptr;
   try {
     std::unique_ptr<Glyph> glyph = Render(face, index, pixelSize);
     if (glyph == nullptr) return nullptr;
+    if (m_nBytes + glyph->coverage.size() + sizeof(Glyph) > kMaxTextGlyphBytes) {
+      *full = true;
+      return nullptr;
+    }
     if (index >= m_aGlyphs.size()) m_aGlyphs.resize(static_cast<size_t>(face->num_glyphs));
     m_nBytes += glyph->coverage.size() + sizeof(Glyph);
     m_aGlyphs[index] = std::move(glyph);

@@ -77,7 +77,9 @@ bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layou
       const int64_t originY = RoundPixels(penY + Clamp26(at.yOffset, size));
       penX += Clamp26(at.xAdvance, size);
       penY += Clamp26(at.yAdvance, size);
-      const Glyph* glyph = face->cache.Find(face->face, at.index, size);
+      bool full = false;
+      const Glyph* glyph = face->cache.Find(face->face, at.index, size, &full);
+      if (full) return false;
       if (glyph == nullptr || glyph->width == 0 || glyph->rows == 0) continue;
       const auto left = static_cast<int32_t>(originX + glyph->left);
       const auto top = static_cast<int32_t>(face->ascent - originY - glyph->top);

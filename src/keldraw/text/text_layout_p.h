@@ -30,8 +30,9 @@ struct TextLayout {
 
 // Shapes the UTF-8 text with the face's font (one run, its direction and script guessed
 // from the text) and renders its glyphs through the face's cache, whose glyphs then stay
-// until the next layout with the face. False when the text is
-// null with a length, longer than kKdMaxTextBytes, or memory runs out.
+// until the next layout with the face. False when the text is null with a length, longer
+// than kKdMaxTextBytes, needs more glyph memory than GlyphCache::kMaxTextGlyphBytes, or
+// memory runs out.
 bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layout);
 
 }  // namespace kdtext

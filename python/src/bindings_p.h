@@ -1,0 +1,215 @@
+// Shared pieces of the Python bindings: the Python-side state each bound object carries,
+// conversions of points, rectangles and point lists, and the call wrapper that runs a
+// library operation with a progress callback or without the interpreter lock.
+#pragma once
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "keldraw.h"
+
+namespace py = pybind11;
+
+namespace kdpy {
+
+// What Python needs to know about a library object besides the object itself. `views`
+// counts the numpy arrays that point into an image's pixels: while any exists the pixel
+// store must not be replaced. `busy` is set while an operation runs on the object without
+// the interpreter lock; every other call on it is refused meanwhile.
+struct PyState {
+  int32_t views = 0;
+  int32_t busy = 0;
+  virtual ~PyState() = default;
+};
+
+// The objects Python makes. A context also keeps a reference to each Python object selected
+// into it, so that the object lives while it is selected.
+class PyKel : public PKel, public PyState {};
+// A Python object held by a context, with the library object it stands for.
+struct Slot {
+  py::object object = py::none();
+  const void* pointer = nullptr;
+  void Hold(const py::object& o, const void* p) {
+    object = o;
+    pointer = p;
+  }
+  // The reference goes when the caller's copy goes (after the library let go of it).
+  py::object Release() {
+    py::object released = std::move(object);
+    object = py::none();
+    pointer = nullptr;
+    return released;
+  }
+  // The held object when the library still has it selected, else None.
+  py::object Get(const void* selected) const {
+    return selected != nullptr && selected == pointer ? object : py::none();
+  }
+};
+
+class PyKelDraw : public PKelDraw, public PyState {
+ public:
+  ~PyKelDraw() override;
+  Slot texture, shield, pen, brush, mask;
+};
+class PyPen : public PPen, public PyState {};
+class PyBrush : public PBrush, public PyState {};
+class PyTexture : public PTexture, public PyState {};
+class PyShield : public PShield, public PyState {};
+
+// The Python state of a bound object; every object Python can reach has one.
+PyState& StateOf(CObject& object);
+// Raises RuntimeError when an operation runs on the object in another thread.
+void CheckIdle(CObject& object);
+// Raises BufferError when arrays view the image (its pixel store may not be replaced), and
+// RuntimeError while it is busy.
+void CheckReplaceable(PKel& image);
+// Before an image's pixel store is replaced: whatever is selected into it (when it is a
+// context) is unselected, and it stops being the mask of any context. The library's objects
+// are sized for the image they were selected with.
+void DropSelections(PKel& image);
+
+// Marks objects busy for the length of a call without the interpreter lock. Null entries
+// are skipped; an object already busy raises RuntimeError before anything is marked.
+class BusyScope {
+ public:
+  explicit BusyScope(std::initializer_list<CObject*> objects);
+  ~BusyScope();
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  PyState* m_apState[10] = {};
+  int m_nCount = 0;
+};
+
+// The objects a drawing call on the context touches: the context, its selections, the
+// context the pen draws into, and up to two more (a source image, a pen lent for a stroke).
+BusyScope DrawingScope(PKelDraw& dc, CObject* extra = nullptr, CObject* more = nullptr);
+
+// Runs op(progress) where progress is the callback to hand to the library. With a Python
+// callable the interpreter lock is kept and the callable is called with (lo, hi, current);
+// a true result, an exception or Ctrl-C stops the operation, and the exception (or
+// KeyboardInterrupt) is raised after it. Without one the lock is released; an operation of
+// at least kInterruptiblePixels pixels (`pixels`, an estimate of its work) is stopped by
+// Ctrl-C, which then raises KeyboardInterrupt. A smaller one runs with no callback at all,
+// as C++ would call it: catching the signal would cost more than the operation, and Python
+// raises KeyboardInterrupt as soon as it returns.
+constexpr int64_t kInterruptiblePixels = int64_t{1} << 16;
+template <class Op>
+auto WithProgress(const py::object& callback, int64_t pixels, BusyScope busy, Op&& op);
+
+// Pixels of a rectangle (0 when empty) and of an image.
+int64_t AreaOf(const RECT& rect);
+int64_t AreaOf(const PKel& image);
+
+// Runs op() without the interpreter lock (operations that take no progress callback).
+template <class Op>
+auto Unlocked(BusyScope busy, Op&& op) {
+  (void)busy;
+  py::gil_scoped_release release;
+  return op();
+}
+
+// The machinery of WithProgress (calls.cpp).
+class ProgressCall {
+ public:
+  ProgressCall(const py::object& callback, int64_t pixels);
+  ~ProgressCall();
+  ProgressCall(const ProgressCall&) = delete;
+  ProgressCall& operator=(const ProgressCall&) = delete;
+  KdProgressProc proc() const;
+  bool unlocked() const { return m_bUnlocked; }
+  // Raises what stopped the operation, if anything did.
+  void Finish();
+
+ private:
+  bool m_bUnlocked;
+  bool m_bCatching;  // unlocked, with the signal handler in place
+  bool m_bFinished = false;
+  const py::object* m_poPrevious;
+};
+
+template <class Op>
+auto WithProgress(const py::object& callback, int64_t pixels, BusyScope busy, Op&& op) {
+  (void)busy;
+  ProgressCall call(callback, pixels);
+  using Result = decltype(op(KdProgressProc{}));
+  if constexpr (std::is_void_v<Result>) {
+    if (call.unlocked()) {
+      py::gil_scoped_release release;
+      op(call.proc());
+    } else {
+      op(call.proc());
+    }
+    call.Finish();
+  } else {
+    Result result;
+    if (call.unlocked()) {
+      py::gil_scoped_release release;
+      result = op(call.proc());
+    } else {
+      result = op(call.proc());
+    }
+    call.Finish();
+    return result;
+  }
+}
+
+// Point lists: a sequence of (x, y) pairs or an (n, 2) integer array.
+std::vector<POINT> PointsFrom(const py::handle& points);
+
+// Bytes a row part of `count` pixels needs at `bits` per pixel; ValueError beyond 2^31.
+size_t LineBytes(int64_t count, int32_t bits);
+// Pixels of x0..x1 (inclusive), 0 when x1 < x0.
+int64_t SpanPixels(LONG x0, LONG x1);
+// A writable C-contiguous uint8 buffer of at least `bytes` bytes from an array or bytearray;
+// ValueError for a shorter one, TypeError for a read-only one.
+BYTE* WritableBytes(const py::buffer& buffer, size_t bytes);
+const BYTE* ReadableBytes(const py::buffer& buffer, size_t bytes);
+
+bool ToBool(int32_t result);
+
+void BindImage(py::module_& m);
+void BindContext(py::module_& m);
+void BindObjects(py::module_& m);
+void BindSupport(py::module_& m);
+void BindScripts(py::module_& m);
+void BindFiles(py::module_& m);
+void BindText(py::module_& m);
+
+}  // namespace kdpy
+
+// Points and rectangles travel as tuples (any sequence of 2 or 4 integers is accepted).
+namespace pybind11::detail {
+template <>
+struct type_caster<POINT> {
+  PYBIND11_TYPE_CASTER(POINT, const_name("tuple[int, int]"));
+  bool load(handle src, bool convert);
+  static handle cast(const POINT& p, return_value_policy, handle) {
+    return py::make_tuple(p.x, p.y).release();
+  }
+};
+template <>
+struct type_caster<CPoint> : type_caster<POINT> {
+  PYBIND11_TYPE_CASTER(CPoint, const_name("tuple[int, int]"));
+  bool load(handle src, bool convert) {
+    type_caster<POINT> inner;
+    if (!inner.load(src, convert)) return false;
+    value = CPoint(static_cast<POINT&>(inner));
+    return true;
+  }
+  static handle cast(const CPoint& p, return_value_policy policy, handle parent) {
+    return type_caster<POINT>::cast(p, policy, parent);
+  }
+};
+template <>
+struct type_caster<RECT> {
+  PYBIND11_TYPE_CASTER(RECT, const_name("tuple[int, int, int, int]"));
+  bool load(handle src, bool convert);
+  static handle cast(const RECT& r, return_value_policy, handle) {
+    return py::make_tuple(r.left, r.top, r.right, r.bottom).release();
+  }
+};
+}  // namespace pybind11::detail

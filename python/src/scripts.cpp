@@ -1,0 +1,54 @@
+// Scripts of the host's language run by its interpreter.
+#include "bindings_p.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <sstream>
+
+#include "keldraw/interpreter.h"
+#include "keldraw/progress.h"
+#include "keldraw/script_error.h"
+
+namespace kdpy {
+namespace {
+
+// Runs a script with `directory` as the current directory, holding the interpreter lock
+// (the library's registry of contexts is one for the process). (status, error text).
+py::tuple RunScript(const std::string& text, const std::string& name,
+                    const std::string& directory) {
+  const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (home < 0) throw py::value_error("the current directory cannot be opened");
+  if (chdir(directory.c_str()) != 0) {
+    close(home);
+    throw py::value_error("cannot enter " + directory);
+  }
+  std::ostringstream err;
+  int status;
+  bool interrupted;
+  {
+    kdhost::InterruptGuard guard;
+    kdhost::ClearInterrupt();
+    kdhost::Interpreter interpreter{kdhost::HostOptions{}};
+    status = interpreter.Run(name, text, err);
+    interrupted = kdhost::InterruptRequested();
+    kdhost::ClearInterrupt();
+  }
+  const int back = fchdir(home);
+  close(home);
+  if (back != 0) throw std::runtime_error("cannot return to the current directory");
+  if (interrupted || status == kdhost::kExitInterrupted) {
+    PyErr_SetInterruptEx(SIGINT);
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+  }
+  return py::make_tuple(status, err.str());
+}
+
+}  // namespace
+
+void BindScripts(py::module_& m) {
+  m.def("_run_script", &RunScript, py::arg("text"), py::arg("name"), py::arg("directory"));
+}
+
+}  // namespace kdpy

@@ -1,0 +1,112 @@
+// Point containers, colour functions, rectangle helpers and the constants.
+#include "bindings_p.h"
+
+#include <pybind11/stl.h>
+
+
+namespace kdpy {
+
+void BindSupport(py::module_& m) {
+  py::class_<PPointArray>(m, "PPointArray", "An append-only sequence of points.")
+      .def(py::init([](const py::object& points) {
+             auto array = std::make_unique<PPointArray>();
+             if (!points.is_none()) {
+               for (const POINT& p : PointsFrom(points)) {
+                 if (!array->Add(p.x, p.y)) throw std::bad_alloc();
+               }
+             }
+             return array;
+           }),
+           py::arg("points") = py::none())
+      .def("Add", [](PPointArray& self, LONG x, LONG y) { return ToBool(self.Add(x, y)); })
+      .def("RemoveAll", &PPointArray::RemoveAll)
+      .def("GetCount", &PPointArray::GetCount)
+      .def("__len__", &PPointArray::GetCount)
+      .def("SetPosition", &PPointArray::SetPosition)
+      .def("GetNext",
+           [](PPointArray& self) -> py::object {
+             POINT p;
+             if (!self.GetNext(&p)) return py::none();
+             return py::make_tuple(p.x, p.y);
+           })
+      .def("Sort", [](PPointArray& self) { return ToBool(self.Sort()); })
+      .def("to_array",
+           [](PPointArray& self) {
+             const DWORD n = self.GetCount();
+             py::array_t<int32_t> out({static_cast<py::ssize_t>(n), py::ssize_t{2}});
+             auto v = out.mutable_unchecked<2>();
+             self.SetPosition(0);
+             POINT p;
+             for (DWORD i = 0; i < n && self.GetNext(&p); ++i) {
+               v(i, 0) = p.x;
+               v(i, 1) = p.y;
+             }
+             self.SetPosition(0);
+             return out;
+           },
+           "The points as an (n, 2) array; the read position goes back to the start.");
+
+  py::class_<PPointStack>(m, "PPointStack", "A last-in, first-out stack of points.")
+      .def(py::init<>())
+      .def("Push", [](PPointStack& self, LONG x, LONG y) { return ToBool(self.Push(x, y)); })
+      .def("Pop", [](PPointStack& self) -> py::object {
+        POINT p;
+        if (!self.Pop(&p)) return py::none();
+        return py::make_tuple(p.x, p.y);
+      });
+
+  // ---- colours and rectangles
+  m.def("RGB", [](BYTE r, BYTE g, BYTE b) { return RGB(r, g, b); }, py::arg("r"), py::arg("g"),
+        py::arg("b"));
+  m.def("GetRValue", [](COLORREF c) { return GetRValue(c); });
+  m.def("GetGValue", [](COLORREF c) { return GetGValue(c); });
+  m.def("GetBValue", [](COLORREF c) { return GetBValue(c); });
+  m.def("IsRectEmpty", [](RECT r) { return ToBool(IsRectEmpty(&r)); });
+  m.def("IntersectRect", [](RECT a, RECT b) -> std::optional<RECT> {
+    RECT out;
+    if (!IntersectRect(&out, &a, &b)) return std::nullopt;
+    return out;
+  }, "The intersection of two rectangles, or None when it is empty.");
+  m.def("UnionRect", [](RECT a, RECT b) {
+    RECT out;
+    UnionRect(&out, &a, &b);
+    return out;
+  }, "The smallest rectangle holding both; an empty one is ignored.");
+  m.def("KdGetVersion", &KdGetVersion);
+
+  // ---- constants
+  const std::pair<const char*, int64_t> constants[] = {
+      {"KD_TYPE_MONO", KD_TYPE_MONO},
+      {"KD_TYPE_RGB24", KD_TYPE_RGB24},
+      {"KD_TYPE_PAL4", KD_TYPE_PAL4},
+      {"KD_TYPE_PAL8", KD_TYPE_PAL8},
+      {"KD_TYPE_GRAY4", KD_TYPE_GRAY4},
+      {"KD_TYPE_GRAY8", KD_TYPE_GRAY8},
+      {"KD_TYPE_RGB555", KD_TYPE_RGB555},
+      {"KD_TYPE_RGB565", KD_TYPE_RGB565},
+      {"KD_TYPE_RGB32", KD_TYPE_RGB32},
+      {"KD_TYPE_RGB48", KD_TYPE_RGB48},
+      {"KD_TYPE_COUNT", KD_TYPE_COUNT},
+      {"KD_CREATE_TOPDOWN", KD_CREATE_TOPDOWN},
+      {"KD_MAX_IMAGE_SIDE", KD_MAX_IMAGE_SIDE},
+      {"KD_MAX_IMAGE_BYTES", KD_MAX_IMAGE_BYTES},
+      {"KD_BRUSH_SOLID", KD_BRUSH_SOLID},
+      {"KD_BRUSH_PATTERN", KD_BRUSH_PATTERN},
+      {"KD_PEN_CIRCLE", KD_PEN_CIRCLE},
+      {"KD_PEN_SQUARE", KD_PEN_SQUARE},
+      {"KD_PEN_ELLIPSE_135", KD_PEN_ELLIPSE_135},
+      {"KD_PEN_ELLIPSE_45", KD_PEN_ELLIPSE_45},
+      {"KD_PEN_ELLIPSE_0", KD_PEN_ELLIPSE_0},
+      {"KD_PEN_ELLIPSE_90", KD_PEN_ELLIPSE_90},
+      {"KD_PEN_LIBRARY", KD_PEN_LIBRARY},
+      {"KD_PEN_IMAGE", KD_PEN_IMAGE},
+      {"KD_SHIELD_NONE", KD_SHIELD_NONE},
+      {"KD_SHIELD_COLOR", KD_SHIELD_COLOR},
+      {"KD_SHIELD_TOLERANCE", KD_SHIELD_TOLERANCE},
+      {"KD_SHIELD_HUE", KD_SHIELD_HUE},
+      {"KD_SHIELD_LIGHTNESS", KD_SHIELD_LIGHTNESS},
+  };
+  for (const auto& [name, value] : constants) m.attr(name) = value;
+}
+
+}  // namespace kdpy

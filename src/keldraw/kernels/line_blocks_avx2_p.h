@@ -1,0 +1,120 @@
+// The block walker of the AVX2 line kernels, for *_avx2.cpp files only: lines go thirty-two
+// pixels a block, runs of blocks whose coverage is all 0 or all 255 found a vector at a time.
+#pragma once
+
+#include <cstring>
+
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/simd_avx2_p.h"
+
+namespace kd {
+namespace avx2 {
+
+// 0: mixed coverage, 1: all 0, 2: all 255.
+inline int BlockKind(__m256i m) {
+  if (_mm256_testz_si256(m, m)) return 1;
+  if (_mm256_testc_si256(m, _mm256_set1_epi8(-1))) return 2;
+  return 0;
+}
+
+// The end of the run of whole blocks of one kind (1 or 2) that starts at `from`, tested four
+// blocks at a time while they last.
+inline size_t RunEnd(const BYTE* cov, size_t from, size_t n, int kind) {
+  const __m256i ones = _mm256_set1_epi8(-1);
+  const auto uniform = [&](__m256i v) {
+    return kind == 1 ? _mm256_testz_si256(v, v) != 0 : _mm256_testc_si256(v, ones) != 0;
+  };
+  size_t end = from;
+  for (; end + 128 <= n; end += 128) {
+    const __m256i a = Load(cov + end), b = Load(cov + end + 32);
+    const __m256i c = Load(cov + end + 64), d = Load(cov + end + 96);
+    const __m256i merged = kind == 1 ? _mm256_or_si256(_mm256_or_si256(a, b), _mm256_or_si256(c, d))
+                                     : _mm256_and_si256(_mm256_and_si256(a, b), _mm256_and_si256(c, d));
+    if (!uniform(merged)) break;
+  }
+  while (end + 32 <= n && uniform(Load(cov + end))) end += 32;
+  return end;
+}
+
+// Copies bytes >= 32 between lines that do not overlap, a vector at a time; the last vector
+// ends at the last byte (it may cover bytes copied already). Runs are short and many, so this
+// beats a call to memmove.
+inline void CopyRun(BYTE* dst, const BYTE* src, size_t bytes) {
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) Store(dst + i, Load(src + i));
+  if (i < bytes) Store(dst + bytes - 32, Load(src + bytes - 32));
+}
+
+// Mixes kVectors vectors of bytes with spread coverage e, MixBytes<kBias> on each.
+template <size_t kVectors, int kBias = 127>
+inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __m256i* e) {
+  for (size_t k = 0; k < kVectors; ++k)
+    Store(dst + 32 * k,
+          MixBytes<kBias>(Load(colour + 32 * k), Load(target + 32 * k), e[k], Load(dst + 32 * k)));
+}
+
+// Shuffle masks that spread coverage to the bytes of pixels of kBytes bytes: byte j of
+// 16-byte chunk q belongs to pixel (16 q + j) / kBytes, taken from a 16-byte coverage vector
+// holding pixels 16 (pixel / 16) onwards.
+template <size_t kBytes, size_t kChunks>
+struct SpreadMasks {
+  alignas(32) int8_t bytes[kChunks][16];
+  constexpr SpreadMasks() : bytes() {
+    for (size_t q = 0; q < kChunks; ++q)
+      for (size_t j = 0; j < 16; ++j) bytes[q][j] = int8_t(((16 * q + j) / kBytes) % 16);
+  }
+  __m256i Pair(size_t q) const { return Load(bytes[q]); }  // chunks q and q + 1
+};
+
+inline constexpr SpreadMasks<3, 6> kSpread24{};
+inline constexpr SpreadMasks<4, 8> kSpread32{};
+
+// Tails of at least this many pixels are mixed as one padded block; shorter ones pixel by
+// pixel. Short rows are common: every row of a pen stamp is one.
+constexpr size_t kMixPaddedTail = 12;
+
+// Walks the line in blocks of thirty-two pixels (dst may be the target line, and overlaps no
+// other line): a run of blocks with coverage all 0 is one copy of the colour, a run all 255
+// is skipped, any other block goes to mixBlock(d, c, t, m) (d, c, t the block's pixels in the
+// destination, colour and target lines). A tail of fewer
+// than thirty-two pixels is copied into a block on the stack, padded with coverage 255 (which
+// leaves the padding as it is), mixed there and copied back: the lines are never read or
+// written beyond their n pixels. Tails shorter than kPaddedTail go to tail(d, c, t, m, count)
+// instead; with kPaddedTail 1 no pixel is mixed outside the vector blocks. kInvert takes
+// 255 - cov as the coverage (the walker reads cov as it is; the blocks see it inverted).
+template <size_t kBytes, size_t kPaddedTail, bool kInvert = false, class MixBlockFn, class TailFn>
+inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
+                        size_t n, MixBlockFn mixBlock, TailFn tail) {
+  const __m256i flip = _mm256_set1_epi8(kInvert ? -1 : 0);
+  size_t i = 0;
+  while (i + 32 <= n) {
+    const __m256i m = _mm256_xor_si256(Load(cov + i), flip);
+    const int kind = BlockKind(m);
+    if (kind == 0) {
+      mixBlock(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, m);
+      i += 32;
+      continue;
+    }
+    const size_t end = RunEnd(cov, i + 32, n, kInvert ? 3 - kind : kind);
+    if (kind == 1) CopyRun(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
+    i = end;
+  }
+  const size_t rest = n - i;
+  if (rest == 0) return;
+  if (rest < kPaddedTail) {
+    tail(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, cov + i, rest);
+    return;
+  }
+  alignas(32) BYTE d[32 * kBytes], c[32 * kBytes], t[32 * kBytes], m[32];
+  const size_t bytes = rest * kBytes;
+  std::memcpy(d, dst + i * kBytes, bytes);
+  std::memcpy(c, colour + i * kBytes, bytes);
+  std::memcpy(t, target + i * kBytes, bytes);
+  std::memcpy(m, cov + i, rest);
+  std::memset(m + rest, kInvert ? 0 : 255, 32 - rest);
+  mixBlock(d, c, t, _mm256_xor_si256(Load(m), flip));
+  std::memcpy(dst + i * kBytes, d, bytes);
+}
+
+}  // namespace avx2
+}  // namespace kd

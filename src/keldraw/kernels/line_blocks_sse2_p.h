@@ -1,0 +1,114 @@
+// The block walker of the SSE2 line kernels and the pieces they share, for *_sse2.cpp files
+// only: lines go sixteen pixels a block, runs of blocks whose coverage is all 0 or all 255
+// found a vector at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/simd_sse2_p.h"
+
+namespace kd {
+namespace sse2 {
+
+// 0: mixed coverage, 1: all 0, 2: all 255.
+inline int BlockKind(__m128i m) {
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, _mm_setzero_si128())) == 0xFFFF) return 1;
+  if (_mm_movemask_epi8(_mm_cmpeq_epi8(m, _mm_set1_epi8(-1))) == 0xFFFF) return 2;
+  return 0;
+}
+
+// Mixes kVectors vectors of bytes with spread coverage e, MixBytes<kBias> on each.
+template <size_t kVectors, int kBias = 127>
+inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __m128i* e) {
+  for (size_t k = 0; k < kVectors; ++k)
+    Store(dst + 16 * k,
+          MixBytes<kBias>(Load(colour + 16 * k), Load(target + 16 * k), e[k], Load(dst + 16 * k)));
+}
+
+// Walks the line in blocks of sixteen pixels: a run of blocks with coverage all 0 is one copy
+// of the colour, a run all 255 is skipped, any other block goes to mixBlock(d, c, t, m) (d, c,
+// t the block's pixels in the destination, colour and target lines, m its coverage). A tail
+// of at least kPaddedTail pixels (never, with 0) is copied into a block on the stack, padded
+// with coverage 255 (which leaves the padding as it is), mixed there and copied back; a
+// shorter one goes to tail(d, c, t, m, count). The lines are never read or written beyond
+// their n pixels. kInvert takes 255 - cov as the coverage.
+template <size_t kBytes, size_t kPaddedTail, bool kInvert = false, class MixBlockFn, class TailFn>
+inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
+                        size_t n, MixBlockFn mixBlock, TailFn tail) {
+  const __m128i flip = _mm_set1_epi8(kInvert ? -1 : 0);
+  size_t i = 0;
+  while (i + 16 <= n) {
+    const __m128i m = _mm_xor_si128(Load(cov + i), flip);
+    const int kind = BlockKind(m);
+    if (kind == 0) {
+      mixBlock(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, m);
+      i += 16;
+      continue;
+    }
+    size_t end = i + 16;
+    while (end + 16 <= n && BlockKind(_mm_xor_si128(Load(cov + end), flip)) == kind) end += 16;
+    if (kind == 1) std::memmove(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
+    i = end;
+  }
+  const size_t rest = n - i;
+  if (rest == 0) return;
+  if (kPaddedTail == 0 || rest < kPaddedTail) {
+    tail(dst + i * kBytes, colour + i * kBytes, target + i * kBytes, cov + i, rest);
+    return;
+  }
+  alignas(16) BYTE d[16 * kBytes], c[16 * kBytes], t[16 * kBytes], m[16];
+  const size_t bytes = rest * kBytes;
+  std::memcpy(d, dst + i * kBytes, bytes);
+  std::memcpy(c, colour + i * kBytes, bytes);
+  std::memcpy(t, target + i * kBytes, bytes);
+  std::memcpy(m, cov + i, rest);
+  std::memset(m + rest, kInvert ? 0 : 255, 16 - rest);
+  mixBlock(d, c, t, _mm_xor_si128(Load(m), flip));
+  std::memcpy(dst + i * kBytes, d, bytes);
+}
+
+// SSE2 has no byte shuffle, so the coverage of sixteen 24-bit pixels is spread to their 48
+// bytes with word arithmetic: four coverage bytes give three words.
+inline void Spread24(__m128i m16, __m128i* e) {
+  alignas(16) BYTE cov[16];
+  Store(cov, m16);
+  uint32_t words[12];
+  for (size_t g = 0; g < 4; ++g) {
+    uint32_t m;
+    std::memcpy(&m, cov + 4 * g, 4);
+    const uint32_t m0 = m & 0xFF, m1 = (m >> 8) & 0xFF, m2 = (m >> 16) & 0xFF, m3 = m >> 24;
+    words[3 * g] = m0 * 0x010101u | m1 << 24;
+    words[3 * g + 1] = m1 * 0x0101u | m2 * 0x01010000u;
+    words[3 * g + 2] = m2 | m3 * 0x01010100u;
+  }
+  for (size_t k = 0; k < 3; ++k) e[k] = Load(words + 4 * k);
+}
+
+// Eight 16-bit pixels with fields of 5, kGreen and 5 bits from bit 0 (blue) upwards, mixed
+// field by field in 16-bit lanes as MixChannel8 mixes bytes; m holds the eight coverage values
+// as 16-bit lanes. In 5-5-5 pixels the top bit comes from the pixel the coverage picks. Where m
+// is 255 the pixel of d stays.
+template <int kGreen, int kBias = 127>
+inline __m128i MixPixels16(__m128i c, __m128i t, __m128i m, __m128i d) {
+  constexpr int kRed = 5 + kGreen;
+  const __m128i five = _mm_set1_epi16(0x1F), green = _mm_set1_epi16((1 << kGreen) - 1);
+  const __m128i blueLanes = MixLanes<kBias>(_mm_and_si128(c, five), _mm_and_si128(t, five), m);
+  const __m128i greenLanes = MixLanes<kBias>(_mm_and_si128(_mm_srli_epi16(c, 5), green),
+                                            _mm_and_si128(_mm_srli_epi16(t, 5), green), m);
+  const __m128i redLanes = MixLanes<kBias>(_mm_and_si128(_mm_srli_epi16(c, kRed), five),
+                                          _mm_and_si128(_mm_srli_epi16(t, kRed), five), m);
+  __m128i out = _mm_or_si128(_mm_or_si128(blueLanes, _mm_slli_epi16(greenLanes, 5)),
+                             _mm_slli_epi16(redLanes, kRed));
+  if (kRed + 5 < 16) {
+    const __m128i colour = _mm_cmplt_epi16(m, _mm_set1_epi16(128));
+    const __m128i picked = _mm_or_si128(_mm_and_si128(colour, c), _mm_andnot_si128(colour, t));
+    out = _mm_or_si128(out, _mm_and_si128(picked, _mm_set1_epi16(int16_t(0x8000))));
+  }
+  const __m128i keep = _mm_cmpeq_epi16(m, _mm_set1_epi16(255));
+  return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, out));
+}
+
+}  // namespace sse2
+}  // namespace kd

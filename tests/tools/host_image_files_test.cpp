@@ -1,0 +1,92 @@
+// The host's image files: the format follows the name's extension, JPEG quality is the
+// save's second argument, and an alpha channel dropped on loading is noted.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host_test_util.h"
+#include "keldraw/io/image_io.h"
+#include "keldraw/script_error.h"
+
+namespace kdhost::test {
+namespace {
+
+std::vector<BYTE> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+}
+
+const char* const kPicture =
+    "createimage 1 32 24\nclear #336699\ncreatesolidbrush b #f0c020\nselectbrush b\n"
+    "fillrect 4 4 20 16\n";
+
+TEST(HostImageFiles, TheExtensionChoosesTheFormat) {
+  ScratchDir dir;
+  struct {
+    const char* name;
+    int32_t format;
+  } files[] = {{"a.bmp", KD_FILE_BMP}, {"b.PNG", KD_FILE_PNG}, {"c.jpg", KD_FILE_JPEG},
+               {"d.jpeg", KD_FILE_JPEG}};
+  for (const auto& file : files) {
+    if (!KdHaveImageFormat(file.format)) continue;
+    const RunResult run = RunText(std::string(kPicture) + "savedibimage " + dir / file.name + "\n");
+    ASSERT_EQ(run.status, 0) << run.errors;
+    const std::vector<BYTE> bytes = FileBytes(dir / file.name);
+    EXPECT_EQ(KdImageFormatOfData(bytes.data(), bytes.size()), file.format) << file.name;
+  }
+  const RunResult gif = RunText(std::string(kPicture) + "savedibimage " + dir / "e.gif\n");
+  EXPECT_EQ(gif.status, kExitScript);
+  EXPECT_NE(gif.errors.find("test.kds:6: savedibimage: '" + dir / "e.gif" +
+                            "': unknown image file extension"),
+            std::string::npos)
+      << gif.errors;
+  EXPECT_EQ(dir.Files().size(), 4u);
+}
+
+TEST(HostImageFiles, JpegQualityIsTheSavesSecondArgument) {
+  if (!KdHaveImageFormat(KD_FILE_JPEG)) GTEST_SKIP() << "built without libjpeg";
+  ScratchDir dir;
+  const RunResult run = RunText(std::string(kPicture) + "savedibimage " + dir / "low.jpg" +
+                                " 5\nsavedibimage " + dir / "default.jpg\nsavedibimage " +
+                                dir / "high.jpg 100\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const size_t low = FileBytes(dir / "low.jpg").size();
+  const size_t normal = FileBytes(dir / "default.jpg").size();
+  const size_t high = FileBytes(dir / "high.jpg").size();
+  EXPECT_LT(low, normal);
+  EXPECT_LT(normal, high);
+  const RunResult bad = RunText(std::string(kPicture) + "savedibimage " + dir / "x.jpg 0\n");
+  EXPECT_EQ(bad.status, kExitScript);
+}
+
+TEST(HostImageFiles, DroppedAlphaIsNoted) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
+  ScratchDir dir;
+  // A 1 x 1 grey and alpha PNG file (grey 100, alpha 51).
+  const std::vector<BYTE> file = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+      0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x04, 0x00, 0x00,
+      0x00, 0xB5, 0x1C, 0x0C, 0x02, 0x00, 0x00, 0x00, 0x0B, 0x49, 0x44, 0x41, 0x54, 0x78,
+      0x9C, 0x63, 0x48, 0x31, 0x06, 0x00, 0x00, 0xFE, 0x00, 0x98, 0xF5, 0x0A, 0x89, 0xFD,
+      0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  {
+    std::ofstream(dir / "alpha.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  PKel check;
+  ASSERT_EQ(KdOpenImageFromMemory(&check, file.data(), file.size()), 1) << "the test's file";
+  const RunResult run = RunText("opendibimage " + dir / "alpha.png\n", dir / "out.png");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  EXPECT_NE(run.errors.find("note: '" + dir / "alpha.png" + "': the PNG file's alpha"),
+            std::string::npos)
+      << run.errors;
+  ASSERT_EQ(RunText(std::string(kPicture) + "savedibimage " + dir / "o.png\n").status, 0);
+  const RunResult opaque = RunText("opendibimage " + dir / "o.png\n", dir / "out.png");
+  EXPECT_EQ(opaque.status, 0);
+  EXPECT_EQ(opaque.errors, "");
+}
+
+}  // namespace
+}  // namespace kdhost::test
