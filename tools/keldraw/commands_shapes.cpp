@@ -1,9 +1,9 @@
 // Shapes: ellipses (filled with the brush, or outlined with the pen), triangles, polygons
 // and flood fills, painted span by span with the brush.
 // On a repeating image the library walks every row between a shape's top and bottom; on a
-// non-repeating one it steps over the rows outside the image. A walked row costs a test of
-// every edge of a polygon, and each edge crossing it a place in the row's sorted crossings
-// and half a span.
+// non-repeating one it steps over the rows outside the image. A polygon's edges are sorted
+// into an edge table once; then a walked row costs its active edges, each edge crossing it
+// a place in the row's sorted crossings and half a span.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -37,8 +37,8 @@ WalkedRows Walked(PKelDraw& dc, double top, double bottom, double* skipped) {
   return rows;
 }
 
-// A triangle or polygon: its walked rows, every edge tested on each, every crossing of an
-// edge with a walked row, and the area of its bounding box.
+// A triangle or polygon: its edge table, its walked rows, every crossing of an edge with a
+// walked row, and the area of its bounding box.
 void ChargeShape(Interpreter& in, const Args& a, const std::vector<POINT>& points) {
   LONG left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
   for (const POINT& p : points) {
@@ -59,8 +59,8 @@ void ChargeShape(Interpreter& in, const Args& a, const std::vector<POINT>& point
     crossings += std::max(to - from + 1, 0.0);
   }
   const double edges = static_cast<double>(points.size());
-  in.ChargeWork(a, skipped + rows.count() * (cost::kShapeRow + edges * cost::kEdgeTest) +
-                       crossings * cost::kCrossing +
+  in.ChargeWork(a, skipped + edges * (cost::kEdge + std::log2(edges + 1) * cost::kEdgeSort) +
+                       rows.count() * cost::kShapeRow + crossings * cost::kCrossing +
                        in.AreaWork(a, RECT{left, top, right + 1, bottom + 1}));
 }
 

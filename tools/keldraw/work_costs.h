@@ -6,11 +6,12 @@
 
 namespace kdhost::cost {
 
-constexpr double kCommand = 64;      // every command line
+constexpr double kCommand = 512;     // every command line: read, looked up, checked
 constexpr double kSpanRow = 16;      // a row of a rectangle fill or span
-constexpr double kBlitRow = 32;      // a row of a block transfer, read and written
+constexpr double kBlitRow = 40;      // a row of a block transfer, read and written
 constexpr double kShapeRow = 16;     // a row a triangle or polygon fill walks
-constexpr double kEdgeTest = 1;      // an edge tested on a walked row of a polygon fill
+constexpr double kEdge = 512;        // a point of a polygon fill: read, and its edge tabled
+constexpr double kEdgeSort = 4;      // an edge of a polygon fill, per halving: its sort
 constexpr double kCrossing = 64;     // an edge crossing a walked row: sorted, half a span
 constexpr double kEllipseRow = 48;   // a row an ellipse fill walks, with its span
 // A row outside a non-repeating image, which the fills step over in long runs.
