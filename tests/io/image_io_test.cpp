@@ -1,5 +1,7 @@
 // PNG, JPEG and BMP files through the library's free functions: every type written and read
 // back, alpha dropped or composited, damaged and oversized files refused cleanly.
+#include "keldraw/io/image_io.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "image/kel_reference.h"
-#include "keldraw/io/image_io.h"
 
 #if KD_IO_PNG
 #include <zlib.h>
@@ -51,7 +52,8 @@ void Read(const std::vector<BYTE>& bytes, PKel* image, const KdReadOptions* opti
       << report->message;
 }
 
-std::vector<BYTE> Write(const PKel& image, int32_t format, const KdWriteOptions* options = nullptr) {
+std::vector<BYTE> Write(const PKel& image, int32_t format,
+                        const KdWriteOptions* options = nullptr) {
   std::vector<BYTE> bytes;
   std::string error;
   EXPECT_EQ(KdSaveImageToMemory(&image, format, &bytes, options, &error), 1) << error;
@@ -66,11 +68,12 @@ struct PngCase {
   int32_t type;
   const RGBQUAD* palette;  // null: the type's own
   int32_t paletteSize;
-  int32_t readType;        // the type the file reads back as
-  bool sameBits;           // the stored bits come back unchanged too
+  int32_t readType;  // the type the file reads back as
+  bool sameBits;     // the stored bits come back unchanged too
 };
 
 TEST(ImageIo, PngKeepsEveryTypesPixels) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
   for (int i = 0; i < 256; ++i) kWarmGreys[i] = RGBQUAD{BYTE(i / 2), BYTE(i), BYTE(i), 0};
   const PngCase cases[] = {
       {"mono", KD_TYPE_MONO, nullptr, 0, KD_TYPE_MONO, true},
@@ -107,6 +110,7 @@ TEST(ImageIo, PngKeepsEveryTypesPixels) {
 
 // A 48-bit image whose pixels are all grey is written as 16-bit grey and reads back whole.
 TEST(ImageIo, PngKeepsSixteenBitGrey) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
   PKel image;
   ASSERT_EQ(image.CreateImage(KD_TYPE_RGB48, 3, 2), 1);
   const uint64_t levels[6] = {0, 1, 0x1234, 0x8000, 0xFFFE, 0xFFFF};
@@ -121,6 +125,7 @@ TEST(ImageIo, PngKeepsSixteenBitGrey) {
 }
 
 TEST(ImageIo, JpegKeepsSmoothImagesCloseAtTheQualityAsked) {
+  if (!KdHaveImageFormat(KD_FILE_JPEG)) GTEST_SKIP() << "built without libjpeg";
   for (int32_t type : {KD_TYPE_RGB24, KD_TYPE_GRAY8, KD_TYPE_RGB48}) {
     SCOPED_TRACE(type);
     PKel image;
@@ -128,9 +133,10 @@ TEST(ImageIo, JpegKeepsSmoothImagesCloseAtTheQualityAsked) {
     for (LONG y = 0; y < 16; ++y) {
       for (LONG x = 0; x < 24; ++x) {
         const uint64_t r = 40 + 8 * x, g = 60 + 6 * y, b = 200 - 4 * x;
-        image.SetPixel(x, y, type == KD_TYPE_GRAY8   ? r
-                             : type == KD_TYPE_RGB24 ? b | g << 8 | r << 16
-                                                     : (b | g << 16 | r << 32) * 257);
+        image.SetPixel(x, y,
+                       type == KD_TYPE_GRAY8   ? r
+                       : type == KD_TYPE_RGB24 ? b | g << 8 | r << 16
+                                               : (b | g << 16 | r << 32) * 257);
       }
     }
     KdWriteOptions best, worst;
@@ -192,7 +198,7 @@ struct AlphaCase {
   int32_t mode;
   COLORREF background;
   int32_t readType;
-  std::vector<BYTE> bgr;  // blue, green, red of each pixel (8 bits) or of its high bytes
+  std::vector<BYTE> bgr;            // blue, green, red of each pixel (8 bits) or of its high bytes
   std::vector<uint16_t> wide = {};  // for a 16-bit file: blue, green, red of its pixel
 };
 
@@ -210,7 +216,11 @@ TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
   const AlphaCase cases[] = {
       {"rgba dropped", rgba, KD_ALPHA_DROP, white, KD_TYPE_RGB24, {0, 0, 255, 0, 255, 0}},
       // (255 * 128 + 255 * 127 + 127) / 255 = 255, (0 * 128 + 255 * 127 + 127) / 255 = 127
-      {"rgba over white", rgba, KD_ALPHA_COMPOSITE, white, KD_TYPE_RGB24,
+      {"rgba over white",
+       rgba,
+       KD_ALPHA_COMPOSITE,
+       white,
+       KD_TYPE_RGB24,
        {127, 127, 255, 255, 255, 255}},
       {"grey+alpha dropped", greyAlpha, KD_ALPHA_DROP, blue, KD_TYPE_GRAY8, {100, 100, 100}},
       // grey over grey stays grey: (100 * 51 + 90 * 204 + 127) / 255 = 92
@@ -219,19 +229,40 @@ TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
       {"grey+alpha over blue", greyAlpha, KD_ALPHA_COMPOSITE, blue, KD_TYPE_RGB24, {224, 20, 20}},
       {"palette dropped", mapped, KD_ALPHA_DROP, white, KD_TYPE_MONO, {30, 20, 10, 0, 100, 200}},
       // entry 1 over white, alpha 64: (200 * 64 + 255 * 191 + 127) / 255 = 241, 216, 191
-      {"palette over white", mapped, KD_ALPHA_COMPOSITE, white, KD_TYPE_MONO,
+      {"palette over white",
+       mapped,
+       KD_ALPHA_COMPOSITE,
+       white,
+       KD_TYPE_MONO,
        {30, 20, 10, 191, 216, 241}},
-      {"2-bit grey key dropped", grey2, KD_ALPHA_DROP, grey, KD_TYPE_GRAY4,
+      {"2-bit grey key dropped",
+       grey2,
+       KD_ALPHA_DROP,
+       grey,
+       KD_TYPE_GRAY4,
        {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}},
-      {"2-bit grey key over grey", grey2, KD_ALPHA_COMPOSITE, grey, KD_TYPE_GRAY8,
+      {"2-bit grey key over grey",
+       grey2,
+       KD_ALPHA_COMPOSITE,
+       grey,
+       KD_TYPE_GRAY8,
        {0, 0, 0, 90, 90, 90, 170, 170, 170, 255, 255, 255}},
-      {"colour key over blue", keyed, KD_ALPHA_COMPOSITE, blue, KD_TYPE_RGB24,
+      {"colour key over blue",
+       keyed,
+       KD_ALPHA_COMPOSITE,
+       blue,
+       KD_TYPE_RGB24,
        {255, 0, 0, 31, 20, 10}},
       // over white: red (65535 * 32768 + 65535 * 32767 + 32767) / 65535 = 65535, green
       // (65535 * 32767 + 32767) / 65535 = 32767, blue (0x1234 * 32768 + 65535 * 32767 +
       // 32767) / 65535 = 35097
-      {"16-bit rgba over white", rgba16, KD_ALPHA_COMPOSITE, white, KD_TYPE_RGB48,
-       {137, 127, 255}, {35097, 32767, 65535}},
+      {"16-bit rgba over white",
+       rgba16,
+       KD_ALPHA_COMPOSITE,
+       white,
+       KD_TYPE_RGB48,
+       {137, 127, 255},
+       {35097, 32767, 65535}},
   };
   for (const AlphaCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,7 +291,8 @@ TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
 #if KD_IO_JPEG
 // A JPEG file of one flat colour written by libjpeg itself: CMYK (with the Adobe marker
 // libjpeg writes for it) or colour, progressive when asked.
-std::vector<BYTE> LibjpegFile(J_COLOR_SPACE space, const std::vector<BYTE>& pixel, bool progressive) {
+std::vector<BYTE> LibjpegFile(J_COLOR_SPACE space, const std::vector<BYTE>& pixel,
+                              bool progressive) {
   jpeg_compress_struct info;
   jpeg_error_mgr errors;
   info.err = jpeg_std_error(&errors);
@@ -336,7 +368,8 @@ TEST(ImageIo, DamagedFilesFailCleanly) {
     SCOPED_TRACE(KdImageFormatName(format));
     const std::vector<BYTE> file = Write(source, format);
     std::vector<std::vector<BYTE>> damaged;
-    for (size_t n = 0; n < file.size(); n += 1 + n / 16) damaged.emplace_back(file.begin(), file.begin() + n);
+    for (size_t n = 0; n < file.size(); n += 1 + n / 16)
+      damaged.emplace_back(file.begin(), file.begin() + n);
     for (size_t at = 0; at < file.size(); at += 3) {
       damaged.push_back(file);
       damaged.back()[at] ^= static_cast<BYTE>(0x5A + at);
@@ -385,8 +418,8 @@ TEST(ImageIo, SizesBeyondTheLimitsAreRefused) {
 
 TEST(ImageIo, FormatsByNameAndBySignature) {
   const std::pair<const char*, int32_t> names[] = {
-      {"a.bmp", KD_FILE_BMP}, {"A.DIB", KD_FILE_BMP},     {"x/y.png", KD_FILE_PNG},
-      {"b.JPG", KD_FILE_JPEG}, {"c.jpeg", KD_FILE_JPEG},  {"d.jpe", KD_FILE_JPEG},
+      {"a.bmp", KD_FILE_BMP},     {"A.DIB", KD_FILE_BMP},   {"x/y.png", KD_FILE_PNG},
+      {"b.JPG", KD_FILE_JPEG},    {"c.jpeg", KD_FILE_JPEG}, {"d.jpe", KD_FILE_JPEG},
       {"e.gif", KD_FILE_UNKNOWN}, {"png", KD_FILE_UNKNOWN}, {"f.png.txt", KD_FILE_UNKNOWN},
   };
   for (const auto& [name, format] : names) EXPECT_EQ(KdImageFormatOfPath(name), format) << name;
