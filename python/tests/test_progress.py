@@ -70,7 +70,7 @@ def rescale_job(side=3072):
 
 
 def test_ctrl_c_stops_an_operation_running_without_the_lock():
-    source, target = rescale_job()
+    source, target = rescale_job(4096)  # far longer than the timer's delay, even when busy
     timer = threading.Timer(0.03, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     with pytest.raises(KeyboardInterrupt):
