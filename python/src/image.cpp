@@ -334,7 +334,10 @@ void BindImage(py::module_& m) {
       // ---- Python
       .def("array", &PixelArray,
            "A writable numpy view of the pixels without a copy, top row first.")
-      .def_property_readonly("_views", [](PKel& self) { return StateOf(self).views; });
+      .def_property_readonly("_views", [](PKel& self) { return StateOf(self).views; })
+      .def_property_readonly_static("m_byMonoORBit", [](const py::object&) {
+        return py::bytes(reinterpret_cast<const char*>(PKel::m_byMonoORBit), 8);
+      });
 }
 
 }  // namespace kdpy

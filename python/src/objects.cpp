@@ -133,7 +133,16 @@ void BindObjects(py::module_& m) {
       .def("GetStylePhase", &PLineBaseObject::GetStylePhase)
       .def("GetDistance", &PLineBaseObject::GetDistance)
       .def("GetStep", &PLineBaseObject::GetStep)
-      .def("GetCurrentPoint", &PLineBaseObject::GetCurrentPoint);
+      .def("GetCurrentPoint", &PLineBaseObject::GetCurrentPoint)
+      .def_property_readonly_static("m_awStyleBit",
+                                    [](const py::object&) {
+                                      return std::vector<WORD>(std::begin(PLineBaseObject::m_awStyleBit),
+                                                               std::end(PLineBaseObject::m_awStyleBit));
+                                    })
+      .def_property_readonly_static("m_awLineStyle", [](const py::object&) {
+        return std::vector<WORD>(std::begin(PLineBaseObject::m_awLineStyle),
+                                 std::end(PLineBaseObject::m_awLineStyle));
+      });
 
   py::class_<PPen, PLineBaseObject>(m, "PPen", "A grey coverage stamp painted in a colour.")
       .def(py::init([] { return static_cast<PPen*>(new PyPen); }))
@@ -215,10 +224,20 @@ void BindObjects(py::module_& m) {
       .def("GetPenColor", &PPen::GetPenColor)
       .def("IsEnableAntiAlias", [](const PPen& self) { return ToBool(self.IsEnableAntiAlias()); })
       .def("GetShapeImage", [](const PPen& self) { return CopyOut(self.GetShapeImage()); })
-      .def("GetColorImage", [](const PPen& self) { return CopyOut(self.GetColorImage()); });
+      .def("GetColorImage", [](const PPen& self) { return CopyOut(self.GetColorImage()); })
+      .def_property_readonly_static("m_lShapeHeight",
+                                    [](const py::object&) { return PPen::m_lShapeHeight; })
+      .def_property_readonly_static("m_lMaxShape",
+                                    [](const py::object&) { return PPen::m_lMaxShape; });
 
   py::class_<PBrush, PGDIObject> brush(m, "PBrush", "Solid, hatched or pattern brush.");
   BindOrigin(brush);
+  brush.def_property_readonly_static("m_pHatchPattern", [](const py::object&) {
+    py::list patterns;
+    for (const auto& rows : PBrush::m_pHatchPattern)
+      patterns.append(py::bytes(reinterpret_cast<const char*>(rows), 8));
+    return patterns;
+  });
   brush
       .def(py::init([] { return static_cast<PBrush*>(new PyBrush); }))
       .def("CreateSolidBrush",
