@@ -266,8 +266,19 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
     if (!haveEdges) return;
     walker.Row(y);
     const ActiveEdge* crossings = walker.Crossings();
-    for (size_t i = 0; i + 1 < walker.CrossingCount(); i += 2) {
-      FillBrushHorLine(crossings[i].x, crossings[i + 1].x, y);
+    const size_t pairs = walker.CrossingCount() / 2;
+    if (kd::SpansJoinable(*this)) {
+      // Sorted pairs: a span that starts at most one column after the last one ends joins it.
+      for (size_t i = 0; i < pairs;) {
+        const LONG x0 = crossings[2 * i].x;
+        LONG x1 = crossings[2 * i + 1].x;
+        for (++i; i < pairs && int64_t{crossings[2 * i].x} <= int64_t{x1} + 1; ++i) {
+          x1 = std::max(x1, crossings[2 * i + 1].x);
+        }
+        FillBrushHorLine(x0, x1, y);
+      }
+    } else {
+      for (size_t i = 0; i < pairs; ++i) FillBrushHorLine(crossings[2 * i].x, crossings[2 * i + 1].x, y);
     }
     walker.Step();
   });
