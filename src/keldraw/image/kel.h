@@ -216,9 +216,10 @@ class KD_API PKel : public CObject {
   BOOL m_bUndo;
   int32_t m_nUndoLevels;
   CRect m_rcInvalid;
-  // Scratch rows of the context's span primitive, kept between spans and released with the
-  // pixel store.
+  // Scratch rows of the context's brush fills, kept between calls and released with the
+  // pixel store; busy while an operation holds them.
   PMem m_oRowScratch;
+  bool m_bRowScratchBusy = false;
 
   friend class kd::RowStore;  // mixes in place and records the changed area
 };
