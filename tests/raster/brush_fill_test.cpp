@@ -417,6 +417,24 @@ TEST(FillRect, CallbackPaintingSpansKeepsTheRowBuffersApart) {
   reference.dc.SelectBrush(&reference.brush);
 }
 
+// The kept row buffers hold a solid brush's colour line from span to span; a span that reads
+// its target line into them must not leave a longer held line with a stale end.
+TEST(FillBrushHorLine, HeldColourLineSurvivesOnlyWhereUntouched) {
+  Canvas canvas(8, 3);
+  canvas.dc.EnableRepeat(TRUE);
+  PKel* white = new PKel;
+  white->CreateImage(KD_TYPE_GRAY8, 2, 2, 0, nullptr, 0, 0, 15, 0, 0);
+  white->Clear(255);
+  PTexture texture;
+  texture.CreateTexture(white);
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 40, 0), 1);  // five periods of the row
+  canvas.dc.SelectTexture(&texture);  // the target line is read into the buffers
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 1, 1), 1);
+  canvas.dc.SelectTexture(nullptr);
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 9, 2), 1);  // its last period: pixels 2..9
+  EXPECT_EQ(canvas.Picture(), (std::vector<std::string>{"########", "##......", "########"}));
+}
+
 // A brush keeps the depth of the selection that bound it; a context made anew at another
 // depth while the brush stays selected must not receive lines of that depth.
 TEST(FillRect, ContextMadeAnewAtAnotherDepthRefusesTheSelectedBrush) {

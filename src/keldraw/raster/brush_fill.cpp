@@ -1,5 +1,6 @@
 // Brush fills: FillBrushHorLine, the span primitive of every shaped fill, and FillRect.
 // Each row runs the context's row pipeline (row_pipeline_p.h) with the brush's colour line.
+#include <algorithm>
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
@@ -29,25 +30,23 @@ int32_t BrushLineBits(const PBrush& brush) {
 constexpr int64_t kStreamBytes = int64_t{8} << 20;
 
 // A brush's colour line, and what it holds between rows. A solid brush's line depends on
-// nothing but the brush, so it is filled again only when the brush or its colour changed.
+// nothing but the brush, so it is filled again only when the brush or its colour changed, or
+// the line held is shorter.
 struct ColourLine {
   BYTE* line;
-  const PBrush* solidBrush = nullptr;  // the solid brush whose line `line` holds
-  int64_t solidColor = 0;
-  int32_t solidBits = 0;
+  kd::HeldColourLine held;  // the solid brush whose line `line` holds, if any
 
   const BYTE* Fill(PBrush* brush, LONG x0, LONG x1, LONG y) {
+    const int64_t n = int64_t{x1} - x0 + 1;
     if (brush->GetPattern() == nullptr) {
-      if (solidBrush != brush || solidColor != brush->GetForeColor() ||
-          solidBits != brush->GetBitCount()) {
+      if (held.brush != brush || held.colour != brush->GetForeColor() ||
+          held.bits != brush->GetBitCount() || held.pixels < n) {
         brush->GetHorLine(x0, x1, y, line);
-        solidBrush = brush;
-        solidColor = brush->GetForeColor();
-        solidBits = brush->GetBitCount();
+        held = kd::HeldColourLine{brush, brush->GetForeColor(), brush->GetBitCount(), n};
       }
     } else {
       brush->GetHorLine(x0, x1, y, line);
-      solidBrush = nullptr;
+      held = kd::HeldColourLine{};
     }
     return line;
   }
@@ -64,8 +63,10 @@ class ScratchRows {
       m_rows = m_own.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
       return;
     }
-    if (kept.GetSize() < bytes && kept.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes)) == nullptr)
-      return;
+    if (kept.GetSize() < bytes) {
+      m_fresh = true;
+      if (kept.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes)) == nullptr) return;
+    }
     m_rows = kept.GetPointer(0, 0);
     m_holds = busy = true;
   }
@@ -75,12 +76,16 @@ class ScratchRows {
   ScratchRows(const ScratchRows&) = delete;
   ScratchRows& operator=(const ScratchRows&) = delete;
   BYTE* Get() const { return m_rows; }
+  // True when the rows are the kept block; AsLeft: as the last call left it.
+  bool Kept() const { return m_holds; }
+  bool KeptAsLeft() const { return m_holds && !m_fresh; }
 
  private:
   bool& m_busy;
   PMem m_own;
   BYTE* m_rows = nullptr;
   bool m_holds = false;
+  bool m_fresh = false;  // the kept block was (to be) made anew
 };
 
 // Runs the pipeline on one span with the context's selections of the moment.
@@ -107,13 +112,20 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
   if (lineBytes > UINT32_MAX || n > UINT32_MAX) return 0;
 
   // The three lines share one block the context keeps; it grows when a longer span comes.
+  // Its first line keeps a solid brush's colour line from span to span.
   const ScratchRows scratch(m_oRowScratch, m_bRowScratchBusy, 2 * lineBytes + n);
   BYTE* const base = scratch.Get();
-  if (base == nullptr) return 0;
-  const kd::RowLines lines{base, base + lineBytes, base + 2 * lineBytes};
-  ColourLine colour{lines.colour};
+  if (base == nullptr) {
+    m_oScratchColour = kd::HeldColourLine{};
+    return 0;
+  }
+  const kd::RowLines lines{base + lineBytes, base, base + 2 * lineBytes};
+  ColourLine colour{lines.colour, scratch.KeptAsLeft() ? m_oScratchColour : kd::HeldColourLine{}};
   kd::RowStore store(*this);
   PaintSpan(*this, store, m_poBrush, x0, x1, y, static_cast<size_t>(n), lines, colour);
+  // The target line starts lineBytes in: a longer colour line held before lost its end.
+  colour.held.pixels = std::min<int64_t>(colour.held.pixels, lineBytes * 8 / GetBitCount());
+  if (scratch.Kept()) m_oScratchColour = colour.held;
   return 1;
 }
 
@@ -130,10 +142,11 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   const int64_t w = area.Width();
   const int64_t stride = StrideBytes(w, GetBitCount());
   const ScratchRows scratch(m_oRowScratch, m_bRowScratchBusy, w + 2 * stride);
+  m_oScratchColour = kd::HeldColourLine{};  // the lines below take the kept block's bytes
   BYTE* const base = scratch.Get();
   if (base == nullptr) return 0;
   const kd::RowLines lines{base, base + stride, base + 2 * stride};
-  ColourLine colour{lines.colour};
+  ColourLine colour{lines.colour, {}};
   kd::RowStore store(*this);
   const int32_t bits = GetBitCount();
   // Rows that take the colour line as it is go straight into the store; large fills stream
