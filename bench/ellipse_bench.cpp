@@ -1,13 +1,17 @@
 // Ellipse fills beside FillRect over the same rectangle (the ratio shows what a square root
 // and a span call per row cost), outlines by pen size, and a rectangle four billion rows
 // high over a small image, whose rows outside the image are only counted for progress.
+// A large ellipse and 10,000 small ones on 4096 x 4096 are the cases timed beside other
+// libraries.
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <vector>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/pen.h"
+#include "shape_cases.h"
 
 namespace {
 
@@ -58,9 +62,30 @@ void FillEllipseFullRange(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(c.dc.FillEllipse(&r, Quiet, 0, 100000));
 }
 
+void FillEllipseLarge(benchmark::State& state) {
+  Canvas c(shape_cases::kSide);
+  RECT r{2048 - 2040, 2048 - 1800, 2048 + 2040, 2048 + 1800};
+  for (auto _ : state) benchmark::DoNotOptimize(c.dc.FillEllipse(&r));
+}
+
+void FillEllipseSmall(benchmark::State& state) {
+  Canvas c(shape_cases::kSide);
+  std::vector<RECT> rects;
+  shape_cases::Random random;
+  for (int i = 0; i < 10000; ++i) {
+    const LONG x = random.Below(shape_cases::kSide), y = random.Below(shape_cases::kSide);
+    rects.push_back(RECT{x - 32, y - 24, x + 32, y + 24});
+  }
+  for (auto _ : state) {
+    for (RECT& r : rects) benchmark::DoNotOptimize(c.dc.FillEllipse(&r));
+  }
+}
+
 }  // namespace
 
 BENCHMARK(FillEllipseSquare)->Arg(64)->Arg(512)->Arg(2048);
 BENCHMARK(FillRectSquare)->Arg(64)->Arg(512)->Arg(2048);
 BENCHMARK(FrameEllipseByPen)->Arg(1)->Arg(5)->Arg(21);
 BENCHMARK(FillEllipseFullRange);
+BENCHMARK(FillEllipseLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(FillEllipseSmall)->Unit(benchmark::kMillisecond);

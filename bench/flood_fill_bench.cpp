@@ -1,14 +1,18 @@
 // Flood fills of a 1024 x 1024 24-bit image: an open image (one span a row), a maze of
 // one-pixel corridors and a comb of one-pixel teeth (one span a pixel), each painted and, through
 // a context whose span primitive paints nothing, searched alone; FillRect of the whole image is
-// the baseline of the painting. Items are the region's pixels.
+// the baseline of the painting. Items are the region's pixels. The fills from (0, 0) with
+// tolerance 16 of a one-colour 4096 x 4096 image and of mazes of corridors 1 and 8 pixels
+// wide are the cases timed beside other libraries, each image reset untimed before a fill.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
+#include "shape_cases.h"
 
 namespace {
 
@@ -96,6 +100,28 @@ void FillRectWhole(benchmark::State& state) {
   dc.SelectBrush(nullptr);
   state.SetItemsProcessed(int64_t(state.iterations()) * kSide * kSide);
 }
+
+void FloodFillCase(benchmark::State& state) {
+  using shape_cases::kSide;
+  PKel original;
+  original.CreateImage(KD_TYPE_RGB24, kSide, kSide, 0, nullptr, 0, 0, 15, 0, 0);
+  shape_cases::DrawMaze(original, static_cast<int32_t>(state.range(0)));
+  PKelDraw dc;
+  dc.CreateImage(KD_TYPE_RGB24, kSide, kSide, 0, nullptr, 0, 0, 15, 0, 0);
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(250, 10, 250));
+  dc.SelectBrush(&brush);
+  const size_t rowBytes = static_cast<size_t>(kSide) * 3;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (LONG y = 0; y < kSide; ++y) std::memcpy(dc.GetRowBits(y), original.GetRowBits(y), rowBytes);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(dc.FloodFill(CPoint(0, 0), 16, nullptr));
+  }
+  dc.SelectBrush(nullptr);
+}
+// Corridor width; 0 is the one-colour image.
+BENCHMARK(FloodFillCase)->Arg(0)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(FloodFillOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(FloodFillMaze)->Unit(benchmark::kMillisecond);

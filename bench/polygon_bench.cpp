@@ -1,6 +1,7 @@
 // Scan-line fills on a 1024 x 1024 24-bit image with a solid brush: a triangle, and star
-// polygons of a growing number of edges, every row walking every edge. FillRect over the
-// same rows is the floor the span painting alone costs.
+// polygons of a growing number of edges. FillRect over the same rows is the floor the span
+// painting alone costs. The spiky stars of 10 to 100,000 vertices on 4096 x 4096 are the
+// cases timed beside other libraries; their growth shows the cost per edge.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
+#include "shape_cases.h"
 
 namespace {
 
@@ -67,6 +69,18 @@ void FillPolygonStar(benchmark::State& state) {
   state.counters["edges"] = static_cast<double>(star.size());
 }
 BENCHMARK(FillPolygonStar)->Arg(4)->Arg(32)->Arg(256);
+
+void FillPolygonSpikyStar(benchmark::State& state) {
+  PKelDraw dc;
+  dc.CreateImage(KD_TYPE_RGB24, shape_cases::kSide, shape_cases::kSide, 0, nullptr, 0, 0, 15, 0, 0);
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(200, 40, 10));
+  dc.SelectBrush(&brush);
+  std::vector<POINT> star = shape_cases::SpikyStar(static_cast<int32_t>(state.range(0)));
+  for (auto _ : state) dc.FillPolygon(star.data(), static_cast<int32_t>(star.size()));
+  dc.SelectBrush(nullptr);
+}
+BENCHMARK(FillPolygonSpikyStar)->Arg(10)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Rows far outside the image: stepped over, with and without progress.
 int32_t Quiet(int32_t, int32_t, int32_t) { return 0; }

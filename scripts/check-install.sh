@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The install check: builds the library and the program without tests or benchmarks,
-# installs them into a fresh prefix chosen at install time, and then, from another folder,
+# installs them into a fresh prefix chosen at install time, moves that folder, and then,
+# from another folder,
 #   - builds the hosts of tests/install and the README's host (cut from the README) through
 #     the CMake package, and the README's host again through pkg-config;
 #   - runs them: one includes C headers that define TRUE and FALSE (glib's where installed)
@@ -18,7 +19,9 @@ jobs="${KELDRAW_JOBS:-6}"
 cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON
 cmake --build "$work/build" -j"$jobs"
-cmake --install "$work/build" --prefix "$prefix"
+cmake --install "$work/build" --prefix "$work/installed"
+# Moved after installing: nothing in the install may name the folder it was installed to.
+mv "$work/installed" "$prefix"
 libdir="$(find "$prefix" -name 'libkeldraw.so' -printf '%h\n' | head -n 1)"
 
 mkdir -p "$work/elsewhere"

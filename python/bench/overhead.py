@@ -4,13 +4,15 @@
 Times 100,000 SetPixel calls and 10,000 small (8 x 8) FillRect calls from Python, the same
 with Pillow (putpixel, ImageDraw.rectangle), and one 4096 x 4096 FillRect; with --cxx the
 path of the kd_call_overhead benchmark program (built beside the module) it runs the same
-calls in C++ and prints the ratios. Each figure is the best of --repeat runs.
+calls in C++ and prints the ratios. Each figure is the median of --repeat runs (the C++
+program's own median of as many repetitions).
 
     PYTHONPATH=build/release/python python3 python/bench/overhead.py \\
         --cxx build/release/python/kd_call_overhead
 """
 import argparse
 import json
+import statistics
 import subprocess
 import time
 
@@ -20,13 +22,13 @@ SET_PIXELS = 100_000
 SMALL_FILLS = 10_000
 
 
-def best(function, repeat):
+def median(function, repeat):
     times = []
     for _ in range(repeat):
         start = time.perf_counter()
         function()
         times.append(time.perf_counter() - start)
-    return min(times)
+    return statistics.median(times)
 
 
 def keldraw_calls():
@@ -88,10 +90,13 @@ def pillow_calls():
     return set_pixels, small_fills, large_fill
 
 
-def cxx_calls(program):
-    out = subprocess.run([program, "--benchmark_format=json", "--benchmark_min_time=0.5"],
+def cxx_calls(program, repeat):
+    out = subprocess.run([program, "--benchmark_format=json",
+                          "--benchmark_repetitions=%d" % repeat,
+                          "--benchmark_report_aggregates_only=true"],
                          check=True, capture_output=True, text=True).stdout
-    figures = {b["name"]: b["real_time"] / 1e3 for b in json.loads(out)["benchmarks"]}
+    figures = {b["run_name"]: b["real_time"] / 1e3 for b in json.loads(out)["benchmarks"]
+               if b.get("aggregate_name") == "median"}
     return (figures["SetPixelCalls"], figures["SmallFillRectCalls"], figures["LargeFillRect"])
 
 
@@ -101,13 +106,13 @@ def main():
     parser.add_argument("--repeat", type=int, default=7)
     args = parser.parse_args()
 
-    rows = {"keldraw (Python)": [best(f, args.repeat) for f in keldraw_calls()]}
+    rows = {"keldraw (Python)": [median(f, args.repeat) for f in keldraw_calls()]}
     try:
-        rows["Pillow ImageDraw"] = [best(f, args.repeat) for f in pillow_calls()]
+        rows["Pillow ImageDraw"] = [median(f, args.repeat) for f in pillow_calls()]
     except ImportError:
         pass
     if args.cxx:
-        rows["keldraw (C++)"] = list(cxx_calls(args.cxx))
+        rows["keldraw (C++)"] = list(cxx_calls(args.cxx, args.repeat))
     counts = (SET_PIXELS, SMALL_FILLS, 1)
     print("%-18s %16s %18s %18s" % ("", "SetPixel ns/call", "FillRect 8x8 ns/call",
                                     "FillRect 4096^2 ms"))

@@ -261,17 +261,26 @@ void BindImage(py::module_& m) {
              return ToBool(self.FilterHorLine(
                  x0, x1, y, WritableBytes(coverage, LineBytes(SpanPixels(x0, x1), 8))));
            })
-      // ---- shapes
-      .def("Clear", [](PKel& self, uint64_t value) { return ToBool(self.Clear(value)); })
+      // ---- shapes (without the interpreter lock: a shape may cover the whole image)
+      .def("Clear",
+           [](PKel& self, uint64_t value) {
+             return ToBool(Unlocked(BusyScope{&self}, [&] { return self.Clear(value); }));
+           })
       .def("FillRect",
-           [](PKel& self, RECT rect, uint64_t value) { return ToBool(self.FillRect(&rect, value)); })
+           [](PKel& self, RECT rect, uint64_t value) {
+             return ToBool(
+                 Unlocked(BusyScope{&self}, [&] { return self.FillRect(&rect, value); }));
+           })
       .def("FillCircle",
            [](PKel& self, RECT rect, uint64_t value) {
-             return ToBool(self.FillCircle(&rect, value));
+             return ToBool(
+                 Unlocked(BusyScope{&self}, [&] { return self.FillCircle(&rect, value); }));
            })
       .def("FillEllipse",
            [](PKel& self, POINT centre, LONG a, LONG b, double degrees, uint64_t value) {
-             return ToBool(self.FillEllipse(centre, a, b, degrees, value));
+             return ToBool(Unlocked(BusyScope{&self}, [&] {
+               return self.FillEllipse(centre, a, b, degrees, value);
+             }));
            })
       // ---- changed area
       .def("Validate", &PKel::Validate)
@@ -284,10 +293,12 @@ void BindImage(py::module_& m) {
       // ---- transfer
       .def(
           "CopyRect",
-          [](PKel& self, const PKel& src, std::optional<POINT> dst, std::optional<RECT> srcRect,
+          [](PKel& self, PKel& src, std::optional<POINT> dst, std::optional<RECT> srcRect,
              int32_t flags) {
-            return ToBool(self.CopyRect(&src, dst ? &*dst : nullptr,
-                                        srcRect ? &*srcRect : nullptr, flags));
+            return ToBool(Unlocked(BusyScope{&self, &src}, [&] {
+              return self.CopyRect(&src, dst ? &*dst : nullptr, srcRect ? &*srcRect : nullptr,
+                                   flags);
+            }));
           },
           py::arg("src"), py::arg("dst") = py::none(), py::arg("srcRect") = py::none(),
           py::arg("flags") = 0)
@@ -323,7 +334,10 @@ void BindImage(py::module_& m) {
       // ---- Python
       .def("array", &PixelArray,
            "A writable numpy view of the pixels without a copy, top row first.")
-      .def_property_readonly("_views", [](PKel& self) { return StateOf(self).views; });
+      .def_property_readonly("_views", [](PKel& self) { return StateOf(self).views; })
+      .def_property_readonly_static("m_byMonoORBit", [](const py::object&) {
+        return py::bytes(reinterpret_cast<const char*>(PKel::m_byMonoORBit), 8);
+      });
 }
 
 }  // namespace kdpy

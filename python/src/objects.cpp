@@ -63,7 +63,22 @@ py::object GreyLine(LONG x0, LONG x1, Fill&& fill) {
   return std::move(out);
 }
 
-py::object PointOrNone(POINT p) { return py::make_tuple(p.x, p.y); }
+py::object PointTuple(POINT p) { return py::make_tuple(p.x, p.y); }
+
+// The pattern origin of brushes and textures.
+template <class T, class... Bases>
+void BindOrigin(py::class_<T, Bases...>& cls) {
+  cls.def("GetOrgPoint",
+          [](const T& self) {
+            CPoint p;
+            self.GetOrgPoint(&p);
+            return PointTuple(p);
+          })
+      .def("SetOrgPoint", [](T& self, CPoint p) {
+        CheckIdle(self);
+        self.SetOrgPoint(&p);
+      });
+}
 
 }  // namespace
 
@@ -94,7 +109,7 @@ void BindObjects(py::module_& m) {
              CheckIdle(self);
              POINT previous{0, 0};
              self.MoveTo(x, y, &previous);
-             return PointOrNone(previous);
+             return PointTuple(previous);
            },
            "Moves the current point; returns the previous one.")
       .def("LineTo",
@@ -118,7 +133,16 @@ void BindObjects(py::module_& m) {
       .def("GetStylePhase", &PLineBaseObject::GetStylePhase)
       .def("GetDistance", &PLineBaseObject::GetDistance)
       .def("GetStep", &PLineBaseObject::GetStep)
-      .def("GetCurrentPoint", &PLineBaseObject::GetCurrentPoint);
+      .def("GetCurrentPoint", &PLineBaseObject::GetCurrentPoint)
+      .def_property_readonly_static("m_awStyleBit",
+                                    [](const py::object&) {
+                                      return std::vector<WORD>(std::begin(PLineBaseObject::m_awStyleBit),
+                                                               std::end(PLineBaseObject::m_awStyleBit));
+                                    })
+      .def_property_readonly_static("m_awLineStyle", [](const py::object&) {
+        return std::vector<WORD>(std::begin(PLineBaseObject::m_awLineStyle),
+                                 std::end(PLineBaseObject::m_awLineStyle));
+      });
 
   py::class_<PPen, PLineBaseObject>(m, "PPen", "A grey coverage stamp painted in a colour.")
       .def(py::init([] { return static_cast<PPen*>(new PyPen); }))
@@ -200,9 +224,21 @@ void BindObjects(py::module_& m) {
       .def("GetPenColor", &PPen::GetPenColor)
       .def("IsEnableAntiAlias", [](const PPen& self) { return ToBool(self.IsEnableAntiAlias()); })
       .def("GetShapeImage", [](const PPen& self) { return CopyOut(self.GetShapeImage()); })
-      .def("GetColorImage", [](const PPen& self) { return CopyOut(self.GetColorImage()); });
+      .def("GetColorImage", [](const PPen& self) { return CopyOut(self.GetColorImage()); })
+      .def_property_readonly_static("m_lShapeHeight",
+                                    [](const py::object&) { return PPen::m_lShapeHeight; })
+      .def_property_readonly_static("m_lMaxShape",
+                                    [](const py::object&) { return PPen::m_lMaxShape; });
 
-  py::class_<PBrush, PGDIObject>(m, "PBrush", "Solid, hatched or pattern brush.")
+  py::class_<PBrush, PGDIObject> brush(m, "PBrush", "Solid, hatched or pattern brush.");
+  BindOrigin(brush);
+  brush.def_property_readonly_static("m_pHatchPattern", [](const py::object&) {
+    py::list patterns;
+    for (const auto& rows : PBrush::m_pHatchPattern)
+      patterns.append(py::bytes(reinterpret_cast<const char*>(rows), 8));
+    return patterns;
+  });
+  brush
       .def(py::init([] { return static_cast<PBrush*>(new PyBrush); }))
       .def("CreateSolidBrush",
            [](PBrush& self, int64_t color) {
@@ -238,23 +274,15 @@ void BindObjects(py::module_& m) {
              return ColourLine(self, x0, x1,
                                [&](BYTE* line) { return self.GetHorLine(x0, x1, y, line); });
            })
-      .def("GetOrgPoint",
-           [](const PBrush& self) {
-             CPoint p;
-             self.GetOrgPoint(&p);
-             return PointOrNone(p);
-           })
-      .def("SetOrgPoint",
-           [](PBrush& self, CPoint p) {
-             CheckIdle(self);
-             self.SetOrgPoint(&p);
-           })
       .def("GetStyle", &PBrush::GetStyle)
       .def("GetForeColor", &PBrush::GetForeColor)
       .def("GetBackColor", &PBrush::GetBackColor)
       .def("GetPattern", [](const PBrush& self) { return CopyOut(self.GetPattern()); });
 
-  py::class_<PTexture, PGDIObject>(m, "PTexture", "A repeating grey image modulating coverage.")
+  py::class_<PTexture, PGDIObject> texture(m, "PTexture",
+                                           "A repeating grey image modulating coverage.");
+  BindOrigin(texture);
+  texture
       .def(py::init([] { return static_cast<PTexture*>(new PyTexture); }))
       .def("CreateTexture",
            [](PTexture& self, const PKel* image) {
@@ -278,18 +306,7 @@ void BindObjects(py::module_& m) {
              CheckIdle(self);
              return GreyLine(x0, x1, [&](BYTE* line) { return self.GetHorLine(x0, x1, y, line); });
            })
-      .def("GetKelTexture", [](const PTexture& self) { return CopyOut(self.GetKelTexture()); })
-      .def("GetOrgPoint",
-           [](const PTexture& self) {
-             CPoint p;
-             self.GetOrgPoint(&p);
-             return PointOrNone(p);
-           })
-      .def("SetOrgPoint",
-           [](PTexture& self, CPoint p) {
-             CheckIdle(self);
-             self.SetOrgPoint(&p);
-           });
+      .def("GetKelTexture", [](const PTexture& self) { return CopyOut(self.GetKelTexture()); });
 
   py::class_<tagShieldCondition>(m, "tagShieldCondition", "One shield condition.")
       .def(py::init([](int16_t sType, int64_t llValue, int16_t sTolerance, int32_t lReserved) {

@@ -70,7 +70,7 @@ def rescale_job(side=3072):
 
 
 def test_ctrl_c_stops_an_operation_running_without_the_lock():
-    source, target = rescale_job()
+    source, target = rescale_job(4096)  # far longer than the timer's delay, even when busy
     timer = threading.Timer(0.03, os.kill, (os.getpid(), signal.SIGINT))
     timer.start()
     with pytest.raises(KeyboardInterrupt):
@@ -126,3 +126,14 @@ def test_an_image_in_use_by_another_thread_refuses_changes():
     worker.join()
     assert len(errors) == 4 and all("in use" in e for e in errors)
     assert target.GetImageWidth() == 3071 and target.GetBrush() is brush
+
+
+def test_ctrl_c_stops_a_script_and_raises_keyboard_interrupt():
+    script = ("createimage 5 3000 3000\nclear 255\ncontext small\ncreateimage 5 2999 2999\n"
+              "rescaleimage main\nrescaleimage main\nrescaleimage main\nsavedibimage x.bmp\n")
+    timer = threading.Timer(0.05, os.kill, (os.getpid(), signal.SIGINT))
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        kd.render(script)
+    timer.join()
+    assert signal.getsignal(signal.SIGINT) is signal.default_int_handler

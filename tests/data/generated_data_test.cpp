@@ -1,7 +1,6 @@
 // The project's data files are the output of their generators: a change to a generator that
 // is not carried into the file (or the other way round) fails here.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>

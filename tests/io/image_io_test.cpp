@@ -1,5 +1,7 @@
 // PNG, JPEG and BMP files through the library's free functions: every type written and read
 // back, alpha dropped or composited, damaged and oversized files refused cleanly.
+#include "keldraw/io/image_io.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -10,10 +12,12 @@
 #include <vector>
 
 #include "image/kel_reference.h"
-#include "keldraw/io/image_io.h"
 
 #if KD_IO_PNG
-#include <png.h>
+#include <zlib.h>
+#endif
+#if KD_IO_JPEG
+#include <jpeglib.h>
 #endif
 
 namespace {
@@ -48,7 +52,8 @@ void Read(const std::vector<BYTE>& bytes, PKel* image, const KdReadOptions* opti
       << report->message;
 }
 
-std::vector<BYTE> Write(const PKel& image, int32_t format, const KdWriteOptions* options = nullptr) {
+std::vector<BYTE> Write(const PKel& image, int32_t format,
+                        const KdWriteOptions* options = nullptr) {
   std::vector<BYTE> bytes;
   std::string error;
   EXPECT_EQ(KdSaveImageToMemory(&image, format, &bytes, options, &error), 1) << error;
@@ -63,11 +68,12 @@ struct PngCase {
   int32_t type;
   const RGBQUAD* palette;  // null: the type's own
   int32_t paletteSize;
-  int32_t readType;        // the type the file reads back as
-  bool sameBits;           // the stored bits come back unchanged too
+  int32_t readType;  // the type the file reads back as
+  bool sameBits;     // the stored bits come back unchanged too
 };
 
 TEST(ImageIo, PngKeepsEveryTypesPixels) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
   for (int i = 0; i < 256; ++i) kWarmGreys[i] = RGBQUAD{BYTE(i / 2), BYTE(i), BYTE(i), 0};
   const PngCase cases[] = {
       {"mono", KD_TYPE_MONO, nullptr, 0, KD_TYPE_MONO, true},
@@ -104,6 +110,7 @@ TEST(ImageIo, PngKeepsEveryTypesPixels) {
 
 // A 48-bit image whose pixels are all grey is written as 16-bit grey and reads back whole.
 TEST(ImageIo, PngKeepsSixteenBitGrey) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
   PKel image;
   ASSERT_EQ(image.CreateImage(KD_TYPE_RGB48, 3, 2), 1);
   const uint64_t levels[6] = {0, 1, 0x1234, 0x8000, 0xFFFE, 0xFFFF};
@@ -118,6 +125,7 @@ TEST(ImageIo, PngKeepsSixteenBitGrey) {
 }
 
 TEST(ImageIo, JpegKeepsSmoothImagesCloseAtTheQualityAsked) {
+  if (!KdHaveImageFormat(KD_FILE_JPEG)) GTEST_SKIP() << "built without libjpeg";
   for (int32_t type : {KD_TYPE_RGB24, KD_TYPE_GRAY8, KD_TYPE_RGB48}) {
     SCOPED_TRACE(type);
     PKel image;
@@ -125,9 +133,10 @@ TEST(ImageIo, JpegKeepsSmoothImagesCloseAtTheQualityAsked) {
     for (LONG y = 0; y < 16; ++y) {
       for (LONG x = 0; x < 24; ++x) {
         const uint64_t r = 40 + 8 * x, g = 60 + 6 * y, b = 200 - 4 * x;
-        image.SetPixel(x, y, type == KD_TYPE_GRAY8   ? r
-                             : type == KD_TYPE_RGB24 ? b | g << 8 | r << 16
-                                                     : (b | g << 16 | r << 32) * 257);
+        image.SetPixel(x, y,
+                       type == KD_TYPE_GRAY8   ? r
+                       : type == KD_TYPE_RGB24 ? b | g << 8 | r << 16
+                                               : (b | g << 16 | r << 32) * 257);
       }
     }
     KdWriteOptions best, worst;
@@ -147,21 +156,39 @@ TEST(ImageIo, JpegKeepsSmoothImagesCloseAtTheQualityAsked) {
 }
 
 #if KD_IO_PNG
-// PNG files with alpha, written through libpng's simplified interface.
-std::vector<BYTE> PngWithAlpha(uint32_t format, int width, const std::vector<BYTE>& pixels,
-                               const std::vector<BYTE>& colourMap = {}) {
-  png_image info;
-  std::memset(&info, 0, sizeof info);
-  info.version = PNG_IMAGE_VERSION;
-  info.width = static_cast<png_uint_32>(width);
-  info.height = 1;
-  info.format = format;
-  info.colormap_entries = static_cast<png_uint_32>(colourMap.size() / 4);
-  png_alloc_size_t size = 0;
-  const void* map = colourMap.empty() ? nullptr : colourMap.data();
-  EXPECT_TRUE(png_image_write_to_memory(&info, nullptr, &size, 0, pixels.data(), 0, map));
-  std::vector<BYTE> file(size);
-  EXPECT_TRUE(png_image_write_to_memory(&info, file.data(), &size, 0, pixels.data(), 0, map));
+void PutBigEndian(std::vector<BYTE>* out, uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<BYTE>(v >> shift));
+}
+
+void PutChunk(std::vector<BYTE>* out, const char* kind, const std::vector<BYTE>& data) {
+  PutBigEndian(out, static_cast<uint32_t>(data.size()));
+  std::vector<BYTE> body(kind, kind + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  out->insert(out->end(), body.begin(), body.end());
+  PutBigEndian(out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
+}
+
+// A one-row PNG file of the given depth and colour type from its packed samples, with an
+// optional palette and transparency chunk.
+std::vector<BYTE> MakePng(uint32_t width, int depth, int colour, const std::vector<BYTE>& row,
+                          const std::vector<BYTE>& palette = {},
+                          const std::vector<BYTE>& transparency = {}) {
+  std::vector<BYTE> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<BYTE> header;
+  PutBigEndian(&header, width);
+  PutBigEndian(&header, 1);
+  header.insert(header.end(), {BYTE(depth), BYTE(colour), 0, 0, 0});
+  PutChunk(&file, "IHDR", header);
+  if (!palette.empty()) PutChunk(&file, "PLTE", palette);
+  if (!transparency.empty()) PutChunk(&file, "tRNS", transparency);
+  std::vector<BYTE> raw = {0};  // filter type 0
+  raw.insert(raw.end(), row.begin(), row.end());
+  uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+  std::vector<BYTE> packed(packedSize);
+  EXPECT_EQ(compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size())), Z_OK);
+  packed.resize(packedSize);
+  PutChunk(&file, "IDAT", packed);
+  PutChunk(&file, "IEND", {});
   return file;
 }
 
@@ -171,19 +198,29 @@ struct AlphaCase {
   int32_t mode;
   COLORREF background;
   int32_t readType;
-  std::vector<BYTE> bgr;  // blue, green, red of each pixel
+  std::vector<BYTE> bgr;            // blue, green, red of each pixel (8 bits) or of its high bytes
+  std::vector<uint16_t> wide = {};  // for a 16-bit file: blue, green, red of its pixel
 };
 
 TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
-  const auto rgba = PngWithAlpha(PNG_FORMAT_RGBA, 2, {255, 0, 0, 128, 0, 255, 0, 0});
-  const auto greyAlpha = PngWithAlpha(PNG_FORMAT_GA, 1, {100, 51});
-  const auto mapped = PngWithAlpha(PNG_FORMAT_RGBA_COLORMAP, 2, {0, 1},
-                                   {10, 20, 30, 255, 200, 100, 0, 64});
+  const auto rgba = MakePng(2, 8, 6, {255, 0, 0, 128, 0, 255, 0, 0});
+  const auto greyAlpha = MakePng(1, 8, 4, {100, 51});
+  const auto mapped = MakePng(2, 1, 3, {0x40}, {10, 20, 30, 200, 100, 0}, {255, 64});
+  // 2-bit grey levels 0, 1, 2, 3 (0, 85, 170, 255) with level 1 transparent.
+  const auto grey2 = MakePng(4, 2, 0, {0x1B}, {}, {0, 1});
+  // 8-bit colour with (10, 20, 30) transparent.
+  const auto keyed = MakePng(2, 8, 2, {10, 20, 30, 10, 20, 31}, {}, {0, 10, 0, 20, 0, 30});
+  // 16-bit colour and alpha: red 65535, green 0, blue 0x1234 at alpha 32768.
+  const auto rgba16 = MakePng(1, 16, 6, {0xFF, 0xFF, 0, 0, 0x12, 0x34, 0x80, 0});
   const COLORREF white = RGB(255, 255, 255), blue = RGB(0, 0, 255), grey = RGB(90, 90, 90);
   const AlphaCase cases[] = {
       {"rgba dropped", rgba, KD_ALPHA_DROP, white, KD_TYPE_RGB24, {0, 0, 255, 0, 255, 0}},
       // (255 * 128 + 255 * 127 + 127) / 255 = 255, (0 * 128 + 255 * 127 + 127) / 255 = 127
-      {"rgba over white", rgba, KD_ALPHA_COMPOSITE, white, KD_TYPE_RGB24,
+      {"rgba over white",
+       rgba,
+       KD_ALPHA_COMPOSITE,
+       white,
+       KD_TYPE_RGB24,
        {127, 127, 255, 255, 255, 255}},
       {"grey+alpha dropped", greyAlpha, KD_ALPHA_DROP, blue, KD_TYPE_GRAY8, {100, 100, 100}},
       // grey over grey stays grey: (100 * 51 + 90 * 204 + 127) / 255 = 92
@@ -191,10 +228,41 @@ TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
       // blue (100 * 51 + 255 * 204 + 127) / 255 = 224, red and green 100 * 51 / 255 = 20
       {"grey+alpha over blue", greyAlpha, KD_ALPHA_COMPOSITE, blue, KD_TYPE_RGB24, {224, 20, 20}},
       {"palette dropped", mapped, KD_ALPHA_DROP, white, KD_TYPE_MONO, {30, 20, 10, 0, 100, 200}},
-      // two entries make a 1-bit file; entry 1 over white, alpha 64:
-      // (200 * 64 + 255 * 191 + 127) / 255 = 241, then 216 and 191
-      {"palette over white", mapped, KD_ALPHA_COMPOSITE, white, KD_TYPE_MONO,
+      // entry 1 over white, alpha 64: (200 * 64 + 255 * 191 + 127) / 255 = 241, 216, 191
+      {"palette over white",
+       mapped,
+       KD_ALPHA_COMPOSITE,
+       white,
+       KD_TYPE_MONO,
        {30, 20, 10, 191, 216, 241}},
+      {"2-bit grey key dropped",
+       grey2,
+       KD_ALPHA_DROP,
+       grey,
+       KD_TYPE_GRAY4,
+       {0, 0, 0, 85, 85, 85, 170, 170, 170, 255, 255, 255}},
+      {"2-bit grey key over grey",
+       grey2,
+       KD_ALPHA_COMPOSITE,
+       grey,
+       KD_TYPE_GRAY8,
+       {0, 0, 0, 90, 90, 90, 170, 170, 170, 255, 255, 255}},
+      {"colour key over blue",
+       keyed,
+       KD_ALPHA_COMPOSITE,
+       blue,
+       KD_TYPE_RGB24,
+       {255, 0, 0, 31, 20, 10}},
+      // over white: red (65535 * 32768 + 65535 * 32767 + 32767) / 65535 = 65535, green
+      // (65535 * 32767 + 32767) / 65535 = 32767, blue (0x1234 * 32768 + 65535 * 32767 +
+      // 32767) / 65535 = 35097
+      {"16-bit rgba over white",
+       rgba16,
+       KD_ALPHA_COMPOSITE,
+       white,
+       KD_TYPE_RGB48,
+       {137, 127, 255},
+       {35097, 32767, 65535}},
   };
   for (const AlphaCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,12 +275,78 @@ TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
     EXPECT_EQ(report.hadAlpha, 1);
     EXPECT_EQ(image.GetImageType(), c.readType);
     EXPECT_EQ(Colours(image), c.bgr);
+    if (!c.wide.empty()) {
+      const BYTE* p = image.GetRowBits(0);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(p[2 * i] | p[2 * i + 1] << 8, c.wide[i]) << i;
+    }
   }
   KdReadReport report;
   PKel opaque;
   ASSERT_EQ(opaque.CreateImage(KD_TYPE_RGB24, 2, 2), 1);
   Read(Write(opaque, KD_FILE_PNG), &opaque, nullptr, &report);
   EXPECT_EQ(report.hadAlpha, 0);
+}
+#endif
+
+#if KD_IO_JPEG
+// A JPEG file of one flat colour written by libjpeg itself: CMYK (with the Adobe marker
+// libjpeg writes for it) or colour, progressive when asked.
+std::vector<BYTE> LibjpegFile(J_COLOR_SPACE space, const std::vector<BYTE>& pixel,
+                              bool progressive) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = 16;
+  info.image_height = 16;
+  info.input_components = static_cast<int>(pixel.size());
+  info.in_color_space = space;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 100, TRUE);
+  if (progressive) jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<BYTE> row;
+  for (int x = 0; x < 16; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
+  JSAMPROW rows[1] = {row.data()};
+  while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<BYTE> file(buffer, buffer + size);
+  std::free(buffer);
+  return file;
+}
+
+// Adobe's CMYK files store the channels inverted: red = C K / 255 of the stored values.
+TEST(ImageIo, JpegCmykBecomesColour) {
+  const std::vector<BYTE> file = LibjpegFile(JCS_CMYK, {255, 40, 200, 128}, false);
+  PKel image;
+  Read(file, &image);
+  ASSERT_EQ(image.GetImageType(), KD_TYPE_RGB24);
+  const std::vector<BYTE> bgr = Colours(image);
+  const int want[3] = {200 * 128 / 255, 40 * 128 / 255, 255 * 128 / 255};  // blue, green, red
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(bgr[i], want[i], 3) << i;
+}
+
+// Scans repeated without end are refused: each one walks the whole image.
+TEST(ImageIo, JpegWithTooManyScansIsRefused) {
+  const std::vector<BYTE> file = LibjpegFile(JCS_RGB, {10, 200, 30}, true);
+  PKel image;
+  Read(file, &image);
+  // The last scan runs from the last start-of-scan marker to the end-of-image marker.
+  size_t last = 0;
+  for (size_t i = 0; i + 1 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xDA) last = i;
+  }
+  ASSERT_GT(last, 0u);
+  std::vector<BYTE> endless(file.begin(), file.end() - 2);
+  for (int i = 0; i < 600; ++i) endless.insert(endless.end(), file.begin() + last, file.end() - 2);
+  endless.insert(endless.end(), {0xFF, 0xD9});
+  KdReadReport report;
+  EXPECT_EQ(KdOpenImageFromMemory(&image, endless.data(), endless.size(), nullptr, &report), 0);
+  EXPECT_NE(report.message.find("more than 500 scans"), std::string::npos) << report.message;
 }
 #endif
 
@@ -234,7 +368,8 @@ TEST(ImageIo, DamagedFilesFailCleanly) {
     SCOPED_TRACE(KdImageFormatName(format));
     const std::vector<BYTE> file = Write(source, format);
     std::vector<std::vector<BYTE>> damaged;
-    for (size_t n = 0; n < file.size(); n += 1 + n / 16) damaged.emplace_back(file.begin(), file.begin() + n);
+    for (size_t n = 0; n < file.size(); n += 1 + n / 16)
+      damaged.emplace_back(file.begin(), file.begin() + n);
     for (size_t at = 0; at < file.size(); at += 3) {
       damaged.push_back(file);
       damaged.back()[at] ^= static_cast<BYTE>(0x5A + at);
@@ -283,8 +418,8 @@ TEST(ImageIo, SizesBeyondTheLimitsAreRefused) {
 
 TEST(ImageIo, FormatsByNameAndBySignature) {
   const std::pair<const char*, int32_t> names[] = {
-      {"a.bmp", KD_FILE_BMP}, {"A.DIB", KD_FILE_BMP},     {"x/y.png", KD_FILE_PNG},
-      {"b.JPG", KD_FILE_JPEG}, {"c.jpeg", KD_FILE_JPEG},  {"d.jpe", KD_FILE_JPEG},
+      {"a.bmp", KD_FILE_BMP},     {"A.DIB", KD_FILE_BMP},   {"x/y.png", KD_FILE_PNG},
+      {"b.JPG", KD_FILE_JPEG},    {"c.jpeg", KD_FILE_JPEG}, {"d.jpe", KD_FILE_JPEG},
       {"e.gif", KD_FILE_UNKNOWN}, {"png", KD_FILE_UNKNOWN}, {"f.png.txt", KD_FILE_UNKNOWN},
   };
   for (const auto& [name, format] : names) EXPECT_EQ(KdImageFormatOfPath(name), format) << name;

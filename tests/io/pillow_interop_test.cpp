@@ -2,7 +2,6 @@
 // /usr/bin/python3; skipped where it or Pillow is missing). tests/io/pillow_interop.py
 // writes files in every mode Pillow knows and reads the files written here.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,8 +29,8 @@ bool HavePillow() {
 
 // Runs the script; its exit status, with what it printed.
 int RunScript(const std::string& command, const fs::path& folder, std::string* output) {
-  const std::string line = std::string(kPython) + " '" + kScript + "' " + command + " '" +
-                           folder.string() + "' 2>&1";
+  const std::string line =
+      std::string(kPython) + " '" + kScript + "' " + command + " '" + folder.string() + "' 2>&1";
   FILE* pipe = popen(line.c_str(), "r");
   if (pipe == nullptr) return -1;
   char buffer[4096];
@@ -42,9 +41,9 @@ int RunScript(const std::string& command, const fs::path& folder, std::string* o
 }
 
 struct ScratchFolder {
-  fs::path path = fs::temp_directory_path() /
-                  ("kd-pillow-" + std::to_string(getpid()) + "-" +
-                   testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::path path =
+      fs::temp_directory_path() / ("kd-pillow-" + std::to_string(getpid()) + "-" +
+                                   testing::UnitTest::GetInstance()->current_test_info()->name());
   ScratchFolder() { fs::create_directories(path); }
   ~ScratchFolder() { fs::remove_all(path); }
 };
@@ -71,8 +70,7 @@ std::vector<int> Samples(const PKel& image, bool wide) {
   return out;
 }
 
-void WriteExpect(const fs::path& path, const PKel& image, bool wide, int32_t type,
-                 int tolerance) {
+void WriteExpect(const fs::path& path, const PKel& image, bool wide, int32_t type, int tolerance) {
   std::ofstream out(path, std::ios::binary);
   out << image.GetImageWidth() << " " << image.GetImageHeight() << " " << (wide ? 16 : 8) << " "
       << type << " " << tolerance << "\n";
@@ -84,6 +82,9 @@ void WriteExpect(const fs::path& path, const PKel& image, bool wide, int32_t typ
 
 TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
   if (!HavePillow()) GTEST_SKIP() << "no /usr/bin/python3 with Pillow";
+  if (!KdHaveImageFormat(KD_FILE_PNG) || !KdHaveImageFormat(KD_FILE_JPEG)) {
+    GTEST_SKIP() << "built without libpng or libjpeg";
+  }
   ScratchFolder dir;
   std::string output;
   ASSERT_EQ(RunScript("write", dir.path, &output), 0) << output;
@@ -91,8 +92,6 @@ TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
   for (const auto& entry : fs::directory_iterator(dir.path)) {
     if (entry.path().extension() == ".expect") continue;
     SCOPED_TRACE(entry.path().filename().string());
-    const bool jpeg = entry.path().extension() == ".jpg";
-    if (!KdHaveImageFormat(jpeg ? KD_FILE_JPEG : KD_FILE_PNG)) continue;
     fs::path expectPath = entry.path();
     std::ifstream in(expectPath.replace_extension(".expect"), std::ios::binary);
     int width, height, bits, type, tolerance;
@@ -122,6 +121,7 @@ TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
 TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
   if (!HavePillow()) GTEST_SKIP() << "no /usr/bin/python3 with Pillow";
   ScratchFolder dir;
+  int files = 0;
   for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
     for (int32_t format : {KD_FILE_BMP, KD_FILE_PNG, KD_FILE_JPEG}) {
       if (!KdHaveImageFormat(format)) continue;
@@ -136,6 +136,7 @@ TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
       std::ofstream(file, std::ios::binary)
           .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
       const fs::path expect = dir.path / (stem + ".expect");
+      ++files;
       if (format == KD_FILE_JPEG) {
         // Lossy: both decoders must agree on the file.
         PKel decoded;
@@ -143,7 +144,8 @@ TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
         WriteExpect(expect, decoded, false, -1, 2);
       } else {
         // Pillow widens 5- and 6-bit BMP channels by truncation, the library by rounding.
-        const bool fields = format == KD_FILE_BMP && (type == KD_TYPE_RGB555 || type == KD_TYPE_RGB565);
+        const bool fields =
+            format == KD_FILE_BMP && (type == KD_TYPE_RGB555 || type == KD_TYPE_RGB565);
         WriteExpect(expect, image, format == KD_FILE_PNG && type == KD_TYPE_RGB48, -1,
                     fields ? 1 : 0);
       }
@@ -151,7 +153,8 @@ TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
   }
   std::string output;
   EXPECT_EQ(RunScript("read", dir.path, &output), 0) << output;
-  EXPECT_NE(output.find("30 files checked, 0 failed"), std::string::npos) << output;
+  EXPECT_NE(output.find(std::to_string(files) + " files checked, 0 failed"), std::string::npos)
+      << output;
 }
 
 }  // namespace

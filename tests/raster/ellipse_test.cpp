@@ -186,41 +186,64 @@ int64_t ExactHalfWidth(int64_t w, int64_t h, int64_t d) {
   return w < 0 ? -static_cast<int64_t>(root) : static_cast<int64_t>(root);
 }
 
-TEST(FillEllipseTall, OnlyTheImageRowsAreHandedOver) {
+// A plain 24-bit context with a solid brush: its own span primitive, which lets the fill step
+// over rows outside the image.
+struct PlainCanvas {
+  explicit PlainCanvas(LONG w = 8, LONG h = 8) {
+    EXPECT_EQ(dc.CreateImage(KD_TYPE_RGB24, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    brush.CreateSolidBrush(RGB(0x0C, 0x0B, 0x0A));
+    dc.SelectBrush(&brush);
+  }
+  ~PlainCanvas() { dc.SelectBrush(nullptr); }
+  PKelDraw dc;
+  PBrush brush;
+};
+
+TEST(FillEllipseTall, ReplacedPrimitiveSeesEveryRowAndOwnPaintsTheSame) {
   // The bottom rows of an ellipse 200000 rows high and wide; h * h needs 36 bits.
-  SpanRecorder dc(8, 8);
+  SpanRecorder dc(8, 8, true);
   RECT r{-100000, -199990, 100000, 10};
   ResetProgress();
   EXPECT_EQ(dc.FillEllipse(&r, Record, 0, 100), 1);
+  ASSERT_EQ(dc.spans.size(), 200000u);
   std::vector<Span> expected;
   for (LONG y = 7; y >= 0; --y) {
     const int64_t e = ExactHalfWidth(200000, 200000, 2 * int64_t{y} + 199990 - 10);
     expected.push_back({static_cast<LONG>((-e - 1) / 2), static_cast<LONG>((e + 1) / 2), y});
   }
-  EXPECT_EQ(dc.spans, expected);
-  EXPECT_EQ(dc.spans.front(), (Span{-775, 775, 7}));  // sqrt(6 * 399994) = 1549.2
+  // Bottom first: rows 9 and 8 below the image come before it.
+  EXPECT_EQ(std::vector<Span>(dc.spans.begin() + 2, dc.spans.begin() + 10), expected);
+  EXPECT_EQ(dc.spans.front().y, 9);
+  EXPECT_EQ(dc.spans.back().y, -199990);
+  EXPECT_EQ(dc.spans[2], (Span{-775, 775, 7}));  // sqrt(6 * 399994) = 1549.2
+  EXPECT_EQ(g_calls, RowByRowCalls(200000, 0, 100));
+
+  PlainCanvas own;
+  ResetProgress();
+  EXPECT_EQ(own.dc.FillEllipse(&r, Record, 0, 100), 1);
+  EXPECT_EQ(Picture(own.dc, kPaint, kBlank), Picture(dc, kPaint, kBlank));
   EXPECT_EQ(g_calls, RowByRowCalls(200000, 0, 100));
 }
 
-TEST(FillEllipseTall, RowsVisitedAroundTheLimit) {
+TEST(FillEllipseTall, ReplacedPrimitiveSeesRowsOutsideTheImage) {
   struct Case {
     LONG top, bottom;
     bool repeat;
-    size_t spans;
   };
   const Case cases[] = {
-      {-46330, 10, false, 46340},  // every row of a rectangle whose h * h fits in 32 bits
-      {-46331, 10, false, 8},
-      {-46331, 10, true, 46341},  // a repeating image has no row outside
-      {-46400, -1, false, 0},        // wholly above the image
-      {8, 8 + 46341, false, 0},      // wholly below
+      {-46330, 10, false},  // h * h fits in 32 bits
+      {-46331, 10, false},  // it does not
+      {-46331, 10, true},
+      {-46400, -1, false},  // wholly above the image
+      {8, 8 + 46341, false},  // wholly below
   };
   for (const Case& c : cases) {
     SpanRecorder dc(8, 8);
     if (c.repeat) dc.SetRepeat(0, 0);
     RECT r{0, c.top, 8, c.bottom};
     EXPECT_EQ(dc.FillEllipse(&r), 1);
-    EXPECT_EQ(dc.spans.size(), c.spans) << c.top << ".." << c.bottom;
+    EXPECT_EQ(dc.spans.size(), static_cast<size_t>(int64_t{c.bottom} - c.top))
+        << c.top << ".." << c.bottom;
   }
 }
 
@@ -243,35 +266,38 @@ TEST(FillEllipseTall, ProgressOfSkippedRowsIsThatOfEveryRow) {
       {-100000, 8, 0, INT32_MAX, 50000},                  // stopped among the image rows
   };
   for (const Case& c : cases) {
-    SpanRecorder dc(8, 8);
+    PlainCanvas canvas;
     RECT r{0, c.top, 8, c.bottom};
     const std::vector<int32_t> expected =
         RowByRowCalls(int64_t{c.bottom} - c.top, c.lo, c.hi, c.stopFrom);
     ResetProgress(c.stopFrom);
-    const int32_t result = dc.FillEllipse(&r, Record, c.lo, c.hi);
+    const int32_t result = canvas.dc.FillEllipse(&r, Record, c.lo, c.hi);
     EXPECT_EQ(result, c.stopFrom == kNever ? 1 : 0);
     EXPECT_EQ(g_calls, expected) << c.top << ".." << c.bottom << " over " << c.lo << ".." << c.hi;
   }
 }
 
+const PKel* g_watched = nullptr;
+std::vector<bool> g_paintedAtCall;  // whether the image's pixel (0, 0) was painted at each call
+
+int32_t RecordPainted(int32_t lo, int32_t hi, int32_t current) {
+  g_paintedAtCall.push_back(g_watched->GetPixel(0, 0) == kPaint);
+  return Record(lo, hi, current);
+}
+
 TEST(FillEllipseTall, FullRangeRectangle) {
-  SpanRecorder dc(8, 8, true);
+  PlainCanvas canvas;
   RECT r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
   ResetProgress();
-  EXPECT_EQ(dc.FillEllipse(&r, Record, 0, 1000), 1);
-  ASSERT_EQ(dc.spans.size(), 8u);
-  for (const Span& s : dc.spans) EXPECT_LE(s.x0, 0);
-  for (const Span& s : dc.spans) EXPECT_GE(s.x1, 8);
-  EXPECT_EQ(Picture(dc, kPaint, kBlank), std::vector<std::string>(8, "########"));
-  ASSERT_GE(g_calls.size(), 2u);
-  EXPECT_EQ(g_calls.front(), 0);
-  EXPECT_EQ(g_calls.back(), 1000);
-  for (size_t i = 1; i < g_calls.size(); ++i) EXPECT_GT(g_calls[i], g_calls[i - 1]);
+  g_watched = &canvas.dc;
+  g_paintedAtCall.clear();
+  EXPECT_EQ(canvas.dc.FillEllipse(&r, RecordPainted, 0, 1000), 1);
+  EXPECT_EQ(Picture(canvas.dc, kPaint, kBlank), std::vector<std::string>(8, "########"));
   // Over 2^32 rows the single-precision position stops rising at 4, where the step is less
   // than half its ulp; only the finishing call reports more. Half of the rows lie below the
-  // image and are counted first.
+  // image and are counted first: the image is painted only by the finishing call.
   EXPECT_EQ(g_calls, (std::vector<int32_t>{0, 1, 2, 3, 1000}));
-  EXPECT_EQ(dc.callsAtFirstSpan, 4u);
+  EXPECT_EQ(g_paintedAtCall, (std::vector<bool>{false, false, false, false, true}));
 }
 
 // The outline's points as documented: the inset, normalised rectangle, an angle step of

@@ -312,6 +312,38 @@ TEST(FloodFill, RandomImagesMatchAReferenceFill) {
   }
 }
 
+// A 24-bit image is read in place, a 32-bit one converted piece by piece: the same colours give
+// the same spans in the same order, over runs long and short, whatever the tolerance.
+TEST(FloodFill, SameSpansWhetherPixelsAreReadOrConverted) {
+  std::mt19937 rng(909);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  const uint64_t shades[] = {0x605040, 0x605044, 0x645040, 0x203040};
+  for (int trial = 0; trial < 60; ++trial) {
+    const LONG w = 1 + pick(400), h = 1 + pick(12);
+    SpanRecorder direct, converted;
+    direct.Create(KD_TYPE_RGB24, w, h);
+    converted.Create(KD_TYPE_RGB32, w, h);
+    const int sparse = 2 + pick(60);  // one pixel in `sparse` is not the first shade
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w; ++x) {
+        const uint64_t v = pick(sparse) == 0 ? shades[1 + pick(3)] : shades[0];
+        direct.SetPixel(x, y, v);
+        converted.SetPixel(x, y, v);
+      }
+    }
+    const CPoint seed(pick(int(w)), pick(int(h)));
+    const int16_t tolerance = int16_t(pick(3) == 0 ? 0 : pick(6));
+    EXPECT_EQ(direct.FloodFill(seed, tolerance), 1);
+    EXPECT_EQ(converted.FloodFill(seed, tolerance), 1);
+    ASSERT_EQ(direct.spans.size(), converted.spans.size()) << "trial " << trial;
+    for (size_t i = 0; i < direct.spans.size(); ++i) {
+      const Span& a = direct.spans[i];
+      const Span& b = converted.spans[i];
+      ASSERT_TRUE(a.x0 == b.x0 && a.x1 == b.x1 && a.y == b.y) << "trial " << trial << " span " << i;
+    }
+  }
+}
+
 // A perfect maze of one-pixel corridors: one long winding region that turns up and down
 // thousands of times.
 TEST(FloodFill, LargeMazeMatchesTheReference) {

@@ -465,3 +465,41 @@ TEST(PenStamp, StoredRowAndMappedPathsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// One-pixel stamps take a short way into a plain image; the same stamps on a repeating image
+// go through the image's mapped spans. Sharp (full paint) and soft pens, every whole-byte
+// type, from the first to the last pixel.
+TEST(PenStamp, OnePixelStampsMatchTheMappedPath) {
+  for (int32_t type : {KD_TYPE_RGB24, KD_TYPE_GRAY8, KD_TYPE_PAL8, KD_TYPE_RGB555,
+                       KD_TYPE_RGB565, KD_TYPE_RGB32, KD_TYPE_RGB48}) {
+    for (int32_t feather : {0, 200}) {
+      PKelDraw plain, repeat;
+      for (PKelDraw* dc : {&plain, &repeat}) {
+        ASSERT_EQ(dc->CreateImage(type, 5, 4, 0, nullptr, 0, 0, 15, 0, 0), 1);
+        for (LONG y = 0; y < 4; ++y)
+          for (LONG x = 0; x < 5; ++x) dc->SetPixel(x, y, uint64_t(x * 977 + y * 131));
+        dc->Validate();
+      }
+      repeat.EnableRepeat(1);
+      PPen pen;
+      ASSERT_EQ(pen.CreatePen(1, KD_PEN_CIRCLE, 0x00C08040, feather), 1);
+      for (PKelDraw* dc : {&plain, &repeat}) {
+        dc->SelectPen(&pen);
+        for (POINT p : {POINT{0, 0}, POINT{4, 3}, POINT{2, 1}, POINT{2, 1}, POINT{3, 0}})
+          EXPECT_EQ(dc->DrawPixel(p.x, p.y), 1);
+        dc->SelectPen(nullptr);
+      }
+      const auto mark = [](uint64_t v) { return char('a' + v % 23); };
+      EXPECT_EQ(Picture(plain, mark), Picture(repeat, mark)) << type << " " << feather;
+      CRect a, b;
+      ASSERT_EQ(plain.GetInvalidateRect(&a), 1);
+      ASSERT_EQ(repeat.GetInvalidateRect(&b), 1);
+      EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right &&
+                  a.bottom == b.bottom) << type << " " << feather;
+    }
+  }
+}
+
+}  // namespace

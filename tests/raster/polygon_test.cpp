@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -413,6 +414,105 @@ TEST(PolygonInvariance, TriangleAgreesWithPolygonOnExactEdges) {
   }
 }
 
+// The row spans of a polygon by a direct evaluation of every edge on every row of first..last:
+// the crossings rounded half away from zero, sorted, paired.
+std::vector<Event> DirectRowSpans(const std::vector<POINT>& p, int64_t first, int64_t last) {
+  std::vector<Event> spans;
+  for (int64_t y = first; y <= last; ++y) {
+    std::vector<int64_t> xs;
+    for (size_t i = 0; i < p.size(); ++i) {
+      POINT a = p[i], b = p[(i + 1) % p.size()];
+      if (a.y > b.y) std::swap(a, b);
+      if (a.y == b.y || y < a.y || y >= b.y) continue;
+      const __int128 num = __int128{int64_t{b.x} - a.x} * (y - a.y);
+      const __int128 dy = int64_t{b.y} - a.y;
+      const __int128 q = num >= 0 ? (num + dy / 2) / dy : -((-num + dy / 2) / dy);
+      xs.push_back(a.x + static_cast<int64_t>(q));
+    }
+    std::sort(xs.begin(), xs.end());
+    for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+      spans.push_back(Span(static_cast<LONG>(xs[i]), static_cast<LONG>(xs[i + 1]),
+                           static_cast<LONG>(y)));
+    }
+  }
+  return spans;
+}
+
+// What FillPolygon hands over before the rows: each vertex's horizontal edge, then its stamp.
+std::vector<Event> EdgeWalkEvents(const std::vector<POINT>& p) {
+  std::vector<Event> events;
+  for (size_t i = 0; i < p.size(); ++i) {
+    const POINT& a = p[i];
+    const POINT& b = p[(i + 1) % p.size()];
+    if (a.y == b.y) events.push_back(Span(std::min(a.x, b.x), std::max(a.x, b.x), a.y));
+    events.push_back(Stamp(a.x, a.y));
+  }
+  return events;
+}
+
+// Random outlines: self-crossing, with repeated points, horizontal edges and columns far
+// outside the image, their rows near either end of the coordinate range or around the image.
+std::vector<POINT> RandomOutline(std::mt19937& rng, int64_t rows, bool hugeColumns) {
+  std::uniform_int_distribution<int> count(1, 14);
+  std::uniform_int_distribution<int64_t> row(0, rows);
+  std::uniform_int_distribution<int64_t> column(hugeColumns ? -kM - 1 : -6, hugeColumns ? kM : 14);
+  const int64_t bases[] = {-4, -kM - 1, kM - rows};
+  const int64_t base = bases[rng() % 3];
+  std::vector<POINT> p(static_cast<size_t>(count(rng)));
+  for (POINT& q : p) {
+    q = {static_cast<LONG>(column(rng)), static_cast<LONG>(base + row(rng))};
+    if (rng() % 5 == 0) q.y = (&q == &p[0]) ? q.y : (&q)[-1].y;  // a horizontal edge
+  }
+  return p;
+}
+
+TEST(PolygonEdgeTable, SpansAsADirectEvaluationOfEveryRow) {
+  std::mt19937 rng(2024);
+  for (int n = 0; n < 400; ++n) {
+    const std::vector<POINT> p = RandomOutline(rng, n % 2 == 0 ? 12 : 300, n % 3 == 0);
+    int64_t ymin = p[0].y, ymax = p[0].y;
+    for (const POINT& q : p) ymin = std::min<int64_t>(ymin, q.y), ymax = std::max<int64_t>(ymax, q.y);
+    std::vector<Event> expected = EdgeWalkEvents(p);
+    const std::vector<Event> rows = DirectRowSpans(p, ymin, ymax);
+    expected.insert(expected.end(), rows.begin(), rows.end());
+    Recorder dc;
+    dc.FillPolygon(const_cast<POINT*>(p.data()), static_cast<int32_t>(p.size()));
+    ASSERT_EQ(dc.events, expected) << "outline " << n;
+  }
+}
+
+// The context's own primitive, whose walk starts at the image's first row however far above
+// it the outline begins, paints what the direct evaluation's spans paint; so does a repeating
+// image, which walks every row.
+TEST(PolygonEdgeTable, PaintsAsADirectEvaluationFromAnyFirstRow) {
+  std::mt19937 rng(77);
+  for (int n = 0; n < 400; ++n) {
+    const bool repeat = n % 4 == 0;
+    // A repeating image paints every pixel of a span, so its columns stay near the image.
+    std::vector<POINT> p = RandomOutline(rng, repeat ? 40 : 300, !repeat && n % 2 == 0);
+    if (!repeat && n % 3 == 0) {
+      // Edges of up to four billion rows over the image.
+      std::uniform_int_distribution<int64_t> any(-kM - 1, kM);
+      for (POINT& q : p) q.y = static_cast<LONG>(any(rng));
+    }
+    int64_t ymin = p[0].y, ymax = p[0].y;
+    for (const POINT& q : p) ymin = std::min<int64_t>(ymin, q.y), ymax = std::max<int64_t>(ymax, q.y);
+    Canvas actual(10, 9), direct(10, 9);
+    if (repeat) {
+      actual.dc.SetRepeat(0, 0);
+      direct.dc.SetRepeat(0, 0);
+    }
+    actual.dc.FillPolygon(p.data(), static_cast<int32_t>(p.size()));
+    for (const Event& e : EdgeWalkEvents(p)) {
+      if (!e.stamp) direct.dc.FillBrushHorLine(e.x0, e.x1, e.y);
+    }
+    const int64_t first = repeat ? ymin : std::max<int64_t>(ymin, 0);
+    const int64_t last = repeat ? ymax : std::min<int64_t>(ymax, 8);
+    for (const Event& e : DirectRowSpans(p, first, last)) direct.dc.FillBrushHorLine(e.x0, e.x1, e.y);
+    ASSERT_EQ(actual.Picture(), direct.Picture()) << "outline " << n;
+  }
+}
+
 // Out of memory anywhere in a fill: nothing leaks, and whatever is painted belongs to the
 // shape, however many of its rows were lost.
 TEST(FillPolygon, OutOfMemoryPaintsOnlyPixelsOfTheShape) {
@@ -422,7 +522,7 @@ TEST(FillPolygon, OutOfMemoryPaintsOnlyPixelsOfTheShape) {
   full.dc.FillPolygon(u, 8);
   const int64_t allocations = kd::test::AllocationCount() - before;
   const auto shape = full.Picture();
-  ASSERT_GT(allocations, 10);
+  ASSERT_GE(allocations, 2);  // the edge tables and the span rows at least
 
   for (int64_t n = 1; n <= allocations; ++n) {
     // Counted around the canvas's life: the context keeps its span buffers until then.

@@ -161,4 +161,33 @@ TEST(TextShaping, RightToLeftStringsRunFromTheRight) {
   EXPECT_NE(Pixels(word.dc), Pixels(wrong.dc));
 }
 
+// Mixed directions are shown in the order of the bidirectional algorithm: the text equals its
+// runs drawn one after another, in the order they are shown.
+TEST(TextShaping, MixedDirectionsShowRunsInBidirectionalOrder) {
+  KD_DEFAULT_FONT(font, 18);
+  const std::string alef = "\xD7\x90", bet = "\xD7\x91", gimel = "\xD7\x92", dalet = "\xD7\x93";
+  const struct {
+    std::string text;
+    std::vector<std::string> shown;  // the runs, left to right
+  } cases[] = {
+      {"ab " + alef + bet + " cd", {"ab ", alef + bet, " cd"}},
+      {"abc (" + alef + bet + ")", {"abc (", alef + bet, ")"}},
+      {"x " + alef + bet + " 12 y", {"x ", "12", " " + alef + bet + " ", "y"}},
+      {alef + bet + " 12 " + gimel + dalet, {" " + gimel + dalet, "12", alef + bet + " "}},
+      {alef + bet + " xy " + gimel, {" " + gimel, "xy", alef + bet + " "}},
+  };
+  for (const auto& c : cases) {
+    TextCanvas whole(KD_TYPE_GRAY8, 160, 30, 255, 0), pieces(KD_TYPE_GRAY8, 160, 30, 255, 0);
+    ASSERT_EQ(Draw(whole.dc, 2, 2, c.text, font), 1);
+    LONG x = 2;
+    for (const std::string& run : c.shown) {
+      ASSERT_EQ(Draw(pieces.dc, x, 2, run, font), 1);
+      KdTextExtent e;
+      ASSERT_EQ(font.MeasureText(run.data(), run.size(), &e), 1);
+      x += e.advance;
+    }
+    EXPECT_EQ(Pixels(whole.dc), Pixels(pieces.dc)) << c.text;
+  }
+}
+
 }  // namespace

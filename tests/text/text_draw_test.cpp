@@ -118,20 +118,26 @@ TEST(TextClipping, EachEdgeCutsAsALargerImageWould) {
 }
 
 // On a repeating image the text wraps: it paints what four copies of it paint, one a
-// period apart each way, on the same image without repeat.
+// period apart each way, on the same image without repeat; a repeat offset shifts it.
 TEST(TextRepeat, WrapsAcrossTheRightAndBottomEdges) {
   KD_DEFAULT_FONT(font, 16);
   constexpr LONG W = 32, H = 24, X = 21, Y = 13;
-  TextCanvas wrapped(KD_TYPE_GRAY8, W, H, 0, 250);
-  TextCanvas copies(KD_TYPE_GRAY8, W, H, 0, 250);
-  Noise(wrapped.dc, 3);
-  Noise(copies.dc, 3);
-  wrapped.dc.EnableRepeat(TRUE);
-  ASSERT_EQ(Draw(wrapped.dc, X, Y, "Hg", font), 1);
-  for (const LONG dx : {LONG{0}, -W})
-    for (const LONG dy : {LONG{0}, -H}) ASSERT_EQ(Draw(copies.dc, X + dx, Y + dy, "Hg", font), 1);
-  wrapped.dc.EnableRepeat(FALSE);
-  EXPECT_EQ(Pixels(wrapped.dc), Pixels(copies.dc));
+  const struct {
+    LONG ox, oy;
+  } offsets[] = {{0, 0}, {5, 7}, {-40, 30}};
+  for (const auto& o : offsets) {
+    TextCanvas wrapped(KD_TYPE_GRAY8, W, H, 0, 250);
+    TextCanvas copies(KD_TYPE_GRAY8, W, H, 0, 250);
+    Noise(wrapped.dc, 3);
+    Noise(copies.dc, 3);
+    wrapped.dc.SetRepeat(o.ox, o.oy);
+    // Drawn at (X, Y) shifted back by the offset, it lands where (X, Y) does without one.
+    ASSERT_EQ(Draw(wrapped.dc, X - o.ox, Y - o.oy, "Hg", font), 1);
+    for (const LONG dx : {LONG{0}, -W})
+      for (const LONG dy : {LONG{0}, -H}) ASSERT_EQ(Draw(copies.dc, X + dx, Y + dy, "Hg", font), 1);
+    wrapped.dc.EnableRepeat(FALSE);
+    EXPECT_EQ(Pixels(wrapped.dc), Pixels(copies.dc)) << o.ox << "," << o.oy;
+  }
 }
 
 // A text wider than the columns painted at a time: a piece of it drawn alone, shifted so

@@ -24,10 +24,13 @@ const char* const kPicture =
 
 TEST(HostImageFiles, TheExtensionChoosesTheFormat) {
   ScratchDir dir;
+  size_t written = 0;
   struct {
     const char* name;
     int32_t format;
-  } files[] = {{"a.bmp", KD_FILE_BMP}, {"b.PNG", KD_FILE_PNG}, {"c.jpg", KD_FILE_JPEG},
+  } files[] = {{"a.bmp", KD_FILE_BMP},
+               {"b.PNG", KD_FILE_PNG},
+               {"c.jpg", KD_FILE_JPEG},
                {"d.jpeg", KD_FILE_JPEG}};
   for (const auto& file : files) {
     if (!KdHaveImageFormat(file.format)) continue;
@@ -35,6 +38,7 @@ TEST(HostImageFiles, TheExtensionChoosesTheFormat) {
     ASSERT_EQ(run.status, 0) << run.errors;
     const std::vector<BYTE> bytes = FileBytes(dir / file.name);
     EXPECT_EQ(KdImageFormatOfData(bytes.data(), bytes.size()), file.format) << file.name;
+    ++written;
   }
   const RunResult gif = RunText(std::string(kPicture) + "savedibimage " + dir / "e.gif\n");
   EXPECT_EQ(gif.status, kExitScript);
@@ -42,15 +46,15 @@ TEST(HostImageFiles, TheExtensionChoosesTheFormat) {
                             "': unknown image file extension"),
             std::string::npos)
       << gif.errors;
-  EXPECT_EQ(dir.Files().size(), 4u);
+  EXPECT_EQ(dir.Files().size(), written);
 }
 
 TEST(HostImageFiles, JpegQualityIsTheSavesSecondArgument) {
   if (!KdHaveImageFormat(KD_FILE_JPEG)) GTEST_SKIP() << "built without libjpeg";
   ScratchDir dir;
-  const RunResult run = RunText(std::string(kPicture) + "savedibimage " + dir / "low.jpg" +
-                                " 5\nsavedibimage " + dir / "default.jpg\nsavedibimage " +
-                                dir / "high.jpg 100\n");
+  const RunResult run =
+      RunText(std::string(kPicture) + "savedibimage " + dir / "low.jpg" + " 5\nsavedibimage " +
+              dir / "default.jpg\nsavedibimage " + dir / "high.jpg 100\n");
   ASSERT_EQ(run.status, 0) << run.errors;
   const size_t low = FileBytes(dir / "low.jpg").size();
   const size_t normal = FileBytes(dir / "default.jpg").size();
@@ -73,7 +77,8 @@ TEST(HostImageFiles, DroppedAlphaIsNoted) {
       0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
   {
     std::ofstream(dir / "alpha.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
   }
   PKel check;
   ASSERT_EQ(KdOpenImageFromMemory(&check, file.data(), file.size()), 1) << "the test's file";

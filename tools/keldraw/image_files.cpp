@@ -79,8 +79,8 @@ bool DecodeImage(const std::vector<BYTE>& data, const Limits& limits, PKel* imag
   return true;
 }
 
-bool EncodeImage(const PKel& image, ImageFileKind kind, std::vector<BYTE>* data,
-                 std::string* error, int32_t jpegQuality) {
+bool EncodeImage(const PKel& image, ImageFileKind kind, std::vector<BYTE>* data, std::string* error,
+                 int32_t jpegQuality) {
   if (image.IsEmpty()) {
     *error = "the context holds no image";
     return false;

@@ -104,7 +104,7 @@ bool Decode(const kd::DecodeJob& job, int32_t format, PKel* image) {
   }
 }
 
-bool Encode(const PKel& image, int32_t format, const KdWriteOptions& options,
+bool Encode(const PKel& image, int32_t format, [[maybe_unused]] const KdWriteOptions& options,
             std::vector<BYTE>* out, std::string* error) {
   switch (format) {
     case KD_FILE_BMP:
@@ -116,15 +116,14 @@ bool Encode(const PKel& image, int32_t format, const KdWriteOptions& options,
 #if KD_IO_JPEG
     case KD_FILE_JPEG:
       if (options.jpegQuality < 1 || options.jpegQuality > 100) {
-        return Fail(error, "the JPEG quality must be 1..100, not " +
-                               std::to_string(options.jpegQuality));
+        return Fail(error,
+                    "the JPEG quality must be 1..100, not " + std::to_string(options.jpegQuality));
       }
       return kd::EncodeJpeg(image, options.jpegQuality, out, error);
 #endif
     case KD_FILE_UNKNOWN:
       return Fail(error, "unknown image format");
     default:
-      (void)options;
       return Fail(error, std::string("this build of keldraw does not write ") +
                              KdImageFormatName(format) + " files");
   }
@@ -174,10 +173,14 @@ int32_t KdHaveImageFormat(int32_t format) {
 
 const char* KdImageFormatName(int32_t format) {
   switch (format) {
-    case KD_FILE_BMP: return "BMP";
-    case KD_FILE_PNG: return "PNG";
-    case KD_FILE_JPEG: return "JPEG";
-    default: return "unknown";
+    case KD_FILE_BMP:
+      return "BMP";
+    case KD_FILE_PNG:
+      return "PNG";
+    case KD_FILE_JPEG:
+      return "JPEG";
+    default:
+      return "unknown";
   }
 }
 
@@ -213,7 +216,8 @@ int32_t KdOpenImage(PKel* image, const char* path, const KdReadOptions* options,
   if (image == nullptr || path == nullptr) return Fail(&report->message, "no image or no path");
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
-    return Fail(&report->message, std::string("cannot open '") + path + "': " + std::strerror(errno));
+    return Fail(&report->message,
+                std::string("cannot open '") + path + "': " + std::strerror(errno));
   }
   // Only regular files: a directory opens but does not read, a pipe could block for ever.
   struct stat info;
@@ -235,7 +239,8 @@ int32_t KdOpenImage(PKel* image, const char* path, const KdReadOptions* options,
     problem = "read error";
   }
   std::fclose(file);
-  if (!problem.empty()) return Fail(&report->message, std::string("cannot read '") + path + "': " + problem);
+  if (!problem.empty())
+    return Fail(&report->message, std::string("cannot read '") + path + "': " + problem);
   return KdOpenImageFromMemory(image, bytes.data(), bytes.size(), options, report);
 }
 

@@ -64,9 +64,9 @@ constexpr int32_t KD_JPEG_DEFAULT_QUALITY = 90;
 
 struct KdReadOptions {
   int32_t alpha = KD_ALPHA_DROP;
-  COLORREF background = 0x00FFFFFF;   // white: what alpha is composited over
-  int32_t maxSide = KD_MAX_IMAGE_SIDE;  // pixels a side; larger files are refused
-  int64_t maxPixels = int64_t{1} << 28; // pixels of the image
+  COLORREF background = 0x00FFFFFF;      // white: what alpha is composited over
+  int32_t maxSide = KD_MAX_IMAGE_SIDE;   // pixels a side; larger files are refused
+  int64_t maxPixels = int64_t{1} << 28;  // pixels of the image
 };
 
 struct KdReadReport {

@@ -1,10 +1,10 @@
 // JPEG files through libjpeg(-turbo). Its errors end in a long jump back to the function
 // that started the call, so the functions holding a setjmp keep only plain data, and the
 // buffers they need come from libjpeg's own pools (released by jpeg_destroy_*).
-#include <cstdio>
+#include <csetjmp>
+#include <cstdio>  // before jpeglib.h, which uses FILE and size_t without including them
 #include <cstdlib>
 #include <cstring>
-#include <csetjmp>
 
 #include <jpeglib.h>
 
@@ -50,7 +50,7 @@ void SetErrors(JpegErrors* errors) {
 // Pixels a metre from the file's density (0 when it gives none in a real unit).
 int32_t PelsPerMeter(int unit, unsigned density) {
   if (unit == 1) return static_cast<int32_t>((density * 10000u + 127) / 254);  // dots an inch
-  if (unit == 2) return static_cast<int32_t>(density * 100u);                   // dots a cm
+  if (unit == 2) return static_cast<int32_t>(density * 100u);                  // dots a cm
   return 0;
 }
 
@@ -91,10 +91,9 @@ ReadResult RunDecode(JpegReader* r, const DecodeJob& job, PKel* image) {
   jpeg_start_decompress(&info);
   const int32_t xRes = PelsPerMeter(info.density_unit, info.X_density);
   const int32_t yRes = PelsPerMeter(info.density_unit, info.Y_density);
-  if (!image->CreateImage(grey ? KD_TYPE_GRAY8 : KD_TYPE_RGB24,
-                          static_cast<int32_t>(info.output_width),
-                          static_cast<int32_t>(info.output_height), 0, nullptr, 0, 0, 15, xRes,
-                          yRes)) {
+  if (!image->CreateImage(
+          grey ? KD_TYPE_GRAY8 : KD_TYPE_RGB24, static_cast<int32_t>(info.output_width),
+          static_cast<int32_t>(info.output_height), 0, nullptr, 0, 0, 15, xRes, yRes)) {
     return ReadResult::kNoMemory;
   }
   JSAMPARRAY scratch = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),

@@ -60,7 +60,7 @@ struct PngHeader {
   bool hasTrns;          // a transparency chunk: entry alphas, or one transparent colour
   png_color_16 transparent;
   png_uint_32 xPelsPerMeter, yPelsPerMeter;
-  size_t rowBytes;       // of a row as libpng delivers it (after the transforms below)
+  size_t rowBytes;  // of a row as libpng delivers it (after the transforms below)
 };
 
 struct PngReader {
@@ -152,10 +152,10 @@ enum class RowMode {
 struct RowPlan {
   RowMode mode;
   int32_t type;
-  int channels;       // samples a pixel in libpng's row
-  bool wide;          // 16-bit samples
+  int channels;  // samples a pixel in libpng's row
+  bool wide;     // 16-bit samples
   bool composite;
-  bool greyLevels;    // kNibbles: scale levels to the 16-grey ramp
+  bool greyLevels;         // kNibbles: scale levels to the 16-grey ramp
   uint32_t background[3];  // red, green, blue at the samples' depth
 };
 
@@ -261,9 +261,9 @@ RowPlan PlanRows(const PngHeader& h, const KdReadOptions& options, bool hasAlpha
   } else {
     const bool grey = (h.colour & PNG_COLOR_MASK_COLOR) == 0;
     plan.mode = RowMode::kSamples;
-    plan.type = plan.wide                                          ? KD_TYPE_RGB48
+    plan.type = plan.wide                                     ? KD_TYPE_RGB48
                 : grey && (!plan.composite || greyBackground) ? KD_TYPE_GRAY8
-                                                               : KD_TYPE_RGB24;
+                                                              : KD_TYPE_RGB24;
   }
   return plan;
 }
@@ -452,16 +452,18 @@ bool DecodePng(const DecodeJob& job, PKel* image) {
     const bool composite = hasAlpha && options.alpha == KD_ALPHA_COMPOSITE;
     if (attempt == 0 && grey && h.depth < 8 && composite) continue;
     // The transparent level was read as stored; the rows now come widened to 8 bits.
-    if (attempt == 1) h.transparent.gray = static_cast<png_uint_16>(h.transparent.gray * (255 / ((1 << h.depth) - 1)));
+    if (attempt == 1) {
+      h.transparent.gray =
+          static_cast<png_uint_16>(h.transparent.gray * (255 / ((1 << h.depth) - 1)));
+    }
 
     RGBQUAD palette[256];
     const RowPlan plan = PlanRows(h, options, hasAlpha, palette);
     const bool ownPalette = h.colour == PNG_COLOR_TYPE_PALETTE;
-    if (!image->CreateImage(plan.type, static_cast<int32_t>(h.width),
-                            static_cast<int32_t>(h.height), 0, ownPalette ? palette : nullptr,
-                            ownPalette ? h.paletteCount : 0, 0, 15,
-                            static_cast<int32_t>(h.xPelsPerMeter),
-                            static_cast<int32_t>(h.yPelsPerMeter))) {
+    if (!image->CreateImage(
+            plan.type, static_cast<int32_t>(h.width), static_cast<int32_t>(h.height), 0,
+            ownPalette ? palette : nullptr, ownPalette ? h.paletteCount : 0, 0, 15,
+            static_cast<int32_t>(h.xPelsPerMeter), static_cast<int32_t>(h.yPelsPerMeter))) {
       return Fail(job, r, "out of memory for the image");
     }
     try {

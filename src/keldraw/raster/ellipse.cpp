@@ -10,21 +10,15 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/pen.h"
-#include "keldraw/support/row_progress_p.h"
+#include "keldraw/raster/row_walker_p.h"
 
 namespace {
 
-// Up to this height h * h fits in 32 signed bits and every row of the rectangle is handed to
-// FillBrushHorLine, inside the image or not. A taller rectangle on a non-repeating image
-// only hands over the rows of the image: the others would be rejected anyway, and there can
-// be four billion of them. Progress still counts every row.
-constexpr int64_t kEveryRowHeight = 46340;
-
 // Half the span width of the row at distance d (in half rows, from -h to h - 2) from the
 // centre of a rectangle w wide and h > 0 high: sqrt(h^2 - d^2) * w / h, truncated. The
-// square is formed in 64 bits, so for h up to kEveryRowHeight it is exact and the result
-// that of 32-bit arithmetic; beyond, it is the same formula without overflow, kept within
-// |w| against rounding.
+// square is formed in 64 bits, so for h up to 46340, where h * h fits 32 signed bits, it is
+// exact and the result that of 32-bit arithmetic; beyond, it is the same formula without
+// overflow, kept within |w| against rounding.
 int64_t HalfWidth(int64_t w, int64_t h, int64_t d) {
   const uint64_t v = static_cast<uint64_t>(h - d) * static_cast<uint64_t>(h + d);
   const double e = std::trunc(std::sqrt(static_cast<double>(v)) * static_cast<double>(w) /
@@ -53,31 +47,17 @@ int32_t PKelDraw::FillEllipse(RECT* rect, KdProgressProc progress, int32_t lo, i
   const int64_t w = area.right - left;
   const int64_t h = bottom - top;
 
-  // Rows handed to FillBrushHorLine: [visitTop, visitEnd). The rows below and above them
-  // are only counted.
-  int64_t visitTop = top;
-  int64_t visitEnd = bottom;
-  if (h > kEveryRowHeight && !IsEnableRepeat()) {
-    visitTop = std::max<int64_t>(top, 0);
-    visitEnd = std::min<int64_t>(bottom, GetImageHeight());
-  }
-
   kd::RowProgress report(progress, lo, hi);
   report.Start(h);
   // Bottom row first.
-  const int64_t rowsAfter = bottom - std::max(visitEnd, top);
-  if (rowsAfter > 0 && report.Skip(rowsAfter)) return 0;
-  for (int64_t y = visitEnd - 1; y >= visitTop; --y) {
-    const int64_t e = HalfWidth(w, h, 2 * y - top - bottom);
+  const bool walked = kd::WalkRows(*this, top, bottom - 1, true, report, [&](LONG y) {
+    const int64_t e = HalfWidth(w, h, 2 * int64_t{y} - top - bottom);
     // With |e| <= |w| both ends lie within the 32-bit range.
     const int64_t x0 = (sum - e - 1) / 2;
     const int64_t x1 = (sum + e + 1) / 2;
-    FillBrushHorLine(static_cast<LONG>(std::min(x0, x1)), static_cast<LONG>(std::max(x0, x1)),
-                     static_cast<LONG>(y));
-    if (report.Advance()) return 0;
-  }
-  const int64_t rowsBefore = std::min(bottom, visitTop) - top;
-  if (rowsBefore > 0 && report.Skip(rowsBefore)) return 0;
+    FillBrushHorLine(static_cast<LONG>(std::min(x0, x1)), static_cast<LONG>(std::max(x0, x1)), y);
+  });
+  if (!walked) return 0;
   report.Finish();
   return 1;
 }

@@ -1,12 +1,12 @@
 // Flood fill: the 4-connected region of pixels around a seed whose colour lies within a
 // per-channel tolerance of the seed's, painted span by span through FillBrushHorLine.
 //
-// A one-bit work image of the context's size records which pixels are filled already or
-// forbidden by the mask (set bit) and which are free, so every span is painted once and the
-// fill ends. Pending seeds live on a PPointStack. One line block serves every read: the
-// source's pixels of a span (3 bytes each) at offset 0 and the work image's bits at
-// 4w + 256, w being the context's width. Spans never leave 0 .. w - 1 of a row, so the block
-// holds every read whatever the source's width.
+// A bit a pixel of the context's size records which pixels are filled already or forbidden
+// by the mask (set bit) and which are free, so every span is painted once and the fill ends;
+// its rows are searched a 64-bit word at a time. Pending seeds live on a PPointStack. The
+// source is read only where a run can still match: straight from its rows when they hold
+// 24-bit pixels, else converted to the three-byte form once per piece of a row. Spans never
+// leave 0 .. w - 1 of a row, w being the context's width.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -81,6 +81,194 @@ inline uint64_t Load64(const BYTE* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+
+// The colour test of every pixel in the three-byte form, one pixel at a time or sixteen at
+// once: a byte lies in lo .. hi exactly when (byte - lo) mod 256 <= hi - lo.
+class PixelTest {
+ public:
+  explicit PixelTest(const ColourRange& rg) {
+    const BYTE lo[3] = {rg.lo1, rg.lo2, rg.lo3};
+    const BYTE hi[3] = {rg.hi1, rg.hi2, rg.hi3};
+    for (int k = 0; k < kBlockBytes; ++k) {
+      m_lo[k] = lo[k % 3];
+      m_width[k] = static_cast<BYTE>(hi[k % 3] - lo[k % 3]);
+    }
+  }
+
+  bool Matches(const BYTE* p) const {
+    return In(p[0], 0) && In(p[1], 1) && In(p[2], 2);
+  }
+  // How many pixels from p on, of at most n, match before the first that does not.
+  int64_t MatchingRun(const BYTE* p, int64_t n) const {
+    int64_t i = 0;
+    while (i + kBlockPixels <= n && BlockMatches(p + 3 * i)) i += kBlockPixels;
+    while (i < n && Matches(p + 3 * i)) ++i;
+    return i;
+  }
+  // How many pixels from p down, of at most n, match before the first that does not.
+  int64_t MatchingRunBack(const BYTE* p, int64_t n) const {
+    int64_t i = 0;
+    while (i + kBlockPixels <= n && BlockMatches(p - 3 * (i + kBlockPixels - 1))) {
+      i += kBlockPixels;
+    }
+    while (i < n && Matches(p - 3 * i)) ++i;
+    return i;
+  }
+
+ private:
+  static constexpr int kBlockPixels = 16;
+  static constexpr int kBlockBytes = 3 * kBlockPixels;
+
+  bool In(BYTE v, int k) const { return static_cast<BYTE>(v - m_lo[k]) <= m_width[k]; }
+  bool BlockMatches(const BYTE* p) const {
+    BYTE outside = 0;
+    for (int k = 0; k < kBlockBytes; ++k) {
+      outside |= static_cast<BYTE>(static_cast<BYTE>(p[k] - m_lo[k]) > m_width[k]);
+    }
+    return outside == 0;
+  }
+
+  BYTE m_lo[kBlockBytes];
+  BYTE m_width[kBlockBytes];
+};
+
+// One bit a pixel of the context, set where the fill has painted or the mask forbids: rows
+// of 64-bit words, column x in bit x mod 64 of word x / 64, at the context's coordinates.
+class FillBits {
+ public:
+  bool Create(LONG w, LONG h) {
+    m_words = (static_cast<size_t>(w) + 63) / 64;
+    const uint64_t bytes = uint64_t{m_words} * 8 * static_cast<uint64_t>(h);
+    if (bytes > UINT32_MAX) return false;
+    m_bits = reinterpret_cast<uint64_t*>(
+        m_block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(bytes)));
+    m_width = w;
+    m_height = h;
+    return m_bits != nullptr;
+  }
+
+  // Sets the bits of the pixels the mask forbids, through a one-bit image of the context's
+  // size as MarkMask builds it; false when that fails.
+  bool MarkMask(const PKel& mask, BYTE* grey, BYTE* bits) {
+    PKel work;
+    if (!work.CreateImage(KD_TYPE_MONO, m_width, m_height, 0, nullptr, 0, 0, 15, 0, 0)) {
+      return false;
+    }
+    work.EnableUndo(0);
+    if (!::MarkMask(work, mask, grey, bits)) return false;
+    for (LONG y = 0; y < m_height; ++y) {
+      work.GetHorLine(y, bits);
+      uint64_t* row = Row(y);
+      for (LONG x = 0; x < m_width; ++x) {
+        if ((bits[x >> 3] & PKel::m_byMonoORBit[x & 7]) != 0) row[x >> 6] |= uint64_t{1} << (x & 63);
+      }
+    }
+    return true;
+  }
+
+  uint64_t* Row(LONG y) { return m_bits + static_cast<size_t>(y) * m_words; }
+
+  static bool Test(const uint64_t* row, int64_t x) { return ((row[x >> 6] >> (x & 63)) & 1) != 0; }
+
+  static void Set(uint64_t* row, int64_t a, int64_t b) {
+    const int64_t first = a >> 6, last = b >> 6;
+    const uint64_t head = ~uint64_t{0} << (a & 63);
+    const uint64_t tail = ~uint64_t{0} >> (63 - (b & 63));
+    if (first == last) {
+      row[first] |= head & tail;
+      return;
+    }
+    row[first] |= head;
+    for (int64_t k = first + 1; k < last; ++k) row[k] = ~uint64_t{0};
+    row[last] |= tail;
+  }
+
+  // The first column of x..last (columns of the row) whose bit is `set`, or last + 1.
+  static int64_t Find(const uint64_t* row, int64_t x, int64_t last, bool set) {
+    if (x > last) return last + 1;
+    const uint64_t flip = set ? 0 : ~uint64_t{0};
+    int64_t k = x >> 6;
+    uint64_t word = (row[k] ^ flip) & (~uint64_t{0} << (x & 63));
+    while (word == 0) {
+      if (++k > (last >> 6)) return last + 1;
+      word = row[k] ^ flip;
+    }
+    const int64_t found = (k << 6) + __builtin_ctzll(word);
+    return found <= last ? found : last + 1;
+  }
+
+  // The last column of first..x (columns of the row) whose bit is `set`, or first - 1.
+  static int64_t FindBack(const uint64_t* row, int64_t x, int64_t first, bool set) {
+    if (x < first) return first - 1;
+    const uint64_t flip = set ? 0 : ~uint64_t{0};
+    int64_t k = x >> 6;
+    uint64_t word = (row[k] ^ flip) & (~uint64_t{0} >> (63 - (x & 63)));
+    while (word == 0) {
+      if (--k < (first >> 6)) return first - 1;
+      word = row[k] ^ flip;
+    }
+    const int64_t found = (k << 6) + 63 - __builtin_clzll(word);
+    return found >= first ? found : first - 1;
+  }
+
+ private:
+  PMem m_block;
+  uint64_t* m_bits = nullptr;
+  size_t m_words = 0;
+  LONG m_width = 0;
+  LONG m_height = 0;
+};
+
+// The source's pixels in the three-byte form: straight from a non-repeating 24-bit source's
+// rows, else converted into the line block. Columns asked for lie within what the source
+// holds of the row (SourceRight), at most the context's width of them.
+class SourceRows {
+ public:
+  SourceRows(const PKel& src, BYTE* buffer) : m_src(src), m_buffer(buffer) {}
+
+  bool Direct() const { return m_src.GetImageType() == KD_TYPE_RGB24 && !m_src.IsEnableRepeat(); }
+
+  // The pixels of columns a..b of row y, column a first.
+  const BYTE* Read(LONG a, LONG b, LONG y) {
+    if (Direct()) return m_src.GetRowBits(y) + 3 * static_cast<size_t>(a);
+    m_src.Get24bitHorLine(a, b, y, m_buffer, nullptr);
+    return m_buffer;
+  }
+
+  // How many pixels of x..last of row y match before the first that does not; read piece by
+  // piece, each piece twice the last, so a short run reads little of a long free one.
+  int64_t MatchingFrom(const PixelTest& test, int64_t x, int64_t last, LONG y) {
+    int64_t count = 0;
+    for (int64_t piece = kFirstPiece; x <= last; piece *= 2) {
+      const int64_t end = Direct() ? last : std::min(last, x + piece - 1);
+      const BYTE* p = Read(static_cast<LONG>(x), static_cast<LONG>(end), y);
+      const int64_t run = test.MatchingRun(p, end - x + 1);
+      count += run;
+      if (run < end - x + 1) break;
+      x = end + 1;
+    }
+    return count;
+  }
+
+  // How many pixels of first..x of row y, from x down, match before the first that does not.
+  int64_t MatchingBefore(const PixelTest& test, int64_t x, int64_t first, LONG y) {
+    int64_t count = 0;
+    for (int64_t piece = kFirstPiece; x >= first; piece *= 2) {
+      const int64_t start = Direct() ? first : std::max(first, x - piece + 1);
+      const BYTE* p = Read(static_cast<LONG>(start), static_cast<LONG>(x), y);
+      const int64_t run = test.MatchingRunBack(p + 3 * (x - start), x - start + 1);
+      count += run;
+      if (run < x - start + 1) break;
+      x = start - 1;
+    }
+    return count;
+  }
+
+ private:
+  static constexpr int64_t kFirstPiece = 64;
+  const PKel& m_src;
+  BYTE* m_buffer;
+};
 
 }  // namespace
 
@@ -180,40 +368,52 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
   BYTE seedPixel[3];
   if (!src.Get24bitHorLine(seed.x, seed.x, seed.y, seedPixel, nullptr)) return 0;
 
-  // Zeroed, so that the row searches' whole-byte tests never look at bytes no row filled.
+  // The line block: converted source pixels (w of them fit below 4w + 256) and, for the
+  // mask's conversion, one grey row and one bit row at 4w + 256.
   PMem block;
   BYTE* const pixels =
       block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 5 * static_cast<size_t>(w) + 260);
   if (pixels == nullptr) return 0;
-  BYTE* const bits = pixels + 4 * static_cast<size_t>(w) + 256;
 
   ColourRange rg;
   ByteRange(seedPixel[2], tolerance, &rg.lo3, &rg.hi3);
   ByteRange(seedPixel[1], tolerance, &rg.lo2, &rg.hi2);
   ByteRange(seedPixel[0], tolerance, &rg.lo1, &rg.hi1);
+  const PixelTest test(rg);
 
   PPointStack stack;
   stack.Push(seed.x, seed.y);
   LONG prevLeft = 0, prevRight = -1, prevRow = seed.y - 2;
 
-  PKel work;
-  if (!work.CreateImage(KD_TYPE_MONO, w, h, 0, nullptr, 0, 0, 15, 0, 0)) return 0;
-  work.EnableUndo(0);
-  if (m_poMask != nullptr) {
-    if (!MarkMask(work, *m_poMask, pixels, bits)) return 0;
-  } else {
-    work.Clear(0);
-    work.SetSameRepeat(this);
+  FillBits filled;
+  if (!filled.Create(w, h)) return 0;
+  if (m_poMask != nullptr && !filled.MarkMask(*m_poMask, pixels, pixels + 4 * size_t(w) + 256)) {
+    return 0;
   }
+  SourceRows rows(src, pixels);
 
   // Pushes a seed for each run of free, matching pixels of a..b on row r, the part the source
   // does not hold left out.
   const auto scan = [&](LONG a, LONG b, LONG r) {
     b = std::min(b, SourceRight(src, r, w));
-    if (a > b) return;
-    work.GetHorLine(a, b, r, bits);
-    src.Get24bitHorLine(a, b, r, pixels, nullptr);
-    xFindNewPoint(a, b, r, pixels, bits, rg.lo3, rg.hi3, rg.lo2, rg.hi2, rg.lo1, rg.hi1, stack);
+    const uint64_t* bits = filled.Row(r);
+    for (int64_t x = a; x <= b;) {
+      // A piece of free pixels, read at once.
+      x = FillBits::Find(bits, x, b, false);
+      if (x > b) break;
+      const int64_t end = FillBits::Find(bits, x, b, true) - 1;
+      const BYTE* p = rows.Read(static_cast<LONG>(x), static_cast<LONG>(end), r);
+      for (int64_t i = x; i <= end;) {
+        if (!test.Matches(p + 3 * (i - x))) {
+          ++i;
+          continue;
+        }
+        // A seed can be dropped when the stack cannot grow; the fill goes on with the others.
+        stack.Push(static_cast<LONG>(i), r);
+        i += test.MatchingRun(p + 3 * (i - x), end - i + 1);
+      }
+      x = end + 1;
+    }
   };
   // Scans the neighbour row r of span xl..xr, leaving out the part over the previous span
   // when that lies on r: it is filled already.
@@ -228,21 +428,22 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
 
   POINT p;
   while (stack.Pop(&p)) {
-    if (work.GetPixel(p.x, p.y, nullptr) != 0) continue;
-    LONG xl = 0, xr = 0;
-    work.GetHorLine(p.y, bits);
-    if (!xFindMaskBound(&xl, &xr, p.x, w, bits)) continue;
-    xr = std::min(xr, SourceRight(src, p.y, w));
-    if (p.x > xr) continue;
-    src.Get24bitHorLine(xl, xr, p.y, pixels, nullptr);
-    if (!xFindImageBound(&xl, &xr, p.x, pixels, rg.lo3, rg.hi3, rg.lo2, rg.hi2, rg.lo1, rg.hi1))
-      continue;
+    uint64_t* const bits = filled.Row(p.y);
+    if (FillBits::Test(bits, p.x)) continue;
+    // The free run around the seed, cut to what the source holds, then the matching run
+    // within it, read outwards from the seed.
+    const int64_t right = std::min<int64_t>(FillBits::Find(bits, p.x, w - 1, true) - 1,
+                                            SourceRight(src, p.y, w));
+    if (p.x > right) continue;
+    const int64_t left = FillBits::FindBack(bits, p.x, 0, true) + 1;
+    const LONG xl = static_cast<LONG>(p.x + 1 - rows.MatchingBefore(test, p.x, left, p.y));
+    if (xl > p.x) continue;
+    const LONG xr = static_cast<LONG>(p.x + rows.MatchingFrom(test, p.x + 1, right, p.y));
 
     FillBrushHorLine(xl, xr, p.y);
     // Marked before any later read, so a brush colour within the tolerance cannot make the
     // fill run on when the source is the context itself.
-    std::memset(bits, 0xFF, static_cast<size_t>((int64_t{xr} - xl + 8) / 8));
-    work.PutHorLine(xl, xr, p.y, bits);
+    FillBits::Set(bits, xl, xr);
 
     if (p.y > 0) scanNeighbour(xl, xr, p.y - 1);
     if (p.y < h - 1) scanNeighbour(xl, xr, p.y + 1);

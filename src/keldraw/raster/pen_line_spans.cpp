@@ -8,6 +8,12 @@
 // once gives them: the colour where a stamp covers x and F(x) is 0, the old value elsewhere.
 // A row whose filtered union is not two-valued is stamped row by row in the line's order
 // instead; rows are independent of each other, so every pixel is that of stamping.
+//
+// A soft shape (values between 0 and 255 at its edge), with nothing that filters, takes the
+// same way for its full paint: a pixel that any stamp paints fully ends as the colour, since
+// mixing the colour into a pixel that holds it gives the colour at any coverage, and the
+// partial mixes before that are overwritten. Only the edge pixels that no stamp paints fully
+// are mixed stamp by stamp, in the line's order, with each stamp's own coverage.
 #include "keldraw/raster/pen_line_spans_p.h"
 
 #include <algorithm>
@@ -16,41 +22,50 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/pen.h"
-#include "keldraw/objects/shield.h"
-#include "keldraw/objects/texture.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/pen_stamp_row_p.h"
+#include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/support/mem.h"
 
 namespace kd {
 
 namespace {
 
-int64_t PixelBytes(int64_t n, int32_t bits) { return (n * bits + 7) / 8; }
-
 // The first column and row of a stamp that reaches the image, in image coordinates.
 struct Stamp {
   int64_t x0, y0;
 };
 
-// The painting run of shape row r, columns [start, end) of the stamp; empty when start == end.
+// Shape row r in stamp columns: the run of full paint [zeroStart, zeroEnd), empty when they
+// are equal, within the extent [paintStart, paintEnd) of every value but 255.
 struct Run {
-  int32_t start, end;
+  int32_t zeroStart, zeroEnd, paintStart, paintEnd;
 };
 
-// The shape's rows as single runs of full paint on no paint; false for any other value, or a
-// row painted in more than one run.
-bool ShapeRuns(const PKel& shape, int64_t s, Run* runs) {
+// The runs of the shape's rows; false when a row's full paint is not one run. `twoValued`
+// tells whether every value is 0 or 255.
+bool ShapeRuns(const PKel& shape, int64_t s, Run* runs, bool* twoValued) {
+  *twoValued = true;
   for (int64_t r = 0; r < s; ++r) {
     const BYTE* row = shape.GetRowBits(static_cast<LONG>(r));
     if (row == nullptr) return false;
-    int64_t c = 0;
-    while (c < s && row[c] == 255) ++c;
-    const int64_t start = c;
-    while (c < s && row[c] == 0) ++c;
-    const int64_t end = c;
-    while (c < s && row[c] == 255) ++c;
-    if (c != s) return false;
-    runs[r] = Run{static_cast<int32_t>(start), static_cast<int32_t>(end)};
+    int64_t zeroStart = -1, zeroEnd = -1, paintStart = -1, paintEnd = -1;
+    for (int64_t c = 0; c < s; ++c) {
+      if (row[c] == 255) continue;
+      if (paintStart < 0) paintStart = c;
+      paintEnd = c + 1;
+      if (row[c] != 0) {
+        *twoValued = false;
+        continue;
+      }
+      if (zeroEnd >= 0 && zeroEnd != c) return false;  // a second run of full paint
+      if (zeroStart < 0) zeroStart = c;
+      zeroEnd = c + 1;
+    }
+    if (zeroStart < 0) zeroStart = zeroEnd = 0;
+    if (paintStart < 0) paintStart = paintEnd = 0;
+    runs[r] = Run{static_cast<int32_t>(zeroStart), static_cast<int32_t>(zeroEnd),
+                  static_cast<int32_t>(paintStart), static_cast<int32_t>(paintEnd)};
   }
   return true;
 }
@@ -75,7 +90,8 @@ bool UniformPixels(const BYTE* line, int64_t n, int32_t bits) {
 
 class LinePainter {
  public:
-  LinePainter(PKelDraw& dc, PPen& pen) : m_dc(dc), m_pen(pen) {}
+  LinePainter(PKelDraw& dc, PPen& pen)
+      : m_dc(dc), m_pen(pen), m_store(dc), m_steps(CoverageSteps::Of(dc)) {}
 
   // False, with nothing painted, when the union cannot stand for the stamps.
   bool Paint(const POINT* points, size_t count);
@@ -84,15 +100,22 @@ class LinePainter {
   bool Prepare(size_t count);
   size_t CollectStamps(const POINT* points, size_t count);
   void PaintRow(int64_t y, size_t lo, size_t hi);
-  void StampRow(int64_t y, const Stamp& k);
+  void MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
+  void StampRowOf(int64_t y, const Stamp& k);
 
   PKelDraw& m_dc;
   PPen& m_pen;
+  RowStore m_store;
+  const CoverageSteps m_steps;
   PMem m_mem;
   int64_t m_s = 0, m_w = 0, m_h = 0;
   int32_t m_bits = 0;
+  const PKel* m_shape = nullptr;
+  bool m_twoValued = true;
   Run* m_runs = nullptr;
   Stamp* m_stamps = nullptr;
+  int32_t* m_fullBefore = nullptr;  // per row: pixels of full paint before each column
+  BYTE* m_edge = nullptr;           // one stamp row's edge coverage
   BYTE* m_coverage = nullptr;  // one image row
   BYTE* m_colour = nullptr;    // one image row of the pen's colour
   BYTE* m_target = nullptr;    // the pen's target line: one image row
@@ -110,21 +133,27 @@ bool LinePainter::Prepare(size_t count) {
       shape->GetImageType() != KD_TYPE_GRAY8 || shape->IsEnableRepeat() ||
       shape->GetImageWidth() != m_s || shape->GetImageHeight() != m_s ||
       m_pen.GetBitCount() != m_bits || m_target == nullptr || m_pen.GetPenBuffer2() == nullptr ||
+      static_cast<int64_t>(m_pen.GetPenBuffer2Bytes()) < m_s ||
       static_cast<int64_t>(m_pen.GetPenBuffer1Bytes()) < PixelBytes(m_w, m_bits) + 1 ||
       static_cast<int64_t>(m_pen.GetColorLineBytes()) < PixelBytes(m_s, m_bits) + 1 ||
       m_dc.GetMask() == static_cast<PKel*>(&m_dc))
     return false;
   const int64_t colourBytes = PixelBytes(m_w, m_bits) + 8;
-  const int64_t bytes = static_cast<int64_t>(sizeof(Run)) * m_s +
-                        static_cast<int64_t>(sizeof(Stamp)) * static_cast<int64_t>(count) +
-                        m_w + colourBytes + 16;
+  const int64_t runBytes = static_cast<int64_t>(sizeof(Run)) * m_s;
+  const int64_t stampBytes = static_cast<int64_t>(sizeof(Stamp)) * static_cast<int64_t>(count);
+  const int64_t countBytes = static_cast<int64_t>(sizeof(int32_t)) * (m_w + 1);
+  const int64_t bytes = runBytes + stampBytes + countBytes + m_w + colourBytes + m_s + 16;
   BYTE* block = m_mem.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
   if (block == nullptr) return false;
   m_runs = reinterpret_cast<Run*>(block);
-  m_stamps = reinterpret_cast<Stamp*>(block + sizeof(Run) * m_s);
-  m_coverage = block + sizeof(Run) * m_s + sizeof(Stamp) * count;
+  m_stamps = reinterpret_cast<Stamp*>(block + runBytes);
+  m_fullBefore = reinterpret_cast<int32_t*>(block + runBytes + stampBytes);
+  m_coverage = block + runBytes + stampBytes + countBytes;
   m_colour = m_coverage + m_w;
-  if (!ShapeRuns(*shape, m_s, m_runs)) return false;
+  m_edge = m_colour + colourBytes;
+  m_shape = shape;
+  if (!ShapeRuns(*shape, m_s, m_runs, &m_twoValued)) return false;
+  if (!m_twoValued && m_steps.Any()) return false;  // filtered soft edges: stamped
   // The colour the stamps mix is the pen's colour line as its selection filled it, which
   // must give every pixel alike: a 4-bit colour above 15 fills alternating nibbles.
   const BYTE* line = m_pen.GetHorLine(0, static_cast<LONG>(m_s - 1), 0);
@@ -199,7 +228,8 @@ void LinePainter::PaintRow(int64_t y, size_t lo, size_t hi) {
     const Stamp& k = m_stamps[i];
     if (i > lo && k.x0 == m_stamps[i - 1].x0 && k.y0 == m_stamps[i - 1].y0) continue;
     const Run& run = m_runs[y - k.y0];
-    const int64_t a = std::max(k.x0 + run.start, xa), b = std::min(k.x0 + run.end, xb + 1);
+    const int64_t a = std::max(k.x0 + run.zeroStart, xa);
+    const int64_t b = std::min(k.x0 + run.zeroEnd, xb + 1);
     if (a >= b) continue;
     if (runEnd > runStart && a >= runStart && a <= runEnd) {
       runEnd = std::max(runEnd, b);
@@ -213,36 +243,58 @@ void LinePainter::PaintRow(int64_t y, size_t lo, size_t hi) {
   if (runEnd > runStart)
     std::memset(m_coverage + (runStart - xa), 0, static_cast<size_t>(runEnd - runStart));
 
+  if (!m_twoValued) MixEdges(y, lo, hi, xa, xb);
   const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
-  PShield* shield = m_dc.GetShield();
-  PTexture* texture = m_dc.GetTexture();
-  PKel* mask = m_dc.GetMask();
-  if (shield != nullptr) shield->FilterHorLine(lx0, lx1, ly, m_coverage);
-  if (texture != nullptr) texture->CombineTextureLine(lx0, lx1, ly, m_coverage);
-  if (mask != nullptr) mask->CombineMaskLine(lx0, lx1, ly, m_coverage);
-  if ((shield != nullptr || texture != nullptr || mask != nullptr) && !TwoValued(m_coverage, n)) {
-    for (size_t i = lo; i < hi; ++i) StampRow(y, m_stamps[i]);
-    return;
+  if (m_steps.Any()) {
+    FilterCoverage(m_steps, lx0, lx1, ly, m_coverage, static_cast<size_t>(n));
+    if (!TwoValued(m_coverage, n)) {
+      for (size_t i = lo; i < hi; ++i) StampRowOf(y, m_stamps[i]);
+      return;
+    }
   }
-  m_dc.GetHorLine(lx0, lx1, ly, m_target);
-  m_dc.MixHorLineWithGrayMask(lx0, lx1, ly, m_colour, m_target, m_coverage);
+  if (AllZero(m_coverage, n)) {
+    m_store.Store(lx0, lx1, ly, m_colour);
+  } else {
+    BYTE* target = m_store.Target(lx0, lx1, ly, m_target);
+    m_store.Mix(lx0, lx1, ly, m_colour, target, m_coverage);
+  }
+}
+
+// The edge pixels of row y (extent xa..xb, its full paint in the coverage line) that no stamp
+// paints fully, mixed stamp by stamp with each stamp's own coverage.
+void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb) {
+  const int64_t n = xb - xa + 1;
+  m_fullBefore[0] = 0;
+  for (int64_t i = 0; i < n; ++i) m_fullBefore[i + 1] = m_fullBefore[i] + (m_coverage[i] == 0);
+  const LONG ly = static_cast<LONG>(y);
+  for (size_t i = lo; i < hi; ++i) {
+    const Stamp& k = m_stamps[i];
+    const LONG r = static_cast<LONG>(y - k.y0);
+    const Run& run = m_runs[r];
+    const BYTE* shapeRow = m_shape->GetRowBits(r);
+    // The parts of the row's extent beside its full paint.
+    const int64_t parts[2][2] = {{run.paintStart, run.zeroEnd > run.zeroStart ? run.zeroStart
+                                                                              : run.paintEnd},
+                                 {run.zeroEnd > run.zeroStart ? run.zeroEnd : run.paintEnd,
+                                  run.paintEnd}};
+    for (const auto& part : parts) {
+      const int64_t a = std::max(k.x0 + part[0], xa), b = std::min(k.x0 + part[1], xb + 1);
+      if (a >= b || m_fullBefore[b - xa] - m_fullBefore[a - xa] == b - a) continue;
+      for (int64_t x = a; x < b; ++x)
+        m_edge[x - a] = m_coverage[x - xa] == 0 ? 255 : shapeRow[x - k.x0];
+      const LONG la = static_cast<LONG>(a), lb = static_cast<LONG>(b - 1);
+      BYTE* target = m_store.Target(la, lb, ly, m_target);
+      m_store.Mix(la, lb, ly, m_colour, target, m_edge);
+    }
+  }
 }
 
 // Row y of one stamp, as the stamp paints it.
-void LinePainter::StampRow(int64_t y, const Stamp& k) {
-  const LONG c0 = static_cast<LONG>(std::max<int64_t>(0, -k.x0));
-  const LONG c1 = static_cast<LONG>(std::min(m_s - 1, m_w - k.x0 - 1));
-  const LONG r = static_cast<LONG>(y - k.y0);
-  const LONG lx0 = static_cast<LONG>(k.x0 + c0), lx1 = static_cast<LONG>(k.x0 + c1);
-  const LONG ly = static_cast<LONG>(y);
-  BYTE* coverage = m_pen.GetPenBuffer2();
-  if (m_pen.GetShapeLine(c0, c1, r, coverage) == 0) return;
-  m_dc.GetHorLine(lx0, lx1, ly, m_target);
-  const BYTE* colour = m_pen.GetHorLine(c0, c1, r);
-  if (m_dc.GetShield() != nullptr) m_dc.GetShield()->FilterHorLine(lx0, lx1, ly, coverage);
-  if (m_dc.GetTexture() != nullptr) m_dc.GetTexture()->CombineTextureLine(lx0, lx1, ly, coverage);
-  if (m_dc.GetMask() != nullptr) m_dc.GetMask()->CombineMaskLine(lx0, lx1, ly, coverage);
-  m_dc.MixHorLineWithGrayMask(lx0, lx1, ly, colour, m_target, coverage);
+void LinePainter::StampRowOf(int64_t y, const Stamp& k) {
+  const int64_t c0 = std::max<int64_t>(0, -k.x0), c1 = std::min(m_s - 1, m_w - k.x0 - 1);
+  StampRow(m_store, m_steps, m_pen, static_cast<LONG>(c0), static_cast<LONG>(c1),
+           static_cast<LONG>(y - k.y0), static_cast<LONG>(k.x0 + c0), static_cast<LONG>(k.x0 + c1),
+           static_cast<LONG>(y));
 }
 
 }  // namespace

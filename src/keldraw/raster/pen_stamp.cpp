@@ -2,14 +2,16 @@
 // the pen's line state, which calls DrawPixel back once per stamp.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/image/mix_kernel_p.h"
-#include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
+#include "keldraw/raster/pen_stamp_row_p.h"
+#include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/support/point_array.h"
 
 namespace {
@@ -30,18 +32,35 @@ int64_t FitRepeatSpan(int64_t start, int64_t length, int64_t period) {
   return start;
 }
 
-int64_t PixelBytes(int64_t n, int32_t bits) { return (n * bits + 7) / 8; }
-
 // True when inner lies within a non-empty outer.
 bool Contains(const RECT& outer, const RECT& inner) {
   return outer.left < outer.right && outer.top < outer.bottom && inner.left >= outer.left &&
          inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
 }
 
-// The row mixer of an image type of whole-byte pixels, as the image's own mixing picks it;
-// null for the sub-byte types, which go through the image.
-kd::MixLineFn WholeByteMixer(const PKel& image) {
-  return image.GetBitCount() >= 8 ? kd::MixKernelOfType(image.GetImageType()) : nullptr;
+// A stamp of a 1-pixel pen at (x, y) inside a non-repeating whole-byte image with nothing
+// selected that filters, the commonest small case: its pixel is mixed in place, or set at
+// full paint, with the least work around it (a single stamp's cost is mostly that of
+// reaching its pixel). False, with nothing done, for any other stamp.
+bool StampOnePixel(PKelDraw& dc, PPen& pen, int64_t x, int64_t y) {
+  const int32_t bits = dc.GetBitCount();
+  if (bits < 8 || dc.IsEnableRepeat() || x < 0 || y < 0 || x >= dc.GetImageWidth() ||
+      y >= dc.GetImageHeight() || dc.GetShield() != nullptr || dc.GetTexture() != nullptr ||
+      dc.GetMask() != nullptr || pen.GetBitCount() != bits || pen.GetPenBuffer1() == nullptr ||
+      pen.GetPenBuffer2() == nullptr ||
+      static_cast<int64_t>(pen.GetPenBuffer1Bytes()) < bits / 8 + 1 ||
+      static_cast<int64_t>(pen.GetColorLineBytes()) < bits / 8 + 1)
+    return false;
+  const BYTE* cov = pen.GetShapeRowBits(0, 0, 0);
+  const kd::MixLineFn mix = kd::MixKernelOfType(dc.GetImageType());
+  if (cov == nullptr || mix == nullptr) return false;
+  const BYTE* colour = pen.GetHorLine(0, 0, 0);
+  BYTE* stored = dc.GetRowBits(static_cast<LONG>(y)) + x * (bits / 8);
+  if (cov[0] == 0)
+    std::memcpy(stored, colour, static_cast<size_t>(bits / 8));
+  else
+    mix(stored, colour, stored, cov, 1);
+  return true;
 }
 
 }  // namespace
@@ -56,6 +75,12 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
     y /= 8;
   }
   const int64_t s = pen->GetPenSize();
+  if (s == 1 && StampOnePixel(*this, *pen, x, y)) {
+    const RECT changed{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 1),
+                       static_cast<LONG>(y + 1)};
+    if (!Contains(m_rcInvalid, changed)) xInvalidate(changed);
+    return 1;
+  }
   int64_t x0 = x - s / 2;
   int64_t y0 = y - s / 2;
   int64_t c0 = 0, c1 = s - 1, r0 = 0, r1 = s - 1;
@@ -91,53 +116,59 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
   const int64_t n = xb - xa + 1;
   const int32_t bits = GetBitCount();
   if (pen->GetBitCount() != bits || target == nullptr || coverage == nullptr ||
-      static_cast<int64_t>(pen->GetPenBuffer1Bytes()) < PixelBytes(n, bits) + 1 ||
+      static_cast<int64_t>(pen->GetPenBuffer1Bytes()) < kd::PixelBytes(n, bits) + 1 ||
       static_cast<int64_t>(pen->GetPenBuffer2Bytes()) < n ||
-      static_cast<int64_t>(pen->GetColorLineBytes()) < PixelBytes(n, bits) + 1)
+      static_cast<int64_t>(pen->GetColorLineBytes()) < kd::PixelBytes(n, bits) + 1)
     return 1;
 
   const LONG lx0 = static_cast<LONG>(xa);
   const LONG lx1 = static_cast<LONG>(xb);
   const LONG sc0 = static_cast<LONG>(c0);
   const LONG sc1 = static_cast<LONG>(c1);
-  // A clipped stamp of whole-byte pixels is mixed straight into the stored rows, which are
-  // the target lines, and its changed area recorded once; the stamp's rows serve as coverage
-  // as they are when nothing filters them. A repeating or sub-byte image maps the spans.
-  const kd::MixLineFn mix = IsEnableRepeat() ? nullptr : WholeByteMixer(*this);
-  const bool filtered = m_poShield != nullptr || m_poTexture != nullptr || m_poMask != nullptr;
-  const int64_t pixelBytes = bits / 8;
+  kd::RowStore store(*this);
+  const kd::CoverageSteps steps = kd::CoverageSteps::Of(*this);
   const bool bottomUp = m_bih.biHeight > 0;
   const int64_t first = bottomUp ? r1 : r0;
   const int64_t step = bottomUp ? -1 : 1;
-  bool mixed = false;
-  for (int64_t r = first, left = r1 - r0 + 1; left > 0; r += step, --left) {
-    const LONG row = static_cast<LONG>(r);
-    const LONG yr = static_cast<LONG>(y0 + r);
-    const BYTE* cov = filtered ? nullptr : pen->GetShapeRowBits(sc0, sc1, row);
-    if (cov == nullptr) {
-      if (pen->GetShapeLine(sc0, sc1, row, coverage) == 0) continue;
-      cov = coverage;
-    }
-    if (mix == nullptr) GetHorLine(lx0, lx1, yr, target);
-    const BYTE* colour = pen->GetHorLine(sc0, sc1, row);
-    if (m_poShield != nullptr) m_poShield->FilterHorLine(lx0, lx1, yr, coverage);
-    if (m_poTexture != nullptr) m_poTexture->CombineTextureLine(lx0, lx1, yr, coverage);
-    if (m_poMask != nullptr) m_poMask->CombineMaskLine(lx0, lx1, yr, coverage);
-    if (mix != nullptr) {
-      BYTE* stored = GetRowBits(yr) + xa * pixelBytes;
-      mix(stored, colour, stored, cov, static_cast<size_t>(n));
-      mixed = true;
-    } else {
-      MixHorLineWithGrayMask(lx0, lx1, yr, colour, target, cov);
-    }
-  }
-  if (!mixed) return 1;
-  // Stamps along a line mostly fall inside the area changed already. The edges are summed in
-  // 64 bits: a stamp may end on the last 32-bit column or row.
+  bool painted = false;
+  for (int64_t r = first, left = r1 - r0 + 1; left > 0; r += step, --left)
+    painted |= kd::StampRow(store, steps, *pen, sc0, sc1, static_cast<LONG>(r), lx0, lx1,
+                            static_cast<LONG>(y0 + r));
+  // Whole-byte rows of a plain image are mixed in place; the stamp's whole rectangle counts
+  // as changed there, rows its shape leaves out included. The edges are summed in 64 bits:
+  // a stamp may end on the last 32-bit column or row.
+  if (!painted || IsEnableRepeat() || bits < 8) return 1;
   const RECT changed{lx0, ClampToLong(y0 + r0), ClampToLong(xb + 1), ClampToLong(y0 + r1 + 1)};
   if (!Contains(m_rcInvalid, changed)) xInvalidate(changed);
   return 1;
 }
+
+namespace kd {
+
+bool StampRow(RowStore& store, const CoverageSteps& steps, PPen& pen, LONG c0, LONG c1, LONG r,
+              LONG x0, LONG x1, LONG y) {
+  const size_t n = static_cast<size_t>(int64_t{x1} - x0 + 1);
+  BYTE* coverage = pen.GetPenBuffer2();
+  // The shape's own row serves as the coverage when nothing filters it.
+  const BYTE* cov = steps.Any() ? nullptr : pen.GetShapeRowBits(c0, c1, r);
+  if (cov == nullptr) {
+    if (pen.GetShapeLine(c0, c1, r, coverage) == 0) return false;
+    cov = coverage;
+  }
+  const BYTE* colour = pen.GetHorLine(c0, c1, r);
+  if (steps.Any()) FilterCoverage(steps, x0, x1, y, coverage, n);
+  // Full paint throughout is the colour as it is, without reading the pixels first (for a
+  // single pixel the read is most of the cost).
+  if (cov[0] == 0 && AllZero(cov, static_cast<int64_t>(n))) {
+    store.Store(x0, x1, y, colour);
+  } else {
+    BYTE* target = store.Target(x0, x1, y, pen.GetPenBuffer1());
+    store.Mix(x0, x1, y, colour, target, cov);
+  }
+  return true;
+}
+
+}  // namespace kd
 
 int32_t PKelDraw::DrawPixel(LONG x, LONG y) {
   POINT p{x, y};

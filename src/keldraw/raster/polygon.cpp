@@ -7,11 +7,12 @@
 // INT32_MAX ends.
 #include <algorithm>
 #include <cstdint>
-#include <typeinfo>
+#include <utility>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/support/point_array.h"
-#include "keldraw/support/row_progress_p.h"
+#include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/row_walker_p.h"
+#include "keldraw/support/mem.h"
 
 namespace {
 
@@ -42,45 +43,147 @@ bool EdgeCrossing(const POINT& p1, const POINT& p2, int64_t y, LONG& x) {
   return true;
 }
 
-// Walks rows ymin..ymax top first, scanning each and then advancing the progress; false when
-// the callback stopped the walk. The span primitive of this very class paints nothing without
-// a brush, nor, when the image does not repeat, on a row outside the image: such rows are
-// stepped over unscanned, which leaves every painted pixel and every progress call as it
-// would be. A class that replaces the span primitive sees every row's spans.
-template <typename Scan>
-bool WalkRows(PKelDraw& dc, int64_t ymin, int64_t ymax, kd::RowProgress& report, Scan scan) {
-  int64_t first = ymin;
-  int64_t last = ymax;
-  if (typeid(dc) == typeid(PKelDraw)) {
-    if (dc.GetBrush() == nullptr) {
-      first = ymax + 1;
-    } else if (!dc.IsEnableRepeat()) {
-      first = std::max<int64_t>(first, 0);
-      last = std::min<int64_t>(last, int64_t{dc.GetImageHeight()} - 1);
-    }
-  }
-  for (int64_t y = ymin; y <= ymax;) {
-    if (y < first || y > last) {
-      const int64_t end = y < first ? std::min(first - 1, ymax) : ymax;
-      if (report.Skip(end - y + 1)) return false;
-      y = end + 1;
-      continue;
-    }
-    scan(static_cast<LONG>(y));
-    if (report.Advance()) return false;
-    ++y;
-  }
-  return true;
+// An edge that is not horizontal, upper end first: it crosses rows top .. bottom - 1.
+struct Edge {
+  LONG top, bottom;
+  LONG x0, x1;  // the upper and the lower end's columns
+};
+
+// An edge crossing the current row. Its crossing at t rows below the upper end is
+// x0 + sign * floor((|dx| t + dy / 2) / dy), which is EdgeCrossing's rounding for an edge
+// taken downwards; the quotient and remainder of that division advance by those of |dx| / dy
+// a row, so no row divides. Every quantity fits its type: |dx| and dy are below 2^32.
+struct ActiveEdge {
+  int64_t xStep;    // sign * floor(|dx| / dy)
+  uint32_t rest;    // the remainder of the current row
+  uint32_t restStep;
+  uint32_t dy;
+  LONG x;           // the crossing of the current row
+  LONG bottom;
+  int32_t sign;     // +1 or -1: the direction of a carry
+};
+
+ActiveEdge Activate(const Edge& e, int64_t y) {
+  const int64_t dx = int64_t{e.x1} - e.x0;
+  const uint64_t a = static_cast<uint64_t>(dx < 0 ? -dx : dx);
+  const uint64_t dy = static_cast<uint64_t>(int64_t{e.bottom} - e.top);
+  const unsigned __int128 v =
+      static_cast<unsigned __int128>(a) * static_cast<uint64_t>(y - e.top) + dy / 2;
+  ActiveEdge act;
+  act.sign = dx < 0 ? -1 : 1;
+  act.xStep = act.sign * static_cast<int64_t>(a / dy);
+  act.restStep = static_cast<uint32_t>(a % dy);
+  act.dy = static_cast<uint32_t>(dy);
+  act.rest = static_cast<uint32_t>(v % dy);
+  act.x = static_cast<LONG>(e.x0 + act.sign * static_cast<int64_t>(v / dy));
+  act.bottom = e.bottom;
+  return act;
 }
 
-// Chunks hold an even number of points, so the lower end of an edge always lands in the
-// chunk of its upper end: an Add that fails for want of memory drops a whole edge, never
-// half of one, and the list stays in pairs.
-static_assert(PPointArray::kChunkPoints % 2 == 0, "edges are stored in pairs");
-
-void AddEdge(PPointArray& edges, const POINT& upper, const POINT& lower) {
-  if (edges.Add(upper.x, upper.y)) edges.Add(lower.x, lower.y);
+// Moves the edge on to the next row.
+inline void Advance(ActiveEdge& act) {
+  const uint64_t rest = uint64_t{act.rest} + act.restStep;
+  const bool carry = rest >= act.dy;
+  act.rest = static_cast<uint32_t>(carry ? rest - act.dy : rest);
+  act.x = static_cast<LONG>(act.x + act.xStep + (carry ? act.sign : 0));
 }
+
+// The crossings of a polygon row by row, from an edge table sorted once by upper row: the
+// active edges of a row are kept sorted by crossing, edges that begin on the row are merged
+// in (they begin sorted, at their upper column), and the moves of one row to the next, small
+// where the outline is smooth, are sorted by insertion. Rows must be asked for in order and
+// consecutively; the first may be any. The cost is O(E log E + rows + crossings + the swaps
+// of crossing orders).
+class EdgeWalker {
+ public:
+  // Takes the edges of `points`; false when their tables cannot be had, and then no row
+  // has crossings.
+  bool Build(const POINT* points, int32_t count) {
+    const size_t n = static_cast<size_t>(count);
+    BYTE* const block = m_block.Alloc(GMEM_MOVEABLE, n * (2 * sizeof(ActiveEdge) + sizeof(Edge)));
+    if (block == nullptr) return false;
+    m_active = reinterpret_cast<ActiveEdge*>(block);
+    m_merged = m_active + n;
+    m_edges = reinterpret_cast<Edge*>(m_merged + n);
+    for (int32_t i = 0; i < count; ++i) {
+      const POINT& cur = points[i];
+      const POINT& next = points[i + 1 < count ? i + 1 : 0];
+      if (cur.y < next.y) m_edges[m_edgeCount++] = Edge{cur.y, next.y, cur.x, next.x};
+      if (cur.y > next.y) m_edges[m_edgeCount++] = Edge{next.y, cur.y, next.x, cur.x};
+    }
+    std::sort(m_edges, m_edges + m_edgeCount, [](const Edge& a, const Edge& b) {
+      return a.top != b.top ? a.top < b.top : a.x0 < b.x0;
+    });
+    return true;
+  }
+
+  // The sorted crossings of row y: Crossings()[0 .. CrossingCount() - 1].
+  void Row(int64_t y) {
+    if (m_row != y) {
+      Start(y);
+    } else {
+      MergeNewEdges(y);
+    }
+    m_row = y + 1;
+  }
+  const ActiveEdge* Crossings() const { return m_active; }
+  size_t CrossingCount() const { return m_activeCount; }
+
+  // Moves the crossings on to the next row, dropping the edges that end.
+  void Step() {
+    size_t kept = 0;
+    for (size_t i = 0; i < m_activeCount; ++i) {
+      ActiveEdge act = m_active[i];
+      if (act.bottom <= m_row) continue;
+      Advance(act);
+      // Insertion into the sorted part; equal crossings stay in order.
+      size_t j = kept;
+      while (j > 0 && m_active[j - 1].x > act.x) {
+        m_active[j] = m_active[j - 1];
+        --j;
+      }
+      m_active[j] = act;
+      ++kept;
+    }
+    m_activeCount = kept;
+  }
+
+ private:
+  // Every edge that crosses row y, from scratch.
+  void Start(int64_t y) {
+    m_activeCount = 0;
+    for (m_next = 0; m_next < m_edgeCount && m_edges[m_next].top <= y; ++m_next) {
+      if (m_edges[m_next].bottom > y) m_active[m_activeCount++] = Activate(m_edges[m_next], y);
+    }
+    std::sort(m_active, m_active + m_activeCount,
+              [](const ActiveEdge& a, const ActiveEdge& b) { return a.x < b.x; });
+  }
+
+  // Merges the edges whose upper end lies on row y into the active ones.
+  void MergeNewEdges(int64_t y) {
+    const size_t begin = m_next;
+    while (m_next < m_edgeCount && m_edges[m_next].top == y) ++m_next;
+    if (m_next == begin) return;
+    size_t i = 0, out = 0;
+    for (size_t k = begin; k < m_next; ++k) {
+      const ActiveEdge act = Activate(m_edges[k], y);
+      while (i < m_activeCount && m_active[i].x <= act.x) m_merged[out++] = m_active[i++];
+      m_merged[out++] = act;
+    }
+    while (i < m_activeCount) m_merged[out++] = m_active[i++];
+    std::swap(m_active, m_merged);
+    m_activeCount = out;
+  }
+
+  PMem m_block;
+  Edge* m_edges = nullptr;
+  ActiveEdge* m_active = nullptr;
+  ActiveEdge* m_merged = nullptr;
+  size_t m_edgeCount = 0;
+  size_t m_next = 0;         // the first edge of the table not yet active
+  size_t m_activeCount = 0;
+  int64_t m_row = INT64_MIN;  // the row the active edges are ready for
+};
 
 }  // namespace
 
@@ -121,7 +224,7 @@ int32_t PKelDraw::FillTriangle(CPoint p0, CPoint p1, CPoint p2, KdProgressProc p
   const int64_t ymax = std::max({p0.y, p1.y, p2.y});
   kd::RowProgress report(progress, lo, hi);
   report.Start(ymax - ymin + 1);
-  const bool walked = WalkRows(*this, ymin, ymax, report, [&](LONG y) {
+  const bool walked = kd::WalkRows(*this, ymin, ymax, false, report, [&](LONG y) {
     LONG xmin = 0;
     LONG xmax = 0;
     if (xGetIntersection(p0, p1, p2, y, xmin, xmax)) FillBrushHorLine(xmin, xmax, y);
@@ -134,9 +237,6 @@ int32_t PKelDraw::FillTriangle(CPoint p0, CPoint p1, CPoint p2, KdProgressProc p
 void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress, int32_t lo,
                            int32_t hi) {
   if (points == nullptr || count < 1) return;
-  PPointArray edges;      // upper then lower end of each edge that is not horizontal
-  PPointArray crossings;  // (x, row) of the current row
-
   int64_t ymin = points[0].y;
   int64_t ymax = ymin;
   for (int32_t i = 1; i < count; ++i) {
@@ -146,15 +246,13 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
 
   // The last edge closes the outline back to the first point, so exactly `count` points are
   // read; an outline handed over already closed (count + 1 points, the last one repeating
-  // the first) gives the same edges.
+  // the first) gives the same edges. Horizontal edges are painted here, the others walked.
+  EdgeWalker walker;
+  const bool haveEdges = walker.Build(points, count);
   for (int32_t i = 0; i < count; ++i) {
     const POINT& cur = points[i];
     const POINT& next = points[i + 1 < count ? i + 1 : 0];
-    if (cur.y > next.y) {
-      AddEdge(edges, next, cur);
-    } else if (cur.y < next.y) {
-      AddEdge(edges, cur, next);
-    } else {
+    if (cur.y == next.y) {
       FillBrushHorLine(std::min(cur.x, next.x), std::max(cur.x, next.x), cur.y);
     }
     POINT stamp = cur;
@@ -163,27 +261,26 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
 
   kd::RowProgress report(progress, lo, hi);
   report.Start(ymax - ymin + 1);
-  const bool walked = WalkRows(*this, ymin, ymax, report, [&](LONG y) {
-    POINT a{0, 0};
-    POINT b{0, 0};
-    edges.SetPosition(0);
-    for (DWORD i = edges.GetCount() / 2; i > 0; --i) {
-      edges.GetNext(&a);
-      edges.GetNext(&b);
-      LONG x = 0;
-      if (EdgeCrossing(a, b, y, x)) crossings.Add(x, y);
-    }
-    // Crossings paired out of order would paint the gaps between them: a row whose
-    // crossings cannot be sorted for want of memory is left unpainted.
-    if (crossings.GetCount() != 0 && crossings.Sort()) {
-      crossings.SetPosition(0);
-      for (DWORD i = crossings.GetCount() / 2; i > 0; --i) {
-        crossings.GetNext(&a);
-        crossings.GetNext(&b);
-        FillBrushHorLine(a.x, b.x, y);
+  // Without its edge tables the fill paints no row, but its rows still count.
+  const bool walked = kd::WalkRows(*this, ymin, ymax, false, report, [&](LONG y) {
+    if (!haveEdges) return;
+    walker.Row(y);
+    const ActiveEdge* crossings = walker.Crossings();
+    const size_t pairs = walker.CrossingCount() / 2;
+    if (kd::SpansJoinable(*this)) {
+      // Sorted pairs: a span that starts at most one column after the last one ends joins it.
+      for (size_t i = 0; i < pairs;) {
+        const LONG x0 = crossings[2 * i].x;
+        LONG x1 = crossings[2 * i + 1].x;
+        for (++i; i < pairs && int64_t{crossings[2 * i].x} <= int64_t{x1} + 1; ++i) {
+          x1 = std::max(x1, crossings[2 * i + 1].x);
+        }
+        FillBrushHorLine(x0, x1, y);
       }
+    } else {
+      for (size_t i = 0; i < pairs; ++i) FillBrushHorLine(crossings[2 * i].x, crossings[2 * i + 1].x, y);
     }
-    crossings.RemoveAll();
+    walker.Step();
   });
   if (walked) report.Finish();
 }

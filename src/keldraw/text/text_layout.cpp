@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "keldraw/text/direction_runs_p.h"
 #include "keldraw/text/utf8_decode_p.h"
 
 namespace kdtext {
@@ -30,25 +31,30 @@ void AddToInk(RECT* ink, bool* any, const RECT& box) {
   ink->bottom = std::max(ink->bottom, box.bottom);
 }
 
-// The text's glyphs as HarfBuzz shapes it.
+// The text's glyphs as HarfBuzz shapes it, run by run in the order they are shown. Each
+// run is shaped with the whole text as its context, so joining and marks across a run's
+// ends come out as they would in one piece.
 bool Shape(PFont::Face* face, const char* text, size_t bytes, std::vector<ShapedGlyph>* out) {
   std::vector<uint32_t> points;
   points.reserve(bytes);
   DecodeUtf8(text, bytes, &points);
+  out->clear();
   hb_buffer_t* const shape = face->shapeBuffer;
-  hb_buffer_clear_contents(shape);
-  hb_buffer_add_utf32(shape, points.data(), static_cast<int>(points.size()), 0,
-                      static_cast<int>(points.size()));
-  hb_buffer_guess_segment_properties(shape);
-  hb_shape(face->shaper, shape, nullptr, 0);
-  if (!hb_buffer_allocation_successful(shape)) return false;
-  unsigned int count = 0;
-  const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shape, &count);
-  const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(shape, &count);
-  out->resize(count);
-  for (unsigned int i = 0; i < count; ++i) {
-    (*out)[i] = ShapedGlyph{infos[i].codepoint, at[i].x_advance, at[i].y_advance, at[i].x_offset,
-                            at[i].y_offset};
+  for (const DirectionRun& run : VisualRuns(points)) {
+    hb_buffer_clear_contents(shape);
+    hb_buffer_add_utf32(shape, points.data(), static_cast<int>(points.size()),
+                        static_cast<unsigned int>(run.start), static_cast<int>(run.length));
+    hb_buffer_set_direction(shape, run.rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(shape);
+    hb_shape(face->shaper, shape, nullptr, 0);
+    if (!hb_buffer_allocation_successful(shape)) return false;
+    unsigned int count = 0;
+    const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(shape, &count);
+    const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(shape, &count);
+    for (unsigned int i = 0; i < count; ++i) {
+      out->push_back(ShapedGlyph{infos[i].codepoint, at[i].x_advance, at[i].y_advance,
+                                 at[i].x_offset, at[i].y_offset});
+    }
   }
   return true;
 }

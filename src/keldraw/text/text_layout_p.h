@@ -28,8 +28,8 @@ struct TextLayout {
   RECT ink = {0, 0, 0, 0};          // union of the glyphs' boxes; all zero without ink
 };
 
-// Shapes the UTF-8 text with the face's font (one run, its direction and script guessed
-// from the text) and renders its glyphs through the face's cache, whose glyphs then stay
+// Shapes the UTF-8 text with the face's font (in runs of one direction and script, shown
+// in the order of the bidirectional algorithm; direction_runs_p.h) and renders its glyphs through the face's cache, whose glyphs then stay
 // until the next layout with the face. False when the text is null with a length, longer
 // than kKdMaxTextBytes, needs more glyph memory than GlyphCache::kMaxTextGlyphBytes, or
 // memory runs out.
