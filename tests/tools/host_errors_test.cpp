@@ -113,6 +113,64 @@ INSTANTIATE_TEST_SUITE_P(
                   kExitScript, "fillrect: a span of 2000000 pixels exceeds"}),
     [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.what; });
 
+// The charge follows what a command walks: on a repeating image a fill walks every row its
+// coordinates span, so a thin shape across the coordinate range is refused before anything
+// is drawn (the progress callback never runs), while the same shape on a non-repeating
+// image, whose rows outside are stepped over, runs.
+TEST(HostLimits, RowsWalkedAreChargedBeforeTheCommandRuns) {
+  const std::string setup =
+      "createimage 1 16 16\ncreatesolidbrush b #ff0000\nselectbrush b\ncontext s\n"
+      "createimage 1 16 16\nenablerepeat 1\ncontext main\n";
+  const struct {
+    const char* command;
+    std::string shape;
+  } shapes[] = {
+      {"fillrect", "fillrect 0 -67108864 1 67108864"},
+      {"filltriangle", "filltriangle 0 -67108864 1 67108864 0 67108864"},
+      {"fillellipse", "fillellipse 0 -67108864 2 67108864"},
+      {"fillpolygon", "fillpolygon 0 -67108864 1 67108864 2 -67108864 3 67108864"},
+      {"bitblt", "bitblt 0 -67108864 1 67108864 s 0 0"},
+  };
+  for (const auto& c : shapes) {
+    for (const bool repeat : {true, false}) {
+      int calls = 0;
+      HostOptions options;
+      options.fileAccess = false;
+      options.progressHook = [&calls] { ++calls; };
+      const std::string script =
+          setup + (repeat ? "enablerepeat 1\n" : "") + c.shape + "\n";
+      const RunResult run = RunText(script, "unused.bmp", options);
+      if (repeat) {
+        EXPECT_EQ(run.status, kExitScript) << c.shape;
+        EXPECT_NE(run.errors.find("test.kds:9: " + std::string(c.command) + ": would do about"),
+                  std::string::npos)
+            << run.errors;
+        EXPECT_EQ(calls, 0) << "refused before it ran: " << c.shape;
+      } else {
+        EXPECT_EQ(run.status, kExitOk) << c.shape << ": " << run.errors;
+      }
+    }
+  }
+}
+
+// Lines that each pass their command's limit are refused, up front, at the line whose work
+// would carry the run past its total.
+TEST(HostLimits, TheRunsTotalIsRefusedAtTheLineThatPassesIt) {
+  HostOptions options;
+  options.fileAccess = false;
+  options.limits.maxWork = 1 << 20;
+  options.limits.maxScriptWork = 5 << 20;
+  std::string script = "createimage 1 16 16\ncreatesolidbrush b #ff0000\nselectbrush b\n"
+                       "enablerepeat 1\n";
+  // Each fill walks 50000 rows of one pixel: 850000 units with its rows, so the seventh
+  // (line 11) is the one that passes 5 x 2^20.
+  for (int i = 0; i < 8; ++i) script += "fillrect 0 0 1 50000\n";
+  const RunResult run = RunText(script, "unused.bmp", options);
+  EXPECT_EQ(run.status, kExitScript);
+  EXPECT_NE(run.errors.find("test.kds:11: fillrect: the run would exceed"), std::string::npos)
+      << run.errors;
+}
+
 // Cases that need a run of their own: no output override, or a folder that is missing.
 TEST(HostOutputs, ScriptWithoutSaveNeedsAnOutput) {
   const RunResult run = RunText(kImage);

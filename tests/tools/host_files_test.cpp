@@ -158,6 +158,7 @@ TEST(HostFiles, ScriptIsReadAsItRuns) {
   const std::string head = std::string(kImage) + "filrect\n";
   ASSERT_EQ(write(pipeFds[1], head.data(), head.size()), static_cast<ssize_t>(head.size()));
   HostOptions options;
+  options.fileAccess = false;
   options.outputOverride = "unused.bmp";
   Interpreter interpreter(options);
   ScriptSource source(pipeFds[0], Limits().maxFileBytes, nullptr);

@@ -47,8 +47,8 @@ void PrintLanguage(std::ostream& out) {
       << " pixels\n(" << limits.maxTotalPixels << " made in a run), coordinates within +-"
       << limits.maxCoordinate << ",\npens up to " << limits.maxPenSize << ", spans up to "
       << limits.maxSpan << " pixels, " << limits.maxStamps << " pen stamps and " << limits.maxWork
-      << " pixels of work a command,\n"
-      << limits.maxScriptWork << " pixels of work and " << limits.maxOutputs
+      << " units of work a command,\n"
+      << limits.maxScriptWork << " units of work and " << limits.maxOutputs
       << " saved files a run, files read up to " << limits.maxFileBytes << " bytes.\n"
       << "The full reference is docs/script.md.\n";
 }

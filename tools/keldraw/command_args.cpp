@@ -178,15 +178,21 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
         value.text = word;
         break;
       case ArgKind::kPoints:
+        points.reserve((words.size() - i - 1) / 2);
         for (size_t k = i + 1; k + 1 < words.size(); k += 2) {
-          const size_t n = points.size() + 1;
-          const ArgSpec x{"x of point " + std::to_string(n), ArgKind::kCoord, 0, 0, false};
-          const ArgSpec y{"y of point " + std::to_string(n), ArgKind::kCoord, 0, 0, false};
-          const size_t noOrdinal = SIZE_MAX;
-          points.push_back(POINT{
-              static_cast<LONG>(ReadNumber(command, x, noOrdinal, words[k], -maxCoord, maxCoord)),
-              static_cast<LONG>(
-                  ReadNumber(command, y, noOrdinal, words[k + 1], -maxCoord, maxCoord))});
+          int64_t xy[2] = {0, 0};
+          for (size_t c = 0; c < 2; ++c) {
+            const std::string& coordinate = words[k + c];
+            if (ParseInteger(coordinate, &xy[c]) && xy[c] >= -maxCoord && xy[c] <= maxCoord) {
+              continue;
+            }
+            // Named only when at fault: a polygon may have many thousands of points.
+            const ArgSpec named{std::string(c == 0 ? "x" : "y") + " of point " +
+                                    std::to_string(points.size() + 1),
+                                ArgKind::kCoord, 0, 0, false};
+            ReadNumber(command, named, SIZE_MAX, coordinate, -maxCoord, maxCoord);
+          }
+          points.push_back(POINT{static_cast<LONG>(xy[0]), static_cast<LONG>(xy[1])});
         }
         break;
     }

@@ -1,7 +1,7 @@
 // The drawing commands. Each estimates its work before it runs and is refused when that
 // passes the host's limits: pen lines cost a stamp every twentieth of the pen size along
-// their length (in eighths of a pixel on a sub-pixel context), each stamp pen size squared
-// pixels; fills cost their area.
+// their length (in eighths of a pixel on a sub-pixel context), each stamp its overhead and
+// pen size squared pixels; fills cost their area and their rows.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -11,6 +11,7 @@
 #include "keldraw/interpreter.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/support/point_array.h"
+#include "keldraw/work_costs.h"
 
 namespace kdhost {
 namespace {
@@ -19,9 +20,10 @@ double Distance(const POINT& p, const POINT& q) {
   return std::hypot(static_cast<double>(q.x) - p.x, static_cast<double>(q.y) - p.y);
 }
 
-void ChargeStamps(Interpreter& in, const Args& a, const PPen& pen, double stamps) {
+void ChargeStamps(Interpreter& in, const Args& a, const PPen& pen, double stamps,
+                  double overhead = cost::kStamp) {
   const double size = pen.GetPenSize();
-  in.ChargeWork(a, stamps * size * size, stamps);
+  in.ChargeWork(a, stamps * (size * size + overhead), stamps);
 }
 
 void DrawPixel(Interpreter& in, const Args& a) {
@@ -84,7 +86,7 @@ void DoStroke(Interpreter& in, const Args& a) {
       (colours != nullptr && colours->GetBitCount() != dc.GetBitCount())) {
     in.Fail(a, "the library refuses pen " + a.text(0) + " here (another bit depth)");
   }
-  ChargeStamps(in, a, *pen, static_cast<double>(a.points().size()));
+  ChargeStamps(in, a, *pen, static_cast<double>(a.points().size()), cost::kStrokePoint);
   PPointArray points;
   for (const POINT& p : a.points()) {
     if (!points.Add(p.x, p.y)) in.Fail(a, "out of memory for the points");
@@ -122,7 +124,11 @@ void BitBlt(Interpreter& in, const Args& a) {
       in.Fail(a, "the source's mask must have 8 bits or 1 bit a pixel");
     }
   }
-  in.ChargeArea(a, RECT{a.i32(0), a.i32(1), a.i32(0) + a.i32(2), a.i32(1) + a.i32(3)});
+  // A source that does not repeat bounds the rows and columns copied.
+  const bool bounded = !source.IsEnableRepeat();
+  const LONG w = bounded ? std::min(a.i32(2), source.GetImageWidth()) : a.i32(2);
+  const LONG h = bounded ? std::min(a.i32(3), source.GetImageHeight()) : a.i32(3);
+  in.ChargeArea(a, RECT{a.i32(0), a.i32(1), a.i32(0) + w, a.i32(1) + h}, cost::kBlitRow);
   dc.BitBlt(a.i32(0), a.i32(1), a.i32(2), a.i32(3), &source, a.i32(5), a.i32(6),
             in.BeginProgress("bitblt"), 0, 100);
   in.EndProgress();

@@ -2,6 +2,7 @@
 // pixel values, repeat and the sub-pixel flag.
 #include "keldraw/command_table.h"
 #include "keldraw/interpreter.h"
+#include "keldraw/work_costs.h"
 
 namespace kdhost {
 namespace {
@@ -44,7 +45,7 @@ void ConvertImage(Interpreter& in, const Args& a) {
       source.GetImageHeight() != dc.GetImageHeight()) {
     in.Fail(a, "the source must have the size of this context");
   }
-  in.ChargeWork(a, static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight());
+  in.ChargeWork(a, cost::kImagePixel * dc.GetImageWidth() * dc.GetImageHeight());
   const int32_t done =
       dc.ConvertImage(&source, 0, 255, 0, in.BeginProgress("convertimage"), 0, 100);
   in.EndProgress();
@@ -54,8 +55,9 @@ void ConvertImage(Interpreter& in, const Args& a) {
 void RescaleImage(Interpreter& in, const Args& a) {
   const PKelDraw& source = in.ContextArg(a, 0);
   PKelDraw& dc = in.Current();
-  in.ChargeWork(a, static_cast<double>(source.GetImageWidth()) * source.GetImageHeight() +
-                       static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight());
+  in.ChargeWork(a, cost::kRescalePixel *
+                       (static_cast<double>(source.GetImageWidth()) * source.GetImageHeight() +
+                        static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight()));
   const int32_t done = dc.RescaleImage(&source, in.BeginProgress("rescaleimage"), 0, 100);
   in.EndProgress();
   if (!done) in.Fail(a, "the library could not rescale the image");
@@ -70,14 +72,14 @@ void CopyRect(Interpreter& in, const Args& a) {
   if (a.has(3) && !a.has(6)) in.Fail(a, "give all of left top right bottom, or none");
   const RECT whole{0, 0, source.GetImageWidth(), source.GetImageHeight()};
   const RECT part = a.has(3) ? RECT{a.i32(3), a.i32(4), a.i32(5), a.i32(6)} : whole;
-  in.ChargeWork(a, static_cast<double>(source.GetImageWidth()) * source.GetImageHeight());
+  in.ChargeWork(a, cost::kImagePixel * source.GetImageWidth() * source.GetImageHeight());
   const POINT at{a.i32(1), a.i32(2)};
   dc.CopyRect(&source, &at, &part);
 }
 
 void Clear(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
-  in.ChargeWork(a, static_cast<double>(dc.GetImageWidth()) * dc.GetImageHeight());
+  in.ChargeWork(a, cost::kImagePixel * dc.GetImageWidth() * dc.GetImageHeight());
   dc.Clear(in.PixelValue(a, 0));
 }
 

@@ -7,6 +7,7 @@
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
+#include "keldraw/work_costs.h"
 
 namespace kdhost {
 namespace {
@@ -128,7 +129,7 @@ void RemoveCondition(Interpreter& in, const Args& a) {
 }
 
 void ChargeWholeImage(Interpreter& in, const Args& a, const PKel& image) {
-  in.ChargeWork(a, static_cast<double>(image.GetImageWidth()) * image.GetImageHeight());
+  in.ChargeWork(a, cost::kShieldPixel * image.GetImageWidth() * image.GetImageHeight());
 }
 
 void SelectShield(Interpreter& in, const Args& a) {

@@ -1,7 +1,9 @@
 // Shapes: ellipses (filled with the brush, or outlined with the pen), triangles, polygons
 // and flood fills, painted span by span with the brush.
-// The library walks every row between a shape's top and bottom, stepping quickly over rows
-// outside a non-repeating image; the visible rows cost a test of every edge.
+// On a repeating image the library walks every row between a shape's top and bottom; on a
+// non-repeating one it steps over the rows outside the image. A polygon's edges are sorted
+// into an edge table once; then a walked row costs its active edges, each edge crossing it
+// a place in the row's sorted crossings and half a span.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -10,13 +12,33 @@
 #include "keldraw/command_table.h"
 #include "keldraw/interpreter.h"
 #include "keldraw/objects/pen.h"
+#include "keldraw/work_costs.h"
 
 namespace kdhost {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The rows a fill from top to bottom visits, and the area of its bounding box.
+// Rows from first to last (64-bit values in doubles) that a fill walks: all of them on a
+// repeating image, those of the image otherwise; the rows outside it are stepped over.
+struct WalkedRows {
+  double first;
+  double last;
+  double count() const { return std::max(last - first + 1, 0.0); }
+};
+
+WalkedRows Walked(PKelDraw& dc, double top, double bottom, double* skipped) {
+  WalkedRows rows{top, bottom};
+  if (!dc.IsEnableRepeat()) {
+    rows.first = std::max(top, 0.0);
+    rows.last = std::min(bottom, static_cast<double>(dc.GetImageHeight()) - 1);
+  }
+  *skipped = (std::max(bottom - top + 1, 0.0) - rows.count()) * cost::kSkippedRow;
+  return rows;
+}
+
+// A triangle or polygon: its edge table, its walked rows, every crossing of an edge with a
+// walked row, and the area of its bounding box.
 void ChargeShape(Interpreter& in, const Args& a, const std::vector<POINT>& points) {
   LONG left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
   for (const POINT& p : points) {
@@ -26,14 +48,20 @@ void ChargeShape(Interpreter& in, const Args& a, const std::vector<POINT>& point
     bottom = std::max(bottom, p.y);
   }
   PKelDraw& dc = in.Current();
-  const double rows = static_cast<double>(bottom) - top + 1;
-  double visible = rows;
-  if (!dc.IsEnableRepeat()) {
-    visible = static_cast<double>(std::min<LONG>(bottom, dc.GetImageHeight() - 1)) -
-              std::max<LONG>(top, 0) + 1;
+  double skipped = 0;
+  const WalkedRows rows = Walked(dc, top, bottom, &skipped);
+  double crossings = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const POINT& p = points[i];
+    const POINT& q = points[(i + 1) % points.size()];
+    const double from = std::max<double>(std::min(p.y, q.y), rows.first);
+    const double to = std::min<double>(std::max(p.y, q.y), rows.last);
+    crossings += std::max(to - from + 1, 0.0);
   }
-  in.ChargeWork(a, rows + std::max(visible, 0.0) * static_cast<double>(points.size()));
-  in.ChargeArea(a, RECT{left, top, right + 1, bottom + 1});
+  const double edges = static_cast<double>(points.size());
+  in.ChargeWork(a, skipped + edges * (cost::kEdge + std::log2(edges + 1) * cost::kEdgeSort) +
+                       rows.count() * cost::kShapeRow + crossings * cost::kCrossing +
+                       in.AreaWork(a, RECT{left, top, right + 1, bottom + 1}));
 }
 
 RECT OptionalRect(Interpreter& in, const Args& a) {
@@ -47,9 +75,12 @@ void FillEllipse(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
   in.SelectedBrush(a);
   RECT r = OptionalRect(in, a);
-  // Every row of the rectangle is walked; the spans reach column right.
-  in.ChargeWork(a, std::fabs(static_cast<double>(r.bottom) - r.top));
-  in.ChargeArea(a, RECT{std::min(r.left, r.right), r.top, std::max(r.left, r.right) + 1, r.bottom});
+  // The rows of the rectangle are walked as a polygon's are; the spans reach column right.
+  double skipped = 0;
+  const WalkedRows rows = Walked(dc, std::min(r.top, r.bottom), std::max(r.top, r.bottom), &skipped);
+  in.ChargeWork(a, skipped + rows.count() * cost::kEllipseRow +
+                       in.AreaWork(a, RECT{std::min(r.left, r.right), r.top,
+                                           std::max(r.left, r.right) + 1, r.bottom}));
   dc.FillEllipse(a.has(0) ? &r : nullptr, in.BeginProgress("fillellipse"), 0, 100);
   in.EndProgress();
 }
@@ -106,7 +137,7 @@ void FloodFill(Interpreter& in, const Args& a) {
                    ") is outside the image");
   }
   // Each pixel is read, tested and marked a few times.
-  in.ChargeWork(a, 4.0 * dc.GetImageWidth() * dc.GetImageHeight());
+  in.ChargeWork(a, cost::kFloodPixel * dc.GetImageWidth() * dc.GetImageHeight());
   const CPoint seed(a.i32(0), a.i32(1));
   if (!dc.FloodFill(seed, static_cast<int16_t>(a.i32(2)), source)) {
     in.Fail(a, "the library could not make its work image (out of memory)");

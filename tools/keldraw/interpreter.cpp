@@ -15,9 +15,6 @@ namespace {
 
 constexpr const char* kMainContext = "main";
 constexpr size_t kMaxNameLength = 64;
-constexpr double kCommandCost = 64;
-// Encoding a PNG file costs far more than visiting its pixels once.
-constexpr double kEncodeCostPerPixel = 8;
 
 const char* KindName(ObjectKind kind) {
   switch (kind) {
@@ -134,7 +131,7 @@ void Interpreter::xRunLine(const ScriptLine& line) {
   }
   const Args args = ParseArgs(*command, line.words, m_oOptions.limits);
   // Every command costs a little, so that a script of millions of cheap lines ends too.
-  ChargeWork(args, kCommandCost);
+  ChargeWork(args, cost::kCommand);
   try {
     command->command->handler(*this, args);
   } catch (const ScriptError& error) {
@@ -275,7 +272,11 @@ PBrush& Interpreter::SelectedBrush(const Args& args) {
   return *brush;
 }
 
-void Interpreter::ChargeArea(const Args& args, RECT r) {
+void Interpreter::ChargeArea(const Args& args, RECT r, double rowCost) {
+  ChargeWork(args, AreaWork(args, r, rowCost));
+}
+
+double Interpreter::AreaWork(const Args& args, RECT r, double rowCost) {
   PKelDraw& dc = Current();
   if (!dc.IsEnableRepeat()) {
     r.left = std::max<LONG>(r.left, 0);
@@ -285,19 +286,19 @@ void Interpreter::ChargeArea(const Args& args, RECT r) {
   }
   const double w = static_cast<double>(r.right) - r.left;
   const double h = static_cast<double>(r.bottom) - r.top;
-  if (w <= 0 || h <= 0) return;
+  if (w <= 0 || h <= 0) return 0;
   if (w > limits().maxSpan) {
     Fail(args, "a span of " + std::to_string(static_cast<int64_t>(w)) +
                    " pixels exceeds the host's limit of " + std::to_string(limits().maxSpan));
   }
-  ChargeWork(args, w * h);
+  return w * h + h * rowCost;
 }
 
 void Interpreter::ChargePenPath(const Args& args, const PPen& pen, double length, size_t segments) {
   // A stamp every twentieth of the pen size (the pen's step), each pen size squared pixels.
   const double size = pen.GetPenSize() > 0 ? pen.GetPenSize() : 1;
   const double stamps = length / (size * pen.GetStep()) + static_cast<double>(segments);
-  ChargeWork(args, stamps * size * size, stamps);
+  ChargeWork(args, stamps * (size * size + cost::kStamp), stamps);
 }
 
 int64_t Interpreter::ObjectColour(const Args& args, size_t i) {
@@ -333,23 +334,24 @@ void Interpreter::ChargeImage(const Args& args, int64_t width, int64_t height) {
   m_llPixelsMade += width * height;
 }
 
-void Interpreter::ChargeWork(const Args& args, double pixels, double stamps) {
+void Interpreter::ChargeWork(const Args& args, double work, double stamps) {
   const Limits& l = limits();
   if (stamps > static_cast<double>(l.maxStamps)) {
     Fail(args, "would make about " + std::to_string(static_cast<int64_t>(std::min(stamps, 9e18))) +
                    " pen stamps; the host's limit is " + std::to_string(l.maxStamps) +
                    " a command");
   }
-  if (pixels > static_cast<double>(l.maxWork)) {
-    Fail(args, "would visit about " + std::to_string(static_cast<int64_t>(std::min(pixels, 9e18))) +
-                   " pixels; the host's limit is " + std::to_string(l.maxWork) + " a command");
+  if (work > static_cast<double>(l.maxWork)) {
+    Fail(args, "would do about " + std::to_string(static_cast<int64_t>(std::min(work, 9e18))) +
+                   " units of work; the host's limit is " + std::to_string(l.maxWork) +
+                   " a command");
   }
-  const int64_t work = static_cast<int64_t>(pixels) + 1;
-  if (m_llScriptWork + work > l.maxScriptWork) {
+  const int64_t units = static_cast<int64_t>(work) + 1;
+  if (m_llScriptWork + units > l.maxScriptWork) {
     Fail(args, "the run would exceed the host's limit of " + std::to_string(l.maxScriptWork) +
-                   " pixels of work in all");
+                   " units of work in all");
   }
-  m_llScriptWork += work;
+  m_llScriptWork += units;
 }
 
 void Interpreter::LoadImage(const Args& args, size_t i, PKel* image) {
@@ -373,7 +375,7 @@ void Interpreter::LoadImage(const Args& args, size_t i, PKel* image) {
 void Interpreter::SaveImage(const Args& args, size_t i, const PKel& image) {
   const std::string& path =
       m_oOptions.outputOverride.empty() ? args.text(i) : m_oOptions.outputOverride;
-  ChargeWork(args, kEncodeCostPerPixel * image.GetImageWidth() * image.GetImageHeight());
+  ChargeWork(args, cost::kEncodePixel * image.GetImageWidth() * image.GetImageHeight());
   if (m_oOutputs.size() >= static_cast<size_t>(limits().maxOutputs) && !m_oOutputs.Holds(path)) {
     Fail(args, "a run saves at most " + std::to_string(limits().maxOutputs) + " files");
   }

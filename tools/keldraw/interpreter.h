@@ -18,6 +18,7 @@
 #include "keldraw/platform/types.h"
 #include "keldraw/progress.h"
 #include "keldraw/script_reader.h"
+#include "keldraw/work_costs.h"
 
 class PGDIObject;
 class PPen;
@@ -92,10 +93,13 @@ class Interpreter {
 
   // Limits: an image about to be made, and work about to be done by one command.
   void ChargeImage(const Args& args, int64_t width, int64_t height);
-  void ChargeWork(const Args& args, double pixels, double stamps = 0.0);
-  // A fill of the rectangle: its area, clipped to the image unless it repeats; its width
-  // is a row span and must stay within the span limit.
-  void ChargeArea(const Args& args, RECT r);
+  // Work in the units of work_costs.h.
+  void ChargeWork(const Args& args, double work, double stamps = 0.0);
+  // A fill of the rectangle: its area and its rows, clipped to the image unless it
+  // repeats; its width is a row span and must stay within the span limit. AreaWork gives
+  // the work without charging it.
+  void ChargeArea(const Args& args, RECT r, double rowCost = cost::kSpanRow);
+  double AreaWork(const Args& args, RECT r, double rowCost = cost::kSpanRow);
   // A pen path of the given length (in the context's coordinates) made of `segments` lines.
   void ChargePenPath(const Args& args, const PPen& pen, double length, size_t segments);
 

@@ -19,8 +19,9 @@ struct Limits {
   int32_t maxObjects = 1024;                  // contexts, pens, brushes, textures and shields
   int32_t maxOutputs = 64;                    // files one run saves
   int64_t maxStamps = int64_t{1} << 25;       // pen stamps one command may make
-  int64_t maxWork = int64_t{1} << 30;         // pixels one command may visit
-  int64_t maxScriptWork = int64_t{1} << 32;   // pixels a whole run may visit
+  int64_t maxWork = int64_t{1} << 30;         // units of work one command may do
+  int64_t maxScriptWork = int64_t{1} << 32;   // units of work a whole run may do
+                                              // (work_costs.h: about a nanosecond each)
   int64_t maxFileBytes = int64_t{1} << 28;    // bytes of a script or an image file read
 };
 

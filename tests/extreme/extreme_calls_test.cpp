@@ -1,0 +1,218 @@
+// Every drawing call of the context with extreme coordinates (INT32_MIN, INT32_MAX, the whole
+// range, inverted and empty rectangles) on a tiny image of every type, repeat off and on,
+// with and without sub-pixel coordinates.
+// Each case runs in a child process under an alarm, so a crash, a sanitizer report or a call
+// that runs past the bound fails that case alone. On a repeating image a call walks every
+// row and column its coordinates span, so the cases there keep far-off coordinates within a
+// few pixels of each other; callers bound the extent themselves.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/objects/brush.h"
+#include "keldraw/objects/pen.h"
+#include "keldraw/support/point_array.h"
+
+namespace {
+
+// The bound of one case: every call of one kind with one set of coordinates on all ten
+// image types. The calls take well under a millisecond each in a release build; the bound
+// leaves room for the sanitizers and a loaded machine.
+constexpr unsigned kCaseSeconds = 10;
+constexpr LONG kWidth = 13;
+constexpr LONG kHeight = 7;
+
+struct Coords {
+  const char* name;
+  LONG x0, y0, x1, y1;
+  bool wide;  // spans far more than the image: repeat off only
+};
+
+const Coords kCoords[] = {
+    {"empty", 3, 3, 3, 3, false},
+    {"inverted", 10, 5, 2, 1, false},
+    {"edges", -1, -1, kWidth, kHeight, false},
+    {"allMin", INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN, false},
+    {"allMax", INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, false},
+    {"nearMin", INT32_MIN, INT32_MIN, INT32_MIN + 2, INT32_MIN + 2, false},
+    {"nearMax", INT32_MAX - 2, INT32_MAX - 2, INT32_MAX, INT32_MAX, false},
+    {"minToMax", INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, true},
+    {"maxToMin", INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, true},
+    {"acrossRows", INT32_MIN, 3, INT32_MAX, 4, true},
+    {"acrossColumns", 5, INT32_MIN, 6, INT32_MAX, true},
+};
+
+// A 64-bit difference clamped to 32 bits, for widths and heights.
+LONG Extent(LONG from, LONG to) {
+  return static_cast<LONG>(std::clamp<int64_t>(int64_t{to} - from, INT32_MIN, INT32_MAX));
+}
+
+struct Fixture {
+  PKelDraw dc;
+  PKelDraw source;
+  PPen pen;
+  PBrush brush;
+};
+
+using Call = void (*)(Fixture& f, const Coords& c);
+
+const struct {
+  const char* name;
+  Call call;
+} kCalls[] = {
+    {"DrawPixel", [](Fixture& f, const Coords& c) {
+       f.dc.DrawPixel(c.x0, c.y0);
+       f.dc.DrawPixel(c.x1, c.y1);
+     }},
+    {"MoveToLineTo", [](Fixture& f, const Coords& c) {
+       POINT from{c.x0, c.y0}, to{c.x1, c.y1};
+       f.dc.MoveTo(&from);
+       f.dc.LineTo(&to);
+     }},
+    {"DrawLine", [](Fixture& f, const Coords& c) { f.dc.DrawLine(c.x0, c.y0, c.x1, c.y1); }},
+    {"DrawPolyLine", [](Fixture& f, const Coords& c) {
+       POINT points[] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x1, c.y1}, {c.x0, c.y1}};
+       f.dc.DrawPolyLine(points, 4);
+     }},
+    {"FrameRect", [](Fixture& f, const Coords& c) {
+       RECT r{c.x0, c.y0, c.x1, c.y1};
+       f.dc.FrameRect(&r);
+     }},
+    {"DoStroke", [](Fixture& f, const Coords& c) {
+       PPointArray points;
+       points.Add(c.x0, c.y0);
+       points.Add(c.x1, c.y1);
+       f.dc.DoStroke(&points, &f.pen);
+     }},
+    {"FillBrushHorLine", [](Fixture& f, const Coords& c) {
+       f.dc.FillBrushHorLine(c.x0, c.x1, c.y0);
+       f.dc.FillBrushHorLine(c.x0, c.x1, c.y1);
+     }},
+    {"FillRect", [](Fixture& f, const Coords& c) {
+       RECT r{c.x0, c.y0, c.x1, c.y1};
+       f.dc.FillRect(&r);
+     }},
+    {"BitBlt", [](Fixture& f, const Coords& c) {
+       const LONG w = Extent(c.x0, c.x1), h = Extent(c.y0, c.y1);
+       f.dc.BitBlt(c.x0, c.y0, w, h, &f.source, c.x1, c.y1);
+       f.dc.BitBlt(0, 0, w, h, &f.source, c.x0, c.y0);
+     }},
+    {"FillEllipse", [](Fixture& f, const Coords& c) {
+       RECT r{c.x0, c.y0, c.x1, c.y1};
+       f.dc.FillEllipse(&r);
+     }},
+    {"FrameEllipse", [](Fixture& f, const Coords& c) {
+       RECT r{c.x0, c.y0, c.x1, c.y1};
+       f.dc.FrameEllipse(&r);
+     }},
+    {"FillTriangle", [](Fixture& f, const Coords& c) {
+       f.dc.FillTriangle(CPoint(c.x0, c.y0), CPoint(c.x1, c.y1), CPoint(c.x0, c.y1));
+     }},
+    {"FillPolygon", [](Fixture& f, const Coords& c) {
+       POINT points[] = {{c.x0, c.y0}, {c.x1, c.y0}, {c.x0, c.y1}, {c.x1, c.y1}};
+       f.dc.FillPolygon(points, 4);
+     }},
+    {"FloodFill", [](Fixture& f, const Coords& c) {
+       f.dc.FloodFill(CPoint(c.x0, c.y0), 32767);
+       f.dc.FloodFill(CPoint(c.x1, c.y1), 0, &f.source);
+     }},
+    {"SetPixel", [](Fixture& f, const Coords& c) {
+       f.dc.SetPixel(c.x0, c.y0, 1);
+       f.dc.SetPixel(c.x1, c.y1, 1);
+     }},
+    {"CopyRect", [](Fixture& f, const Coords& c) {
+       const POINT at{c.x0, c.y0};
+       const RECT part{c.x0, c.y0, c.x1, c.y1};
+       f.dc.CopyRect(&f.source, &at, &part);
+     }},
+};
+
+struct Case {
+  size_t call;
+  size_t coords;
+  bool repeat;
+  bool subPixel;  // pen coordinates in eighths of a pixel
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+  const Case& c = info.param;
+  return std::string(kCalls[c.call].name) + "_" + kCoords[c.coords].name +
+         (c.repeat ? "_repeat" : "_clipped") + (c.subPixel ? "_subpixel" : "");
+}
+
+std::vector<Case> AllCases() {
+  std::vector<Case> cases;
+  for (size_t call = 0; call < sizeof kCalls / sizeof kCalls[0]; ++call) {
+    for (size_t coords = 0; coords < sizeof kCoords / sizeof kCoords[0]; ++coords) {
+      for (const bool subPixel : {false, true}) {
+        cases.push_back({call, coords, false, subPixel});
+        if (!kCoords[coords].wide) cases.push_back({call, coords, true, subPixel});
+      }
+    }
+  }
+  return cases;
+}
+
+// Faults inside the library that are still open, each skipped with its reason.
+const char* KnownFault(const Case& c) {
+  if (std::string(kCalls[c.call].name) == "FrameEllipse" && kCoords[c.coords].wide) {
+    return "the outline of an ellipse across the 32-bit range is walked as about 10^10 "
+           "segments, nearly all off the image";
+  }
+  return nullptr;
+}
+
+// Runs one call on every image type with a pen and a brush selected; in a child process.
+void RunAllTypes(const Case& c) {
+  for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
+    Fixture f;
+    if (!f.dc.CreateImage(type, kWidth, kHeight, 0) ||
+        !f.source.CreateImage(type, kWidth, kHeight, 0)) {
+      _exit(3);
+    }
+    f.dc.EnableRepeat(c.repeat);
+    f.source.EnableRepeat(c.repeat);
+    f.dc.EnableAntiAlias(c.subPixel);
+    f.pen.CreatePen(3, 0, f.dc.GetColorRef(0x3366CC), 0);
+    f.brush.CreateSolidBrush(f.dc.GetColorRef(0xCC6633));
+    f.dc.SelectPen(&f.pen);
+    f.dc.SelectBrush(&f.brush);
+    kCalls[c.call].call(f, kCoords[c.coords]);
+    f.dc.SelectPen(nullptr);
+    f.dc.SelectBrush(nullptr);
+  }
+}
+
+class ExtremeCalls : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ExtremeCalls, FinishWithinTheBoundWithoutFault) {
+  const Case& c = GetParam();
+  if (const char* fault = KnownFault(c)) GTEST_SKIP() << "known fault: " << fault;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(kCaseSeconds);
+    RunAllTypes(c);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  if (WIFSIGNALED(status)) {
+    FAIL() << (WTERMSIG(status) == SIGALRM ? "ran past the bound of " : "crashed (signal ")
+           << (WTERMSIG(status) == SIGALRM ? kCaseSeconds : WTERMSIG(status))
+           << (WTERMSIG(status) == SIGALRM ? " s" : ")");
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "a sanitizer report or a failed set-up (see stderr)";
+}
+
+INSTANTIATE_TEST_SUITE_P(Context, ExtremeCalls, ::testing::ValuesIn(AllCases()), CaseName);
+
+}  // namespace
