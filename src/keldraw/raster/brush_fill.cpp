@@ -2,6 +2,7 @@
 // Each row runs the context's row pipeline (row_pipeline_p.h) with the brush's colour line.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/kernels/kernel_table_p.h"
@@ -70,7 +71,7 @@ class ScratchRows {
   ScratchRows(PMem& kept, bool& busy, int64_t bytes) : m_busy(busy) {
     if (bytes > UINT32_MAX) return;
     if (busy) {
-      m_rows = m_own.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
+      m_rows = m_own.emplace().Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
       return;
     }
     if (kept.GetSize() < bytes) {
@@ -92,7 +93,7 @@ class ScratchRows {
 
  private:
   bool& m_busy;
-  PMem m_own;
+  std::optional<PMem> m_own;  // made only when needed: most calls take the kept block
   BYTE* m_rows = nullptr;
   bool m_holds = false;
   bool m_fresh = false;  // the kept block was (to be) made anew
