@@ -7,7 +7,9 @@
 #   - runs them: one includes C headers that define TRUE and FALSE (glib's where installed)
 #     before <keldraw.h>, one saves and loads a PNG and a JPEG through the library;
 #   - runs the installed keldraw: --version, demo and info, and looks for its man page,
-#     docs and shape library.
+#     docs and shape library;
+#   - checks that no private header or empty folder is installed and that every installed
+#     header compiles on its own.
 # Everything happens in a temporary directory that is removed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -67,4 +69,10 @@ fi
 if find "$prefix/include" -name '*_p.h' | grep -q .; then
   echo "check-install: private headers installed"; exit 1
 fi
+# Every installed header compiles on its own.
+while IFS= read -r header; do
+  echo "#include <${header#"$prefix/include/"}>" |
+    ${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" -x c++ - ||
+    { echo "check-install: $header does not compile on its own"; exit 1; }
+done < <(find "$prefix/include" -name '*.h')
 echo "install check passed"
