@@ -25,38 +25,47 @@ constexpr int32_t kPixels = 16;
 
 int64_t SampleGlyphs() { return static_cast<int64_t>(std::strlen(kSample)); }
 
-void BM_TextKeldraw(benchmark::State& state) {
-  const auto type = static_cast<int32_t>(state.range(0));
-  PFont font;
-  if (!font.CreateDefault(kPixels)) {
-    state.SkipWithError("no default font");
-    return;
-  }
+// A white image of the type and the default font; false, with the benchmark skipped,
+// without the font.
+struct TextCanvas {
   PKelDraw dc;
-  dc.CreateImage(type, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
-  dc.Clear(0xFFFFFF);
-  PBrush brush;
-  brush.CreateSolidBrush(dc.GetColorRef(RGB(20, 40, 160)));
-  dc.SelectBrush(&brush);
-  const size_t bytes = std::strlen(kSample);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(KdDrawText(&dc, 4, 4, kSample, bytes, &font));
+  PFont font;
+  bool Make(benchmark::State& state, int32_t type) {
+    if (!font.CreateDefault(kPixels)) {
+      state.SkipWithError("no default font");
+      return false;
+    }
+    dc.CreateImage(type, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
+    dc.Clear(0xFFFFFF);
+    return true;
   }
-  dc.SelectBrush(nullptr);
-  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+  // Draws the texts in turn with the selections made, one a benchmark iteration.
+  void DrawInTurn(benchmark::State& state, const std::vector<std::string>& texts) {
+    size_t next = 0;
+    for (auto _ : state) {
+      const std::string& text = texts[next++ % texts.size()];
+      benchmark::DoNotOptimize(KdDrawText(&dc, 4, 4, text.data(), text.size(), &font));
+    }
+    dc.SelectShield(nullptr);
+    dc.SelectBrush(nullptr);
+    state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+  }
+};
+
+void BM_TextKeldraw(benchmark::State& state) {
+  TextCanvas canvas;
+  if (!canvas.Make(state, static_cast<int32_t>(state.range(0)))) return;
+  PBrush brush;
+  brush.CreateSolidBrush(canvas.dc.GetColorRef(RGB(20, 40, 160)));
+  canvas.dc.SelectBrush(&brush);
+  canvas.DrawInTurn(state, {kSample});
 }
 BENCHMARK(BM_TextKeldraw)->Arg(KD_TYPE_RGB24)->Arg(KD_TYPE_RGB32)->Arg(KD_TYPE_GRAY8);
 
 // With a hatch brush and a shield: the pipeline's full coverage path.
 void BM_TextKeldrawHatchShield(benchmark::State& state) {
-  PFont font;
-  if (!font.CreateDefault(kPixels)) {
-    state.SkipWithError("no default font");
-    return;
-  }
-  PKelDraw dc;
-  dc.CreateImage(KD_TYPE_RGB24, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
-  dc.Clear(0xFFFFFF);
+  TextCanvas canvas;
+  if (!canvas.Make(state, KD_TYPE_RGB24)) return;
   PBrush brush;
   brush.CreateHatchBrush(2, RGB(200, 30, 30), RGB(30, 30, 200));
   PShield shield;
@@ -64,40 +73,22 @@ void BM_TextKeldrawHatchShield(benchmark::State& state) {
   red.sType = KD_SHIELD_COLOR;
   red.llValue = RGB(255, 0, 0);
   shield.AddCondition(&red);
-  dc.SelectBrush(&brush);
-  dc.SelectShield(&shield);
-  const size_t bytes = std::strlen(kSample);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(KdDrawText(&dc, 4, 4, kSample, bytes, &font));
-  }
-  dc.SelectShield(nullptr);
-  dc.SelectBrush(nullptr);
-  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+  canvas.dc.SelectBrush(&brush);
+  canvas.dc.SelectShield(&shield);
+  canvas.DrawInTurn(state, {kSample});
 }
 BENCHMARK(BM_TextKeldrawHatchShield);
 
 // Every string new to the shaping cache: 64 strings in turn, more than it keeps.
 void BM_TextKeldrawUnshaped(benchmark::State& state) {
-  PFont font;
-  if (!font.CreateDefault(kPixels)) {
-    state.SkipWithError("no default font");
-    return;
-  }
-  PKelDraw dc;
-  dc.CreateImage(KD_TYPE_RGB24, kWidth, kHeight, 0, nullptr, 0, 0, 15, 0, 0);
-  dc.Clear(0xFFFFFF);
+  TextCanvas canvas;
+  if (!canvas.Make(state, KD_TYPE_RGB24)) return;
   PBrush brush;
   brush.CreateSolidBrush(RGB(20, 40, 160));
-  dc.SelectBrush(&brush);
+  canvas.dc.SelectBrush(&brush);
   std::vector<std::string> texts;
   for (int i = 0; i < 64; ++i) texts.push_back(std::string(kSample).replace(0, 2, std::to_string(10 + i)));
-  size_t next = 0;
-  for (auto _ : state) {
-    const std::string& text = texts[next++ % texts.size()];
-    benchmark::DoNotOptimize(KdDrawText(&dc, 4, 4, text.data(), text.size(), &font));
-  }
-  dc.SelectBrush(nullptr);
-  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+  canvas.DrawInTurn(state, texts);
 }
 BENCHMARK(BM_TextKeldrawUnshaped);
 

@@ -389,6 +389,52 @@ TEST(BrushFillMemory, FailedBlocksPaintNothingAndLeakNothing) {
   for (const std::string& row : canvas.Picture()) EXPECT_EQ(row, "........");
 }
 
+// A progress callback that paints long spans into the same context while FillRect holds the
+// context's row buffers: the spans get buffers of their own, the rectangle's rows keep theirs.
+PKelDraw* g_painter = nullptr;
+int32_t PaintLongSpan(int32_t, int32_t, int32_t) {
+  g_painter->FillBrushHorLine(-500, 500, 0);  // a repeating image: longer than any row
+  return 0;
+}
+
+TEST(FillRect, CallbackPaintingSpansKeepsTheRowBuffersApart) {
+  Canvas canvas(8, 6);
+  PBrush hatch;
+  hatch.CreateHatchBrush(2, RGB(0x0C, 0x0B, 0x0A), RGB(1, 2, 3));
+  canvas.dc.SelectBrush(&hatch);
+  Canvas reference(8, 6);
+  reference.dc.SelectBrush(&hatch);
+  for (PKelDraw* dc : {&canvas.dc, &reference.dc}) dc->EnableRepeat(TRUE);
+  RECT r{0, 1, 8, 6};
+  g_painter = &canvas.dc;
+  EXPECT_EQ(canvas.dc.FillRect(&r, PaintLongSpan, 0, 100), 1);
+  EXPECT_EQ(reference.dc.FillRect(&r), 1);
+  reference.dc.FillBrushHorLine(-500, 500, 0);
+  for (LONG y = 0; y < 6; ++y)
+    for (LONG x = 0; x < 8; ++x)
+      EXPECT_EQ(canvas.dc.GetPixel(x, y), reference.dc.GetPixel(x, y)) << x << "," << y;
+  canvas.dc.SelectBrush(&canvas.brush);
+  reference.dc.SelectBrush(&reference.brush);
+}
+
+// The kept row buffers hold a solid brush's colour line from span to span; a span that reads
+// its target line into them must not leave a longer held line with a stale end.
+TEST(FillBrushHorLine, HeldColourLineSurvivesOnlyWhereUntouched) {
+  Canvas canvas(8, 3);
+  canvas.dc.EnableRepeat(TRUE);
+  PKel* white = new PKel;
+  white->CreateImage(KD_TYPE_GRAY8, 2, 2, 0, nullptr, 0, 0, 15, 0, 0);
+  white->Clear(255);
+  PTexture texture;
+  texture.CreateTexture(white);
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 40, 0), 1);  // five periods of the row
+  canvas.dc.SelectTexture(&texture);  // the target line is read into the buffers
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 1, 1), 1);
+  canvas.dc.SelectTexture(nullptr);
+  EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 9, 2), 1);  // its last period: pixels 2..9
+  EXPECT_EQ(canvas.Picture(), (std::vector<std::string>{"########", "##......", "########"}));
+}
+
 // A brush keeps the depth of the selection that bound it; a context made anew at another
 // depth while the brush stays selected must not receive lines of that depth.
 TEST(FillRect, ContextMadeAnewAtAnotherDepthRefusesTheSelectedBrush) {

@@ -5,6 +5,7 @@
 #include "keldraw/image/kel.h"
 #include "keldraw/image/pixel_convert_p.h"
 #include "keldraw/image/row_span_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
 
 int32_t PKel::GetHorLine(LONG y, BYTE* buf) const {
   return GetHorLine(0, GetImageWidth() - 1, y, buf);
@@ -89,10 +90,33 @@ uint64_t PKel::GetPixel(LONG x, LONG y, void*) const {
 }
 
 int32_t PKel::SetPixel(LONG x, LONG y, uint64_t value) {
-  LONG ix = 0, iy = 0;
-  if (!kd::MapPixel(*this, x, y, &ix, &iy)) return 0;
-  kd::FillPixels(GetRowBits(iy), ix, 1, GetBitCount(), value);
-  xInvalidate(RECT{ix, iy, ix + 1, iy + 1});
+  // MapPixel and GetRowBits written out: a pixel is the smallest call a host makes.
+  if (m_pBits == nullptr) return 0;
+  const int64_t w = m_bih.biWidth, h = GetImageHeight();
+  int64_t ix = x, iy = y;
+  if (m_bRepeat) {
+    ix = kd::WrapCoordinate(ix + m_lXRepeat, w);
+    iy = kd::WrapCoordinate(iy + m_lYRepeat, h);
+  } else if (static_cast<uint64_t>(ix) >= static_cast<uint64_t>(w) ||
+             static_cast<uint64_t>(iy) >= static_cast<uint64_t>(h)) {
+    return 0;
+  }
+  BYTE* const row = m_pBits + (m_bih.biHeight > 0 ? h - 1 - iy : iy) * m_lLineBytes;
+  // The whole-byte pixels stored at once (the bytes FillPixels writes), the rest through it.
+  switch (GetBitCount()) {
+    case 8: row[ix] = static_cast<BYTE>(value); break;
+    case 16: kd::Store16(row + 2 * int64_t{ix}, static_cast<uint32_t>(value)); break;
+    case 24:
+    case 32: {
+      const int64_t bytes = GetBitCount() / 8;
+      BYTE* p = row + bytes * ix;
+      for (int64_t k = 0; k < bytes; ++k) p[k] = static_cast<BYTE>(value >> (8 * k));
+      break;
+    }
+    default: kd::FillPixels(row, ix, 1, GetBitCount(), value); break;
+  }
+  const LONG cx = static_cast<LONG>(ix), cy = static_cast<LONG>(iy);
+  xInvalidate(RECT{cx, cy, cx + 1, cy + 1});
   return 1;
 }
 

@@ -1,5 +1,6 @@
 // Brush fills: FillBrushHorLine, the span primitive of every shaped fill, and FillRect.
 // Each row runs the context's row pipeline (row_pipeline_p.h) with the brush's colour line.
+#include <algorithm>
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
@@ -29,28 +30,62 @@ int32_t BrushLineBits(const PBrush& brush) {
 constexpr int64_t kStreamBytes = int64_t{8} << 20;
 
 // A brush's colour line, and what it holds between rows. A solid brush's line depends on
-// nothing but the brush, so it is filled again only when the brush or its colour changed.
+// nothing but the brush, so it is filled again only when the brush or its colour changed, or
+// the line held is shorter.
 struct ColourLine {
   BYTE* line;
-  const PBrush* solidBrush = nullptr;  // the solid brush whose line `line` holds
-  int64_t solidColor = 0;
-  int32_t solidBits = 0;
+  kd::HeldColourLine held;  // the solid brush whose line `line` holds, if any
 
   const BYTE* Fill(PBrush* brush, LONG x0, LONG x1, LONG y) {
+    const int64_t n = int64_t{x1} - x0 + 1;
     if (brush->GetPattern() == nullptr) {
-      if (solidBrush != brush || solidColor != brush->GetForeColor() ||
-          solidBits != brush->GetBitCount()) {
+      if (held.brush != brush || held.colour != brush->GetForeColor() ||
+          held.bits != brush->GetBitCount() || held.pixels < n) {
         brush->GetHorLine(x0, x1, y, line);
-        solidBrush = brush;
-        solidColor = brush->GetForeColor();
-        solidBits = brush->GetBitCount();
+        held = kd::HeldColourLine{brush, brush->GetForeColor(), brush->GetBitCount(), n};
       }
     } else {
       brush->GetHorLine(x0, x1, y, line);
-      solidBrush = nullptr;
+      held = kd::HeldColourLine{};
     }
     return line;
   }
+};
+
+// The row buffers of one operation: the context's kept block, grown when too small, or, while
+// another operation of the same context holds it (a progress callback that paints), a block
+// of this call's own. Null when the memory cannot be had.
+class ScratchRows {
+ public:
+  ScratchRows(PMem& kept, bool& busy, int64_t bytes) : m_busy(busy) {
+    if (bytes > UINT32_MAX) return;
+    if (busy) {
+      m_rows = m_own.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
+      return;
+    }
+    if (kept.GetSize() < bytes) {
+      m_fresh = true;
+      if (kept.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes)) == nullptr) return;
+    }
+    m_rows = kept.GetPointer(0, 0);
+    m_holds = busy = true;
+  }
+  ~ScratchRows() {
+    if (m_holds) m_busy = false;
+  }
+  ScratchRows(const ScratchRows&) = delete;
+  ScratchRows& operator=(const ScratchRows&) = delete;
+  BYTE* Get() const { return m_rows; }
+  // True when the rows are the kept block; AsLeft: as the last call left it.
+  bool Kept() const { return m_holds; }
+  bool KeptAsLeft() const { return m_holds && !m_fresh; }
+
+ private:
+  bool& m_busy;
+  PMem m_own;
+  BYTE* m_rows = nullptr;
+  bool m_holds = false;
+  bool m_fresh = false;  // the kept block was (to be) made anew
 };
 
 // Runs the pipeline on one span with the context's selections of the moment.
@@ -77,16 +112,20 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
   if (lineBytes > UINT32_MAX || n > UINT32_MAX) return 0;
 
   // The three lines share one block the context keeps; it grows when a longer span comes.
-  const int64_t blockBytes = 2 * lineBytes + n;
-  if (blockBytes > UINT32_MAX) return 0;
-  if (m_oRowScratch.GetSize() < blockBytes &&
-      m_oRowScratch.Alloc(GMEM_MOVEABLE, static_cast<size_t>(blockBytes)) == nullptr)
+  // Its first line keeps a solid brush's colour line from span to span.
+  const ScratchRows scratch(m_oRowScratch, m_bRowScratchBusy, 2 * lineBytes + n);
+  BYTE* const base = scratch.Get();
+  if (base == nullptr) {
+    m_oScratchColour = kd::HeldColourLine{};
     return 0;
-  BYTE* const base = m_oRowScratch.GetPointer(0, 0);
-  const kd::RowLines lines{base, base + lineBytes, base + 2 * lineBytes};
-  ColourLine colour{lines.colour};
+  }
+  const kd::RowLines lines{base + lineBytes, base, base + 2 * lineBytes};
+  ColourLine colour{lines.colour, scratch.KeptAsLeft() ? m_oScratchColour : kd::HeldColourLine{}};
   kd::RowStore store(*this);
   PaintSpan(*this, store, m_poBrush, x0, x1, y, static_cast<size_t>(n), lines, colour);
+  // The target line starts lineBytes in: a longer colour line held before lost its end.
+  colour.held.pixels = std::min<int64_t>(colour.held.pixels, lineBytes * 8 / GetBitCount());
+  if (scratch.Kept()) m_oScratchColour = colour.held;
   return 1;
 }
 
@@ -102,35 +141,40 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
 
   const int64_t w = area.Width();
   const int64_t stride = StrideBytes(w, GetBitCount());
-  const int64_t blockBytes = w + 2 * stride;
-  if (blockBytes > UINT32_MAX) return 0;
-  PMem block;
-  BYTE* const base = block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(blockBytes));
+  const ScratchRows scratch(m_oRowScratch, m_bRowScratchBusy, w + 2 * stride);
+  m_oScratchColour = kd::HeldColourLine{};  // the lines below take the kept block's bytes
+  BYTE* const base = scratch.Get();
   if (base == nullptr) return 0;
   const kd::RowLines lines{base, base + stride, base + 2 * stride};
-  ColourLine colour{lines.colour};
+  ColourLine colour{lines.colour, {}};
   kd::RowStore store(*this);
   const int32_t bits = GetBitCount();
-  // Rows that take the colour line as it is may be streamed straight into the store.
+  // Rows that take the colour line as it is go straight into the store; large fills stream
+  // them past the caches.
+  const size_t rowBytes = static_cast<size_t>(w * (bits / 8));
   const bool stream =
       !IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes;
+  const kd::KernelTable& kernels = kd::Kernels();
 
   kd::Progress report(progress, lo, hi);
   report.Start(area.Height());
   for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
     // The selections are read again for every row.
     const LONG row = static_cast<LONG>(y);
-    if (m_poBrush != nullptr && stream && !kd::CoverageSteps::Of(*this).Any()) {
-      const size_t bytes = static_cast<size_t>(bits / 8);
-      const kd::KernelTable& kernels = kd::Kernels();
-      kernels.streamCopy(GetRowBits(row) + bytes * static_cast<size_t>(area.left),
-                         colour.Fill(m_poBrush, area.left, area.right - 1, row),
-                         bytes * static_cast<size_t>(w));
-      kernels.streamFence();
-      xInvalidate(RECT{area.left, row, area.right, row + 1});
+    const LONG x0 = area.left, x1 = area.right - 1;
+    BYTE* const stored =
+        kd::CoverageSteps::Of(*this).Any() ? nullptr : store.Stored(x0, x1, row);
+    if (m_poBrush != nullptr && stored != nullptr) {
+      const BYTE* const line = colour.Fill(m_poBrush, x0, x1, row);
+      if (stream) {
+        kernels.streamCopy(stored, line, rowBytes);
+        kernels.streamFence();
+      } else {
+        kd::CopyRow(stored, line, rowBytes);
+      }
+      store.Changed(x0, x1, row);
     } else if (m_poBrush != nullptr) {
-      PaintSpan(*this, store, m_poBrush, area.left, area.right - 1, row, static_cast<size_t>(w),
-                lines, colour);
+      PaintSpan(*this, store, m_poBrush, x0, x1, row, static_cast<size_t>(w), lines, colour);
     }
     if (report.Advance()) return 0;
   }

@@ -3,9 +3,10 @@
 //
 // A bit a pixel of the context's size records which pixels are filled already or forbidden
 // by the mask (set bit) and which are free, so every span is painted once and the fill ends;
-// its rows are searched a 64-bit word at a time. Pending seeds live on a PPointStack. The
-// source is read only where a run can still match: straight from its rows when they hold
-// 24-bit pixels, else converted to the three-byte form once per piece of a row. Spans never
+// its rows are searched a 64-bit word at a time. Pending seeds live on a PPointStack. Bits and
+// source are read only where a run can still go on, outwards from its seed in growing pieces:
+// the source straight from its rows when they hold 24-bit pixels, else converted to the
+// three-byte form once per piece of a row. Spans never
 // leave 0 .. w - 1 of a row, w being the context's width.
 #include <algorithm>
 #include <cstdint>
@@ -99,8 +100,12 @@ class PixelTest {
     return In(p[0], 0) && In(p[1], 1) && In(p[2], 2);
   }
   // How many pixels from p on, of at most n, match before the first that does not.
+  // Most runs are short: the first pixels are tested one by one, the blocks only after.
   int64_t MatchingRun(const BYTE* p, int64_t n) const {
     int64_t i = 0;
+    const int64_t head = std::min<int64_t>(n, kBlockPixels);
+    while (i < head && Matches(p + 3 * i)) ++i;
+    if (i < head) return i;
     while (i + kBlockPixels <= n && BlockMatches(p + 3 * i)) i += kBlockPixels;
     while (i < n && Matches(p + 3 * i)) ++i;
     return i;
@@ -108,6 +113,9 @@ class PixelTest {
   // How many pixels from p down, of at most n, match before the first that does not.
   int64_t MatchingRunBack(const BYTE* p, int64_t n) const {
     int64_t i = 0;
+    const int64_t head = std::min<int64_t>(n, kBlockPixels);
+    while (i < head && Matches(p - 3 * i)) ++i;
+    if (i < head) return i;
     while (i + kBlockPixels <= n && BlockMatches(p - 3 * (i + kBlockPixels - 1))) {
       i += kBlockPixels;
     }
@@ -235,14 +243,17 @@ class SourceRows {
     return m_buffer;
   }
 
-  // How many pixels of x..last of row y match before the first that does not; read piece by
-  // piece, each piece twice the last, so a short run reads little of a long free one.
-  int64_t MatchingFrom(const PixelTest& test, int64_t x, int64_t last, LONG y) {
+  // How many pixels of x..last of row y, from x on, are free in `bits` and match before the
+  // first that is not. Bits and pixels are read piece by piece, each piece twice the last,
+  // so a short run reads little of a long row.
+  int64_t FreeMatchingFrom(const PixelTest& test, const uint64_t* bits, int64_t x, int64_t last,
+                           LONG y) {
     int64_t count = 0;
     for (int64_t piece = kFirstPiece; x <= last; piece *= 2) {
-      const int64_t end = Direct() ? last : std::min(last, x + piece - 1);
-      const BYTE* p = Read(static_cast<LONG>(x), static_cast<LONG>(end), y);
-      const int64_t run = test.MatchingRun(p, end - x + 1);
+      const int64_t end = std::min(last, x + piece - 1);
+      const int64_t freeEnd = FillBits::Find(bits, x, end, true) - 1;
+      const int64_t n = freeEnd - x + 1;
+      const int64_t run = n > 0 ? test.MatchingRun(Read(LONG(x), LONG(freeEnd), y), n) : 0;
       count += run;
       if (run < end - x + 1) break;
       x = end + 1;
@@ -250,13 +261,16 @@ class SourceRows {
     return count;
   }
 
-  // How many pixels of first..x of row y, from x down, match before the first that does not.
-  int64_t MatchingBefore(const PixelTest& test, int64_t x, int64_t first, LONG y) {
+  // The same from x down to first.
+  int64_t FreeMatchingBefore(const PixelTest& test, const uint64_t* bits, int64_t x,
+                             int64_t first, LONG y) {
     int64_t count = 0;
     for (int64_t piece = kFirstPiece; x >= first; piece *= 2) {
-      const int64_t start = Direct() ? first : std::max(first, x - piece + 1);
-      const BYTE* p = Read(static_cast<LONG>(start), static_cast<LONG>(x), y);
-      const int64_t run = test.MatchingRunBack(p + 3 * (x - start), x - start + 1);
+      const int64_t start = std::max(first, x - piece + 1);
+      const int64_t freeStart = FillBits::FindBack(bits, x, start, true) + 1;
+      const int64_t n = x - freeStart + 1;
+      const int64_t run =
+          n > 0 ? test.MatchingRunBack(Read(LONG(freeStart), LONG(x), y) + 3 * (n - 1), n) : 0;
       count += run;
       if (run < x - start + 1) break;
       x = start - 1;
@@ -429,16 +443,14 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
   POINT p;
   while (stack.Pop(&p)) {
     uint64_t* const bits = filled.Row(p.y);
-    if (FillBits::Test(bits, p.x)) continue;
-    // The free run around the seed, cut to what the source holds, then the matching run
-    // within it, read outwards from the seed.
-    const int64_t right = std::min<int64_t>(FillBits::Find(bits, p.x, w - 1, true) - 1,
-                                            SourceRight(src, p.y, w));
+    // The run of free, matching pixels around the seed, cut to what the source holds, read
+    // outwards from the seed.
+    const LONG right = SourceRight(src, p.y, w);
     if (p.x > right) continue;
-    const int64_t left = FillBits::FindBack(bits, p.x, 0, true) + 1;
-    const LONG xl = static_cast<LONG>(p.x + 1 - rows.MatchingBefore(test, p.x, left, p.y));
+    const LONG xl = static_cast<LONG>(p.x + 1 - rows.FreeMatchingBefore(test, bits, p.x, 0, p.y));
     if (xl > p.x) continue;
-    const LONG xr = static_cast<LONG>(p.x + rows.MatchingFrom(test, p.x + 1, right, p.y));
+    const LONG xr =
+        static_cast<LONG>(p.x + rows.FreeMatchingFrom(test, bits, p.x + 1, right, p.y));
 
     FillBrushHorLine(xl, xr, p.y);
     // Marked before any later read, so a brush colour within the tolerance cannot make the

@@ -75,7 +75,7 @@ void RowStore::Store(LONG x0, LONG x1, LONG y, const BYTE* colour) {
     m_dc.PutHorLine(x0, x1, y, colour);
     return;
   }
-  std::memmove(stored, colour, static_cast<size_t>((int64_t{x1} - x0 + 1) * (m_bits / 8)));
+  CopyRow(stored, colour, static_cast<size_t>((int64_t{x1} - x0 + 1) * (m_bits / 8)));
   m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1});
 }
 

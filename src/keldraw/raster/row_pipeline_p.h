@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/kernels/kernel_table_p.h"
@@ -61,6 +62,25 @@ void BuildCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* c
 // Steps 3 to 6 on a coverage line the caller filled: the shield's FilterHorLine, then the
 // texture, the mask and the ink.
 void FilterCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* cov, size_t n);
+
+// Copies bytes between buffers that do not overlap; the short runs most rows of small fills
+// are (a few dozen bytes) go inline, in pieces that may cover bytes copied already.
+inline void CopyRow(BYTE* dst, const BYTE* src, size_t bytes) {
+  if (bytes > 64) {
+    std::memcpy(dst, src, bytes);
+  } else if (bytes >= 16) {
+    for (size_t i = 0; i + 16 < bytes; i += 16) std::memcpy(dst + i, src + i, 16);
+    std::memcpy(dst + bytes - 16, src + bytes - 16, 16);
+  } else if (bytes >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + bytes - 8, src + bytes - 8, 8);
+  } else if (bytes >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + bytes - 4, src + bytes - 4, 4);
+  } else {
+    for (size_t i = 0; i < bytes; ++i) dst[i] = src[i];
+  }
+}
 
 // Where the rows of one operation are read and mixed. Whole-byte pixels of a non-repeating
 // image are mixed in the stored row itself (the stored pixels are the target line, no copy);

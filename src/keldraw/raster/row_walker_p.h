@@ -4,13 +4,12 @@
 // The context's own span primitive paints nothing without a brush, nor, when the image does
 // not repeat, on a row outside the image: with that primitive such rows are stepped over
 // unscanned, which leaves every painted pixel and every progress call as they would be. A
-// class derived from PKelDraw may replace the primitive, so it sees every row's spans, even
-// where the shape has four billion rows.
+// class derived from PKelDraw that replaces the primitive sees every row's spans, even where
+// the shape has four billion rows; one that keeps it is stepped over like the context.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <typeinfo>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
@@ -24,10 +23,13 @@ struct ScannedRows {
   int64_t last;
 };
 
-// The rows of ymin..ymax whose spans the span primitive in use can act on. Only a context of
-// exactly the class PKelDraw is known to run its own primitive.
+// True when the context's FillBrushHorLine is PKelDraw's own. Where the compiler's layout of
+// virtual functions is not known, only a context of exactly the class PKelDraw counts.
+bool OwnSpanPrimitive(const PKelDraw& dc);
+
+// The rows of ymin..ymax whose spans the span primitive in use can act on.
 inline ScannedRows RowsToScan(const PKelDraw& dc, int64_t ymin, int64_t ymax) {
-  if (typeid(dc) != typeid(PKelDraw)) return {ymin, ymax};
+  if (!OwnSpanPrimitive(dc)) return {ymin, ymax};
   if (dc.GetBrush() == nullptr) return {ymax + 1, ymax};
   if (dc.IsEnableRepeat()) return {ymin, ymax};
   return {std::max<int64_t>(ymin, 0), std::min<int64_t>(ymax, int64_t{dc.GetImageHeight()} - 1)};
@@ -39,9 +41,9 @@ inline ScannedRows RowsToScan(const PKelDraw& dc, int64_t ymin, int64_t ymax) {
 // area, as one span over their union.
 inline bool SpansJoinable(const PKelDraw& dc) {
   const PBrush* brush = dc.GetBrush();
-  return typeid(dc) == typeid(PKelDraw) && brush != nullptr && brush->GetPattern() == nullptr &&
+  return brush != nullptr && brush->GetPattern() == nullptr &&
          !dc.IsEnableRepeat() && dc.GetShield() == nullptr && dc.GetTexture() == nullptr &&
-         dc.GetMask() == nullptr;
+         dc.GetMask() == nullptr && OwnSpanPrimitive(dc);
 }
 
 // Walks rows ymin..ymax, top first or bottom first, calling scan(y) on each row to scan and

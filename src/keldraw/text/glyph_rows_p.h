@@ -16,7 +16,7 @@ class GlyphRows {
   // The layout placed at (x, y); its glyphs are put in order of their left edges.
   GlyphRows(TextLayout& layout, LONG x, LONG y);
 
-  // The columns left..right - 1 that Merge fills from now on.
+  // The columns left..right - 1 that ForEachRun covers from now on.
   void StartBand(int64_t left, int64_t right);
   // The bytes `out` must hold for a band of that many columns: merging runs whole blocks.
   static int64_t OutBytes(int64_t columns) { return columns + kGlyphBlock; }
