@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_noise.h"
+#include "shape_cases.h"
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/pen.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-constexpr LONG kSide = 4096;
+constexpr LONG kSide = shape_cases::kSide;
 constexpr int kPixels = 100000;
 
 struct Canvas {
@@ -32,19 +33,8 @@ Canvas& SharedCanvas() {
   return canvas;
 }
 
-// xorshift64*, as the peer cases give it.
-struct Random {
-  uint64_t x = 0x9E3779B97F4A7C15ull;
-  uint64_t Next() {
-    x ^= x >> 12;
-    x ^= x << 25;
-    x ^= x >> 27;
-    return x * 2685821657736338717ull;
-  }
-};
-
 std::vector<POINT> RandomPoints() {
-  Random r;
+  shape_cases::Random r;
   std::vector<POINT> points(kPixels);
   for (POINT& p : points)
     p = POINT{static_cast<LONG>(r.Next() % kSide), static_cast<LONG>(r.Next() % kSide)};

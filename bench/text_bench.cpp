@@ -1,7 +1,8 @@
 // Glyphs a second: one line of text drawn again and again with the glyph cache warm, beside
 // cairo's show_text of the same string at the same size and font (when cairo was found at
 // configure time). bench/text_pillow.py measures Pillow's ImageDraw.text the same way.
-// The same string again finds its shaping kept; BM_TextKeldrawUnshaped shapes every text.
+// The same string again finds its shaping kept; BM_TextKeldrawUnshaped shapes every text,
+// as BM_TextCairoHarfBuzz does before cairo paints it (cairo's show_text does no shaping).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -14,7 +15,9 @@
 #include "keldraw/text/font.h"
 
 #if KD_HAVE_CAIRO
+#include <cairo-ft.h>
 #include <cairo.h>
+#include <hb-ft.h>
 #endif
 
 namespace {
@@ -24,6 +27,13 @@ constexpr LONG kWidth = 640, kHeight = 40;
 constexpr int32_t kPixels = 16;
 
 int64_t SampleGlyphs() { return static_cast<int64_t>(std::strlen(kSample)); }
+
+// 64 strings of the sample's length, more than the shaping cache keeps.
+std::vector<std::string> NewTexts() {
+  std::vector<std::string> texts;
+  for (int i = 0; i < 64; ++i) texts.push_back(std::string(kSample).replace(0, 2, std::to_string(10 + i)));
+  return texts;
+}
 
 // A white image of the type and the default font; false, with the benchmark skipped,
 // without the font.
@@ -86,9 +96,7 @@ void BM_TextKeldrawUnshaped(benchmark::State& state) {
   PBrush brush;
   brush.CreateSolidBrush(RGB(20, 40, 160));
   canvas.dc.SelectBrush(&brush);
-  std::vector<std::string> texts;
-  for (int i = 0; i < 64; ++i) texts.push_back(std::string(kSample).replace(0, 2, std::to_string(10 + i)));
-  canvas.DrawInTurn(state, texts);
+  canvas.DrawInTurn(state, NewTexts());
 }
 BENCHMARK(BM_TextKeldrawUnshaped);
 
@@ -126,6 +134,66 @@ void BM_TextCairo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * SampleGlyphs());
 }
 BENCHMARK(BM_TextCairo);
+
+// What cairo needs for shaped text like ours: HarfBuzz shapes each new text (the sample
+// strings of BM_TextKeldrawUnshaped, with the same FreeType load flags), cairo_show_glyphs
+// paints the glyphs.
+void BM_TextCairoHarfBuzz(benchmark::State& state) {
+  PFont font;
+  if (!font.CreateDefault(kPixels)) {
+    state.SkipWithError("no default font");
+    return;
+  }
+  FT_Library library = nullptr;
+  FT_Face face = nullptr;
+  if (FT_Init_FreeType(&library) != 0 || FT_New_Face(library, font.GetFileName(), 0, &face) != 0) {
+    state.SkipWithError("FreeType cannot open the font");
+    return;
+  }
+  FT_Set_Pixel_Sizes(face, 0, kPixels);
+  hb_font_t* shaper = hb_ft_font_create_referenced(face);
+  hb_ft_font_set_load_flags(shaper, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+  hb_buffer_t* buffer = hb_buffer_create();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kWidth, kHeight);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+  cairo_set_font_face(cr, cairoFace);
+  cairo_set_font_size(cr, kPixels);
+  cairo_set_source_rgb(cr, 20 / 255.0, 40 / 255.0, 160 / 255.0);
+  const std::vector<std::string> texts = NewTexts();
+  std::vector<cairo_glyph_t> glyphs;
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[next++ % texts.size()];
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, -1);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(shaper, buffer, nullptr, 0);
+    unsigned int count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(buffer, &count);
+    glyphs.resize(count);
+    double x = 4, y = 4 + kPixels;
+    for (unsigned int i = 0; i < count; ++i) {
+      glyphs[i] = cairo_glyph_t{info[i].codepoint, x + at[i].x_offset / 64.0, y - at[i].y_offset / 64.0};
+      x += at[i].x_advance / 64.0;
+      y -= at[i].y_advance / 64.0;
+    }
+    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(count));
+    cairo_surface_flush(surface);
+  }
+  cairo_destroy(cr);
+  cairo_font_face_destroy(cairoFace);
+  cairo_surface_destroy(surface);
+  hb_buffer_destroy(buffer);
+  hb_font_destroy(shaper);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  state.SetItemsProcessed(state.iterations() * SampleGlyphs());
+}
+BENCHMARK(BM_TextCairoHarfBuzz);
 #endif
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/image/mix_kernel_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/pen_stamp_row_p.h"
@@ -34,6 +35,7 @@ namespace {
 // The first column and row of a stamp that reaches the image, in image coordinates.
 struct Stamp {
   int64_t x0, y0;
+  int64_t repeats;  // how many stamps of the line in a row fall on this place
 };
 
 // Shape row r in stamp columns: the run of full paint [zeroStart, zeroEnd), empty when they
@@ -111,12 +113,13 @@ class LinePainter {
   int64_t m_s = 0, m_w = 0, m_h = 0;
   int32_t m_bits = 0;
   const PKel* m_shape = nullptr;
+  MixLineFn m_mix = nullptr;  // the image type's row mixer, for whole-byte pixels
   bool m_twoValued = true;
   Run* m_runs = nullptr;
   Stamp* m_stamps = nullptr;
   int32_t* m_fullBefore = nullptr;  // per row: pixels of full paint before each column
   BYTE* m_edge = nullptr;           // one stamp row's edge coverage
-  BYTE* m_coverage = nullptr;  // one image row
+  BYTE* m_coverage = nullptr;  // one image row, indexed by column; 255 between rows
   BYTE* m_colour = nullptr;    // one image row of the pen's colour
   BYTE* m_target = nullptr;    // the pen's target line: one image row
 };
@@ -152,19 +155,24 @@ bool LinePainter::Prepare(size_t count) {
   m_colour = m_coverage + m_w;
   m_edge = m_colour + colourBytes;
   m_shape = shape;
+  m_mix = m_bits >= 8 ? MixKernelOfType(m_dc.GetImageType()) : nullptr;
   if (!ShapeRuns(*shape, m_s, m_runs, &m_twoValued)) return false;
   if (!m_twoValued && m_steps.Any()) return false;  // filtered soft edges: stamped
   // The colour the stamps mix is the pen's colour line as its selection filled it, which
   // must give every pixel alike: a 4-bit colour above 15 fills alternating nibbles.
   const BYTE* line = m_pen.GetHorLine(0, static_cast<LONG>(m_s - 1), 0);
   if (line == nullptr || !UniformPixels(line, m_s, m_bits)) return false;
+  // One pixel, then the filled part doubled until the row is full.
   const int64_t unit = m_bits >= 8 ? m_bits / 8 : 1;
-  for (int64_t i = 0; i < colourBytes; i += unit)
-    std::memcpy(m_colour + i, line, static_cast<size_t>(std::min(unit, colourBytes - i)));
+  std::memcpy(m_colour, line, static_cast<size_t>(unit));
+  for (int64_t filled = unit; filled < colourBytes; filled *= 2)
+    std::memcpy(m_colour + filled, m_colour, static_cast<size_t>(std::min(filled, colourBytes - filled)));
+  std::memset(m_coverage, 255, static_cast<size_t>(m_w));
   return true;
 }
 
-// The stamps that reach the image, as the stamp places them.
+// The stamps that reach the image, as the stamp places them; stamps in a row on one place
+// are kept once with their count.
 size_t LinePainter::CollectStamps(const POINT* points, size_t count) {
   const bool eighths = m_dc.IsEnableAntiAlias() != 0;
   size_t n = 0;
@@ -174,9 +182,12 @@ size_t LinePainter::CollectStamps(const POINT* points, size_t count) {
       x /= 8;
       y /= 8;
     }
-    const Stamp k{x - m_s / 2, y - m_s / 2};
+    const Stamp k{x - m_s / 2, y - m_s / 2, 1};
     if (k.x0 + m_s <= 0 || k.x0 >= m_w || k.y0 + m_s <= 0 || k.y0 >= m_h) continue;
-    m_stamps[n++] = k;
+    if (n > 0 && m_stamps[n - 1].x0 == k.x0 && m_stamps[n - 1].y0 == k.y0)
+      ++m_stamps[n - 1].repeats;
+    else
+      m_stamps[n++] = k;
   }
   return n;
 }
@@ -211,62 +222,66 @@ bool LinePainter::Paint(const POINT* points, size_t count) {
 }
 
 void LinePainter::PaintRow(int64_t y, size_t lo, size_t hi) {
-  // The row's extent over the stamps that cover it.
+  // The row's extent over the stamps that cover it, and their full paint in the coverage
+  // line. Runs of consecutive stamps mostly overlap: they are joined before they are written.
   int64_t xa = m_w, xb = -1;
+  int64_t runStart = 0, runEnd = 0;
   for (size_t i = lo; i < hi; ++i) {
     const Stamp& k = m_stamps[i];
     xa = std::min(xa, std::max<int64_t>(k.x0, 0));
     xb = std::max(xb, std::min(k.x0 + m_s - 1, m_w - 1));
-  }
-  if (xa > xb) return;
-  const int64_t n = xb - xa + 1;
-  std::memset(m_coverage, 255, static_cast<size_t>(n));
-  // Runs of consecutive stamps mostly overlap: they are joined before they are written. A
-  // stamp at the place of the one before it adds nothing to the union.
-  int64_t runStart = 0, runEnd = 0;
-  for (size_t i = lo; i < hi; ++i) {
-    const Stamp& k = m_stamps[i];
-    if (i > lo && k.x0 == m_stamps[i - 1].x0 && k.y0 == m_stamps[i - 1].y0) continue;
     const Run& run = m_runs[y - k.y0];
-    const int64_t a = std::max(k.x0 + run.zeroStart, xa);
-    const int64_t b = std::min(k.x0 + run.zeroEnd, xb + 1);
+    const int64_t a = std::max<int64_t>(k.x0 + run.zeroStart, 0);
+    const int64_t b = std::min(k.x0 + run.zeroEnd, m_w);
     if (a >= b) continue;
     if (runEnd > runStart && a >= runStart && a <= runEnd) {
       runEnd = std::max(runEnd, b);
       continue;
     }
     if (runEnd > runStart)
-      std::memset(m_coverage + (runStart - xa), 0, static_cast<size_t>(runEnd - runStart));
+      std::memset(m_coverage + runStart, 0, static_cast<size_t>(runEnd - runStart));
     runStart = a;
     runEnd = b;
   }
   if (runEnd > runStart)
-    std::memset(m_coverage + (runStart - xa), 0, static_cast<size_t>(runEnd - runStart));
+    std::memset(m_coverage + runStart, 0, static_cast<size_t>(runEnd - runStart));
+  const int64_t n = xb - xa + 1;
+  BYTE* cov = m_coverage + xa;
 
   if (!m_twoValued) MixEdges(y, lo, hi, xa, xb);
   const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
+  bool stamped = false;
   if (m_steps.Any()) {
-    FilterCoverage(m_steps, lx0, lx1, ly, m_coverage, static_cast<size_t>(n));
-    if (!TwoValued(m_coverage, n)) {
-      for (size_t i = lo; i < hi; ++i) StampRowOf(y, m_stamps[i]);
-      return;
+    FilterCoverage(m_steps, lx0, lx1, ly, cov, static_cast<size_t>(n));
+    if (!TwoValued(cov, n)) {
+      for (size_t i = lo; i < hi; ++i)
+        for (int64_t c = 0; c < m_stamps[i].repeats; ++c) StampRowOf(y, m_stamps[i]);
+      stamped = true;
     }
   }
-  if (AllZero(m_coverage, n)) {
+  if (!stamped && AllZero(cov, n)) {
     m_store.Store(lx0, lx1, ly, m_colour);
-  } else {
+  } else if (!stamped) {
     BYTE* target = m_store.Target(lx0, lx1, ly, m_target);
-    m_store.Mix(lx0, lx1, ly, m_colour, target, m_coverage);
+    m_store.Mix(lx0, lx1, ly, m_colour, target, cov);
   }
+  std::memset(cov, 255, static_cast<size_t>(n));
 }
 
 // The edge pixels of row y (extent xa..xb, its full paint in the coverage line) that no stamp
-// paints fully, mixed stamp by stamp with each stamp's own coverage.
+// paints fully, mixed stamp by stamp with each stamp's own coverage. The row's changed area
+// is recorded when its full paint is mixed, over the whole extent.
 void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb) {
   const int64_t n = xb - xa + 1;
+  const BYTE* cov = m_coverage + xa;
   m_fullBefore[0] = 0;
-  for (int64_t i = 0; i < n; ++i) m_fullBefore[i + 1] = m_fullBefore[i] + (m_coverage[i] == 0);
+  for (int64_t i = 0; i < n; ++i) m_fullBefore[i + 1] = m_fullBefore[i] + (cov[i] == 0);
   const LONG ly = static_cast<LONG>(y);
+  // Mixed in the stored row itself where the row store would, else span by span through it.
+  BYTE* const stored = m_mix != nullptr ? m_store.Target(static_cast<LONG>(xa),
+                                                         static_cast<LONG>(xb), ly, m_target)
+                                        : m_target;
+  const bool inPlace = stored != m_target;
   for (size_t i = lo; i < hi; ++i) {
     const Stamp& k = m_stamps[i];
     const LONG r = static_cast<LONG>(y - k.y0);
@@ -281,10 +296,17 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
       const int64_t a = std::max(k.x0 + part[0], xa), b = std::min(k.x0 + part[1], xb + 1);
       if (a >= b || m_fullBefore[b - xa] - m_fullBefore[a - xa] == b - a) continue;
       for (int64_t x = a; x < b; ++x)
-        m_edge[x - a] = m_coverage[x - xa] == 0 ? 255 : shapeRow[x - k.x0];
+        m_edge[x - a] = m_coverage[x] == 0 ? 255 : shapeRow[x - k.x0];
       const LONG la = static_cast<LONG>(a), lb = static_cast<LONG>(b - 1);
-      BYTE* target = m_store.Target(la, lb, ly, m_target);
-      m_store.Mix(la, lb, ly, m_colour, target, m_edge);
+      for (int64_t c = 0; c < k.repeats; ++c) {
+        if (inPlace) {
+          BYTE* pixels = stored + (a - xa) * (m_bits / 8);
+          m_mix(pixels, m_colour, pixels, m_edge, static_cast<size_t>(b - a));
+        } else {
+          BYTE* target = m_store.Target(la, lb, ly, m_target);
+          m_store.Mix(la, lb, ly, m_colour, target, m_edge);
+        }
+      }
     }
   }
 }

@@ -30,6 +30,11 @@ Classified Classify(hb_unicode_funcs_t* funcs, uint32_t point) {
 
 std::vector<DirectionRun> VisualRuns(const std::vector<uint32_t>& points) {
   const size_t n = points.size();
+  // Below U+0370 every character is Latin, common or a mark: one left-to-right run, as the
+  // steps below would find too.
+  if (std::all_of(points.begin(), points.end(), [](uint32_t p) { return p < 0x370; })) {
+    return n == 0 ? std::vector<DirectionRun>{} : std::vector<DirectionRun>{{0, n, false}};
+  }
   hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
   std::vector<Classified> kinds(n);
   for (size_t i = 0; i < n; ++i) kinds[i] = Classify(funcs, points[i]);
