@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -168,6 +169,39 @@ TEST(HostFiles, ScriptIsReadAsItRuns) {
       << err.str();
   close(pipeFds[0]);
   close(pipeFds[1]);
+}
+
+// A signal while the script waits for its next line from a pipe ends the run at once, with
+// 128 + the signal and nothing written (in a child process, whose standard input is the
+// pipe, under an alarm in case the read went on waiting).
+TEST(HostFiles, SignalWhileWaitingForALineEndsTheRun) {
+  ScratchDir dir;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(10);
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0 || dup2(pipeFds[0], 0) < 0) _exit(3);
+    const std::string head = std::string(kImage) + "savedibimage " + dir / "out.bmp\n";
+    if (write(pipeFds[1], head.data(), head.size()) != static_cast<ssize_t>(head.size())) _exit(3);
+    // SIGTERM a little later, while the run waits for the third line.
+    timer_t timer;
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = SIGTERM;
+    itimerspec when{};
+    when.it_value.tv_nsec = 100 * 1000 * 1000;
+    if (timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || timer_settime(timer, 0, &when, nullptr) != 0)
+      _exit(3);
+    std::ostringstream out, err;
+    const int status = RunKeldraw({"render", "-", "--quiet"}, out, err);
+    _exit(err.str().find("<stdin>:3: interrupted; nothing was written") != std::string::npos ? status : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "still waiting when the alarm came";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+  EXPECT_TRUE(dir.Files().empty());
 }
 
 // A file is read in chunks; lines that cross them read as from the whole text.
