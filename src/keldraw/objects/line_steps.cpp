@@ -2,12 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kd {
 
 namespace {
 
 constexpr uint64_t kMantissaTop = uint64_t{1} << 53;  // 2^53: units of the last place a range holds
+
+// The binary exponent of a positive, normal double: v lies in [2^e, 2^(e+1)).
+int Exponent(double v) {
+  uint64_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  return static_cast<int>((bits >> 52) & 0x7FF) - 1023;
+}
+
+// 2^e for an exponent of a normal double.
+double PowerOfTwo(int e) {
+  const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
+  double v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
 
 }  // namespace
 
@@ -20,10 +36,11 @@ double AdvanceSteps(double t, double d, uint64_t steps) {
   while (steps > 0) {
     const double next = t + d;
     --steps;
-    const bool settled = t > 0.0 && std::ilogb(t) == std::ilogb(next);
+    // Below 2^-1000 a double may lack the full 53 bits: such values are only stepped.
+    const bool settled = t >= 0x1p-1000 && Exponent(t) == Exponent(next);
     t = next;
     if (steps == 0 || !settled) continue;
-    const double unit = std::ldexp(1.0, std::ilogb(t) - 52);
+    const double unit = PowerOfTwo(Exponent(t) - 52);
     const double r = d / unit;  // exact: a division by a power of two
     const double whole = std::floor(r);
     uint64_t increment = static_cast<uint64_t>(whole);
