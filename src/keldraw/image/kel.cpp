@@ -93,7 +93,7 @@ void PKel::DestroyImage() {
   m_nImageType = -1;
   m_lLineBytes = 0;
   m_oRowScratch.Free();
-  m_oScratchColour = kd::HeldColourLine{};
+  m_oScratchColour.brush = nullptr;
   Validate();
 }
 

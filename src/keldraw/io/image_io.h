@@ -20,24 +20,26 @@
 // channels are kept as stored: KD_ALPHA_DROP, the default) or composites every pixel over
 // a background colour (KD_ALPHA_COMPOSITE): out = (c a + b (max - a) + max / 2) / max per
 // channel, max being 255 or 65535 by the file's depth, the background widened to 16 bits as
-// b * 257. This covers alpha channels and PNG transparency chunks alike; a palette image
-// stays a palette image (its entries are composited), and a grey image composited over a
-// colour that is not grey becomes a colour image (type 1, or 9 for 16 bits). The report says
-// whether the file had alpha.
+// b * 257. This covers alpha channels and PNG transparency chunks alike. Composited, a
+// palette file stays a palette image (its entries are composited); a grey file of up to
+// 8 bits becomes type 5, or type 1 over a colour that is not grey; 16-bit files stay type 9.
+// The report says whether the file had alpha.
 //
 // Writing takes every type:
-//   PNG: type 0 as 1-bit grey when its palette is black and white, else as a 1-bit palette
-//   file; types 2 and 3 as 4- and 8-bit palette files; types 4 and 5 as 4- and 8-bit grey
-//   when their palette is the type's grey ramp, else as palette files; types 1, 6, 7 and 8 as
+//   PNG: types 0, 2, 3, 4 and 5 at their own depth (1, 4, 8 bits), as grey files when their
+//   palette is that depth's full grey ramp (black and white for type 0), else as palette
+//   files (with zero entries added up to the largest index used); types 1, 6, 7 and 8 as
 //   8-bit colour (5- and 6-bit channels widened by rounding, the fourth byte of type 8
 //   dropped); type 9 as 16-bit colour, or as 16-bit grey when every pixel is grey.
 //   JPEG: images whose palette is all grey as grey files, every other as colour (type 9 by
 //   the high byte of each channel), at a quality of 1..100 (KD_JPEG_DEFAULT_QUALITY).
 //   BMP: as PKel::SaveDIBImage.
 //
-// Every call returns 1, or 0 with the reason in the report's message. A failed read leaves
-// the image as it was. Reading is bounded: sizes are checked against the options' limits
-// before anything is allocated, and no input makes a reader crash or work without end.
+// Every call returns 1, or 0 with the reason in the read report's message or the save's
+// error string; nothing is thrown and nothing is printed. A failed read leaves the image as
+// it was. Reading is bounded: sizes are checked against the options' limits before anything
+// is allocated, and no input makes a reader crash or work without end (a JPEG file of more
+// than 500 scans is refused).
 #pragma once
 
 #include <cstddef>

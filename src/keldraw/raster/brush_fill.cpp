@@ -2,6 +2,7 @@
 // Each row runs the context's row pipeline (row_pipeline_p.h) with the brush's colour line.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/kernels/kernel_table_p.h"
@@ -34,21 +35,31 @@ constexpr int64_t kStreamBytes = int64_t{8} << 20;
 // the line held is shorter.
 struct ColourLine {
   BYTE* line;
-  kd::HeldColourLine held;  // the solid brush whose line `line` holds, if any
+  // The solid brush whose line `line` holds, if any: the context's own record when the line
+  // lies in its kept block. Read and written field by field (a wide copy of fields just
+  // stored one by one would wait for every earlier store to reach memory).
+  kd::HeldColourLine* held;
 
   const BYTE* Fill(PBrush* brush, LONG x0, LONG x1, LONG y) {
     const int64_t n = int64_t{x1} - x0 + 1;
     if (brush->GetPattern() == nullptr) {
-      if (held.brush != brush || held.colour != brush->GetForeColor() ||
-          held.bits != brush->GetBitCount() || held.pixels < n) {
+      if (held->brush != brush || held->colour != brush->GetForeColor() ||
+          held->bits != brush->GetBitCount() || held->pixels < n) {
         brush->GetHorLine(x0, x1, y, line);
-        held = kd::HeldColourLine{brush, brush->GetForeColor(), brush->GetBitCount(), n};
+        held->brush = brush;
+        held->colour = brush->GetForeColor();
+        held->bits = brush->GetBitCount();
+        held->pixels = n;
       }
     } else {
       brush->GetHorLine(x0, x1, y, line);
-      held = kd::HeldColourLine{};
+      held->brush = nullptr;
     }
     return line;
+  }
+  // A target line written from byte `from` of the block on cuts the held line short there.
+  void KeepBefore(int64_t from, int32_t bits) {
+    if (held->pixels > from * 8 / bits) held->pixels = from * 8 / bits;
   }
 };
 
@@ -60,7 +71,7 @@ class ScratchRows {
   ScratchRows(PMem& kept, bool& busy, int64_t bytes) : m_busy(busy) {
     if (bytes > UINT32_MAX) return;
     if (busy) {
-      m_rows = m_own.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
+      m_rows = m_own.emplace().Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
       return;
     }
     if (kept.GetSize() < bytes) {
@@ -82,7 +93,7 @@ class ScratchRows {
 
  private:
   bool& m_busy;
-  PMem m_own;
+  std::optional<PMem> m_own;  // made only when needed: most calls take the kept block
   BYTE* m_rows = nullptr;
   bool m_holds = false;
   bool m_fresh = false;  // the kept block was (to be) made anew
@@ -116,16 +127,16 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
   const ScratchRows scratch(m_oRowScratch, m_bRowScratchBusy, 2 * lineBytes + n);
   BYTE* const base = scratch.Get();
   if (base == nullptr) {
-    m_oScratchColour = kd::HeldColourLine{};
+    m_oScratchColour.brush = nullptr;
     return 0;
   }
   const kd::RowLines lines{base + lineBytes, base, base + 2 * lineBytes};
-  ColourLine colour{lines.colour, scratch.KeptAsLeft() ? m_oScratchColour : kd::HeldColourLine{}};
+  kd::HeldColourLine own;
+  ColourLine colour{lines.colour, scratch.Kept() ? &m_oScratchColour : &own};
+  if (!scratch.KeptAsLeft()) colour.held->brush = nullptr;
   kd::RowStore store(*this);
   PaintSpan(*this, store, m_poBrush, x0, x1, y, static_cast<size_t>(n), lines, colour);
-  // The target line starts lineBytes in: a longer colour line held before lost its end.
-  colour.held.pixels = std::min<int64_t>(colour.held.pixels, lineBytes * 8 / GetBitCount());
-  if (scratch.Kept()) m_oScratchColour = colour.held;
+  colour.KeepBefore(lineBytes, GetBitCount());
   return 1;
 }
 
@@ -133,20 +144,36 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   if (m_poBrush == nullptr || BrushLineBits(*m_poBrush) != GetBitCount()) return 0;
   CRect area(0, 0, GetImageWidth(), GetImageHeight());
   if (rect != nullptr) {
-    const CRect bounds = area;
-    area = *rect;
-    if (!IsEnableRepeat()) IntersectRect(&area, rect, &bounds);
+    // Field by field: a rectangle its caller has just stored is then forwarded from those
+    // stores, where one wide load would wait for every store before it to reach memory.
+    const LONG left = rect->left, top = rect->top, right = rect->right, bottom = rect->bottom;
+    if (IsEnableRepeat()) {
+      area = CRect(left, top, right, bottom);
+    } else {
+      // The intersection with the image; an empty one paints nothing either way.
+      area = CRect(std::max<LONG>(left, 0), std::max<LONG>(top, 0),
+                   std::min<LONG>(right, area.right), std::min<LONG>(bottom, area.bottom));
+    }
   }
   if (area.right <= area.left || area.bottom <= area.top) return 0;
 
   const int64_t w = area.Width();
   const int64_t stride = StrideBytes(w, GetBitCount());
   const ScratchRows scratch(m_oRowScratch, m_bRowScratchBusy, w + 2 * stride);
-  m_oScratchColour = kd::HeldColourLine{};  // the lines below take the kept block's bytes
   BYTE* const base = scratch.Get();
-  if (base == nullptr) return 0;
-  const kd::RowLines lines{base, base + stride, base + 2 * stride};
-  ColourLine colour{lines.colour, {}};
+  if (base == nullptr) {
+    m_oScratchColour.brush = nullptr;
+    return 0;
+  }
+  // The colour line first, as the span primitive keeps it: either takes what the other held.
+  const kd::RowLines lines{base + stride, base, base + 2 * stride};
+  kd::HeldColourLine own;
+  ColourLine colour{lines.colour, scratch.Kept() ? &m_oScratchColour : &own};
+  if (!scratch.KeptAsLeft()) colour.held->brush = nullptr;
+  const auto leave = [&](int32_t result) {
+    colour.KeepBefore(stride, GetBitCount());
+    return result;
+  };
   kd::RowStore store(*this);
   const int32_t bits = GetBitCount();
   // Rows that take the colour line as it is go straight into the store; large fills stream
@@ -176,8 +203,8 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
     } else if (m_poBrush != nullptr) {
       PaintSpan(*this, store, m_poBrush, x0, x1, row, static_cast<size_t>(w), lines, colour);
     }
-    if (report.Advance()) return 0;
+    if (report.Advance()) return leave(0);
   }
   report.Finish();
-  return 1;
+  return leave(1);
 }

@@ -41,15 +41,6 @@ RowStore::RowStore(PKelDraw& dc)
                                                           : nullptr),
       m_bits(dc.GetBitCount()) {}
 
-BYTE* RowStore::InPlace(LONG x0, LONG x1, LONG y) const {
-  // The image is checked again on every row: a progress callback may have changed it.
-  if (m_mix == nullptr || m_dc.IsEnableRepeat() || m_dc.GetBitCount() != m_bits || x0 < 0 ||
-      x0 > x1 || x1 >= m_dc.GetImageWidth())
-    return nullptr;
-  BYTE* row = m_dc.GetRowBits(y);
-  return row == nullptr ? nullptr : row + int64_t{x0} * (m_bits / 8);
-}
-
 BYTE* RowStore::Target(LONG x0, LONG x1, LONG y, BYTE* buffer) const {
   if (BYTE* stored = InPlace(x0, x1, y)) return stored;
   m_dc.GetHorLine(x0, x1, y, buffer);
@@ -64,10 +55,8 @@ void RowStore::Mix(LONG x0, LONG x1, LONG y, const BYTE* colour, const BYTE* tar
     return;
   }
   m_mix(stored, colour, stored, cov, static_cast<size_t>(int64_t{x1} - x0 + 1));
-  m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1});
+  Changed(x0, x1, y);
 }
-
-void RowStore::Changed(LONG x0, LONG x1, LONG y) { m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1}); }
 
 void RowStore::Store(LONG x0, LONG x1, LONG y, const BYTE* colour) {
   BYTE* stored = InPlace(x0, x1, y);
@@ -76,7 +65,7 @@ void RowStore::Store(LONG x0, LONG x1, LONG y, const BYTE* colour) {
     return;
   }
   CopyRow(stored, colour, static_cast<size_t>((int64_t{x1} - x0 + 1) * (m_bits / 8)));
-  m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1});
+  Changed(x0, x1, y);
 }
 
 }  // namespace kd

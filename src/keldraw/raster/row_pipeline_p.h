@@ -101,10 +101,18 @@ class RowStore {
   // For a caller that writes stored pixels itself: the first stored pixel of x0..x1 of row y
   // when the span is mixed in place, else null; then Changed records what it wrote.
   BYTE* Stored(LONG x0, LONG x1, LONG y) const { return InPlace(x0, x1, y); }
-  void Changed(LONG x0, LONG x1, LONG y);
+  void Changed(LONG x0, LONG x1, LONG y) { m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1}); }
 
  private:
-  BYTE* InPlace(LONG x0, LONG x1, LONG y) const;
+  // Inline, as Changed: small fills call both on every row. The image is checked again each
+  // time: a progress callback may have changed it.
+  BYTE* InPlace(LONG x0, LONG x1, LONG y) const {
+    if (m_mix == nullptr || m_dc.IsEnableRepeat() || m_dc.GetBitCount() != m_bits || x0 < 0 ||
+        x0 > x1 || x1 >= m_dc.GetImageWidth())
+      return nullptr;
+    BYTE* row = m_dc.GetRowBits(y);
+    return row == nullptr ? nullptr : row + int64_t{x0} * (m_bits / 8);
+  }
 
   PKelDraw& m_dc;
   MixLineFn m_mix;  // set when rows may be mixed in place
