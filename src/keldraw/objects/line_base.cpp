@@ -148,6 +148,21 @@ bool StampsClipToImage(const PKelDraw& dc) {
   return typeid(dc) == typeid(PKelDraw) && dc.IsEnableRepeat() == 0;
 }
 
+// True when every stamp of the line lies wholly on the image: its points lie between the two
+// ends (within a pixel, for rounding), so both ends' stamps, a pixel larger, must.
+bool StampsStayOnImage(const PKelDraw& dc, LONG x0, LONG y0, LONG x1, LONG y1) {
+  const PPen* pen = dc.GetPen();
+  if (pen == nullptr) return false;
+  const int64_t s = pen->GetPenSize();
+  const int64_t unit = dc.IsEnableAntiAlias() ? 8 : 1;
+  const auto inside = [&](LONG v, int64_t size) {
+    const int64_t first = int64_t{v} / unit - s / 2;
+    return first - 1 >= 0 && first + s + 1 <= size;
+  };
+  const int64_t w = dc.GetImageWidth(), h = dc.GetImageHeight();
+  return inside(x0, w) && inside(x1, w) && inside(y0, h) && inside(y1, h);
+}
+
 }  // namespace
 
 int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
@@ -169,7 +184,8 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
   double t = m_dDistance;
   uint64_t steps = UINT64_MAX;  // the loop's own condition ends the line
   StepRange range{0, UINT64_MAX};
-  if ((len - t) / d > kStepsWorthSkipping && StampsClipToImage(*owner)) {
+  if ((len - t) / d > kStepsWorthSkipping && StampsClipToImage(*owner) &&
+      !StampsStayOnImage(*owner, cx, cy, x, y)) {
     steps = kd::CountSteps(t, d, len);
     range = StepsReachingImage(*owner, path, t, d, steps);
     t = kd::AdvanceSteps(t, d, range.first);
