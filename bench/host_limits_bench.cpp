@@ -138,6 +138,8 @@ const int kRegistered = [] {
   Register("rebuildshield/largest",
            largest + "addcondition s color #000000 10\nselectshield s\nrebuildshield s 1\n");
   Register("rescaleimage/largest", largest + "context s\ncreateimage 1 2896 2896\nrescaleimage main\n");
+  Register("rescaleimage/largest_from_tiny",
+           "context s\ncreateimage 1 3 3\ncontext main\n" + largest + "rescaleimage s\n");
   Register("convertimage/largest", largest + "context s\ncreateimage 3 5792 5792\nconvertimage main\n");
   // The run writes its image at the end either way: timed against a run that saves nothing.
   const std::string nothing = "createimage 1 8 8\n";

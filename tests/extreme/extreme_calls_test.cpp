@@ -1,6 +1,7 @@
 // Every drawing call of the context with extreme coordinates (INT32_MIN, INT32_MAX, the whole
 // range, inverted and empty rectangles) on a tiny image of every type, repeat off and on,
-// with and without sub-pixel coordinates.
+// with and without sub-pixel coordinates, with only a pen and a brush or with a texture, a
+// shield and a repeating mask selected as well.
 // Each case runs in a child process under an alarm, so a crash, a sanitizer report or a call
 // that runs past the bound fails that case alone. On a repeating image a call walks every
 // row and column its coordinates span, so the cases there keep far-off coordinates within a
@@ -13,17 +14,20 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/pen.h"
+#include "keldraw/objects/shield.h"
+#include "keldraw/objects/texture.h"
 #include "keldraw/support/point_array.h"
 
 namespace {
 
-// The bound of one case: every call of one kind with one set of coordinates on all ten
+// The bound of one child: one call with one set of coordinates in one mode on all ten
 // image types. The calls take well under a millisecond each in a release build; the bound
 // leaves room for the sanitizers and a loaded machine.
 constexpr unsigned kCaseSeconds = 10;
@@ -58,9 +62,22 @@ LONG Extent(LONG from, LONG to) {
 struct Fixture {
   PKelDraw dc;
   PKelDraw source;
+  PKel mask;
   PPen pen;
   PBrush brush;
+  PTexture texture;
+  PShield shield;
 };
+
+// A small grey image with varied levels, for the texture and the mask.
+PKel* GreyTile(LONG width, LONG height) {
+  auto* tile = new PKel;
+  if (!tile->CreateImage(KD_TYPE_GRAY8, width, height, 0)) _exit(3);
+  for (LONG y = 0; y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) tile->SetPixel(x, y, static_cast<uint64_t>((x * 97 + y * 59) & 255));
+  }
+  return tile;
+}
 
 using Call = void (*)(Fixture& f, const Coords& c);
 
@@ -135,30 +152,46 @@ const struct {
      }},
 };
 
+// One call with one set of coordinates: a test, whose modes each run in a child process.
 struct Case {
   size_t call;
   size_t coords;
+};
+
+struct Mode {
   bool repeat;
   bool subPixel;  // pen coordinates in eighths of a pixel
+  bool objects;   // a texture, a shield and a repeating mask selected too
 };
 
 std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
-  const Case& c = info.param;
-  return std::string(kCalls[c.call].name) + "_" + kCoords[c.coords].name +
-         (c.repeat ? "_repeat" : "_clipped") + (c.subPixel ? "_subpixel" : "");
+  return std::string(kCalls[info.param.call].name) + "_" + kCoords[info.param.coords].name;
+}
+
+std::string ModeName(const Mode& m) {
+  return std::string(m.repeat ? "repeat" : "clipped") + (m.subPixel ? ", sub-pixel" : "") +
+         (m.objects ? ", texture, shield and mask" : "");
 }
 
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (size_t call = 0; call < sizeof kCalls / sizeof kCalls[0]; ++call) {
     for (size_t coords = 0; coords < sizeof kCoords / sizeof kCoords[0]; ++coords) {
-      for (const bool subPixel : {false, true}) {
-        cases.push_back({call, coords, false, subPixel});
-        if (!kCoords[coords].wide) cases.push_back({call, coords, true, subPixel});
-      }
+      cases.push_back({call, coords});
     }
   }
   return cases;
+}
+
+std::vector<Mode> Modes(const Coords& coords) {
+  std::vector<Mode> modes;
+  for (const bool repeat : {false, true}) {
+    if (repeat && coords.wide) continue;
+    for (const bool subPixel : {false, true}) {
+      for (const bool objects : {false, true}) modes.push_back({repeat, subPixel, objects});
+    }
+  }
+  return modes;
 }
 
 // Faults inside the library that are still open, each skipped with its reason.
@@ -171,21 +204,42 @@ const char* KnownFault(const Case& c) {
 }
 
 // Runs one call on every image type with a pen and a brush selected; in a child process.
-void RunAllTypes(const Case& c) {
+void RunAllTypes(const Case& c, const Mode& m) {
   for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
     Fixture f;
     if (!f.dc.CreateImage(type, kWidth, kHeight, 0) ||
         !f.source.CreateImage(type, kWidth, kHeight, 0)) {
       _exit(3);
     }
-    f.dc.EnableRepeat(c.repeat);
-    f.source.EnableRepeat(c.repeat);
-    f.dc.EnableAntiAlias(c.subPixel);
+    f.dc.EnableRepeat(m.repeat);
+    f.source.EnableRepeat(m.repeat);
+    f.dc.EnableAntiAlias(m.subPixel);
     f.pen.CreatePen(3, 0, f.dc.GetColorRef(0x3366CC), 0);
     f.brush.CreateSolidBrush(f.dc.GetColorRef(0xCC6633));
     f.dc.SelectPen(&f.pen);
     f.dc.SelectBrush(&f.brush);
+    if (m.objects) {
+      std::unique_ptr<PKel> tile(GreyTile(4, 4));
+      if (!f.mask.CopyImage(tile.get())) _exit(3);
+      f.mask.EnableRepeat(1);
+      f.texture.CreateTexture(GreyTile(5, 3));
+      tagShieldCondition condition{};
+      condition.sType = KD_SHIELD_TOLERANCE;
+      condition.llValue = 0x808080;
+      condition.sTolerance = 60;
+      f.shield.AddCondition(&condition);
+      f.dc.SelectTexture(&f.texture);
+      f.dc.SelectShield(&f.shield);
+      f.dc.SelectMask(&f.mask);
+      if (f.dc.GetTexture() != &f.texture || f.dc.GetShield() != &f.shield ||
+          f.dc.GetMask() != &f.mask) {
+        _exit(5);
+      }
+    }
     kCalls[c.call].call(f, kCoords[c.coords]);
+    f.dc.SelectMask(nullptr);
+    f.dc.SelectShield(nullptr);
+    f.dc.SelectTexture(nullptr);
     f.dc.SelectPen(nullptr);
     f.dc.SelectBrush(nullptr);
   }
@@ -196,21 +250,26 @@ class ExtremeCalls : public ::testing::TestWithParam<Case> {};
 TEST_P(ExtremeCalls, FinishWithinTheBoundWithoutFault) {
   const Case& c = GetParam();
   if (const char* fault = KnownFault(c)) GTEST_SKIP() << "known fault: " << fault;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    alarm(kCaseSeconds);
-    RunAllTypes(c);
-    _exit(0);
+  for (const Mode& mode : Modes(kCoords[c.coords])) {
+    SCOPED_TRACE(ModeName(mode));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(kCaseSeconds);
+      RunAllTypes(c, mode);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status)) {
+      ADD_FAILURE() << (WTERMSIG(status) == SIGALRM ? "ran past the bound of " : "crashed (signal ")
+                    << (WTERMSIG(status) == SIGALRM ? kCaseSeconds : WTERMSIG(status))
+                    << (WTERMSIG(status) == SIGALRM ? " s" : ")");
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "a sanitizer report, or a failed set-up (3: an image, 5: a selection)";
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  if (WIFSIGNALED(status)) {
-    FAIL() << (WTERMSIG(status) == SIGALRM ? "ran past the bound of " : "crashed (signal ")
-           << (WTERMSIG(status) == SIGALRM ? kCaseSeconds : WTERMSIG(status))
-           << (WTERMSIG(status) == SIGALRM ? " s" : ")");
-  }
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "a sanitizer report or a failed set-up (see stderr)";
 }
 
 INSTANTIATE_TEST_SUITE_P(Context, ExtremeCalls, ::testing::ValuesIn(AllCases()), CaseName);

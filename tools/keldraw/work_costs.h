@@ -20,7 +20,7 @@ constexpr double kStamp = 48;        // a pen stamp, besides its pixels
 constexpr double kStrokePoint = 160; // a stamp of dostroke, besides its pixels
 constexpr double kFloodPixel = 6;    // a pixel of the image a flood fill searches
 constexpr double kImagePixel = 4;    // a pixel of a whole-image pass: clear, convert, copy
-constexpr double kRescalePixel = 6;  // a pixel of the source or the target of a rescale
+constexpr double kRescalePixel = 10; // a pixel of the source or the target of a rescale
 constexpr double kShieldPixel = 2;   // a pixel a shield evaluates
 constexpr double kEncodePixel = 8;   // a pixel encoded into a file
 
