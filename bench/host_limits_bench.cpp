@@ -106,16 +106,16 @@ const int kRegistered = [] {
   Register("fillrect/wide_repeat", repeat + "fillrect -32768 0 32768 16000\n");
   Register("fillbrushhorline/repeat", repeat + "fillbrushhorline -32768 32767 5\n");
   Register("filltriangle/tall_repeat",
-           repeat + "filltriangle 0 -3200000 1 3200000 0 3200000\n");
+           repeat + "filltriangle 0 -7500000 1 7500000 0 7500000\n");
   Register("fillellipse/tall_repeat", repeat + "fillellipse 0 -8000000 2 8000000\n");
   const std::string clipped = "createimage 1 64 64\ncreatesolidbrush b #ff0000\nselectbrush b\n";
   Register("filltriangle/tall_clipped",
            clipped + "filltriangle 0 -67108864 1 67108864 0 67108864\n");
   Register("fillellipse/tall_clipped", clipped + "fillellipse 0 -67108864 2 67108864\n");
   Register("fillpolygon/tall_repeat",
-           repeat + "fillpolygon" + Zigzag(8, -900000, 900000, 8) + "\n");
+           repeat + "fillpolygon" + Zigzag(8, -3000000, 3000000, 8) + "\n");
   Register("fillpolygon/many_edges", std::string(kLarge) + "fillpolygon" +
-                                         Zigzag(3900, 0, 4095, 4096) + "\n");
+                                         Zigzag(15000, 0, 4095, 4096) + "\n");
   Register("fillrect/largest", std::string(kLarge) + "fillrect\n");
   Register("fillpolygon/largest_square", std::string(kLarge) + "fillpolygon 0 0 4095 0 4095 4095 0 4095\n");
   Register("fillpolygon/many_edges_few_crossings",

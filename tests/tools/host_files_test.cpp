@@ -84,6 +84,13 @@ TEST(HostFiles, ReplacingKeepsTheModeAndFollowsLinks) {
 // nothing behind.
 TEST(HostFiles, KilledRunLeavesNothing) {
   ScratchDir dir;
+#ifdef O_TMPFILE
+  const int probe = open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+#else
+  const int probe = -1;
+#endif
+  if (probe < 0) GTEST_SKIP() << "this file system has no unnamed files";
+  close(probe);
   const std::string script = dir / "s.kds";
   {
     std::ofstream(script) << kImage << "savedibimage " << dir / "out.bmp\n"

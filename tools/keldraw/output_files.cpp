@@ -97,7 +97,12 @@ void RemoveLeftovers(int dirFd, const std::string& name) {
 // A new file for the contents, locked: unnamed where the folder allows it, else under a
 // fresh temporary name. -1 with errno on failure.
 int CreateStagedFile(int dirFd, const std::string& name, std::string* temp) {
+#ifdef O_TMPFILE
   int fd = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+#else
+  int fd = -1;
+  errno = EOPNOTSUPP;  // a system without unnamed files
+#endif
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL || errno == ENOENT)) {
     for (int attempt = 0; attempt < kNameAttempts && fd < 0; ++attempt) {
       *temp = StagedOutputs::TempPrefix(name) + RandomSuffix();
@@ -116,7 +121,9 @@ int NameStagedFile(int fd, int dirFd, const std::string& name, std::string* temp
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     *temp = StagedOutputs::TempPrefix(name) + RandomSuffix();
     int done = linkat(AT_FDCWD, self.c_str(), dirFd, temp->c_str(), AT_SYMLINK_FOLLOW);
+#ifdef AT_EMPTY_PATH
     if (done != 0 && errno == ENOENT) done = linkat(fd, "", dirFd, temp->c_str(), AT_EMPTY_PATH);
+#endif
     if (done == 0) return 0;
     if (errno != EEXIST) break;
   }

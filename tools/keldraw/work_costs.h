@@ -12,7 +12,7 @@ constexpr double kBlitRow = 40;      // a row of a block transfer, read and writ
 constexpr double kShapeRow = 16;     // a row a triangle or polygon fill walks
 constexpr double kEdge = 512;        // a point of a polygon fill: read, and its edge tabled
 constexpr double kEdgeSort = 4;      // an edge of a polygon fill, per halving: its sort
-constexpr double kCrossing = 64;     // an edge crossing a walked row: sorted, half a span
+constexpr double kCrossing = 16;     // an edge crossing a walked row: sorted, half a span
 constexpr double kEllipseRow = 48;   // a row an ellipse fill walks, with its span
 // A row outside a non-repeating image, which the fills step over in long runs.
 constexpr double kSkippedRow = 1.0 / 256;

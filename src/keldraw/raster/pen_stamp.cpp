@@ -149,9 +149,13 @@ bool StampRow(RowStore& store, const CoverageSteps& steps, PPen& pen, LONG c0, L
               LONG x0, LONG x1, LONG y) {
   const size_t n = static_cast<size_t>(int64_t{x1} - x0 + 1);
   BYTE* coverage = pen.GetPenBuffer2();
-  // The shape's own row serves as the coverage when nothing filters it.
-  const BYTE* cov = steps.Any() ? nullptr : pen.GetShapeRowBits(c0, c1, r);
-  if (cov == nullptr) {
+  // The shape's own row serves as the coverage when nothing filters it, and is copied
+  // straight from the shape's store when something does.
+  const BYTE* cov = pen.GetShapeRowBits(c0, c1, r);
+  if (cov != nullptr && steps.Any()) {
+    std::memcpy(coverage, cov, n);
+    cov = coverage;
+  } else if (cov == nullptr) {
     if (pen.GetShapeLine(c0, c1, r, coverage) == 0) return false;
     cov = coverage;
   }
