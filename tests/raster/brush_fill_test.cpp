@@ -201,11 +201,17 @@ TEST(FillRect, EveryDepthAndRowOrderPaintsTheBrushPixel) {
       whole.SelectBrush(&brush);
       pieces.SelectBrush(&brush);
       RECT area = r;
+      whole.Validate();
+      pieces.Validate();
       ASSERT_EQ(whole.FillRect(&area), 1);
       for (LONG y = r.top; y < r.bottom; ++y) {
         ASSERT_EQ(pieces.FillBrushHorLine(r.left, 4, y), 1);
         ASSERT_EQ(pieces.FillBrushHorLine(5, r.right - 1, y), 1);
       }
+      CRect wholeChanged, piecesChanged;
+      ASSERT_NE(whole.GetInvalidateRect(&wholeChanged), 0);
+      ASSERT_NE(pieces.GetInvalidateRect(&piecesChanged), 0);
+      EXPECT_EQ(wholeChanged, piecesChanged) << "type " << c.type << " order " << order;
       int wrong = 0, differ = 0;
       for (LONG y = 0; y < H; ++y) {
         for (LONG x = 0; x < W; ++x) {

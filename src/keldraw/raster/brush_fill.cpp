@@ -183,12 +183,30 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
       !IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes;
   const kd::KernelTable& kernels = kd::Kernels();
 
+  // Without a callback nothing can change the selections or the image between rows: when the
+  // first row and the last are stored as they are, so is every row between, and the changed
+  // area grows once by the whole rectangle, as it would row by row.
+  const LONG x0 = area.left, x1 = area.right - 1;
+  if (progress == nullptr && !stream && m_poBrush->GetPattern() == nullptr &&
+      !kd::CoverageSteps::Of(*this).Any()) {
+    BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
+    if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
+      const BYTE* const line = colour.Fill(m_poBrush, x0, x1, area.bottom - 1);
+      // From the bottom row upwards: the next row in memory when rows are stored bottom-up.
+      const int64_t pitch = m_bih.biHeight > 0 ? GetLineBytes() : -int64_t{GetLineBytes()};
+      for (int64_t i = 0, h = area.Height(); i < h; ++i) {
+        kd::CopyRow(stored + i * pitch, line, rowBytes);
+      }
+      store.Changed(x0, x1, area.top, area.bottom - 1);
+      return leave(1);
+    }
+  }
+
   kd::Progress report(progress, lo, hi);
   report.Start(area.Height());
   for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
     // The selections are read again for every row.
     const LONG row = static_cast<LONG>(y);
-    const LONG x0 = area.left, x1 = area.right - 1;
     BYTE* const stored =
         kd::CoverageSteps::Of(*this).Any() ? nullptr : store.Stored(x0, x1, row);
     if (m_poBrush != nullptr && stored != nullptr) {

@@ -10,6 +10,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/pen.h"
+#include "keldraw/raster/brush_spans_p.h"
 #include "keldraw/raster/row_walker_p.h"
 
 namespace {
@@ -50,12 +51,14 @@ int32_t PKelDraw::FillEllipse(RECT* rect, KdProgressProc progress, int32_t lo, i
   kd::RowProgress report(progress, lo, hi);
   report.Start(h);
   // Bottom row first.
+  kd::BrushSpans spans(*this);
   const bool walked = kd::WalkRows(*this, top, bottom - 1, true, report, [&](LONG y) {
     const int64_t e = HalfWidth(w, h, 2 * int64_t{y} - top - bottom);
     // With |e| <= |w| both ends lie within the 32-bit range.
     const int64_t x0 = (sum - e - 1) / 2;
     const int64_t x1 = (sum + e + 1) / 2;
-    FillBrushHorLine(static_cast<LONG>(std::min(x0, x1)), static_cast<LONG>(std::max(x0, x1)), y);
+    spans.Refresh();
+    spans.Paint(static_cast<LONG>(std::min(x0, x1)), static_cast<LONG>(std::max(x0, x1)), y);
   });
   if (!walked) return 0;
   report.Finish();

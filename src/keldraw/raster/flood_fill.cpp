@@ -14,6 +14,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/brush_spans_p.h"
 #include "keldraw/support/mem.h"
 #include "keldraw/support/point_stack.h"
 
@@ -440,6 +441,8 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
     if (xr > prevRight) scan(std::max(xl, prevRight + 1), xr, r);
   };
 
+  // Nothing calls back while the fill runs: the selections stay as they are.
+  kd::BrushSpans spans(*this);
   POINT p;
   while (stack.Pop(&p)) {
     uint64_t* const bits = filled.Row(p.y);
@@ -452,7 +455,7 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
     const LONG xr =
         static_cast<LONG>(p.x + rows.FreeMatchingFrom(test, bits, p.x + 1, right, p.y));
 
-    FillBrushHorLine(xl, xr, p.y);
+    spans.Paint(xl, xr, p.y);
     // Marked before any later read, so a brush colour within the tolerance cannot make the
     // fill run on when the source is the context itself.
     FillBits::Set(bits, xl, xr);

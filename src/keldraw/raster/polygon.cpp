@@ -11,6 +11,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/brush_spans_p.h"
 #include "keldraw/raster/row_walker_p.h"
 #include "keldraw/support/mem.h"
 
@@ -224,10 +225,12 @@ int32_t PKelDraw::FillTriangle(CPoint p0, CPoint p1, CPoint p2, KdProgressProc p
   const int64_t ymax = std::max({p0.y, p1.y, p2.y});
   kd::RowProgress report(progress, lo, hi);
   report.Start(ymax - ymin + 1);
+  kd::BrushSpans spans(*this);
   const bool walked = kd::WalkRows(*this, ymin, ymax, false, report, [&](LONG y) {
     LONG xmin = 0;
     LONG xmax = 0;
-    if (xGetIntersection(p0, p1, p2, y, xmin, xmax)) FillBrushHorLine(xmin, xmax, y);
+    spans.Refresh();
+    if (xGetIntersection(p0, p1, p2, y, xmin, xmax)) spans.Paint(xmin, xmax, y);
   });
   if (!walked) return 0;
   report.Finish();
@@ -262,11 +265,13 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
   kd::RowProgress report(progress, lo, hi);
   report.Start(ymax - ymin + 1);
   // Without its edge tables the fill paints no row, but its rows still count.
+  kd::BrushSpans spans(*this);
   const bool walked = kd::WalkRows(*this, ymin, ymax, false, report, [&](LONG y) {
     if (!haveEdges) return;
     walker.Row(y);
     const ActiveEdge* crossings = walker.Crossings();
     const size_t pairs = walker.CrossingCount() / 2;
+    spans.Refresh();
     if (kd::SpansJoinable(*this)) {
       // Sorted pairs: a span that starts at most one column after the last one ends joins it.
       for (size_t i = 0; i < pairs;) {
@@ -275,7 +280,7 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
         for (++i; i < pairs && int64_t{crossings[2 * i].x} <= int64_t{x1} + 1; ++i) {
           x1 = std::max(x1, crossings[2 * i + 1].x);
         }
-        FillBrushHorLine(x0, x1, y);
+        spans.Paint(x0, x1, y);
       }
     } else {
       for (size_t i = 0; i < pairs; ++i) FillBrushHorLine(crossings[2 * i].x, crossings[2 * i + 1].x, y);

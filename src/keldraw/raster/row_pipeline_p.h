@@ -102,6 +102,10 @@ class RowStore {
   // when the span is mixed in place, else null; then Changed records what it wrote.
   BYTE* Stored(LONG x0, LONG x1, LONG y) const { return InPlace(x0, x1, y); }
   void Changed(LONG x0, LONG x1, LONG y) { m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1}); }
+  // The same for rows y0..y1 at once.
+  void Changed(LONG x0, LONG x1, LONG y0, LONG y1) {
+    m_dc.xInvalidate(RECT{x0, y0, x1 + 1, y1 + 1});
+  }
 
  private:
   // Inline, as Changed: small fills call both on every row. The image is checked again each
