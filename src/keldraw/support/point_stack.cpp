@@ -41,15 +41,3 @@ BOOL PPointStack::xReserve(DWORD n) {
   m_pPoints = points;
   return TRUE;
 }
-
-BOOL PPointStack::Push(LONG x, LONG y) {
-  if (!xReserve(1)) return FALSE;
-  m_pPoints[m_lCount++] = POINT{x, y};
-  return TRUE;
-}
-
-BOOL PPointStack::Pop(POINT* point) {
-  if (m_lCount == 0 || point == nullptr) return FALSE;
-  *point = m_pPoints[--m_lCount];
-  return TRUE;
-}

@@ -2,6 +2,8 @@
 // global memory that grows in 16384-byte steps and never shrinks.
 #pragma once
 
+#include <cstdint>
+
 #include "keldraw/module/export.h"
 #include "keldraw/platform/object.h"
 #include "keldraw/platform/types.h"
@@ -17,10 +19,19 @@ class KD_API PPointStack : public CObject {
   PPointStack(const PPointStack&) = delete;
   PPointStack& operator=(const PPointStack&) = delete;
 
-  // Puts a point on top; 0 when the block cannot grow (the stack is unchanged).
-  BOOL Push(LONG x, LONG y);
+  // Puts a point on top; 0 when the block cannot grow (the stack is unchanged). Inline, as
+  // Pop: a flood fill calls both for every seed; only growth goes out of line.
+  BOOL Push(LONG x, LONG y) {
+    if ((uint64_t{m_lCount} + 1) * sizeof(POINT) > m_lCapacity && !xReserve(1)) return FALSE;
+    m_pPoints[m_lCount++] = POINT{x, y};
+    return TRUE;
+  }
   // Takes the top point into *point; 0 on an empty stack, leaving *point unchanged.
-  BOOL Pop(POINT* point);
+  BOOL Pop(POINT* point) {
+    if (m_lCount == 0 || point == nullptr) return FALSE;
+    *point = m_pPoints[--m_lCount];
+    return TRUE;
+  }
 
  protected:
   // Makes room for n more points; 0 when the larger block cannot be had or would not fit
