@@ -43,6 +43,11 @@ struct Stamp {
   int64_t repeats;  // how many stamps of the line in a row fall on this place
 };
 
+// Columns [start, end) of one image row.
+struct Span {
+  int64_t start, end;
+};
+
 // Shape row r in stamp columns: the run of full paint [zeroStart, zeroEnd), empty when they
 // are equal, within the extent [paintStart, paintEnd) of every value but 255.
 struct Run {
@@ -201,6 +206,7 @@ class LinePainter {
   Run* m_runs = nullptr;
   Stamp* m_stamps = nullptr;
   Stamp* m_union = nullptr;  // the stamps the union of full paint is built from
+  Span* m_full = nullptr;    // one row's runs of full paint, one at most per stamp
   bool m_xMonotone = false;  // the stamps' columns only grow or only shrink along the line
   int32_t* m_fullBefore = nullptr;  // per row: pixels of full paint before each column
   BYTE* m_edge = nullptr;           // one stamp row's edge coverage
@@ -230,14 +236,17 @@ bool LinePainter::Prepare(size_t count) {
   const int64_t runBytes = static_cast<int64_t>(sizeof(Run)) * m_s;
   const int64_t stampBytes = static_cast<int64_t>(sizeof(Stamp)) * static_cast<int64_t>(count);
   const int64_t countBytes = static_cast<int64_t>(sizeof(int32_t)) * (m_w + 1);
-  const int64_t bytes = runBytes + 2 * stampBytes + countBytes + m_w + colourBytes + m_s + 16;
+  const int64_t spanBytes = static_cast<int64_t>(sizeof(Span)) * static_cast<int64_t>(count);
+  const int64_t bytes =
+      runBytes + 2 * stampBytes + spanBytes + countBytes + m_w + colourBytes + m_s + 16;
   BYTE* block = m_mem.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
   if (block == nullptr) return false;
   m_runs = reinterpret_cast<Run*>(block);
   m_stamps = reinterpret_cast<Stamp*>(block + runBytes);
   m_union = reinterpret_cast<Stamp*>(block + runBytes + stampBytes);
-  m_fullBefore = reinterpret_cast<int32_t*>(block + runBytes + 2 * stampBytes);
-  m_coverage = block + runBytes + 2 * stampBytes + countBytes;
+  m_full = reinterpret_cast<Span*>(block + runBytes + 2 * stampBytes);
+  m_fullBefore = reinterpret_cast<int32_t*>(block + runBytes + 2 * stampBytes + spanBytes);
+  m_coverage = block + runBytes + 2 * stampBytes + spanBytes + countBytes;
   m_colour = m_coverage + m_w;
   m_edge = m_colour + colourBytes;
   m_shape = shape;
@@ -339,31 +348,40 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
       xb = std::max(xb, std::min(m_stamps[i].x0 + m_s - 1, m_w - 1));
     }
   }
-  // Their full paint in the coverage line. Runs of consecutive stamps mostly overlap: they
-  // are joined before they are written.
-  int64_t runStart = 0, runEnd = 0;
+  // Their full paint, as runs. Runs of consecutive stamps mostly overlap: they are joined
+  // before they are kept.
+  size_t runs = 0;
   for (size_t i = joined.lo; i < joined.hi; ++i) {
     const Stamp& k = m_union[i];
     const Run& run = m_runs[y - k.y0];
     const int64_t a = std::max<int64_t>(k.x0 + run.zeroStart, 0);
     const int64_t b = std::min(k.x0 + run.zeroEnd, m_w);
     if (a >= b) continue;
-    if (runEnd > runStart && a >= runStart && a <= runEnd) {
-      runEnd = std::max(runEnd, b);
-      continue;
-    }
-    if (runEnd > runStart)
-      std::memset(m_coverage + runStart, 0, static_cast<size_t>(runEnd - runStart));
-    runStart = a;
-    runEnd = b;
+    Span& last = m_full[runs - (runs > 0)];
+    if (runs > 0 && a >= last.start && a <= last.end)
+      last.end = std::max(last.end, b);
+    else
+      m_full[runs++] = Span{a, b};
   }
-  if (runEnd > runStart)
-    std::memset(m_coverage + runStart, 0, static_cast<size_t>(runEnd - runStart));
+  const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
+  // Unfiltered and two-valued, the mix stores the colour on the full paint and keeps the
+  // rest: that is written straight into the stored row.
+  BYTE* const stored = m_twoValued && !m_steps.Any() ? m_store.Stored(lx0, lx1, ly) : nullptr;
+  if (stored != nullptr) {
+    const int64_t unit = m_bits / 8;
+    for (size_t i = 0; i < runs; ++i)
+      CopyRow(stored + (m_full[i].start - xa) * unit, m_colour,
+              static_cast<size_t>((m_full[i].end - m_full[i].start) * unit));
+    m_store.Changed(lx0, lx1, ly);
+    return;
+  }
+  for (size_t i = 0; i < runs; ++i)
+    std::memset(m_coverage + m_full[i].start, 0,
+                static_cast<size_t>(m_full[i].end - m_full[i].start));
   const int64_t n = xb - xa + 1;
   BYTE* cov = m_coverage + xa;
 
   if (!m_twoValued) MixEdges(y, lo, hi, xa, xb);
-  const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
   bool stamped = false;
   if (m_steps.Any()) {
     FilterCoverage(m_steps, lx0, lx1, ly, cov, static_cast<size_t>(n));
