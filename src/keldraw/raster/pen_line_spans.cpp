@@ -425,8 +425,11 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
                                  {run.zeroEnd > run.zeroStart ? run.zeroEnd : run.paintEnd,
                                   run.paintEnd}};
     for (const auto& part : parts) {
-      const int64_t a = std::max(k.x0 + part[0], xa), b = std::min(k.x0 + part[1], xb + 1);
+      int64_t a = std::max(k.x0 + part[0], xa), b = std::min(k.x0 + part[1], xb + 1);
       if (a >= b || m_fullBefore[b - xa] - m_fullBefore[a - xa] == b - a) continue;
+      // Pixels painted fully at either end are left out: their mix is overwritten.
+      while (m_coverage[a] == 0) ++a;
+      while (m_coverage[b - 1] == 0) --b;
       for (int64_t x = a; x < b; ++x)
         m_edge[x - a] = m_coverage[x] == 0 ? 255 : shapeRow[x - k.x0];
       const LONG la = static_cast<LONG>(a), lb = static_cast<LONG>(b - 1);
