@@ -1,8 +1,9 @@
 // Pen drawing: 4000-pixel lines on a 4096 x 4096 24-bit image, horizontal and diagonal, with
 // round pens of sizes 9 and 31, sharp (every stamp pixel painted fully or not at all) and
 // anti-aliased (soft edges); 100,000 single stamps of a 1-pixel square pen beside a direct
-// store of as many 24-bit pixels; a shielded fill whose protection varies from pixel to
-// pixel; and the stamp rebuild of large pens, sharp and fully feathered.
+// store of as many 24-bit pixels; 10,000 single stamps of soft round pens of sizes 3 and 9;
+// a shielded fill whose protection varies from pixel to pixel; and the stamp rebuild of
+// large pens, sharp and fully feathered.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -77,6 +78,24 @@ void DrawPixels(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// range(0): pen size. Single stamps of an anti-aliased round pen, each row mixed on its own,
+// in a corner of the image that stays in the cache: the cost of a stamp, not of the memory.
+void DrawStamps(benchmark::State& state) {
+  Canvas& c = SharedCanvas();
+  const std::vector<POINT> points = RandomPoints();
+  PPen pen;
+  pen.EnableAntiAlias(1);
+  pen.CreatePen(static_cast<int32_t>(state.range(0)), KD_PEN_CIRCLE, RGB(200, 30, 60), 1);
+  c.dc.SelectPen(&pen);
+  for (auto _ : state)
+    for (size_t i = 0; i < points.size(); i += 10)
+      benchmark::DoNotOptimize(c.dc.DrawPixel(points[i].x % 512, points[i].y % 512));
+  c.dc.SelectPen(nullptr);
+  state.counters["ns/stamp"] = benchmark::Counter(
+      double(state.iterations()) * (kPixels / 10),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 // The limit of single pixels: three bytes stored at each place, the row found by the stride.
 void StorePixels(benchmark::State& state) {
   Canvas& c = SharedCanvas();
@@ -131,6 +150,7 @@ BENCHMARK(PenLine)
     ->ArgsProduct({{9, 31}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawPixels)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawStamps)->Arg(3)->Arg(9)->Unit(benchmark::kMillisecond);
 BENCHMARK(StorePixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(FillRectShielded)->Unit(benchmark::kMillisecond);
 BENCHMARK(PenRebuild)

@@ -45,6 +45,27 @@ inline void CopyRun(BYTE* dst, const BYTE* src, size_t bytes) {
   if (i < bytes) Store(dst + bytes - 32, Load(src + bytes - 32));
 }
 
+// Copies bytes < 128 between lines that do not overlap, inline: the padded tail moves a few
+// dozen bytes four times a row, where a call to memcpy would cost more than the mix. Pieces
+// may cover bytes copied already.
+inline void CopyShort(BYTE* dst, const BYTE* src, size_t bytes) {
+  if (bytes >= 32) {
+    CopyRun(dst, src, bytes);
+  } else if (bytes >= 16) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytes - 16)));
+  } else if (bytes >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + bytes - 8, src + bytes - 8, 8);
+  } else if (bytes >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + bytes - 4, src + bytes - 4, 4);
+  } else {
+    for (size_t i = 0; i < bytes; ++i) dst[i] = src[i];
+  }
+}
+
 // Mixes kVectors vectors of bytes with spread coverage e, MixBytes<kBias> on each.
 template <size_t kVectors, int kBias = 127>
 inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __m256i* e) {
@@ -70,8 +91,9 @@ inline constexpr SpreadMasks<3, 6> kSpread24{};
 inline constexpr SpreadMasks<4, 8> kSpread32{};
 
 // Tails of at least this many pixels are mixed as one padded block; shorter ones pixel by
-// pixel. Short rows are common: every row of a pen stamp is one.
-constexpr size_t kMixPaddedTail = 12;
+// pixel. Short rows are common: every row of a pen stamp is one. Below eight pixels the
+// scalar mix is the quicker (the edge rows of a soft pen line are mostly one to five).
+constexpr size_t kMixPaddedTail = 8;
 
 // Walks the line in blocks of thirty-two pixels (dst may be the target line, and overlaps no
 // other line): a run of blocks with coverage all 0 is one copy of the colour, a run all 255
@@ -107,13 +129,13 @@ inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const
   }
   alignas(32) BYTE d[32 * kBytes], c[32 * kBytes], t[32 * kBytes], m[32];
   const size_t bytes = rest * kBytes;
-  std::memcpy(d, dst + i * kBytes, bytes);
-  std::memcpy(c, colour + i * kBytes, bytes);
-  std::memcpy(t, target + i * kBytes, bytes);
-  std::memcpy(m, cov + i, rest);
-  std::memset(m + rest, kInvert ? 0 : 255, 32 - rest);
+  CopyShort(d, dst + i * kBytes, bytes);
+  CopyShort(c, colour + i * kBytes, bytes);
+  CopyShort(t, target + i * kBytes, bytes);
+  std::memset(m, kInvert ? 0 : 255, 32);
+  CopyShort(m, cov + i, rest);
   mixBlock(d, c, t, _mm256_xor_si256(Load(m), flip));
-  std::memcpy(dst + i * kBytes, d, bytes);
+  CopyShort(dst + i * kBytes, d, bytes);
 }
 
 }  // namespace avx2

@@ -163,7 +163,15 @@ bool StampRow(RowStore& store, const CoverageSteps& steps, PPen& pen, LONG c0, L
   if (steps.Any()) FilterCoverage(steps, x0, x1, y, coverage, n);
   // Full paint throughout is the colour as it is, without reading the pixels first (for a
   // single pixel the read is most of the cost).
-  if (cov[0] == 0 && AllZero(cov, static_cast<int64_t>(n))) {
+  const bool full = cov[0] == 0 && AllZero(cov, static_cast<int64_t>(n));
+  // A row mixed in place is found once, for the read and the write.
+  if (BYTE* stored = store.Stored(x0, x1, y)) {
+    if (full)
+      CopyRow(stored, colour, static_cast<size_t>(PixelBytes(static_cast<int64_t>(n), pen.GetBitCount())));
+    else
+      store.MixStored(stored, colour, cov, n);
+    store.Changed(x0, x1, y);
+  } else if (full) {
     store.Store(x0, x1, y, colour);
   } else {
     BYTE* target = store.Target(x0, x1, y, pen.GetPenBuffer1());

@@ -102,6 +102,11 @@ class RowStore {
   // when the span is mixed in place, else null; then Changed records what it wrote.
   BYTE* Stored(LONG x0, LONG x1, LONG y) const { return InPlace(x0, x1, y); }
   void Changed(LONG x0, LONG x1, LONG y) { m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1}); }
+  // Mixes n pixels of colour into the stored pixels Stored gave, under cov; the caller
+  // records the change.
+  void MixStored(BYTE* stored, const BYTE* colour, const BYTE* cov, size_t n) const {
+    m_mix(stored, colour, stored, cov, n);
+  }
   // The same for rows y0..y1 at once.
   void Changed(LONG x0, LONG x1, LONG y0, LONG y1) {
     m_dc.xInvalidate(RECT{x0, y0, x1 + 1, y1 + 1});
