@@ -9,6 +9,11 @@
 // A row whose filtered union is not two-valued is stamped row by row in the line's order
 // instead; rows are independent of each other, so every pixel is that of stamping.
 //
+// The union itself is built from fewer stamps: a stamp whose full paint lies, row by row,
+// within that of the kept stamp before it and the stamp after it adds nothing to the union and
+// is left out of it. Whether it does depends only on the three stamps' offsets, which repeat
+// along a line, so the answers are kept in a small table.
+//
 // A soft shape (values between 0 and 255 at its edge), with nothing that filters, takes the
 // same way for its full paint: a pixel that any stamp paints fully ends as the colour, since
 // mixing the colour into a pixel that holds it gives the colour at any coverage, and the
@@ -36,6 +41,11 @@ namespace {
 struct Stamp {
   int64_t x0, y0;
   int64_t repeats;  // how many stamps of the line in a row fall on this place
+};
+
+// Columns [start, end) of one image row.
+struct Span {
+  int64_t start, end;
 };
 
 // Shape row r in stamp columns: the run of full paint [zeroStart, zeroEnd), empty when they
@@ -90,6 +100,83 @@ bool UniformPixels(const BYTE* line, int64_t n, int32_t bits) {
   return true;
 }
 
+// Whether stamps q, j and p in a row cover, row by row, the full paint of j; the answers for
+// the offsets of p and q from j, cached.
+class Domination {
+ public:
+  Domination(const Run* runs, int64_t s) : m_runs(runs), m_s(s) {}
+  bool Covered(const Stamp& p, const Stamp& j, const Stamp& q);
+
+ private:
+  struct Entry {
+    int64_t key[4];
+    bool valid, covered;
+  };
+  bool Compute(const int64_t key[4]) const;
+  bool Within(int64_t dx, int64_t r, int64_t* lo, int64_t* hi) const;
+
+  const Run* m_runs;
+  int64_t m_s;
+  Entry m_cache[64] = {};
+};
+
+bool Domination::Covered(const Stamp& p, const Stamp& j, const Stamp& q) {
+  const int64_t key[4] = {p.x0 - j.x0, p.y0 - j.y0, q.x0 - j.x0, q.y0 - j.y0};
+  const uint64_t hash = static_cast<uint64_t>(key[0] * 31 + key[1] * 17 + key[2] * 7 + key[3]);
+  Entry& e = m_cache[(hash ^ (hash >> 6)) & 63];
+  if (!e.valid || std::memcmp(e.key, key, sizeof(key)) != 0) {
+    std::memcpy(e.key, key, sizeof(key));
+    e.valid = true;
+    e.covered = Compute(key);
+  }
+  return e.covered;
+}
+
+// The full paint of shape row r of a stamp dx columns from j, as [*lo, *hi) in j's columns;
+// false when the stamp has none on that row.
+bool Domination::Within(int64_t dx, int64_t r, int64_t* lo, int64_t* hi) const {
+  if (r < 0 || r >= m_s) return false;
+  const Run& run = m_runs[r];
+  if (run.zeroEnd <= run.zeroStart) return false;
+  *lo = dx + run.zeroStart;
+  *hi = dx + run.zeroEnd;
+  return true;
+}
+
+bool Domination::Compute(const int64_t key[4]) const {
+  for (int64_t r = 0; r < m_s; ++r) {
+    const Run& run = m_runs[r];
+    if (run.zeroEnd <= run.zeroStart) continue;
+    const int64_t a = run.zeroStart, b = run.zeroEnd;
+    int64_t pa = 0, pb = 0, qa = 0, qb = 0;
+    const bool hasP = Within(key[0], r - key[1], &pa, &pb);
+    const bool hasQ = Within(key[2], r - key[3], &qa, &qb);
+    if (hasP && pa <= a && b <= pb) continue;
+    if (hasQ && qa <= a && b <= qb) continue;
+    // Both together, when they meet: j's run within their joined extent.
+    if (hasP && hasQ && pa <= qb && qa <= pb && std::min(pa, qa) <= a &&
+        b <= std::max(pb, qb))
+      continue;
+    return false;
+  }
+  return true;
+}
+
+// The stamps of a list that cover row y: a window [lo, hi) of it, as the stamps' rows are
+// monotone; rows are visited in the line's direction.
+struct Window {
+  size_t lo = 0, hi = 0;
+  void Advance(const Stamp* stamps, size_t n, int64_t y, int64_t s, bool down) {
+    if (down) {
+      while (hi < n && stamps[hi].y0 <= y) ++hi;
+      while (lo < hi && stamps[lo].y0 + s <= y) ++lo;
+    } else {
+      while (hi < n && stamps[hi].y0 + s > y) ++hi;
+      while (lo < hi && stamps[lo].y0 > y) ++lo;
+    }
+  }
+};
+
 class LinePainter {
  public:
   LinePainter(PKelDraw& dc, PPen& pen)
@@ -101,7 +188,8 @@ class LinePainter {
  private:
   bool Prepare(size_t count);
   size_t CollectStamps(const POINT* points, size_t count);
-  void PaintRow(int64_t y, size_t lo, size_t hi);
+  size_t CollectUnion(size_t n);
+  void PaintRow(int64_t y, const Window& all, const Window& joined);
   void MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
   void StampRowOf(int64_t y, const Stamp& k);
 
@@ -117,6 +205,9 @@ class LinePainter {
   bool m_twoValued = true;
   Run* m_runs = nullptr;
   Stamp* m_stamps = nullptr;
+  Stamp* m_union = nullptr;  // the stamps the union of full paint is built from
+  Span* m_full = nullptr;    // one row's runs of full paint, one at most per stamp
+  bool m_xMonotone = false;  // the stamps' columns only grow or only shrink along the line
   int32_t* m_fullBefore = nullptr;  // per row: pixels of full paint before each column
   BYTE* m_edge = nullptr;           // one stamp row's edge coverage
   BYTE* m_coverage = nullptr;  // one image row, indexed by column; 255 between rows
@@ -145,13 +236,17 @@ bool LinePainter::Prepare(size_t count) {
   const int64_t runBytes = static_cast<int64_t>(sizeof(Run)) * m_s;
   const int64_t stampBytes = static_cast<int64_t>(sizeof(Stamp)) * static_cast<int64_t>(count);
   const int64_t countBytes = static_cast<int64_t>(sizeof(int32_t)) * (m_w + 1);
-  const int64_t bytes = runBytes + stampBytes + countBytes + m_w + colourBytes + m_s + 16;
+  const int64_t spanBytes = static_cast<int64_t>(sizeof(Span)) * static_cast<int64_t>(count);
+  const int64_t bytes =
+      runBytes + 2 * stampBytes + spanBytes + countBytes + m_w + colourBytes + m_s + 16;
   BYTE* block = m_mem.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
   if (block == nullptr) return false;
   m_runs = reinterpret_cast<Run*>(block);
   m_stamps = reinterpret_cast<Stamp*>(block + runBytes);
-  m_fullBefore = reinterpret_cast<int32_t*>(block + runBytes + stampBytes);
-  m_coverage = block + runBytes + stampBytes + countBytes;
+  m_union = reinterpret_cast<Stamp*>(block + runBytes + stampBytes);
+  m_full = reinterpret_cast<Span*>(block + runBytes + 2 * stampBytes);
+  m_fullBefore = reinterpret_cast<int32_t*>(block + runBytes + 2 * stampBytes + spanBytes);
+  m_coverage = block + runBytes + 2 * stampBytes + spanBytes + countBytes;
   m_colour = m_coverage + m_w;
   m_edge = m_colour + colourBytes;
   m_shape = shape;
@@ -192,6 +287,26 @@ size_t LinePainter::CollectStamps(const POINT* points, size_t count) {
   return n;
 }
 
+// The stamps that add to the union of full paint: the first and the last, and each one whose
+// full paint the last kept stamp and the next stamp do not cover between them. A stamp left
+// out lies within kept stamps, by induction along the line.
+size_t LinePainter::CollectUnion(size_t n) {
+  bool grows = true, shrinks = true;
+  for (size_t i = 1; i < n; ++i) {
+    grows = grows && m_stamps[i].x0 >= m_stamps[i - 1].x0;
+    shrinks = shrinks && m_stamps[i].x0 <= m_stamps[i - 1].x0;
+  }
+  m_xMonotone = grows || shrinks;
+  Domination domination(m_runs, m_s);
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    if (kept > 0 && i + 1 < n && domination.Covered(m_union[kept - 1], m_stamps[i], m_stamps[i + 1]))
+      continue;
+    m_union[kept++] = m_stamps[i];
+  }
+  return kept;
+}
+
 bool LinePainter::Paint(const POINT* points, size_t count) {
   if (!Prepare(count)) return false;
   const size_t n = CollectStamps(points, count);
@@ -207,49 +322,66 @@ bool LinePainter::Paint(const POINT* points, size_t count) {
   const int64_t last = down ? std::min<int64_t>(m_h - 1, m_stamps[n - 1].y0 + m_s - 1)
                             : std::max<int64_t>(0, m_stamps[n - 1].y0);
   const int64_t step = down ? 1 : -1;
-  size_t lo = 0, hi = 0;
+  const size_t joinedCount = CollectUnion(n);
+  Window all, joined;
   for (int64_t y = first; down ? y <= last : y >= last; y += step) {
-    if (down) {
-      while (hi < n && m_stamps[hi].y0 <= y) ++hi;
-      while (lo < hi && m_stamps[lo].y0 + m_s <= y) ++lo;
-    } else {
-      while (hi < n && m_stamps[hi].y0 + m_s > y) ++hi;
-      while (lo < hi && m_stamps[lo].y0 > y) ++lo;
-    }
-    if (lo < hi) PaintRow(y, lo, hi);
+    all.Advance(m_stamps, n, y, m_s, down);
+    joined.Advance(m_union, joinedCount, y, m_s, down);
+    if (all.lo < all.hi) PaintRow(y, all, joined);
   }
   return true;
 }
 
-void LinePainter::PaintRow(int64_t y, size_t lo, size_t hi) {
-  // The row's extent over the stamps that cover it, and their full paint in the coverage
-  // line. Runs of consecutive stamps mostly overlap: they are joined before they are written.
+void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
+  const size_t lo = all.lo, hi = all.hi;
+  // The row's extent over the stamps that cover it: between the window's ends when the
+  // columns are monotone.
   int64_t xa = m_w, xb = -1;
-  int64_t runStart = 0, runEnd = 0;
-  for (size_t i = lo; i < hi; ++i) {
-    const Stamp& k = m_stamps[i];
-    xa = std::min(xa, std::max<int64_t>(k.x0, 0));
-    xb = std::max(xb, std::min(k.x0 + m_s - 1, m_w - 1));
+  if (m_xMonotone) {
+    const int64_t left = std::min(m_stamps[lo].x0, m_stamps[hi - 1].x0);
+    const int64_t right = std::max(m_stamps[lo].x0, m_stamps[hi - 1].x0);
+    xa = std::max<int64_t>(left, 0);
+    xb = std::min(right + m_s - 1, m_w - 1);
+  } else {
+    for (size_t i = lo; i < hi; ++i) {
+      xa = std::min(xa, std::max<int64_t>(m_stamps[i].x0, 0));
+      xb = std::max(xb, std::min(m_stamps[i].x0 + m_s - 1, m_w - 1));
+    }
+  }
+  // Their full paint, as runs. Runs of consecutive stamps mostly overlap: they are joined
+  // before they are kept.
+  size_t runs = 0;
+  for (size_t i = joined.lo; i < joined.hi; ++i) {
+    const Stamp& k = m_union[i];
     const Run& run = m_runs[y - k.y0];
     const int64_t a = std::max<int64_t>(k.x0 + run.zeroStart, 0);
     const int64_t b = std::min(k.x0 + run.zeroEnd, m_w);
     if (a >= b) continue;
-    if (runEnd > runStart && a >= runStart && a <= runEnd) {
-      runEnd = std::max(runEnd, b);
-      continue;
-    }
-    if (runEnd > runStart)
-      std::memset(m_coverage + runStart, 0, static_cast<size_t>(runEnd - runStart));
-    runStart = a;
-    runEnd = b;
+    Span& last = m_full[runs - (runs > 0)];
+    if (runs > 0 && a >= last.start && a <= last.end)
+      last.end = std::max(last.end, b);
+    else
+      m_full[runs++] = Span{a, b};
   }
-  if (runEnd > runStart)
-    std::memset(m_coverage + runStart, 0, static_cast<size_t>(runEnd - runStart));
+  const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
+  // Unfiltered and two-valued, the mix stores the colour on the full paint and keeps the
+  // rest: that is written straight into the stored row.
+  BYTE* const stored = m_twoValued && !m_steps.Any() ? m_store.Stored(lx0, lx1, ly) : nullptr;
+  if (stored != nullptr) {
+    const int64_t unit = m_bits / 8;
+    for (size_t i = 0; i < runs; ++i)
+      CopyRow(stored + (m_full[i].start - xa) * unit, m_colour,
+              static_cast<size_t>((m_full[i].end - m_full[i].start) * unit));
+    m_store.Changed(lx0, lx1, ly);
+    return;
+  }
+  for (size_t i = 0; i < runs; ++i)
+    std::memset(m_coverage + m_full[i].start, 0,
+                static_cast<size_t>(m_full[i].end - m_full[i].start));
   const int64_t n = xb - xa + 1;
   BYTE* cov = m_coverage + xa;
 
   if (!m_twoValued) MixEdges(y, lo, hi, xa, xb);
-  const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
   bool stamped = false;
   if (m_steps.Any()) {
     FilterCoverage(m_steps, lx0, lx1, ly, cov, static_cast<size_t>(n));
