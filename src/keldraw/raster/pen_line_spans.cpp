@@ -54,6 +54,11 @@ struct Run {
   int32_t zeroStart, zeroEnd, paintStart, paintEnd;
 };
 
+// The parts of a shape row's extent beside its full paint, left and right, in stamp columns.
+struct EdgeParts {
+  int32_t start[2], end[2];
+};
+
 // The runs of the shape's rows; false when a row's full paint is not one run. `twoValued`
 // tells whether every value is 0 or 255.
 bool ShapeRuns(const PKel& shape, int64_t s, Run* runs, bool* twoValued) {
@@ -208,7 +213,10 @@ class LinePainter {
   Stamp* m_union = nullptr;  // the stamps the union of full paint is built from
   Span* m_full = nullptr;    // one row's runs of full paint, one at most per stamp
   bool m_xMonotone = false;  // the stamps' columns only grow or only shrink along the line
-  int32_t* m_fullBefore = nullptr;  // per row: pixels of full paint before each column
+  EdgeParts* m_parts = nullptr;         // per shape row
+  const BYTE** m_shapeRows = nullptr;   // per shape row
+  int32_t* m_nextOpen = nullptr;  // one image row of columns, see MixEdges
+  int32_t* m_lastOpen = nullptr;
   BYTE* m_edge = nullptr;           // one stamp row's edge coverage
   BYTE* m_coverage = nullptr;  // one image row, indexed by column; 255 between rows
   BYTE* m_colour = nullptr;    // one image row of the pen's colour
@@ -237,21 +245,40 @@ bool LinePainter::Prepare(size_t count) {
   const int64_t stampBytes = static_cast<int64_t>(sizeof(Stamp)) * static_cast<int64_t>(count);
   const int64_t countBytes = static_cast<int64_t>(sizeof(int32_t)) * (m_w + 1);
   const int64_t spanBytes = static_cast<int64_t>(sizeof(Span)) * static_cast<int64_t>(count);
-  const int64_t bytes =
-      runBytes + 2 * stampBytes + spanBytes + countBytes + m_w + colourBytes + m_s + 16;
+  const int64_t partBytes =
+      static_cast<int64_t>(sizeof(EdgeParts) + sizeof(const BYTE*)) * m_s;
+  const int64_t bytes = runBytes + partBytes + 2 * stampBytes + spanBytes + 2 * countBytes +
+                        m_w + colourBytes + m_s + 16;
   BYTE* block = m_mem.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
   if (block == nullptr) return false;
-  m_runs = reinterpret_cast<Run*>(block);
-  m_stamps = reinterpret_cast<Stamp*>(block + runBytes);
-  m_union = reinterpret_cast<Stamp*>(block + runBytes + stampBytes);
-  m_full = reinterpret_cast<Span*>(block + runBytes + 2 * stampBytes);
-  m_fullBefore = reinterpret_cast<int32_t*>(block + runBytes + 2 * stampBytes + spanBytes);
-  m_coverage = block + runBytes + 2 * stampBytes + spanBytes + countBytes;
+  // Pointers and 8-byte fields first, then the 4-byte ones, then bytes.
+  BYTE* at = block;
+  const auto take = [&at](int64_t size) {
+    BYTE* part = at;
+    at += size;
+    return part;
+  };
+  m_stamps = reinterpret_cast<Stamp*>(take(stampBytes));
+  m_union = reinterpret_cast<Stamp*>(take(stampBytes));
+  m_full = reinterpret_cast<Span*>(take(spanBytes));
+  m_shapeRows = reinterpret_cast<const BYTE**>(take(static_cast<int64_t>(sizeof(BYTE*)) * m_s));
+  m_parts = reinterpret_cast<EdgeParts*>(take(static_cast<int64_t>(sizeof(EdgeParts)) * m_s));
+  m_runs = reinterpret_cast<Run*>(take(runBytes));
+  m_nextOpen = reinterpret_cast<int32_t*>(take(countBytes));
+  m_lastOpen = reinterpret_cast<int32_t*>(take(countBytes));
+  m_coverage = take(m_w);
   m_colour = m_coverage + m_w;
   m_edge = m_colour + colourBytes;
   m_shape = shape;
   m_mix = m_bits >= 8 ? MixKernelOfType(m_dc.GetImageType()) : nullptr;
   if (!ShapeRuns(*shape, m_s, m_runs, &m_twoValued)) return false;
+  for (int64_t r = 0; r < m_s; ++r) {
+    const Run& run = m_runs[r];
+    const bool full = run.zeroEnd > run.zeroStart;
+    m_parts[r] = EdgeParts{{run.paintStart, full ? run.zeroEnd : run.paintEnd},
+                           {full ? run.zeroStart : run.paintEnd, run.paintEnd}};
+    m_shapeRows[r] = shape->GetRowBits(static_cast<LONG>(r));
+  }
   if (!m_twoValued && m_steps.Any()) return false;  // filtered soft edges: stamped
   // The colour the stamps mix is the pen's colour line as its selection filled it, which
   // must give every pixel alike: a 4-bit colour above 15 fills alternating nibbles.
@@ -406,8 +433,14 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
 void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb) {
   const int64_t n = xb - xa + 1;
   const BYTE* cov = m_coverage + xa;
-  m_fullBefore[0] = 0;
-  for (int64_t i = 0; i < n; ++i) m_fullBefore[i + 1] = m_fullBefore[i] + (cov[i] == 0);
+  // Per column of the extent: the first column from it on, and the last up to it, that no
+  // stamp paints fully (n, and -1, when there is none).
+  int32_t* const nextOpen = m_nextOpen;
+  int32_t* const lastOpen = m_lastOpen;
+  int32_t open = static_cast<int32_t>(n);
+  for (int64_t i = n - 1; i >= 0; --i) nextOpen[i] = open = cov[i] != 0 ? static_cast<int32_t>(i) : open;
+  open = -1;
+  for (int64_t i = 0; i < n; ++i) lastOpen[i] = open = cov[i] != 0 ? static_cast<int32_t>(i) : open;
   const LONG ly = static_cast<LONG>(y);
   // Mixed in the stored row itself where the row store would, else span by span through it.
   BYTE* const stored = m_mix != nullptr ? m_store.Target(static_cast<LONG>(xa),
@@ -416,17 +449,15 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
   const bool inPlace = stored != m_target;
   for (size_t i = lo; i < hi; ++i) {
     const Stamp& k = m_stamps[i];
-    const LONG r = static_cast<LONG>(y - k.y0);
-    const Run& run = m_runs[r];
-    const BYTE* shapeRow = m_shape->GetRowBits(r);
-    // The parts of the row's extent beside its full paint.
-    const int64_t parts[2][2] = {{run.paintStart, run.zeroEnd > run.zeroStart ? run.zeroStart
-                                                                              : run.paintEnd},
-                                 {run.zeroEnd > run.zeroStart ? run.zeroEnd : run.paintEnd,
-                                  run.paintEnd}};
-    for (const auto& part : parts) {
-      const int64_t a = std::max(k.x0 + part[0], xa), b = std::min(k.x0 + part[1], xb + 1);
-      if (a >= b || m_fullBefore[b - xa] - m_fullBefore[a - xa] == b - a) continue;
+    const int64_t r = y - k.y0;
+    const EdgeParts& parts = m_parts[r];
+    for (int side = 0; side < 2; ++side) {
+      // Pixels painted fully at either end are left out: their mix is overwritten.
+      const int64_t from = std::max(k.x0 + parts.start[side], xa) - xa;
+      const int64_t to = std::min(k.x0 + parts.end[side], xb + 1) - xa;
+      if (from >= to || nextOpen[from] >= to) continue;
+      const int64_t a = xa + nextOpen[from], b = xa + lastOpen[to - 1] + 1;
+      const BYTE* shapeRow = m_shapeRows[r];
       for (int64_t x = a; x < b; ++x)
         m_edge[x - a] = m_coverage[x] == 0 ? 255 : shapeRow[x - k.x0];
       const LONG la = static_cast<LONG>(a), lb = static_cast<LONG>(b - 1);
