@@ -29,6 +29,16 @@ struct Outcome {
   int32_t anyChange = 0;
 };
 
+// A progress callback that changes the brush's colour part way through a fill.
+PBrush* g_recoloured = nullptr;
+int32_t Recolour(int32_t, int32_t, int32_t current) {
+  if (current >= 50 && g_recoloured != nullptr) {
+    g_recoloured->CreateSolidBrush(RGB(5, 6, 7));
+    g_recoloured = nullptr;
+  }
+  return 0;
+}
+
 Outcome Paint(PKelDraw& dc, int32_t type) {
   Outcome out;
   EXPECT_EQ(dc.CreateImage(type, kW, kH, 0, nullptr, 0, 0, 15, 0, 0), 1);
@@ -46,6 +56,14 @@ Outcome Paint(PKelDraw& dc, int32_t type) {
   out.results.push_back(dc.FillTriangle(CPoint(650, -5), CPoint(kW + 9, kH + 9), CPoint(3, 12)));
   out.results.push_back(dc.FloodFill(CPoint(0, 0), 0));
   out.results.push_back(dc.FloodFill(CPoint(kW / 2, kH / 2), 30));
+  // The selections are read again on every row.
+  PBrush changing;
+  changing.CreateSolidBrush(RGB(120, 130, 140));
+  dc.SelectBrush(&changing);
+  g_recoloured = &changing;
+  RECT band{-5, 3, kW + 5, kH - 2};
+  out.results.push_back(dc.FillEllipse(&band, Recolour, 0, 100));
+  dc.SelectBrush(nullptr);
   dc.SelectBrush(nullptr);
   for (LONG y = 0; y < kH; ++y)
     for (LONG x = 0; x < kW; ++x) out.pixels.push_back(dc.GetPixel(x, y));
