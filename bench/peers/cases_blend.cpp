@@ -80,6 +80,7 @@ std::unique_ptr<Case> Blend(int32_t type, bool bands, const char* id) {
   c->id = id;
   c->what = std::string("BitBlt of the whole image, ") + (type == KD_TYPE_RGB32 ? "32" : "24") +
             "-bit, 8-bit mask of " + (bands ? "diagonal bands" : "random bytes");
+  c->resetEveryRun = true;  // every run blends over the random target, not over its last result
   BlendState* s = st.get();
   c->keldraw = {"keldraw", [s] { CopyInto(s->target, s->d); },
                 [s] { s->target.BitBlt(0, 0, kSide, kSide, &s->source, 0, 0); }};

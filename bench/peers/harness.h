@@ -49,8 +49,9 @@ struct Case {
   std::vector<Peer> peers;
   // keldraw's pixels against the rule they must follow, after a fresh run; may be empty.
   std::function<std::string()> check;
-  // Reset before every timed run (a flood fill finds nothing left to fill otherwise); other
-  // cases repeat their work over their own last result, reset before the first run only.
+  // Reset before every timed run where the work depends on the start state (a flood fill
+  // finds nothing left to fill otherwise); other cases repeat their work over their own last
+  // result, reset before the first run only.
   bool resetEveryRun = false;
 };
 
