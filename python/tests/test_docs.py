@@ -4,6 +4,8 @@ import re
 
 import pytest
 
+import keldraw as kd
+
 DOC = os.path.join(os.path.dirname(__file__), "..", "..", "docs", "python.md")
 
 
@@ -18,5 +20,8 @@ def test_the_page_has_examples():
 
 @pytest.mark.parametrize("index", range(len(examples())))
 def test_example_runs(index, tmp_path, monkeypatch):
+    code = examples()[index]
+    if "PFont" in code and not hasattr(kd, "PFont"):
+        pytest.skip("built without text")
     monkeypatch.chdir(tmp_path)
-    exec(compile(examples()[index], "%s example %d" % (DOC, index + 1), "exec"), {})
+    exec(compile(code, "%s example %d" % (DOC, index + 1), "exec"), {})

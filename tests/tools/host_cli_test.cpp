@@ -120,6 +120,9 @@ TEST(HostCli, ReferenceExamplesParseAndTheFirstRuns) {
 }
 
 TEST(HostCli, DemoRendersTheGallery) {
+#if !KD_HAVE_TEXT
+  GTEST_SKIP() << "the gallery's labels are text, which this build leaves out";
+#endif
   ScratchDir dir;
   std::ostringstream out, err;
   ASSERT_EQ(RunKeldraw({"demo", "-o", dir / "g.png", "--quiet"}, out, err), kExitOk) << err.str();

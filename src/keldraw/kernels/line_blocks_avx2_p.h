@@ -52,9 +52,12 @@ inline void CopyShort(BYTE* dst, const BYTE* src, size_t bytes) {
   if (bytes >= 32) {
     CopyRun(dst, src, bytes);
   } else if (bytes >= 16) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16),
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytes - 16)));
+    const auto piece = [&](size_t at) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)));
+    };
+    piece(0);
+    piece(bytes - 16);
   } else if (bytes >= 8) {
     std::memcpy(dst, src, 8);
     std::memcpy(dst + bytes - 8, src + bytes - 8, 8);

@@ -327,7 +327,8 @@ size_t LinePainter::CollectUnion(size_t n) {
   Domination domination(m_runs, m_s);
   size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
-    if (kept > 0 && i + 1 < n && domination.Covered(m_union[kept - 1], m_stamps[i], m_stamps[i + 1]))
+    if (kept > 0 && i + 1 < n &&
+        domination.Covered(m_union[kept - 1], m_stamps[i], m_stamps[i + 1]))
       continue;
     m_union[kept++] = m_stamps[i];
   }
@@ -438,9 +439,11 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
   int32_t* const nextOpen = m_nextOpen;
   int32_t* const lastOpen = m_lastOpen;
   int32_t open = static_cast<int32_t>(n);
-  for (int64_t i = n - 1; i >= 0; --i) nextOpen[i] = open = cov[i] != 0 ? static_cast<int32_t>(i) : open;
+  for (int64_t i = n - 1; i >= 0; --i)
+    nextOpen[i] = open = cov[i] != 0 ? static_cast<int32_t>(i) : open;
   open = -1;
-  for (int64_t i = 0; i < n; ++i) lastOpen[i] = open = cov[i] != 0 ? static_cast<int32_t>(i) : open;
+  for (int64_t i = 0; i < n; ++i)
+    lastOpen[i] = open = cov[i] != 0 ? static_cast<int32_t>(i) : open;
   const LONG ly = static_cast<LONG>(y);
   // Mixed in the stored row itself where the row store would, else span by span through it.
   BYTE* const stored = m_mix != nullptr ? m_store.Target(static_cast<LONG>(xa),

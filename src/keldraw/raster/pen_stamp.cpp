@@ -167,7 +167,8 @@ bool StampRow(RowStore& store, const CoverageSteps& steps, PPen& pen, LONG c0, L
   // A row mixed in place is found once, for the read and the write.
   if (BYTE* stored = store.Stored(x0, x1, y)) {
     if (full)
-      CopyRow(stored, colour, static_cast<size_t>(PixelBytes(static_cast<int64_t>(n), pen.GetBitCount())));
+      CopyRow(stored, colour,
+              static_cast<size_t>(PixelBytes(static_cast<int64_t>(n), pen.GetBitCount())));
     else
       store.MixStored(stored, colour, cov, n);
     store.Changed(x0, x1, y);
