@@ -291,14 +291,16 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
     spans.Refresh();
     if (kd::SpansJoinable(*this)) {
       // Sorted pairs: a span that starts at most one column after the last one ends joins it.
+      spans.BeginRow(y);
       for (size_t i = 0; i < pairs;) {
         const LONG x0 = crossings[2 * i].x;
         LONG x1 = crossings[2 * i + 1].x;
         for (++i; i < pairs && int64_t{crossings[2 * i].x} <= int64_t{x1} + 1; ++i) {
           x1 = std::max(x1, crossings[2 * i + 1].x);
         }
-        spans.Paint(x0, x1, y);
+        spans.PaintInRow(x0, x1);
       }
+      spans.EndRow();
     } else {
       for (size_t i = 0; i < pairs; ++i) FillBrushHorLine(crossings[2 * i].x, crossings[2 * i + 1].x, y);
     }
