@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keldraw/image/kel.h"
+#include "maze_cells.h"
 
 namespace shape_cases {
 
@@ -47,38 +48,9 @@ inline std::vector<POINT> SpikyStar(int32_t n) {
 // (20, 20, 20), each channel moved by -8 .. 8. A corridor of 0 gives the corridor colour
 // alone, unmoved. `image` is a 24-bit image of kSide x kSide.
 inline void DrawMaze(PKel& image, int32_t c) {
-  std::vector<char> open(static_cast<size_t>(kSide) * kSide, c == 0);
   Random random;
-  if (c > 0) {
-    const int32_t cells = kSide / (2 * c);
-    const auto carve = [&](int32_t px, int32_t py) {
-      for (int32_t y = py; y < py + c; ++y) std::memset(&open[size_t(y) * kSide + px], 1, size_t(c));
-    };
-    std::vector<char> seen(size_t(cells) * cells, 0);
-    std::vector<std::pair<int32_t, int32_t>> path{{0, 0}};
-    seen[0] = 1;
-    carve(0, 0);
-    const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    while (!path.empty()) {
-      const auto [cx, cy] = path.back();
-      std::pair<int32_t, int32_t> next[4];
-      int32_t count = 0;
-      for (const auto& s : steps) {
-        const int32_t nx = cx + s[0], ny = cy + s[1];
-        if (nx >= 0 && ny >= 0 && nx < cells && ny < cells && !seen[size_t(ny) * cells + nx])
-          next[count++] = {nx, ny};
-      }
-      if (count == 0) {
-        path.pop_back();
-        continue;
-      }
-      const auto [nx, ny] = next[random.Below(count)];
-      seen[size_t(ny) * cells + nx] = 1;
-      carve(c * (cx + nx), c * (cy + ny));
-      carve(2 * c * nx, 2 * c * ny);
-      path.push_back({nx, ny});
-    }
-  }
+  const std::vector<uint8_t> open =
+      c > 0 ? CarveMaze(kSide, c, random) : std::vector<uint8_t>(size_t(kSide) * kSide, 1);
   for (LONG y = 0; y < kSide; ++y) {
     BYTE* row = image.GetRowBits(y);
     for (LONG x = 0; x < kSide; ++x) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "../maze_cells.h"
+
 Plane::Plane(int32_t width, int32_t height, int32_t bytesPerPixel)
     : width_(width), height_(height), bpp_(bytesPerPixel),
       stride_((size_t(width) * size_t(bytesPerPixel) + 63) / 64 * 64),
@@ -67,37 +69,8 @@ void FillBands(Plane& plane) {
 }
 
 void DrawMaze(Plane& plane, int32_t corridor, Random& random) {
-  const int32_t c = corridor, width = plane.Width(), cells = width / (2 * c);
-  std::vector<uint8_t> open(size_t(width) * size_t(plane.Height()), 0);
-  auto carve = [&](int32_t px, int32_t py) {
-    for (int32_t y = py; y < py + c; ++y)
-      std::memset(&open[size_t(y) * size_t(width) + size_t(px)], 1, size_t(c));
-  };
-  std::vector<uint8_t> seen(size_t(cells) * size_t(cells), 0);
-  std::vector<std::pair<int32_t, int32_t>> path{{0, 0}};
-  seen[0] = 1;
-  carve(0, 0);
-  const int32_t steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-  while (!path.empty()) {
-    const auto [cx, cy] = path.back();
-    std::pair<int32_t, int32_t> next[4];
-    int32_t count = 0;
-    for (const auto& s : steps) {
-      const int32_t nx = cx + s[0], ny = cy + s[1];
-      if (nx >= 0 && ny >= 0 && nx < cells && ny < cells &&
-          !seen[size_t(ny) * size_t(cells) + size_t(nx)])
-        next[count++] = {nx, ny};
-    }
-    if (count == 0) {
-      path.pop_back();
-      continue;
-    }
-    const auto [nx, ny] = next[random.Below(count)];
-    seen[size_t(ny) * size_t(cells) + size_t(nx)] = 1;
-    carve(c * (cx + nx), c * (cy + ny));  // the wall between the two cells
-    carve(2 * c * nx, 2 * c * ny);
-    path.push_back({nx, ny});
-  }
+  const int32_t width = plane.Width();
+  const std::vector<uint8_t> open = CarveMaze(width, corridor, random);
   // Corridors (100, 150, 200) and walls (20, 20, 20) as blue, green, red bytes, each
   // channel moved by -8 .. 8, drawn in the order red, green, blue.
   for (int32_t y = 0; y < plane.Height(); ++y) {

@@ -58,7 +58,8 @@ void CopyInto(PKel& image, const Plane& plane);
 void FillRandom(Plane& plane, Random& random);
 // Diagonal bands: about 48 % 0, 48 % 255 and 3 % ramps between them.
 void FillBands(Plane& plane);
-// A recursive-backtracker maze of corridors c pixels wide on a pitch of 2c, 24-bit pixels.
+// A recursive-backtracker maze of corridors c pixels wide on a pitch of 2c, 24-bit pixels,
+// on a square plane.
 void DrawMaze(Plane& plane, int32_t corridor, Random& random);
 
 // The pixels where a and b differ in their first `bytes` bytes, over width x height.

@@ -1,10 +1,8 @@
 #include "keldraw/objects/brush.h"
 
-#include <cstring>
-
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/image/colour_line_p.h"
 #include "keldraw/image/kel.h"
-#include "keldraw/kernels/fill_line_p.h"
 #include "keldraw/objects/origin_p.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PBrush, PGDIObject)
@@ -21,12 +19,6 @@ const BYTE PBrush::m_pHatchPattern[6][8] = {
 namespace {
 
 constexpr int32_t kTileSide = 128;
-
-// A colour value (red in bits 0-7) as a 24- or 32-bit pixel value (blue in bits 0-7).
-uint32_t ColorToBgr(int64_t color) {
-  const uint32_t c = static_cast<uint32_t>(color);
-  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-}
 
 }  // namespace
 
@@ -143,8 +135,8 @@ int32_t PBrush::xRebuildPattern() {
   uint64_t back = static_cast<uint64_t>(m_llBackColor);
   const int32_t bits = m_poPattern->GetBitCount();
   if (bits == 24 || bits == 32) {
-    fore = ColorToBgr(m_llForeColor);
-    back = ColorToBgr(m_llBackColor);
+    fore = kd::BlueFirst(m_llForeColor);
+    back = kd::BlueFirst(m_llBackColor);
   }
   const BYTE* rows = m_pHatchPattern[m_nStyle];
   for (LONG i = 0; i < 8; ++i) {
@@ -176,35 +168,5 @@ int32_t PBrush::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line) {
   }
   const int64_t span = static_cast<int64_t>(x1) - x0;  // n - 1
   const size_t n = span < 0 ? 0 : static_cast<size_t>(span + 1);
-  const uint64_t fore = static_cast<uint64_t>(m_llForeColor);
-  switch (m_nBitCount) {
-    case 1:
-      if (span >= 0) {
-        std::memset(line, fore != 0 ? 0xFF : 0x00, static_cast<size_t>((span + 8) / 8));
-      }
-      return 1;
-    case 4:
-      if (span >= 0) {
-        const BYTE c = static_cast<BYTE>(fore);
-        std::memset(line, static_cast<BYTE>(c | (c << 4)), static_cast<size_t>((span + 2) / 2));
-      }
-      return 1;
-    case 8:
-      std::memset(line, static_cast<BYTE>(fore), n);
-      return 1;
-    case 16:
-      kd::FillLine16(line, static_cast<uint16_t>(fore), n);
-      return 1;
-    case 24:
-      kd::FillLine24(line, ColorToBgr(m_llForeColor), n);
-      return 1;
-    case 32:
-      kd::FillLine32(line, ColorToBgr(m_llForeColor), n);
-      return 1;
-    case 48:
-      kd::FillLine48(line, fore & 0xFFFFFFFFFFFFull, n);
-      return 1;
-    default:
-      return 0;
-  }
+  return kd::FillColourLine(line, n, m_nBitCount, m_llForeColor) ? 1 : 0;
 }

@@ -3,50 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "keldraw/kernels/fill_line_p.h"
+#include "keldraw/image/colour_line_p.h"
 #include "keldraw/objects/pen.h"
-
-namespace {
-
-// The 24- and 32-bit colours come in the colour-value layout (red in bits 0-7); stored pixels
-// begin with blue.
-uint32_t BlueFirst(int64_t color) {
-  const uint32_t c = static_cast<uint32_t>(color);
-  return ((c >> 16) & 0xFFu) | (c & 0xFF00u) | ((c & 0xFFu) << 16);
-}
-
-}  // namespace
 
 int32_t PPen::xFillColor(BYTE* line, int64_t n) {
   if (line == nullptr || n <= 0) return 0;
-  const size_t count = static_cast<size_t>(n);
-  switch (m_nBitCount) {
-    case 1:
-      std::memset(line, m_llPenColor != 0 ? 0xFF : 0x00, (count + 7) / 8);
-      return 1;
-    case 4: {
-      const BYTE c = static_cast<BYTE>(m_llPenColor);
-      std::memset(line, static_cast<BYTE>(c | (c << 4)), (count + 1) / 2);
-      return 1;
-    }
-    case 8:
-      std::memset(line, static_cast<BYTE>(m_llPenColor), count);
-      return 1;
-    case 16:
-      kd::FillLine16(line, static_cast<uint16_t>(m_llPenColor), count);
-      return 1;
-    case 24:
-      kd::FillLine24(line, BlueFirst(m_llPenColor), count);
-      return 1;
-    case 32:
-      kd::FillLine32(line, BlueFirst(m_llPenColor), count);
-      return 1;
-    case 48:
-      kd::FillLine48(line, static_cast<uint64_t>(m_llPenColor) & 0xFFFFFFFFFFFFull, count);
-      return 1;
-    default:
-      return 0;
-  }
+  return kd::FillColourLine(line, static_cast<size_t>(n), m_nBitCount, m_llPenColor) ? 1 : 0;
 }
 
 BYTE* PPen::GetHorLine(LONG y) {

@@ -99,6 +99,42 @@ class ScratchRows {
   bool m_fresh = false;  // the kept block was (to be) made anew
 };
 
+// The target, colour and coverage lines of one operation, each `lineBytes` long (the colour
+// line first, the coverage line of n bytes last), in the row buffers of ScratchRows. A solid
+// brush's colour line lying in the kept block is held from call to call in `held`; when the
+// operation ends, the line is cut short where the target line written after it begins.
+class SpanLines {
+ public:
+  SpanLines(PMem& kept, bool& busy, kd::HeldColourLine& held, int64_t lineBytes, int64_t n,
+            int32_t bits)
+      : m_scratch(kept, busy, 2 * lineBytes + n), m_lineBytes(lineBytes), m_bits(bits) {
+    BYTE* const base = m_scratch.Get();
+    if (base == nullptr) {
+      held.brush = nullptr;
+      return;
+    }
+    lines = kd::RowLines{base + lineBytes, base, base + 2 * lineBytes};
+    colour = ColourLine{lines.colour, m_scratch.Kept() ? &held : &m_own};
+    if (!m_scratch.KeptAsLeft()) colour.held->brush = nullptr;
+  }
+  ~SpanLines() {
+    if (Ready()) colour.KeepBefore(m_lineBytes, m_bits);
+  }
+  SpanLines(const SpanLines&) = delete;
+  SpanLines& operator=(const SpanLines&) = delete;
+  // False when the memory could not be had: the operation paints nothing.
+  bool Ready() const { return m_scratch.Get() != nullptr; }
+
+  kd::RowLines lines{};
+  ColourLine colour{};
+
+ private:
+  ScratchRows m_scratch;
+  kd::HeldColourLine m_own;  // the colour line's record when it is not the kept block's
+  int64_t m_lineBytes;
+  int32_t m_bits;
+};
+
 // Runs the pipeline on one span with the context's selections of the moment.
 void PaintSpan(PKelDraw& dc, kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG y,
                size_t n, const kd::RowLines& lines, ColourLine& colour) {
@@ -124,19 +160,12 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
 
   // The three lines share one block the context keeps; it grows when a longer span comes.
   // Its first line keeps a solid brush's colour line from span to span.
-  const ScratchRows scratch(m_oRowScratch, m_bRowScratchBusy, 2 * lineBytes + n);
-  BYTE* const base = scratch.Get();
-  if (base == nullptr) {
-    m_oScratchColour.brush = nullptr;
-    return 0;
-  }
-  const kd::RowLines lines{base + lineBytes, base, base + 2 * lineBytes};
-  kd::HeldColourLine own;
-  ColourLine colour{lines.colour, scratch.Kept() ? &m_oScratchColour : &own};
-  if (!scratch.KeptAsLeft()) colour.held->brush = nullptr;
+  SpanLines scratch(m_oRowScratch, m_bRowScratchBusy, m_oScratchColour, lineBytes, n,
+                    GetBitCount());
+  if (!scratch.Ready()) return 0;
   kd::RowStore store(*this);
-  PaintSpan(*this, store, m_poBrush, x0, x1, y, static_cast<size_t>(n), lines, colour);
-  colour.KeepBefore(lineBytes, GetBitCount());
+  PaintSpan(*this, store, m_poBrush, x0, x1, y, static_cast<size_t>(n), scratch.lines,
+            scratch.colour);
   return 1;
 }
 
@@ -159,21 +188,12 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
 
   const int64_t w = area.Width();
   const int64_t stride = StrideBytes(w, GetBitCount());
-  const ScratchRows scratch(m_oRowScratch, m_bRowScratchBusy, w + 2 * stride);
-  BYTE* const base = scratch.Get();
-  if (base == nullptr) {
-    m_oScratchColour.brush = nullptr;
-    return 0;
-  }
-  // The colour line first, as the span primitive keeps it: either takes what the other held.
-  const kd::RowLines lines{base + stride, base, base + 2 * stride};
-  kd::HeldColourLine own;
-  ColourLine colour{lines.colour, scratch.Kept() ? &m_oScratchColour : &own};
-  if (!scratch.KeptAsLeft()) colour.held->brush = nullptr;
-  const auto leave = [&](int32_t result) {
-    colour.KeepBefore(stride, GetBitCount());
-    return result;
-  };
+  // The lines laid out as the span primitive's: either takes the colour line the other held.
+  SpanLines scratch(m_oRowScratch, m_bRowScratchBusy, m_oScratchColour, stride, w,
+                    GetBitCount());
+  if (!scratch.Ready()) return 0;
+  const kd::RowLines& lines = scratch.lines;
+  ColourLine& colour = scratch.colour;
   kd::RowStore store(*this);
   const int32_t bits = GetBitCount();
   // Rows that take the colour line as it is go straight into the store; large fills stream
@@ -198,7 +218,7 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
         kd::CopyRow(stored + i * pitch, line, rowBytes);
       }
       store.Changed(x0, x1, area.top, area.bottom - 1);
-      return leave(1);
+      return 1;
     }
   }
 
@@ -221,8 +241,8 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
     } else if (m_poBrush != nullptr) {
       PaintSpan(*this, store, m_poBrush, x0, x1, row, static_cast<size_t>(w), lines, colour);
     }
-    if (report.Advance()) return leave(0);
+    if (report.Advance()) return 0;
   }
   report.Finish();
-  return leave(1);
+  return 1;
 }
