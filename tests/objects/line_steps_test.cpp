@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "keldraw/context/own_operations_p.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "raster/pen_fixture.h"
 
@@ -115,21 +116,39 @@ TEST(LineSteps, LinesLeavingTheImageEndAsSteppingEndsThem) {
   }
 }
 
+// Classes derived from PKelDraw that keep its stamp, as a host's own context class does.
+class KeepsStamp : public PKelDraw {
+ public:
+  int32_t FillBrushHorLine(LONG, LONG, LONG) override { return 0; }
+};
+struct OtherBase {
+  virtual ~OtherBase() = default;
+  int payload = 0;
+};
+class SecondBaseKeepsStamp : public OtherBase, public PKelDraw {};
+
 TEST(LineSteps, ExtremeLineTakesOnlyTheStampsThatReachTheImage) {
   // 6 x 10^10 steps from corner to corner of the 32-bit plane; every whole point of the
-  // diagonal through the image gets a stamp 3 pixels wide: a band 5 pixels across.
-  PKelDraw dc;
-  ASSERT_EQ(dc.CreateImage(KD_TYPE_GRAY8, 16, 16, 0, nullptr, 0, 255, 15, 0, 0), 1);
-  PPen pen;
-  ASSERT_EQ(pen.CreatePen(3, KD_PEN_SQUARE, 0, 0), 1);
-  dc.SelectPen(&pen);
-  ASSERT_EQ(dc.DrawLine(INT_MIN, INT_MIN, INT_MAX, INT_MAX), 1);
-  for (LONG y = 0; y < 16; ++y)
-    for (LONG x = 0; x < 16; ++x)
-      ASSERT_EQ(dc.GetPixel(x, y), std::abs(x - y) <= 2 ? 0u : 255u) << x << "," << y;
-  EXPECT_GE(pen.GetDistance(), 0.0);
-  EXPECT_LT(pen.GetDistance(), 3 * 0.05 + 1e-6);
-  dc.SelectPen(nullptr);
+  // diagonal through the image gets a stamp 3 pixels wide: a band 5 pixels across. A derived
+  // class that keeps the context's stamp is stepped over the same way (stamped one at a
+  // time, the line would take hours).
+  PKelDraw plain;
+  KeepsStamp keeps;
+  SecondBaseKeepsStamp second;
+  for (PKelDraw* dc : {&plain, static_cast<PKelDraw*>(&keeps), static_cast<PKelDraw*>(&second)}) {
+    ASSERT_TRUE(kd::OwnStampPrimitive(*dc));
+    ASSERT_EQ(dc->CreateImage(KD_TYPE_GRAY8, 16, 16, 0, nullptr, 0, 255, 15, 0, 0), 1);
+    PPen pen;
+    ASSERT_EQ(pen.CreatePen(3, KD_PEN_SQUARE, 0, 0), 1);
+    dc->SelectPen(&pen);
+    ASSERT_EQ(dc->DrawLine(INT_MIN, INT_MIN, INT_MAX, INT_MAX), 1);
+    for (LONG y = 0; y < 16; ++y)
+      for (LONG x = 0; x < 16; ++x)
+        ASSERT_EQ(dc->GetPixel(x, y), std::abs(x - y) <= 2 ? 0u : 255u) << x << "," << y;
+    EXPECT_GE(pen.GetDistance(), 0.0);
+    EXPECT_LT(pen.GetDistance(), 3 * 0.05 + 1e-6);
+    dc->SelectPen(nullptr);
+  }
 }
 
 TEST(LineSteps, DerivedStampSeesEveryStampOfALongLine) {

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <typeinfo>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/context/own_operations_p.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/raster/pen_line_spans_p.h"
@@ -143,9 +143,10 @@ StepRange StepsReachingImage(const PKelDraw& dc, const StampPath& path, double t
   return {first, std::max(first, end)};
 }
 
-// True when the stamp primitive is the context's own and paints nothing off the image.
+// True when the stamp primitive is the context's own (also in a class derived from PKelDraw
+// that keeps it) and paints nothing off the image.
 bool StampsClipToImage(const PKelDraw& dc) {
-  return typeid(dc) == typeid(PKelDraw) && dc.IsEnableRepeat() == 0;
+  return dc.IsEnableRepeat() == 0 && kd::OwnStampPrimitive(dc);
 }
 
 // True when every stamp of the line lies wholly on the image: its points lie between the two

@@ -25,9 +25,9 @@ class KD_API PLineBaseObject : public PGDIObject {
   int32_t MoveTo(LONG x, LONG y, POINT* previous);
   // Steps from the current point to (x, y), stamping at every spacing the dash style allows;
   // 0 (and nothing moves) without an owner context, with a size or spacing of 0 or less.
-  // When the owner is a plain context on a non-repeating image, the steps whose stamps
-  // cannot reach the image are passed over in closed form: the same stamps land and the
-  // spacing and dash phase end as stepping leaves them.
+  // When the owner stamps with the context's own xDrawPixel on a non-repeating image, the
+  // steps whose stamps cannot reach the image are passed over in closed form: the same
+  // stamps land and the spacing and dash phase end as stepping leaves them.
   int32_t LineTo(LONG x, LONG y, POINT* previous);
   int32_t DrawLine(LONG x0, LONG y0, LONG x1, LONG y1);
   // MoveTo the first point, then LineTo every point from the first; 0 when any LineTo fails.

@@ -123,14 +123,6 @@ int32_t PPen::SetPenColor(int64_t color) {
   return 1;
 }
 
-size_t PPen::GetColorLineBytes() const {
-  return m_pColorLine == nullptr ? 0 : static_cast<size_t>(m_pPenBuffer1 - m_pColorLine);
-}
-
-size_t PPen::GetPenBuffer1Bytes() const {
-  return m_pColorLine == nullptr ? 0 : static_cast<size_t>(m_pPenBuffer2 - m_pPenBuffer1);
-}
-
 size_t PPen::GetPenBuffer2Bytes() const {
   if (m_pColorLine == nullptr) return 0;
   return m_poMem->GetSize() - static_cast<size_t>(m_pPenBuffer2 - m_pColorLine);

@@ -64,7 +64,10 @@ class KD_API PPen : public PLineBaseObject {
   // solid pen the line prepared at selection. Null before the first selection. A row beyond
   // a non-repeating colour image reads its nearest row.
   BYTE* GetHorLine(LONG y);
-  BYTE* GetHorLine(LONG x0, LONG x1, LONG y);
+  BYTE* GetHorLine(LONG x0, LONG x1, LONG y) {
+    if (m_poColorImage != nullptr) xReadColorImage(x0, x1, y);
+    return m_pColorLine;
+  }
   // Row y (or columns x0..x1) of the colour image into line; for a solid pen pen-size (or
   // x1 - x0 + 1) pixels of the colour. 1, or 0 for a bit depth without a solid fill.
   int32_t GetHorLine(LONG y, BYTE* line);
@@ -75,12 +78,23 @@ class KD_API PPen : public PLineBaseObject {
   int32_t GetShapeLine(LONG x0, LONG x1, LONG y, BYTE* line);
   // Columns x0..x1 of stamp row y in place, when the stamp image holds them as coverage
   // bytes; else null (GetShapeLine then copies them). For stamps that nothing filters.
-  const BYTE* GetShapeRowBits(LONG x0, LONG x1, LONG y) const;
+  const BYTE* GetShapeRowBits(LONG x0, LONG x1, LONG y) const {
+    const PKel* shape = m_poShapeImage;
+    if (shape == nullptr || shape->GetImageType() != KD_TYPE_GRAY8 || shape->IsEnableRepeat() ||
+        x0 < 0 || x1 < x0 || x1 >= shape->GetImageWidth())
+      return nullptr;
+    const BYTE* row = shape->GetRowBits(y);
+    return row == nullptr ? nullptr : row + x0;
+  }
   BYTE* GetPenBuffer1() const { return m_pPenBuffer1; }  // target line
   BYTE* GetPenBuffer2() const { return m_pPenBuffer2; }  // coverage line
   // Bytes each buffer holds; 0 before the first selection.
-  size_t GetColorLineBytes() const;
-  size_t GetPenBuffer1Bytes() const;
+  size_t GetColorLineBytes() const {
+    return m_pColorLine == nullptr ? 0 : static_cast<size_t>(m_pPenBuffer1 - m_pColorLine);
+  }
+  size_t GetPenBuffer1Bytes() const {
+    return m_pColorLine == nullptr ? 0 : static_cast<size_t>(m_pPenBuffer2 - m_pPenBuffer1);
+  }
   size_t GetPenBuffer2Bytes() const;
 
   int32_t GetShape() const { return m_nShape; }
@@ -99,6 +113,8 @@ class KD_API PPen : public PLineBaseObject {
  protected:
   // Draws the pen's shape into image at size a (pixels, or eighths with anti-aliasing).
   int32_t xDrawShape(PKel* image, int32_t a);
+  // Columns x0..x1 of row y of the colour image into the colour line, where it holds them.
+  void xReadColorImage(LONG x0, LONG x1, LONG y);
   // Solid fill of n pixels of the pen colour at the pen's bit depth; 0 for other depths.
   int32_t xFillColor(BYTE* line, int64_t n);
 

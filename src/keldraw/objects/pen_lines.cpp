@@ -18,8 +18,8 @@ BYTE* PPen::GetHorLine(LONG y) {
   return m_pColorLine;
 }
 
-BYTE* PPen::GetHorLine(LONG x0, LONG x1, LONG y) {
-  if (m_poColorImage != nullptr && m_pColorLine != nullptr && x0 <= x1) {
+void PPen::xReadColorImage(LONG x0, LONG x1, LONG y) {
+  if (m_pColorLine != nullptr && x0 <= x1) {
     // Never more than the colour line holds, even from a repeating colour image.
     const int64_t bytes = (int64_t{x1} - x0 + 1) * m_poColorImage->GetBitCount() / 8 + 1;
     // A stamp taller than the colour image repeats its last (or first) row below (above) it,
@@ -29,7 +29,6 @@ BYTE* PPen::GetHorLine(LONG x0, LONG x1, LONG y) {
     if (bytes <= static_cast<int64_t>(GetColorLineBytes()))
       m_poColorImage->GetHorLine(x0, x1, y, m_pColorLine);
   }
-  return m_pColorLine;
 }
 
 int32_t PPen::GetHorLine(LONG y, BYTE* line) {
@@ -40,15 +39,6 @@ int32_t PPen::GetHorLine(LONG y, BYTE* line) {
 int32_t PPen::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line) {
   if (m_poColorImage != nullptr) return m_poColorImage->GetHorLine(x0, x1, y, line);
   return xFillColor(line, int64_t{x1} - x0 + 1);
-}
-
-const BYTE* PPen::GetShapeRowBits(LONG x0, LONG x1, LONG y) const {
-  const PKel* shape = m_poShapeImage;
-  if (shape == nullptr || shape->GetImageType() != KD_TYPE_GRAY8 || shape->IsEnableRepeat() ||
-      x0 < 0 || x1 < x0 || x1 >= shape->GetImageWidth())
-    return nullptr;
-  const BYTE* row = shape->GetRowBits(y);
-  return row == nullptr ? nullptr : row + x0;
 }
 
 // Coverage is one byte a pixel: a stamp image of another type is read as its grey.

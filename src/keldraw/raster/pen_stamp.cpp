@@ -38,58 +38,59 @@ bool Contains(const RECT& outer, const RECT& inner) {
          inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
 }
 
+// Stores one pixel of `bytes` bytes; a fixed size for each depth keeps it a plain store.
+void StorePixel(BYTE* stored, const BYTE* colour, int32_t bytes) {
+  switch (bytes) {
+    case 1: std::memcpy(stored, colour, 1); break;
+    case 2: std::memcpy(stored, colour, 2); break;
+    case 3: std::memcpy(stored, colour, 3); break;
+    case 4: std::memcpy(stored, colour, 4); break;
+    default: std::memcpy(stored, colour, 6); break;
+  }
+}
+
 // A stamp of a 1-pixel pen at (x, y) inside a non-repeating whole-byte image with nothing
 // selected that filters, the commonest small case: its pixel is mixed in place, or set at
 // full paint, with the least work around it (a single stamp's cost is mostly that of
-// reaching its pixel). False, with nothing done, for any other stamp.
+// reaching its pixel, so every check here is an inline read). False, with nothing painted,
+// for any other stamp.
 bool StampOnePixel(PKelDraw& dc, PPen& pen, int64_t x, int64_t y) {
   const int32_t bits = dc.GetBitCount();
   if (bits < 8 || dc.IsEnableRepeat() || x < 0 || y < 0 || x >= dc.GetImageWidth() ||
       y >= dc.GetImageHeight() || dc.GetShield() != nullptr || dc.GetTexture() != nullptr ||
-      dc.GetMask() != nullptr || pen.GetBitCount() != bits || pen.GetPenBuffer1() == nullptr ||
-      pen.GetPenBuffer2() == nullptr ||
-      static_cast<int64_t>(pen.GetPenBuffer1Bytes()) < bits / 8 + 1 ||
-      static_cast<int64_t>(pen.GetColorLineBytes()) < bits / 8 + 1)
+      dc.GetMask() != nullptr || pen.GetBitCount() != bits || pen.GetPenBuffer2() == nullptr)
+    return false;
+  const int32_t bytes = bits / 8;
+  if (static_cast<int64_t>(pen.GetPenBuffer1Bytes()) < bytes + 1 ||
+      static_cast<int64_t>(pen.GetColorLineBytes()) < bytes + 1)
     return false;
   const BYTE* cov = pen.GetShapeRowBits(0, 0, 0);
+  if (cov == nullptr) return false;
+  BYTE* stored = dc.GetRowBits(static_cast<LONG>(y)) + x * bytes;
+  if (cov[0] == 0) {
+    StorePixel(stored, pen.GetHorLine(0, 0, 0), bytes);
+    return true;
+  }
   const kd::MixLineFn mix = kd::MixKernelOfType(dc.GetImageType());
-  if (cov == nullptr || mix == nullptr) return false;
+  if (mix == nullptr) return false;
   const BYTE* colour = pen.GetHorLine(0, 0, 0);
-  BYTE* stored = dc.GetRowBits(static_cast<LONG>(y)) + x * (bits / 8);
-  if (cov[0] == 0)
-    std::memcpy(stored, colour, static_cast<size_t>(bits / 8));
-  else
-    mix(stored, colour, stored, cov, 1);
+  mix(stored, colour, stored, cov, 1);
   return true;
 }
 
-}  // namespace
-
-int32_t PKelDraw::xDrawPixel(POINT* point) {
-  PPen* pen = m_poPen;
-  if (pen == nullptr || point == nullptr) return 0;
-  int64_t x = point->x;
-  int64_t y = point->y;
-  if (IsEnableAntiAlias()) {
-    x /= 8;
-    y /= 8;
-  }
-  const int64_t s = pen->GetPenSize();
-  if (s == 1 && StampOnePixel(*this, *pen, x, y)) {
-    const RECT changed{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 1),
-                       static_cast<LONG>(y + 1)};
-    if (!Contains(m_rcInvalid, changed)) xInvalidate(changed);
-    return 1;
-  }
+// Any other stamp of pen at (x, y), through the row pipeline, out of line so that the
+// single-pixel stamp keeps a short entry. True when it leaves `changed` to record.
+[[gnu::noinline]] bool StampPen(PKelDraw& dc, PPen& pen, int64_t x, int64_t y, RECT* changed) {
+  const int64_t s = pen.GetPenSize();
   int64_t x0 = x - s / 2;
   int64_t y0 = y - s / 2;
   int64_t c0 = 0, c1 = s - 1, r0 = 0, r1 = s - 1;
   int64_t xa = x0, xb = x0 + s - 1;
 
-  if (!IsEnableRepeat()) {
-    const int64_t w = m_bih.biWidth;
-    const int64_t h = GetImageHeight();
-    if (x0 + s <= 0 || x0 >= w) return 1;
+  if (!dc.IsEnableRepeat()) {
+    const int64_t w = dc.GetImageWidth();
+    const int64_t h = dc.GetImageHeight();
+    if (x0 + s <= 0 || x0 >= w) return false;
     if (x0 < 0) {
       c0 = -x0;
       xa = 0;
@@ -101,45 +102,71 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
     if (y0 < 0) r0 = -y0;
     if (y0 + s > h) r1 = h - y0 - 1;
   } else {
-    const int64_t shifted = FitRepeatSpan(x0, s, GetImageWidth());
+    const int64_t shifted = FitRepeatSpan(x0, s, dc.GetImageWidth());
     xa += shifted - x0;
     xb += shifted - x0;
-    y0 = FitRepeatSpan(y0, s, GetImageHeight());
+    y0 = FitRepeatSpan(y0, s, dc.GetImageHeight());
   }
-  if (r0 > r1 || c0 > c1) return 1;
+  if (r0 > r1 || c0 > c1) return false;
 
   // The pen's buffers hold a stamp row of any context that selected it; a pen put into the
   // slot some other way is checked before anything is written. Its colour line has the depth
   // its selection bound it to: a context made anew at another depth since takes none of it.
-  BYTE* target = pen->GetPenBuffer1();
-  BYTE* coverage = pen->GetPenBuffer2();
+  BYTE* target = pen.GetPenBuffer1();
+  BYTE* coverage = pen.GetPenBuffer2();
   const int64_t n = xb - xa + 1;
-  const int32_t bits = GetBitCount();
-  if (pen->GetBitCount() != bits || target == nullptr || coverage == nullptr ||
-      static_cast<int64_t>(pen->GetPenBuffer1Bytes()) < kd::PixelBytes(n, bits) + 1 ||
-      static_cast<int64_t>(pen->GetPenBuffer2Bytes()) < n ||
-      static_cast<int64_t>(pen->GetColorLineBytes()) < kd::PixelBytes(n, bits) + 1)
-    return 1;
+  const int32_t bits = dc.GetBitCount();
+  if (pen.GetBitCount() != bits || target == nullptr || coverage == nullptr ||
+      static_cast<int64_t>(pen.GetPenBuffer1Bytes()) < kd::PixelBytes(n, bits) + 1 ||
+      static_cast<int64_t>(pen.GetPenBuffer2Bytes()) < n ||
+      static_cast<int64_t>(pen.GetColorLineBytes()) < kd::PixelBytes(n, bits) + 1)
+    return false;
 
   const LONG lx0 = static_cast<LONG>(xa);
   const LONG lx1 = static_cast<LONG>(xb);
   const LONG sc0 = static_cast<LONG>(c0);
   const LONG sc1 = static_cast<LONG>(c1);
-  kd::RowStore store(*this);
-  const kd::CoverageSteps steps = kd::CoverageSteps::Of(*this);
-  const bool bottomUp = m_bih.biHeight > 0;
+  kd::RowStore store(dc);
+  const kd::CoverageSteps steps = kd::CoverageSteps::Of(dc);
+  const bool bottomUp = dc.IsBottomUp() != 0;
   const int64_t first = bottomUp ? r1 : r0;
   const int64_t step = bottomUp ? -1 : 1;
   bool painted = false;
   for (int64_t r = first, left = r1 - r0 + 1; left > 0; r += step, --left)
-    painted |= kd::StampRow(store, steps, *pen, sc0, sc1, static_cast<LONG>(r), lx0, lx1,
+    painted |= kd::StampRow(store, steps, pen, sc0, sc1, static_cast<LONG>(r), lx0, lx1,
                             static_cast<LONG>(y0 + r));
   // Whole-byte rows of a plain image are mixed in place; the stamp's whole rectangle counts
   // as changed there, rows its shape leaves out included. The edges are summed in 64 bits:
   // a stamp may end on the last 32-bit column or row.
-  if (!painted || IsEnableRepeat() || bits < 8) return 1;
-  const RECT changed{lx0, ClampToLong(y0 + r0), ClampToLong(xb + 1), ClampToLong(y0 + r1 + 1)};
-  if (!Contains(m_rcInvalid, changed)) xInvalidate(changed);
+  if (!painted || dc.IsEnableRepeat() || bits < 8) return false;
+  *changed = RECT{lx0, ClampToLong(y0 + r0), ClampToLong(xb + 1), ClampToLong(y0 + r1 + 1)};
+  return true;
+}
+  
+}  // namespace
+
+int32_t PKelDraw::xDrawPixel(POINT* point) {
+  PPen* pen = m_poPen;
+  if (pen == nullptr || point == nullptr) return 0;
+  int64_t x = point->x;
+  int64_t y = point->y;
+  if (IsEnableAntiAlias()) {
+    x /= 8;
+    y /= 8;
+  }
+  RECT changed;
+  if (pen->GetPenSize() == 1 && StampOnePixel(*this, *pen, x, y)) {
+    // Inside an area that holds the pixel already, as most stamps of one run are, there is
+    // nothing to record.
+    if (x >= m_rcInvalid.left && x < m_rcInvalid.right && y >= m_rcInvalid.top &&
+        y < m_rcInvalid.bottom)
+      return 1;
+    changed = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 1),
+                   static_cast<LONG>(y + 1)};
+  } else if (!StampPen(*this, *pen, x, y, &changed) || Contains(m_rcInvalid, changed)) {
+    return 1;
+  }
+  xInvalidate(changed);
   return 1;
 }
 

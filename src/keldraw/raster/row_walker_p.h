@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/context/own_operations_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/support/row_progress_p.h"
 
@@ -22,10 +23,6 @@ struct ScannedRows {
   int64_t first;
   int64_t last;
 };
-
-// True when the context's FillBrushHorLine is PKelDraw's own. Where the compiler's layout of
-// virtual functions is not known, only a context of exactly the class PKelDraw counts.
-bool OwnSpanPrimitive(const PKelDraw& dc);
 
 // The rows of ymin..ymax whose spans the span primitive in use can act on.
 inline ScannedRows RowsToScan(const PKelDraw& dc, int64_t ymin, int64_t ymax) {
