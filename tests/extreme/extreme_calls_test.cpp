@@ -1,5 +1,6 @@
-// Every drawing call of the context with extreme coordinates (INT32_MIN, INT32_MAX, the whole
-// range, inverted and empty rectangles) on a tiny image of every type, repeat off and on,
+// Every drawing call of the context, its image's own value fills included, with extreme
+// coordinates (INT32_MIN, INT32_MAX, the whole range, inverted and empty rectangles) on a
+// tiny image of every type, repeat off and on,
 // with and without sub-pixel coordinates, with only a pen and a brush or with a texture, a
 // shield and a repeating mask selected as well.
 // Each case runs in a child process under an alarm, so a crash, a sanitizer report or a call
@@ -151,6 +152,21 @@ const struct {
     {"FloodFill", [](Fixture& f, const Coords& c) {
        f.dc.FloodFill(CPoint(c.x0, c.y0), 32767);
        f.dc.FloodFill(CPoint(c.x1, c.y1), 0, &f.source);
+     }},
+    {"FillRectValue", [](Fixture& f, const Coords& c) {
+       RECT r{c.x0, c.y0, c.x1, c.y1};
+       f.dc.PKel::FillRect(&r, 1);
+     }},
+    {"FillCircle", [](Fixture& f, const Coords& c) {
+       RECT r{c.x0, c.y0, c.x1, c.y1};
+       f.dc.FillCircle(&r, 1);
+     }},
+    {"FillEllipseTurned", [](Fixture& f, const Coords& c) {
+       const LONG a = Extent(c.x0, c.x1), b = Extent(c.y0, c.y1);
+       for (const double degrees : {0.0, 30.0, 90.0, -135.0}) {
+         f.dc.PKel::FillEllipse(POINT{c.x0, c.y0}, a, b, degrees, 1);
+         f.dc.PKel::FillEllipse(POINT{c.x1, c.y1}, b, a, degrees, 1);
+       }
      }},
     {"SetPixel", [](Fixture& f, const Coords& c) {
        f.dc.SetPixel(c.x0, c.y0, 1);
