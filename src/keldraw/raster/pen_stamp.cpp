@@ -170,13 +170,6 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
   return 1;
 }
 
-int32_t PKelDraw::DrawPixel(LONG x, LONG y) {
-  POINT p{x, y};
-  return xDrawPixel(&p);
-}
-
-int32_t PKelDraw::DrawPixel(POINT* point) { return xDrawPixel(point); }
-
 int32_t PKelDraw::MoveTo(POINT* point) {
   if (m_poPen == nullptr || point == nullptr) return 0;
   m_poPen->MoveTo(point->x, point->y, nullptr);
