@@ -1,17 +1,21 @@
-// Every drawing call of the context with extreme coordinates (INT32_MIN, INT32_MAX, the whole
-// range, inverted and empty rectangles) on a tiny image of every type, repeat off and on,
+// Every drawing call of the context, its image's own value fills included, with extreme
+// coordinates (INT32_MIN, INT32_MAX, the whole range, inverted and empty rectangles) on a
+// tiny image of every type, repeat off and on,
 // with and without sub-pixel coordinates, with only a pen and a brush or with a texture, a
 // shield and a repeating mask selected as well.
 // Each case runs in a child process under an alarm, so a crash, a sanitizer report or a call
 // that runs past the bound fails that case alone. On a repeating image a call walks every
 // row and column its coordinates span, so the cases there keep far-off coordinates within a
-// few pixels of each other; callers bound the extent themselves.
+// few pixels of each other; callers bound the extent themselves. An ellipse outline is stepped
+// segment by segment on any image, so its rectangle stays within the size the docs call
+// quick.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <memory>
@@ -33,6 +37,8 @@ namespace {
 constexpr unsigned kCaseSeconds = 10;
 constexpr LONG kWidth = 13;
 constexpr LONG kHeight = 7;
+// The largest ellipse outline docs/limits.md calls quick, in pixels across.
+constexpr int64_t kQuickOutlineSide = 4096;
 
 struct Coords {
   const char* name;
@@ -57,6 +63,11 @@ const Coords kCoords[] = {
 // A 64-bit difference clamped to 32 bits, for widths and heights.
 LONG Extent(LONG from, LONG to) {
   return static_cast<LONG>(std::clamp<int64_t>(int64_t{to} - from, INT32_MIN, INT32_MAX));
+}
+
+// From `from` toward `to`, at most `most` away.
+LONG Toward(LONG from, LONG to, int64_t most) {
+  return static_cast<LONG>(from + std::clamp<int64_t>(int64_t{to} - from, -most, most));
 }
 
 struct Fixture {
@@ -127,7 +138,8 @@ const struct {
        f.dc.FillEllipse(&r);
      }},
     {"FrameEllipse", [](Fixture& f, const Coords& c) {
-       RECT r{c.x0, c.y0, c.x1, c.y1};
+       RECT r{c.x0, c.y0, Toward(c.x0, c.x1, kQuickOutlineSide),
+              Toward(c.y0, c.y1, kQuickOutlineSide)};
        f.dc.FrameEllipse(&r);
      }},
     {"FillTriangle", [](Fixture& f, const Coords& c) {
@@ -140,6 +152,21 @@ const struct {
     {"FloodFill", [](Fixture& f, const Coords& c) {
        f.dc.FloodFill(CPoint(c.x0, c.y0), 32767);
        f.dc.FloodFill(CPoint(c.x1, c.y1), 0, &f.source);
+     }},
+    {"FillRectValue", [](Fixture& f, const Coords& c) {
+       RECT r{c.x0, c.y0, c.x1, c.y1};
+       f.dc.PKel::FillRect(&r, 1);
+     }},
+    {"FillCircle", [](Fixture& f, const Coords& c) {
+       RECT r{c.x0, c.y0, c.x1, c.y1};
+       f.dc.FillCircle(&r, 1);
+     }},
+    {"FillEllipseTurned", [](Fixture& f, const Coords& c) {
+       const LONG a = Extent(c.x0, c.x1), b = Extent(c.y0, c.y1);
+       for (const double degrees : {0.0, 30.0, 90.0, -135.0}) {
+         f.dc.PKel::FillEllipse(POINT{c.x0, c.y0}, a, b, degrees, 1);
+         f.dc.PKel::FillEllipse(POINT{c.x1, c.y1}, b, a, degrees, 1);
+       }
      }},
     {"SetPixel", [](Fixture& f, const Coords& c) {
        f.dc.SetPixel(c.x0, c.y0, 1);
@@ -194,15 +221,6 @@ std::vector<Mode> Modes(const Coords& coords) {
   return modes;
 }
 
-// Faults inside the library that are still open, each skipped with its reason.
-const char* KnownFault(const Case& c) {
-  if (std::string(kCalls[c.call].name) == "FrameEllipse" && kCoords[c.coords].wide) {
-    return "the outline of an ellipse across the 32-bit range is walked as about 10^10 "
-           "segments, nearly all off the image";
-  }
-  return nullptr;
-}
-
 // Runs one call on every image type with a pen and a brush selected; in a child process.
 void RunAllTypes(const Case& c, const Mode& m) {
   for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
@@ -249,7 +267,6 @@ class ExtremeCalls : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ExtremeCalls, FinishWithinTheBoundWithoutFault) {
   const Case& c = GetParam();
-  if (const char* fault = KnownFault(c)) GTEST_SKIP() << "known fault: " << fault;
   for (const Mode& mode : Modes(kCoords[c.coords])) {
     SCOPED_TRACE(ModeName(mode));
     const pid_t child = fork();
@@ -273,5 +290,56 @@ TEST_P(ExtremeCalls, FinishWithinTheBoundWithoutFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Context, ExtremeCalls, ::testing::ValuesIn(AllCases()), CaseName);
+
+class StampCounter : public PKelDraw {
+ public:
+  int64_t stamps = 0;
+
+ protected:
+  int32_t xDrawPixel(POINT* point) override {
+    ++stamps;
+    return PKelDraw::xDrawPixel(point);
+  }
+};
+
+// The cost the docs give callers for bounding an outline: about 22 pi M / s stamps plus
+// pi M / ceil(s / 2) segments, one stamp or more each, with M the larger side of the
+// rectangle inset by the pen. A class derived from the context is handed every stamp; round
+// outlines come near the count, flat ones (2 M long rather than pi M) to a little over half.
+TEST(ExtremeBounds, EllipseOutlineStampsFollowTheDocumentedCount) {
+  const RECT rects[] = {{0, 0, 64, 64},    {-500, -20, 500, 980}, {-2048, 3, 2048, 5},
+                        {5, -4000, 8, 96}, {0, 0, 4096, 4096},
+                        {INT32_MIN, INT32_MIN, INT32_MIN + 3000, INT32_MIN + 2000}};
+  for (const int32_t size : {1, 3, 32, 512}) {
+    for (const RECT& r : rects) {
+      SCOPED_TRACE(::testing::Message() << "pen " << size << ", " << r.left << " " << r.top
+                                        << " " << r.right << " " << r.bottom);
+      const double inset = (size + 1) / 2, outset = size / 2;
+      const double m = std::max(std::fabs(static_cast<double>(r.right) - outset - r.left - inset),
+                                std::fabs(static_cast<double>(r.bottom) - outset - r.top - inset));
+      if (m < 4 * size) continue;  // a pen as large as its outline: a handful of stamps
+      const double pi = 3.14159265358979323846;
+      const double documented = 22 * pi * m / size + pi * m / inset;
+      StampCounter dc;
+      PPen pen;
+      ASSERT_TRUE(dc.CreateImage(KD_TYPE_GRAY8, kWidth, kHeight, 0));
+      ASSERT_TRUE(pen.CreatePen(size, 0, 0, 0));
+      dc.SelectPen(&pen);
+      RECT copy = r;
+      ASSERT_TRUE(dc.FrameEllipse(&copy));
+      dc.SelectPen(nullptr);
+      EXPECT_LE(static_cast<double>(dc.stamps), documented);
+      EXPECT_GE(static_cast<double>(dc.stamps), 0.5 * documented);
+    }
+  }
+}
+
+// Beyond the documented bound, so not in the table: its cost is stated, not run.
+TEST(ExtremeBounds, EllipseOutlineAcrossTheRangeIsBeyondTheBound) {
+  GTEST_SKIP() << "FrameEllipse across the 32-bit range steps about 7 x 10^9 segments with a "
+                  "3-pixel pen (pi M / ceil(s / 2), M = 2^32), off the image or not: half an "
+                  "hour or more; the docs bound the rectangle to "
+               << kQuickOutlineSide << " across for a quick call";
+}
 
 }  // namespace

@@ -268,5 +268,50 @@ TEST(HostOutputs, InterruptStopsTheOperationAndWritesNothing) {
   }
 }
 
+// A signal once the script has ended (while the last save is encoded, say) still stops the
+// run, and nothing is replaced; once the files are being renamed into place the renames all
+// go ahead, so the saved files land together, and the run ends with 0 and a note.
+TEST(HostOutputs, SignalAtTheEndStopsTheRunOnlyBeforeTheRenames) {
+  const struct {
+    int signalAtCall;  // of the commit hook: 1 at the end of the script, 2 and 3 before a rename
+    int status;
+    const char* message;
+  } cases[] = {
+      {1, 128 + SIGTERM, "test.kds: interrupted; nothing was written"},
+      {2, kExitOk, "all of them were written"},
+      {3, kExitOk, "all of them were written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.signalAtCall);
+    ScratchDir dir;
+    const std::string a = dir / "a.bmp", b = dir / "b.png";
+    { std::ofstream(a) << "old contents"; }
+    HostOptions options;
+    int calls = 0;
+    options.commitHook = [&] {
+      if (++calls == c.signalAtCall) std::raise(SIGTERM);
+    };
+    RunResult run{};
+    {
+      InterruptGuard guard;
+      run = RunText(std::string(kImage) + "clear #ff0000\nsavedibimage " + a +
+                        "\nsavedibimage " + b + "\n",
+                    "", options);
+      ClearInterrupt();
+    }
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+    const bool written = c.status == kExitOk;
+    EXPECT_EQ(calls, written ? 3 : 1);
+    EXPECT_EQ(dir.Files().size(), written ? 2u : 1u) << "no temporary file is left";
+    PKel image;
+    EXPECT_EQ(LoadFile(a, &image) && Rgb(image, 3, 3) == 0xff0000u, written);
+    EXPECT_EQ(LoadFile(b, &image), written);
+    if (!written) {
+      EXPECT_EQ(FileText(a), "old contents");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kdhost::test

@@ -33,8 +33,12 @@ TEST(HostFiles, EverySpellingOfAPathIsOneDestination) {
   ScratchDir dir;
   ASSERT_EQ(mkdir((dir / "sub").c_str(), 0700), 0);
   ASSERT_EQ(symlink(dir.path().c_str(), (dir / "here").c_str()), 0);
-  const std::string spellings[] = {dir / "x.bmp", dir / "./x.bmp", dir / "sub/../x.bmp",
-                                   dir.path() + "//x.bmp", dir / "here/x.bmp"};
+  // A link to the file is one more spelling of it; a link needs its file to exist.
+  { std::ofstream(dir / "x.bmp") << "old"; }
+  ASSERT_EQ(symlink("x.bmp", (dir / "alias.bmp").c_str()), 0);
+  const std::string spellings[] = {dir / "x.bmp",          dir / "./x.bmp",
+                                   dir / "sub/../x.bmp",   dir.path() + "//x.bmp",
+                                   dir / "here/x.bmp",     dir / "alias.bmp"};
   for (const std::string& last : spellings) {
     std::string script = kImage;
     for (const std::string& other : spellings) script += SaveIn("#ff0000", other);
@@ -44,7 +48,7 @@ TEST(HostFiles, EverySpellingOfAPathIsOneDestination) {
     PKel saved;
     ASSERT_TRUE(LoadFile(dir / "x.bmp", &saved));
     EXPECT_EQ(Rgb(saved, 1, 1), 0x0000ffu) << "last saved as " << last;
-    EXPECT_EQ(dir.Files().size(), 3u) << "x.bmp, sub and here only";
+    EXPECT_EQ(dir.Files().size(), 4u) << "x.bmp, alias.bmp, sub and here only";
   }
 }
 

@@ -62,7 +62,8 @@ void PrintRenderHelp(std::ostream& out) {
          "A progress bar shows on a terminal unless --quiet.\n"
          "Exit status: 0 done, 1 a file could not be written, 2 an error in the script or a\n"
          "file that cannot be read, 128 + N stopped by signal N: 130 Ctrl-C, 143 SIGTERM,\n"
-         "129 SIGHUP (nothing is written).\n\n";
+         "129 SIGHUP (nothing is written; a signal while the saved files are renamed into\n"
+         "place lets the renames finish, and the status is 0).\n\n";
   PrintLanguage(out);
 }
 

@@ -89,11 +89,15 @@ void FrameEllipse(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
   const PPen& pen = in.SelectedPen(a);
   RECT r = OptionalRect(in, a);
-  // The outline's length, and one segment per step of about half the pen size of arc.
-  const double w = std::fabs(static_cast<double>(r.right) - r.left) / 2;
-  const double h = std::fabs(static_cast<double>(r.bottom) - r.top) / 2;
+  // The outline's length, and one segment per step of about half the pen size of arc. The
+  // outline runs through the rectangle inset by the pen, as the library draws it, so a pen
+  // larger than the rectangle makes it larger.
+  const double inset = (pen.GetPenSize() + 1) / 2;
+  const double outset = pen.GetPenSize() / 2;
+  const double w = std::fabs(static_cast<double>(r.right) - outset - r.left - inset) / 2;
+  const double h = std::fabs(static_cast<double>(r.bottom) - outset - r.top - inset) / 2;
   const double perimeter = kPi * (3 * (w + h) - std::sqrt((3 * w + h) * (w + 3 * h)));
-  const double step = std::max(1, (pen.GetPenSize() + 1) / 2);
+  const double step = std::max(1.0, inset);
   in.ChargePenPath(a, pen, perimeter * 1.1 + 8,
                    static_cast<size_t>(2 * kPi * std::max(w, h) / step) + 2);
   if (!dc.FrameEllipse(a.has(0) ? &r : nullptr)) {

@@ -94,11 +94,7 @@ int Interpreter::Run(const std::string& name, ScriptSource& source, std::ostream
       return kExitScript;
     }
   }
-  if (InterruptRequested()) {
-    m_oOutputs.DiscardAll();
-    err << name << ": interrupted; nothing was written\n";
-    return InterruptStatus();
-  }
+  if (InterruptRequested()) return xInterrupted(name, err);
   std::string message;
   if (m_nSaves == 0) {
     if (m_oOptions.outputOverride.empty()) {
@@ -115,9 +111,34 @@ int Interpreter::Run(const std::string& name, ScriptSource& source, std::ostream
       return kExitIo;
     }
   }
-  if (!m_oOutputs.CommitAll(&message)) {
+  return xCommit(name, err);
+}
+
+int Interpreter::xInterrupted(const std::string& name, std::ostream& err) {
+  m_oOutputs.DiscardAll();
+  err << name << ": interrupted; nothing was written\n";
+  return InterruptStatus();
+}
+
+int Interpreter::xCommit(const std::string& name, std::ostream& err) {
+  if (m_oOptions.commitHook) m_oOptions.commitHook();
+  std::string message;
+  const bool named = InterruptRequested() || m_oOutputs.NameAll(&message);
+  if (!named) {
     err << name << ": " << message << "\n";
     return kExitIo;
+  }
+  // Up to the first rename nothing has been replaced, so a signal still stops the run.
+  if (InterruptRequested()) return xInterrupted(name, err);
+  // From the first rename on, the rest (a system call a file) go ahead, so that the saved
+  // files land together; a signal among them changes nothing but a note.
+  if (!m_oOutputs.CommitAll(&message, m_oOptions.commitHook)) {
+    err << name << ": " << message << "\n";
+    return kExitIo;
+  }
+  if (InterruptRequested()) {
+    err << name << ": signal " << InterruptStatus() - 128
+        << " arrived while the saved files were put in place; all of them were written\n";
   }
   return kExitOk;
 }

@@ -35,6 +35,9 @@ struct HostOptions {
   std::string outputOverride;          // when set, every saved image goes to this file
   bool fileAccess = true;              // false: nothing is read from or written to files
   std::function<void()> progressHook;  // runs at every progress callback (tests)
+  // Runs once the script has ended, before its files are put in place, and again before
+  // each file is renamed over its destination (tests).
+  std::function<void()> commitHook;
   std::ostream* report = nullptr;      // where measuretext writes (null: nowhere)
 };
 
@@ -122,6 +125,10 @@ class Interpreter {
 
  protected:
   void xRunLine(const ScriptLine& line);
+  // Puts the staged files in place at the end of a run; the exit status.
+  int xCommit(const std::string& name, std::ostream& err);
+  // Discards what was staged and reports the interruption; its exit status.
+  int xInterrupted(const std::string& name, std::ostream& err);
   void xReleaseAll();
 
   struct Object {

@@ -219,17 +219,26 @@ bool StagedOutputs::Stage(const std::string& path, const std::vector<BYTE>& byte
   return true;
 }
 
-bool StagedOutputs::CommitAll(std::string* error) {
-  for (size_t i = 0; i < m_aFiles.size(); ++i) {
-    File& file = m_aFiles[i];
-    int failure = file.temp.empty() ? NameStagedFile(file.fd, file.dirFd, file.where.name, &file.temp)
-                                    : 0;
-    if (failure == 0 &&
-        renameat(file.dirFd, file.temp.c_str(), file.dirFd, file.where.name.c_str()) != 0) {
-      failure = errno;
-    }
+bool StagedOutputs::NameAll(std::string* error) {
+  for (File& file : m_aFiles) {
+    if (!file.temp.empty()) continue;
+    const int failure = NameStagedFile(file.fd, file.dirFd, file.where.name, &file.temp);
     if (failure != 0) {
       *error = Describe(file.where.shown, std::strerror(failure));
+      DiscardAll();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool StagedOutputs::CommitAll(std::string* error, const std::function<void()>& beforeRename) {
+  if (!NameAll(error)) return false;
+  for (size_t i = 0; i < m_aFiles.size(); ++i) {
+    File& file = m_aFiles[i];
+    if (beforeRename) beforeRename();
+    if (renameat(file.dirFd, file.temp.c_str(), file.dirFd, file.where.name.c_str()) != 0) {
+      *error = Describe(file.where.shown, std::strerror(errno));
       m_aFiles.erase(m_aFiles.begin(), m_aFiles.begin() + static_cast<std::ptrdiff_t>(i));
       DiscardAll();
       return false;

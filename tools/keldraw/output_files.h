@@ -1,8 +1,10 @@
 // Output files written all or nothing. Each saved image is written at once into an unnamed
-// file in its destination's folder; only when the whole run has succeeded does each one get
-// a temporary name and get renamed over its destination. A failed, interrupted or killed run
-// therefore leaves nothing behind but, at worst (killed between those two steps), one locked
-// temporary file, which a later save of the same name recognises and removes.
+// file in its destination's folder; only when the whole run has succeeded does every one get
+// a temporary name, and then every one is renamed over its destination. A failed,
+// interrupted or killed run therefore leaves nothing behind but, at worst (killed between
+// the naming and the last rename), locked temporary files, which a later save of the same
+// name recognises and removes. Naming them all first means a folder that refuses a new name
+// fails the run before any destination is replaced.
 //
 // A destination is the file it names: two spellings of one path ("./x.png", "x.png") are one
 // destination, keyed by the device and inode of its folder and its name. A symbolic link is
@@ -12,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,9 +32,13 @@ class StagedOutputs {
   // Writes the bytes to a new staged file for path; a later Stage of the same destination
   // replaces the earlier one. false with a message (nothing is left behind).
   bool Stage(const std::string& path, const std::vector<BYTE>& bytes, std::string* error);
-  // Renames every staged file over its destination, in the order staged. false with a
-  // message at the first failure; the files not yet renamed are removed.
-  bool CommitAll(std::string* error);
+  // Gives every staged file that has no name yet its temporary name beside its destination.
+  // false with a message at the first failure; then every staged file is removed.
+  bool NameAll(std::string* error);
+  // Names what NameAll has not, then renames every staged file over its destination, in the
+  // order staged, running beforeRename (when set) before each. false with a message at the
+  // first failure; the files not yet renamed are removed.
+  bool CommitAll(std::string* error, const std::function<void()>& beforeRename = {});
   void DiscardAll();
   size_t size() const { return m_aFiles.size(); }
   // True when a save of path would replace a file staged already.

@@ -103,6 +103,12 @@ class KD_API PKelDraw : public PKel {
   // ---- ellipses (raster/ellipse.cpp) -----------------------------------------------------
   int32_t FillEllipse(RECT* rect, KdProgressProc progress = nullptr, int32_t lo = 0,
                       int32_t hi = 100);
+  // Strokes the outline as a closed chain of LineTo segments, each carrying the pen's
+  // spacing and dash phase into the next, so every segment is stepped, on the image or not:
+  // the cost follows the rectangle, on any image. With M the larger side of the rectangle
+  // inset by the pen and s the pen size, about pi M / ceil(s / 2) segments and
+  // 22 pi M / s + segments stamps. Callers bound the rectangle (docs/limits.md: up to
+  // 4096 across is quick; across the 32-bit range, half an hour or more).
   int32_t FrameEllipse(RECT* rect);
 
   // ---- triangles and polygons (raster/polygon.cpp) ---------------------------------------

@@ -19,6 +19,16 @@ inline int BlockKind(__m128i m) {
   return 0;
 }
 
+// Reads one byte of every 64-byte cache line of [from, from + bytes) in two lines, and
+// nothing else: a stretch the walker skips would leave a hole in the streams of reads the
+// processor prefetches along (line_blocks_avx2_p.h says what that costs).
+inline void TouchLines(const BYTE* a, const BYTE* b, size_t bytes) {
+  for (size_t i = 0; i < bytes; i += 64) {
+    (void)*static_cast<const volatile BYTE*>(a + i);
+    (void)*static_cast<const volatile BYTE*>(b + i);
+  }
+}
+
 // Mixes kVectors vectors of bytes with spread coverage e, MixBytes<kBias> on each.
 template <size_t kVectors, int kBias = 127>
 inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __m128i* e) {
@@ -33,8 +43,10 @@ inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __
 // of at least kPaddedTail pixels (never, with 0) is copied into a block on the stack, padded
 // with coverage 255 (which leaves the padding as it is), mixed there and copied back; a
 // shorter one goes to tail(d, c, t, m, count). The lines are never read or written beyond
-// their n pixels. kInvert takes 255 - cov as the coverage.
-template <size_t kBytes, size_t kPaddedTail, bool kInvert = false, class MixBlockFn, class TailFn>
+// their n pixels. kInvert takes 255 - cov as the coverage. kTouchSkipped reads through the
+// runs it skips (TouchLines), for lines in image memory.
+template <size_t kBytes, size_t kPaddedTail, bool kInvert = false, bool kTouchSkipped = false,
+          class MixBlockFn, class TailFn>
 inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
                         size_t n, MixBlockFn mixBlock, TailFn tail) {
   const __m128i flip = _mm_set1_epi8(kInvert ? -1 : 0);
@@ -49,7 +61,11 @@ inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const
     }
     size_t end = i + 16;
     while (end + 16 <= n && BlockKind(_mm_xor_si128(Load(cov + end), flip)) == kind) end += 16;
-    if (kind == 1) std::memmove(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
+    if (kind == 1) {
+      std::memmove(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
+    } else if (kTouchSkipped) {
+      TouchLines(dst + i * kBytes, colour + i * kBytes, (end - i) * kBytes);
+    }
     i = end;
   }
   const size_t rest = n - i;

@@ -3,7 +3,8 @@
 // with B as the colour, S as the target and no rounding term, so runs of mask 0 copy B, runs
 // of 255 leave S, and the tail is merged in a padded block: no pixel goes one at a time.
 // Merged over B in place (kOver), the roles turn: S is the colour, B the target, and the
-// mask inverted is the coverage, so that runs of 0 leave B and runs of 255 copy S.
+// mask inverted is the coverage, so that runs of 0 leave B and runs of 255 copy S; B is then
+// a row of the image, and the runs left are read through to keep its prefetch streams going.
 #include "keldraw/kernels/line_blocks_avx2_p.h"
 #include "keldraw/kernels/masked_merge_p.h"
 
@@ -31,14 +32,14 @@ inline __m256i ClearExtraByte(__m256i pixels, __m256i e) {
 
 template <bool kOver>
 void MergeLine8(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<1, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<1, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     MixBlock<1, 0>(d, c, t, &m);
   }, NoTail);
 }
 
 template <bool kOver>
 void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<3, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<3, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
     const __m256i e[3] = {_mm256_shuffle_epi8(lo, kSpread24.Pair(0)),
@@ -50,7 +51,7 @@ void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
 
 template <bool kOver>
 void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<4, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<4, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
     const __m256i e[4] = {_mm256_shuffle_epi8(lo, kSpread32.Pair(0)),

@@ -3,7 +3,8 @@
 // the target and no rounding term, so runs of mask 0 copy B, runs of 255 leave S, and the
 // tail is merged in a padded block: no pixel goes one at a time. Merged over B in place
 // (kOver), the roles turn: S is the colour, B the target, and the mask inverted is the
-// coverage, so that runs of 0 leave B and runs of 255 copy S.
+// coverage, so that runs of 0 leave B and runs of 255 copy S; B is then a row of the image,
+// and the runs left are read through to keep its prefetch streams going.
 #include "keldraw/kernels/line_blocks_sse2_p.h"
 #include "keldraw/kernels/masked_merge_p.h"
 
@@ -29,14 +30,14 @@ inline __m128i ClearExtraByte(__m128i pixels, __m128i e) {
 
 template <bool kOver>
 void MergeLine8(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<1, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  MixByBlocks<1, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     MixBlock<1, 0>(d, c, t, &m);
   }, NoTail);
 }
 
 template <bool kOver>
 void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<3, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  MixByBlocks<3, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     __m128i e[3];
     sse2::Spread24(m, e);
     MixBlock<3, 0>(d, c, t, e);
@@ -45,7 +46,7 @@ void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
 
 template <bool kOver>
 void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<4, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  MixByBlocks<4, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     const __m128i pairsLo = _mm_unpacklo_epi8(m, m);
     const __m128i pairsHi = _mm_unpackhi_epi8(m, m);
     const __m128i e[4] = {_mm_unpacklo_epi16(pairsLo, pairsLo), _mm_unpackhi_epi16(pairsLo, pairsLo),
@@ -60,7 +61,7 @@ void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
 // Both 16-bit types merge as fields of 5, 6 and 5 bits.
 template <bool kOver>
 void MergeLine16(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<2, 1, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  MixByBlocks<2, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i halves[2] = {_mm_unpacklo_epi8(m, zero), _mm_unpackhi_epi8(m, zero)};
     for (size_t k = 0; k < 2; ++k) {
