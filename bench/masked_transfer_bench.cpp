@@ -139,7 +139,8 @@ BENCHMARK(Avx2Limit)
 #endif
 
 BENCHMARK(BitBltMasked)
-    ->ArgsProduct({{KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_GRAY8}, {0, 1}})
+    ->ArgsProduct({{KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_GRAY8, KD_TYPE_RGB565, KD_TYPE_RGB48},
+                   {0, 1}})
     ->ArgNames({"type", "bands"})
     ->Unit(benchmark::kMillisecond);
 

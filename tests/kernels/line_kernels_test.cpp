@@ -303,6 +303,33 @@ TEST(LineKernels, MergeOverTheBackgroundEqualsMergeIntoTheSource) {
   }
 }
 
+// 48-bit merges divide sums up to 65535 * 255, beyond the 16-bit quotient: every level gives
+// the truncated quotient for channels across the whole 16-bit range under every mask value.
+TEST(LineKernels, Merge48IsTheTruncatedQuotientOverTheWholeRange) {
+  constexpr size_t kPixels = 65536 / 3 / 3;  // channels 0, 9, 18, ... up to 65535
+  std::vector<BYTE> source(6 * kPixels), background(6 * kPixels);
+  for (size_t c = 0; c < 3 * kPixels; ++c) {
+    const uint32_t s = uint32_t(c * 9 < 65536 ? c * 9 : 65535);
+    source[2 * c] = BYTE(s), source[2 * c + 1] = BYTE(s >> 8);
+    background[2 * c] = BYTE(~s), background[2 * c + 1] = BYTE(~s >> 8);
+  }
+  LevelGuard guard;
+  for (KernelLevel level : {KernelLevel::kPortable, KernelLevel::kSse2, KernelLevel::kAvx2}) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    for (uint32_t m = 0; m < 256; ++m) {
+      const std::vector<BYTE> mask(kPixels, BYTE(m));
+      std::vector<BYTE> out = source;
+      kd::Kernels().mergeLine48(out.data(), background.data(), mask.data(), kPixels);
+      for (size_t c = 0; c < 3 * kPixels; ++c) {
+        const uint32_t s = source[2 * c] | source[2 * c + 1] << 8;
+        const uint32_t b = background[2 * c] | background[2 * c + 1] << 8;
+        const uint32_t got = out[2 * c] | out[2 * c + 1] << 8;
+        ASSERT_EQ(got, (s * m + b * (255 - m)) / 255) << "level " << int(level) << " m " << m;
+      }
+    }
+  }
+}
+
 struct CoverageEntry {
   const char* name;
   kd::CoverageLineFn KernelTable::*fn;

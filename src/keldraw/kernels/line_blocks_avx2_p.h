@@ -89,6 +89,43 @@ inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __
           MixBytes<kBias>(Load(colour + 32 * k), Load(target + 32 * k), e[k], Load(dst + 32 * k)));
 }
 
+// Sixteen 16-bit pixels with fields of 5, kGreen and 5 bits from bit 0 (blue) upwards, mixed
+// field by field as sse2::MixPixels16 mixes them; m holds the sixteen coverage values as 16-bit
+// lanes. In 5-5-5 pixels the top bit comes from the pixel the coverage picks. Where m is 255
+// the pixel of d stays.
+template <int kGreen, int kBias = 127>
+inline __m256i MixPixels16(__m256i c, __m256i t, __m256i m, __m256i d) {
+  constexpr int kRed = 5 + kGreen;
+  const __m256i five = _mm256_set1_epi16(0x1F), green = _mm256_set1_epi16((1 << kGreen) - 1);
+  const __m256i blueLanes =
+      MixLanes<kBias>(_mm256_and_si256(c, five), _mm256_and_si256(t, five), m);
+  const __m256i greenLanes = MixLanes<kBias>(_mm256_and_si256(_mm256_srli_epi16(c, 5), green),
+                                             _mm256_and_si256(_mm256_srli_epi16(t, 5), green), m);
+  const __m256i redLanes = MixLanes<kBias>(_mm256_and_si256(_mm256_srli_epi16(c, kRed), five),
+                                           _mm256_and_si256(_mm256_srli_epi16(t, kRed), five), m);
+  __m256i out = _mm256_or_si256(_mm256_or_si256(blueLanes, _mm256_slli_epi16(greenLanes, 5)),
+                                _mm256_slli_epi16(redLanes, kRed));
+  if (kRed + 5 < 16) {
+    const __m256i colour = _mm256_cmpgt_epi16(_mm256_set1_epi16(128), m);  // m < 128
+    out = _mm256_or_si256(out, _mm256_and_si256(_mm256_blendv_epi8(t, c, colour),
+                                                _mm256_set1_epi16(int16_t(0x8000))));
+  }
+  const __m256i keep = _mm256_cmpeq_epi16(m, _mm256_set1_epi16(255));
+  return _mm256_blendv_epi8(out, d, keep);
+}
+
+// A block of thirty-two 16-bit pixels (two vectors) mixed by MixPixels16 under the block's
+// thirty-two coverage bytes m.
+template <int kGreen, int kBias = 127>
+inline void MixBlock16(BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  const __m256i halves[2] = {_mm256_cvtepu8_epi16(_mm256_castsi256_si128(m)),
+                             _mm256_cvtepu8_epi16(_mm256_extracti128_si256(m, 1))};
+  for (size_t k = 0; k < 2; ++k) {
+    const size_t at = 32 * k;
+    Store(d + at, MixPixels16<kGreen, kBias>(Load(c + at), Load(t + at), halves[k], Load(d + at)));
+  }
+}
+
 // Shuffle masks that spread coverage to the bytes of pixels of kBytes bytes: byte j of
 // 16-byte chunk q belongs to pixel (16 q + j) / kBytes, taken from a 16-byte coverage vector
 // holding pixels 16 (pixel / 16) onwards.

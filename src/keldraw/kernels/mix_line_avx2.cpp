@@ -44,12 +44,21 @@ void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
   }, portable::MixLine32);
 }
 
+template <int kGreen>
+void MixLine16(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+  MixByBlocks<2, avx2::kMixPaddedTail>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+    avx2::MixBlock16<kGreen>(d, c, t, m);
+  }, kGreen == 5 ? portable::MixLine555 : portable::MixLine565);
+}
+
 }  // namespace
 
 void FillMixKernelsAvx2(KernelTable* table) {
   table->mixLine8 = MixLine8;
   table->mixLine24 = MixLine24;
   table->mixLine32 = MixLine32;
+  table->mixLine555 = MixLine16<5>;
+  table->mixLine565 = MixLine16<6>;
 }
 
 }  // namespace kd

@@ -12,6 +12,17 @@ inline __m256i Div255(__m256i x) {
   return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(int16_t(0x8081))), 7);
 }
 
+// MixChannel8 on 16-bit lanes holding values up to 255, as sse2::MixLanes: c * 255 + (t - c) *
+// m + kBias in wrapping 16-bit arithmetic equals c * (255 - m) + t * m + kBias, which fits 16
+// bits. kBias 127 rounds; kBias 0 truncates as the masked merge's blend does.
+template <int kBias = 127>
+inline __m256i MixLanes(__m256i c, __m256i t, __m256i m) {
+  static_assert(kBias >= 0 && kBias <= 127, "the sum must stay within 16 bits");
+  __m256i x = _mm256_sub_epi16(_mm256_slli_epi16(c, 8), c);
+  x = _mm256_add_epi16(x, _mm256_mullo_epi16(_mm256_sub_epi16(t, c), m));
+  return Div255(_mm256_add_epi16(x, _mm256_set1_epi16(kBias)));
+}
+
 // Thirty-two mixed bytes; where m is 255 the byte of d stays. The sum c * (255 - m) + t * m
 // comes from one multiply-add per pair of bytes: the weights (255 - m, m) are the unsigned
 // operand and the pixels, less 128, the signed one, so each pair gives

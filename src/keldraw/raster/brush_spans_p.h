@@ -1,12 +1,13 @@
 // The spans of a shaped fill handed to the span primitive in use. Where that is the context's
 // own FillBrushHorLine and it would store the brush colour over each span as it is (a solid
 // brush of the image's depth, whole-byte pixels, no repeat, no shield, texture or mask), the
-// brush's line is copied straight into the stored row and the changed area grows by the span:
-// the pixels and the changed area FillBrushHorLine gives, without its per-call set-up (row
-// buffers, colour line, pipeline). Any other case calls FillBrushHorLine itself, so a class
-// that replaces it sees every span.
+// brush's line is copied straight into the stored row and the changed area grows by the
+// row's spans: the pixels and the changed area FillBrushHorLine gives, without its per-call
+// set-up (row buffers, colour line, pipeline). Any other case calls FillBrushHorLine itself,
+// so a class that replaces it sees every span.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -41,37 +42,48 @@ class BrushSpans {
 
   // Paints x0..x1 of row y as FillBrushHorLine does.
   void Paint(LONG x0, LONG x1, LONG y) {
+    BeginRow(y);
+    PaintInRow(x0, x1);
+    EndRow();
+  }
+
+  // The spans of one row at a time: BeginRow, PaintInRow for each span in order, EndRow.
+  // They paint what Paint would span by span; the changed area grows once, by the spans'
+  // extent, which the union of their areas is.
+  void BeginRow(LONG y) {
+    m_y = y;
+    m_rowBits = nullptr;
+    m_left = 0;
+    m_right = -1;
+    m_rowInImage = y >= 0 && y < m_dc.GetImageHeight();
+    if (m_brush != nullptr && m_rowInImage) m_rowBits = m_store.Stored(0, 0, y);
+  }
+  void PaintInRow(LONG x0, LONG x1) {
     if (m_brush == nullptr) {
-      m_dc.FillBrushHorLine(x0, x1, y);
+      m_dc.FillBrushHorLine(x0, x1, m_y);
       return;
     }
     const LONG width = m_dc.GetImageWidth();
-    if (x0 > x1 || x0 >= width || x1 < 0 || y < 0 || y >= m_dc.GetImageHeight()) return;
+    if (x0 > x1 || x0 >= width || x1 < 0 || !m_rowInImage) return;
     if (x0 < 0) x0 = 0;
     if (x1 > width - 1) x1 = width - 1;
-    BYTE* stored = m_store.Stored(x0, x1, y);
-    if (stored == nullptr) {
-      m_dc.FillBrushHorLine(x0, x1, y);
+    if (m_rowBits == nullptr) {
+      m_dc.FillBrushHorLine(x0, x1, m_y);
       return;
     }
-    const size_t bytes =
-        static_cast<size_t>(int64_t{x1} - x0 + 1) * static_cast<size_t>(m_bits / 8);
-    if (bytes <= kShortSpan) {
-      size_t left = bytes;
-      for (; left > kPeriod; left -= kPeriod, stored += kPeriod) std::memcpy(stored, m_line, kPeriod);
-      CopyRow(stored, m_line, left);
+    const size_t bytesPerPixel = static_cast<size_t>(m_bits / 8);
+    Fill(m_rowBits + static_cast<size_t>(x0) * bytesPerPixel,
+         static_cast<size_t>(int64_t{x1} - x0 + 1) * bytesPerPixel);
+    if (m_left > m_right) {
+      m_left = x0;
+      m_right = x1;
     } else {
-      // Two periods from the line, then the span doubles what it holds (whole periods, so
-      // the copies line up) until it is full.
-      size_t done = sizeof m_line;
-      std::memcpy(stored, m_line, done);
-      while (done < bytes) {
-        const size_t piece = done < bytes - done ? done : bytes - done;
-        std::memcpy(stored + done, stored, piece);
-        done += piece;
-      }
+      m_left = std::min(m_left, x0);
+      m_right = std::max(m_right, x1);
     }
-    m_store.Changed(x0, x1, y);
+  }
+  void EndRow() {
+    if (m_left <= m_right) m_store.Changed(m_left, m_right, m_y);
   }
 
  private:
@@ -81,12 +93,48 @@ class BrushSpans {
   // of what they hold already, as few calls as their length allows.
   static constexpr size_t kShortSpan = 1024;
 
+  // Stores the brush's line over `bytes` bytes from dst, which begins at a pixel of the
+  // line's phase 0. Short spans take 16-byte pieces of the line, the last one overlapping
+  // its predecessor from the phase where it begins; long ones double what they hold.
+  void Fill(BYTE* dst, size_t bytes) const {
+    if (bytes > kShortSpan) {
+      size_t done = sizeof m_line;
+      std::memcpy(dst, m_line, done);
+      while (done < bytes) {
+        const size_t piece = done < bytes - done ? done : bytes - done;
+        std::memcpy(dst + done, dst, piece);
+        done += piece;
+      }
+    } else if (bytes >= 16) {
+      size_t i = 0;
+      for (; i + kPeriod <= bytes; i += kPeriod) std::memcpy(dst + i, m_line, kPeriod);
+      if (bytes - i > 16) std::memcpy(dst + i, m_line, 16);
+      if (bytes - i > 32) std::memcpy(dst + i + 16, m_line + 16, 16);
+      std::memcpy(dst + bytes - 16, m_line + (bytes - 16) % kPeriod, 16);
+    } else if (bytes >= 8) {
+      std::memcpy(dst, m_line, 8);
+      std::memcpy(dst + bytes - 8, m_line + bytes - 8, 8);
+    } else if (bytes >= 4) {
+      std::memcpy(dst, m_line, 4);
+      std::memcpy(dst + bytes - 4, m_line + bytes - 4, 4);
+    } else {
+      for (size_t i = 0; i < bytes; ++i) dst[i] = m_line[i];
+    }
+  }
+
   PKelDraw& m_dc;
   RowStore m_store;
   PBrush* m_brush = nullptr;  // set while spans are stored directly
   int64_t m_colour = 0;       // the brush colour and depth m_line was made for
   int32_t m_bits = 0;
   BYTE m_line[2 * kPeriod];
+  // The row being painted: its stored pixels when spans are stored directly, and the
+  // extent of the spans stored so far (empty while m_left > m_right).
+  LONG m_y = 0;
+  bool m_rowInImage = false;
+  BYTE* m_rowBits = nullptr;
+  LONG m_left = 0;
+  LONG m_right = -1;
 };
 
 }  // namespace kd

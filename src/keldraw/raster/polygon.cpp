@@ -53,15 +53,19 @@ struct Edge {
 // An edge crossing the current row. Its crossing at t rows below the upper end is
 // x0 + sign * floor((|dx| t + dy / 2) / dy), which is EdgeCrossing's rounding for an edge
 // taken downwards; the quotient and remainder of that division advance by those of |dx| / dy
-// a row, so no row divides. Every quantity fits its type: |dx| and dy are below 2^32.
-struct ActiveEdge {
-  int64_t xStep;    // sign * floor(|dx| / dy)
-  uint32_t rest;    // the remainder of the current row
-  uint32_t restStep;
+// a row, so no row divides. |dx| and dy are below 2^32, so the remainders fit 32 bits. The
+// steps are kept modulo 2^32: every crossing lies between the edge's two columns, so the sum
+// of a crossing and a step, wrapped to 32 bits, is the next crossing exactly. Aligned to 16
+// bytes, an edge moves as two blocks.
+struct alignas(16) ActiveEdge {
+  LONG x;              // the crossing of the current row
+  uint32_t rest;       // the remainder of the current row, below dy
+  uint32_t restStep;   // |dx| mod dy
+  uint32_t restBack;   // dy - restStep: a remainder at least this carries
   uint32_t dy;
-  LONG x;           // the crossing of the current row
+  uint32_t xStep;      // sign * floor(|dx| / dy)
+  uint32_t carry;      // sign: 1 or 0xffffffff
   LONG bottom;
-  int32_t sign;     // +1 or -1: the direction of a carry
 };
 
 ActiveEdge Activate(const Edge& e, int64_t y) {
@@ -70,31 +74,26 @@ ActiveEdge Activate(const Edge& e, int64_t y) {
   const uint64_t dy = static_cast<uint64_t>(int64_t{e.bottom} - e.top);
   const unsigned __int128 v =
       static_cast<unsigned __int128>(a) * static_cast<uint64_t>(y - e.top) + dy / 2;
-  ActiveEdge act;
-  act.sign = dx < 0 ? -1 : 1;
-  act.xStep = act.sign * static_cast<int64_t>(a / dy);
-  act.restStep = static_cast<uint32_t>(a % dy);
-  act.dy = static_cast<uint32_t>(dy);
+  const int64_t sign = dx < 0 ? -1 : 1;
+  ActiveEdge act{};
+  act.x = static_cast<LONG>(e.x0 + sign * static_cast<int64_t>(v / dy));
   act.rest = static_cast<uint32_t>(v % dy);
-  act.x = static_cast<LONG>(e.x0 + act.sign * static_cast<int64_t>(v / dy));
+  act.restStep = static_cast<uint32_t>(a % dy);
+  act.restBack = static_cast<uint32_t>(dy - act.restStep);
+  act.dy = static_cast<uint32_t>(dy);
+  act.xStep = static_cast<uint32_t>(sign * static_cast<int64_t>(a / dy));
+  act.carry = static_cast<uint32_t>(sign);
   act.bottom = e.bottom;
   return act;
 }
 
-// Moves the edge on to the next row.
-inline void Advance(ActiveEdge& act) {
-  const uint64_t rest = uint64_t{act.rest} + act.restStep;
-  const bool carry = rest >= act.dy;
-  act.rest = static_cast<uint32_t>(carry ? rest - act.dy : rest);
-  act.x = static_cast<LONG>(act.x + act.xStep + (carry ? act.sign : 0));
-}
-
 // The crossings of a polygon row by row, from an edge table sorted once by upper row: the
-// active edges of a row are kept sorted by crossing, edges that begin on the row are merged
-// in (they begin sorted, at their upper column), and the moves of one row to the next, small
-// where the outline is smooth, are sorted by insertion. Rows must be asked for in order and
-// consecutively; the first may be any. The cost is O(E log E + rows + crossings + the swaps
-// of crossing orders).
+// active edges of a row are kept sorted by crossing. Moving on to the next row advances them
+// in one pass that drops the edges that end, sorts the moves by insertion (small where the
+// outline is smooth) and merges in the edges that begin there (they begin sorted, at their
+// upper column). Only the crossings' columns are read, so the order among equal crossings is
+// of no account. Rows must be asked for in order and consecutively; the first may be any.
+// The cost is O(E log E + rows + crossings + the swaps of crossing orders).
 class EdgeWalker {
  public:
   // Takes the edges of `points`; false when their tables cannot be had, and then no row
@@ -103,9 +102,9 @@ class EdgeWalker {
     const size_t n = static_cast<size_t>(count);
     BYTE* const block = m_block.Alloc(GMEM_MOVEABLE, n * (2 * sizeof(ActiveEdge) + sizeof(Edge)));
     if (block == nullptr) return false;
-    m_active = reinterpret_cast<ActiveEdge*>(block);
-    m_merged = m_active + n;
-    m_edges = reinterpret_cast<Edge*>(m_merged + n);
+    m_edges = reinterpret_cast<Edge*>(block);
+    m_active = reinterpret_cast<ActiveEdge*>(m_edges + n);
+    m_spare = m_active + n;
     for (int32_t i = 0; i < count; ++i) {
       const POINT& cur = points[i];
       const POINT& next = points[i + 1 < count ? i + 1 : 0];
@@ -120,36 +119,69 @@ class EdgeWalker {
 
   // The sorted crossings of row y: Crossings()[0 .. CrossingCount() - 1].
   void Row(int64_t y) {
-    if (m_row != y) {
-      Start(y);
-    } else {
-      MergeNewEdges(y);
-    }
-    m_row = y + 1;
+    if (m_row != y) Start(y);
   }
   const ActiveEdge* Crossings() const { return m_active; }
   size_t CrossingCount() const { return m_activeCount; }
 
-  // Moves the crossings on to the next row, dropping the edges that end.
+  // Moves the crossings on to the next row.
   void Step() {
-    size_t kept = 0;
-    for (size_t i = 0; i < m_activeCount; ++i) {
-      ActiveEdge act = m_active[i];
-      if (act.bottom <= m_row) continue;
-      Advance(act);
-      // Insertion into the sorted part; equal crossings stay in order.
-      size_t j = kept;
-      while (j > 0 && m_active[j - 1].x > act.x) {
-        m_active[j] = m_active[j - 1];
-        --j;
+    const int64_t row = ++m_row;
+    const ActiveEdge* in = m_active;
+    const ActiveEdge* const end = in + m_activeCount;
+    ActiveEdge* const out = m_spare;
+    ActiveEdge* last = out;     // past what is kept
+    int64_t lastX = INT64_MIN;  // the largest crossing kept
+    int64_t newColumn = NewColumn(row);
+    for (; in != end; ++in) {
+      if (in->bottom <= row) continue;
+      // All ones where the remainder carries; by arithmetic, as a branch on it would
+      // mispredict on most slopes.
+      const uint32_t carried = static_cast<uint32_t>(
+          (int64_t{in->restBack} - 1 - int64_t{in->rest}) >> 63);
+      const uint32_t rest = in->rest + in->restStep - (carried & in->dy);
+      const LONG x = static_cast<LONG>(static_cast<uint32_t>(in->x) + in->xStep +
+                                       (carried & in->carry));
+      if (__builtin_expect(newColumn <= x, 0)) {
+        // What is kept is sorted and the new edges ascend, so a new edge at most this
+        // crossing lies past all that is kept.
+        lastX = newColumn;
+        newColumn = MergeNewEdges(last, row, x);
       }
-      m_active[j] = act;
-      ++kept;
+      ActiveEdge* place = last++;
+      if (__builtin_expect(x < lastX, 0)) {
+        // Insertion into the sorted part.
+        for (; place > out && place[-1].x > x; --place) *place = place[-1];
+      } else {
+        lastX = x;
+      }
+      *place = *in;
+      place->x = x;
+      place->rest = rest;
     }
-    m_activeCount = kept;
+    if (newColumn != kNoColumn) MergeNewEdges(last, row, kNoColumn - 1);
+    m_spare = m_active;
+    m_active = out;
+    m_activeCount = static_cast<size_t>(last - out);
   }
 
  private:
+  static constexpr int64_t kNoColumn = INT64_MAX;
+
+  // The upper column of the next edge of the table when it begins on `row`, else kNoColumn.
+  int64_t NewColumn(int64_t row) const {
+    return m_next < m_edgeCount && m_edges[m_next].top == row ? int64_t{m_edges[m_next].x0}
+                                                              : kNoColumn;
+  }
+
+  // Appends at `last` the edges that begin on `row` at columns up to `x`; returns the
+  // column of the next one that begins there, or kNoColumn.
+  int64_t MergeNewEdges(ActiveEdge*& last, int64_t row, int64_t x) {
+    int64_t column = NewColumn(row);
+    for (; column <= x; column = NewColumn(row)) *last++ = Activate(m_edges[m_next++], row);
+    return column;
+  }
+
   // Every edge that crosses row y, from scratch.
   void Start(int64_t y) {
     m_activeCount = 0;
@@ -158,28 +190,13 @@ class EdgeWalker {
     }
     std::sort(m_active, m_active + m_activeCount,
               [](const ActiveEdge& a, const ActiveEdge& b) { return a.x < b.x; });
-  }
-
-  // Merges the edges whose upper end lies on row y into the active ones.
-  void MergeNewEdges(int64_t y) {
-    const size_t begin = m_next;
-    while (m_next < m_edgeCount && m_edges[m_next].top == y) ++m_next;
-    if (m_next == begin) return;
-    size_t i = 0, out = 0;
-    for (size_t k = begin; k < m_next; ++k) {
-      const ActiveEdge act = Activate(m_edges[k], y);
-      while (i < m_activeCount && m_active[i].x <= act.x) m_merged[out++] = m_active[i++];
-      m_merged[out++] = act;
-    }
-    while (i < m_activeCount) m_merged[out++] = m_active[i++];
-    std::swap(m_active, m_merged);
-    m_activeCount = out;
+    m_row = y;
   }
 
   PMem m_block;
   Edge* m_edges = nullptr;
   ActiveEdge* m_active = nullptr;
-  ActiveEdge* m_merged = nullptr;
+  ActiveEdge* m_spare = nullptr;  // where the next row's crossings are made
   size_t m_edgeCount = 0;
   size_t m_next = 0;         // the first edge of the table not yet active
   size_t m_activeCount = 0;
@@ -274,14 +291,16 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
     spans.Refresh();
     if (kd::SpansJoinable(*this)) {
       // Sorted pairs: a span that starts at most one column after the last one ends joins it.
+      spans.BeginRow(y);
       for (size_t i = 0; i < pairs;) {
         const LONG x0 = crossings[2 * i].x;
         LONG x1 = crossings[2 * i + 1].x;
         for (++i; i < pairs && int64_t{crossings[2 * i].x} <= int64_t{x1} + 1; ++i) {
           x1 = std::max(x1, crossings[2 * i + 1].x);
         }
-        spans.Paint(x0, x1, y);
+        spans.PaintInRow(x0, x1);
       }
+      spans.EndRow();
     } else {
       for (size_t i = 0; i < pairs; ++i) FillBrushHorLine(crossings[2 * i].x, crossings[2 * i + 1].x, y);
     }
