@@ -92,8 +92,13 @@ class KD_API PKelDraw : public PKel {
   // On a non-repeating image a line costs only the stamps that reach the image; on a
   // repeating one every stamp of its length is painted, so the caller bounds the length
   // there (docs/limits.md).
-  int32_t DrawPixel(LONG x, LONG y);
-  int32_t DrawPixel(POINT* point);
+  // Both hand the point to the virtual xDrawPixel; inline, as hosts call them by the
+  // hundred thousand.
+  int32_t DrawPixel(LONG x, LONG y) {
+    POINT p{x, y};
+    return xDrawPixel(&p);
+  }
+  int32_t DrawPixel(POINT* point) { return xDrawPixel(point); }
   int32_t MoveTo(POINT* point);
   int32_t LineTo(POINT* point);
   int32_t DrawLine(LONG x0, LONG y0, LONG x1, LONG y1);

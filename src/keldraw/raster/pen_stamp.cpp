@@ -134,7 +134,7 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, int64_t x, int64_t y) {
   bool painted = false;
   for (int64_t r = first, left = r1 - r0 + 1; left > 0; r += step, --left)
     painted |= kd::StampRow(store, steps, pen, sc0, sc1, static_cast<LONG>(r), lx0, lx1,
-                            static_cast<LONG>(y0 + r));
+                            static_cast<LONG>(y0 + r), kd::RowRecord::kByCaller);
   // Whole-byte rows of a plain image are mixed in place; the stamp's whole rectangle counts
   // as changed there, rows its shape leaves out included. The edges are summed in 64 bits:
   // a stamp may end on the last 32-bit column or row.
@@ -169,53 +169,6 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
   xInvalidate(changed);
   return 1;
 }
-
-namespace kd {
-
-bool StampRow(RowStore& store, const CoverageSteps& steps, PPen& pen, LONG c0, LONG c1, LONG r,
-              LONG x0, LONG x1, LONG y) {
-  const size_t n = static_cast<size_t>(int64_t{x1} - x0 + 1);
-  BYTE* coverage = pen.GetPenBuffer2();
-  // The shape's own row serves as the coverage when nothing filters it, and is copied
-  // straight from the shape's store when something does.
-  const BYTE* cov = pen.GetShapeRowBits(c0, c1, r);
-  if (cov != nullptr && steps.Any()) {
-    std::memcpy(coverage, cov, n);
-    cov = coverage;
-  } else if (cov == nullptr) {
-    if (pen.GetShapeLine(c0, c1, r, coverage) == 0) return false;
-    cov = coverage;
-  }
-  const BYTE* colour = pen.GetHorLine(c0, c1, r);
-  if (steps.Any()) FilterCoverage(steps, x0, x1, y, coverage, n);
-  // Full paint throughout is the colour as it is, without reading the pixels first (for a
-  // single pixel the read is most of the cost).
-  const bool full = cov[0] == 0 && AllZero(cov, static_cast<int64_t>(n));
-  // A row mixed in place is found once, for the read and the write.
-  if (BYTE* stored = store.Stored(x0, x1, y)) {
-    if (full)
-      CopyRow(stored, colour,
-              static_cast<size_t>(PixelBytes(static_cast<int64_t>(n), pen.GetBitCount())));
-    else
-      store.MixStored(stored, colour, cov, n);
-    store.Changed(x0, x1, y);
-  } else if (full) {
-    store.Store(x0, x1, y, colour);
-  } else {
-    BYTE* target = store.Target(x0, x1, y, pen.GetPenBuffer1());
-    store.Mix(x0, x1, y, colour, target, cov);
-  }
-  return true;
-}
-
-}  // namespace kd
-
-int32_t PKelDraw::DrawPixel(LONG x, LONG y) {
-  POINT p{x, y};
-  return xDrawPixel(&p);
-}
-
-int32_t PKelDraw::DrawPixel(POINT* point) { return xDrawPixel(point); }
 
 int32_t PKelDraw::MoveTo(POINT* point) {
   if (m_poPen == nullptr || point == nullptr) return 0;
