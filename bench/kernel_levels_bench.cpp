@@ -29,7 +29,7 @@ struct Lines {
 };
 
 // range(0): the level; range(1): 0 the mix of 24-bit pixels, 1 of 32-bit, 2 of grey,
-// 3 the masked merge of 24-bit pixels.
+// 3 the masked merge of 24-bit pixels, 4 of 32-bit pixels.
 void ShortRows(benchmark::State& state) {
   const auto level = static_cast<kd::KernelLevel>(state.range(0));
   if (!kd::test::ForceKernelLevel(level)) {
@@ -45,7 +45,8 @@ void ShortRows(benchmark::State& state) {
         case 0: k.mixLine24(l.dst.data(), l.colour.data(), l.target.data(), l.cov.data(), n); break;
         case 1: k.mixLine32(l.dst.data(), l.colour.data(), l.target.data(), l.cov.data(), n); break;
         case 2: k.mixLine8(l.dst.data(), l.colour.data(), l.target.data(), l.cov.data(), n); break;
-        default: k.mergeEight24(l.dst.data(), l.colour.data(), l.cov.data(), n); break;
+        case 3: k.mergeEight24(l.dst.data(), l.colour.data(), l.cov.data(), n); break;
+        default: k.mergeLine32(l.dst.data(), l.colour.data(), l.cov.data(), n); break;
       }
       benchmark::ClobberMemory();
     }
@@ -53,6 +54,6 @@ void ShortRows(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kLongest));
   kd::test::ResetKernelLevel();
 }
-BENCHMARK(ShortRows)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})->ArgNames({"level", "kind"});
+BENCHMARK(ShortRows)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})->ArgNames({"level", "kind"});
 
 }  // namespace
