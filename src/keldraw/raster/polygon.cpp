@@ -64,7 +64,7 @@ struct alignas(16) ActiveEdge {
   uint32_t restBack;   // dy - restStep: a remainder at least this carries
   uint32_t dy;
   uint32_t xStep;      // sign * floor(|dx| / dy)
-  uint32_t carry;      // sign: 1 or 0xffffffff
+  uint32_t sign;       // +1 or -1 modulo 2^32: what a carry adds
   LONG bottom;
 };
 
@@ -82,7 +82,7 @@ ActiveEdge Activate(const Edge& e, int64_t y) {
   act.restBack = static_cast<uint32_t>(dy - act.restStep);
   act.dy = static_cast<uint32_t>(dy);
   act.xStep = static_cast<uint32_t>(sign * static_cast<int64_t>(a / dy));
-  act.carry = static_cast<uint32_t>(sign);
+  act.sign = static_cast<uint32_t>(sign);
   act.bottom = e.bottom;
   return act;
 }
@@ -141,12 +141,12 @@ class EdgeWalker {
           (int64_t{in->restBack} - 1 - int64_t{in->rest}) >> 63);
       const uint32_t rest = in->rest + in->restStep - (carried & in->dy);
       const LONG x = static_cast<LONG>(static_cast<uint32_t>(in->x) + in->xStep +
-                                       (carried & in->carry));
+                                       (carried & in->sign));
       if (__builtin_expect(newColumn <= x, 0)) {
-        // What is kept is sorted and the new edges ascend, so a new edge at most this
-        // crossing lies past all that is kept.
-        lastX = newColumn;
+        // What is kept is sorted and the new edges ascend, so the new edges up to this
+        // crossing go after all that is kept, and the crossing after them.
         newColumn = MergeNewEdges(last, row, x);
+        lastX = x;
       }
       ActiveEdge* place = last++;
       if (__builtin_expect(x < lastX, 0)) {
