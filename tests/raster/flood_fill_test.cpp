@@ -344,14 +344,23 @@ TEST(FloodFill, SameSpansWhetherPixelsAreReadOrConverted) {
   }
 }
 
-// A perfect maze of one-pixel corridors: one long winding region that turns up and down
-// thousands of times.
-TEST(FloodFill, LargeMazeMatchesTheReference) {
-  const LONG cells = 63, side = 2 * cells + 1;
+// A perfect maze on a grid of cells x cells, corridors `corridor` pixels wide on a pitch of
+// 2 x corridor with a wall row and column around it: '.' corridor, 'x' wall.
+std::vector<std::string> MazeRows(LONG cells, LONG corridor, std::mt19937& rng) {
+  const LONG pitch = 2 * corridor, side = cells * pitch + corridor;
   std::vector<std::string> rows(size_t(side), std::string(size_t(side), 'x'));
-  std::mt19937 rng(7);
+  // Carves the corridor block whose top left corner is at pixel (corridor, corridor) plus
+  // half a pitch times (hx, hy).
+  const auto carve = [&](LONG hx, LONG hy) {
+    for (LONG y = 0; y < corridor; ++y) {
+      for (LONG x = 0; x < corridor; ++x)
+        rows[size_t(corridor + hy * corridor + y)][size_t(corridor + hx * corridor + x)] = '.';
+    }
+  };
+  std::vector<char> seen(size_t(cells) * size_t(cells), 0);
   std::vector<POINT> path{{0, 0}};
-  rows[1][1] = '.';
+  seen[0] = 1;
+  carve(0, 0);
   while (!path.empty()) {
     const POINT c = path.back();
     POINT next[4];
@@ -359,7 +368,7 @@ TEST(FloodFill, LargeMazeMatchesTheReference) {
     const POINT steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     for (const POINT& s : steps) {
       const LONG nx = c.x + s.x, ny = c.y + s.y;
-      if (nx >= 0 && ny >= 0 && nx < cells && ny < cells && rows[size_t(2 * ny + 1)][size_t(2 * nx + 1)] == 'x')
+      if (nx >= 0 && ny >= 0 && nx < cells && ny < cells && !seen[size_t(ny) * size_t(cells) + size_t(nx)])
         next[n++] = {nx, ny};
     }
     if (n == 0) {
@@ -367,10 +376,20 @@ TEST(FloodFill, LargeMazeMatchesTheReference) {
       continue;
     }
     const POINT to = next[rng() % unsigned(n)];
-    rows[size_t(c.y + to.y + 1)][size_t(c.x + to.x + 1)] = '.';
-    rows[size_t(2 * to.y + 1)][size_t(2 * to.x + 1)] = '.';
+    seen[size_t(to.y) * size_t(cells) + size_t(to.x)] = 1;
+    carve(c.x + to.x, c.y + to.y);
+    carve(2 * to.x, 2 * to.y);
     path.push_back(to);
   }
+  return rows;
+}
+
+// A perfect maze of one-pixel corridors: one long winding region that turns up and down
+// thousands of times.
+TEST(FloodFill, LargeMazeMatchesTheReference) {
+  std::mt19937 rng(7);
+  const std::vector<std::string> rows = MazeRows(63, 1, rng);
+  const LONG side = LONG(rows.size());
   SpanRecorder dc;
   dc.Create(rows);
   const std::vector<int> want = ReferenceFill(dc, dc, nullptr, side - 2, side - 2, 0);
@@ -380,6 +399,135 @@ TEST(FloodFill, LargeMazeMatchesTheReference) {
   size_t open = 0;
   for (const std::string& row : rows) open += size_t(std::count(row.begin(), row.end(), '.'));
   EXPECT_EQ(size_t(std::count(want.begin(), want.end(), 1)), open);  // the maze is connected
+}
+
+// The fill as a plain sequence of its row searches: the work image read a whole row per seed,
+// every neighbour range read and handed to xFindNewPoint. The spans it finds, in order.
+std::vector<Span> StepwiseFill(SpanRecorder& dc, CPoint seed, int16_t tolerance, PKel* source) {
+  PKel& src = source != nullptr ? *source : dc;
+  const LONG w = dc.GetImageWidth(), h = dc.GetImageHeight();
+  BYTE c[3];
+  src.Get24bitHorLine(seed.x, seed.x, seed.y, c);
+  const int t = std::clamp<int>(tolerance, 0, 255);
+  BYTE r[6];  // low and high of the third, second and first byte
+  for (int k = 0; k < 3; ++k) {
+    r[2 * k] = BYTE(std::max(0, c[2 - k] - t));
+    r[2 * k + 1] = BYTE(std::min(255, c[2 - k] + t));
+  }
+  PKel work;
+  work.CreateImage(KD_TYPE_MONO, w, h, 0, nullptr, 0, 0, 15, 0, 0);
+  work.EnableUndo(0);
+  work.Clear(0);
+  if (dc.GetMask() != nullptr) work.ConvertImage(dc.GetMask(), 0, 255, 0, nullptr, 0, 100);
+  std::vector<BYTE> pixels(3 * size_t(w)), bits(size_t(w) / 8 + 1);
+  PPointStack stack;
+  stack.Push(seed.x, seed.y);
+  LONG prevLeft = 0, prevRight = -1, prevRow = seed.y - 2;
+  const auto scan = [&](LONG a, LONG b, LONG row) {
+    if (a > b) return;
+    work.GetHorLine(a, b, row, bits.data());
+    src.Get24bitHorLine(a, b, row, pixels.data());
+    dc.xFindNewPoint(a, b, row, pixels.data(), bits.data(), r[0], r[1], r[2], r[3], r[4], r[5], stack);
+  };
+  const auto neighbour = [&](LONG xl, LONG xr, LONG row) {
+    if (prevRow != row) return scan(xl, xr, row);
+    if (xl < prevLeft) scan(xl, std::min(xr, prevLeft - 1), row);
+    if (xr > prevRight) scan(std::max(xl, prevRight + 1), xr, row);
+  };
+  std::vector<Span> spans;
+  POINT p;
+  while (stack.Pop(&p)) {
+    if (work.GetPixel(p.x, p.y) != 0) continue;
+    work.GetHorLine(p.y, bits.data());
+    LONG xl = 0, xr = 0;
+    if (!dc.xFindMaskBound(&xl, &xr, p.x, w, bits.data())) continue;
+    src.Get24bitHorLine(xl, xr, p.y, pixels.data());
+    if (!dc.xFindImageBound(&xl, &xr, p.x, pixels.data(), r[0], r[1], r[2], r[3], r[4], r[5])) continue;
+    spans.push_back({xl, xr, p.y});
+    std::memset(bits.data(), 0xFF, size_t(xr - xl + 8) / 8);
+    work.PutHorLine(xl, xr, p.y, bits.data());
+    if (p.y > 0) neighbour(xl, xr, p.y - 1);
+    if (p.y < h - 1) neighbour(xl, xr, p.y + 1);
+    prevLeft = xl;
+    prevRight = xr;
+    prevRow = p.y;
+  }
+  return spans;
+}
+
+// Mazes of corridors 1 to 3 pixels wide and noisy grids, with colours jittered as a scanned
+// picture is, read in place (24 bits) or converted (32 bits), from the context or a separate
+// source, with and without a mask: the fill hands over the very spans, in the very order, of
+// the plain sequence of row searches.
+TEST(FloodFill, SameSpansInTheSameOrderAsTheRowSearches) {
+  std::mt19937 rng(424242);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  for (int trial = 0; trial < 40; ++trial) {
+    std::vector<std::string> rows;
+    if (trial % 2 == 0) {
+      rows = MazeRows(LONG(4 + pick(40)), LONG(1 + pick(3)), rng);
+    } else {
+      const LONG w = LONG(1 + pick(300)), h = LONG(1 + pick(40));
+      const int walls = 2 + pick(6);  // one pixel in `walls` is a wall
+      for (LONG y = 0; y < h; ++y) {
+        std::string row;
+        for (LONG x = 0; x < w; ++x) row += pick(walls) == 0 ? 'x' : '.';
+        rows.push_back(row);
+      }
+    }
+    const LONG w = LONG(rows[0].size()), h = LONG(rows.size());
+    SpanRecorder dc, reference;
+    const int32_t type = pick(2) == 0 ? KD_TYPE_RGB24 : KD_TYPE_RGB32;
+    dc.Create(type, w, h);
+    reference.Create(type, w, h);
+    PKel separate;
+    const bool own = pick(3) != 0;
+    if (!own) {
+      ASSERT_EQ(separate.CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    }
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w; ++x) {
+        // Corridors about (100, 150, 200), walls about (20, 20, 20), each byte moved by up to 8.
+        const bool open = rows[size_t(y)][size_t(x)] == '.';
+        const int base[3] = {open ? 200 : 20, open ? 150 : 20, open ? 100 : 20};
+        uint64_t v = 0;
+        for (int k = 0; k < 3; ++k) v |= uint64_t(base[k] + pick(17) - 8) << (8 * k);
+        if (own) {
+          dc.SetPixel(x, y, v);
+          reference.SetPixel(x, y, v);
+        } else {
+          separate.SetPixel(x, y, v);
+        }
+      }
+    }
+    PKel mask;
+    if (pick(3) == 0) {
+      ASSERT_EQ(mask.CreateImage(KD_TYPE_GRAY8, w, h, 0, nullptr, 0, 255, 15, 0, 0), 1);
+      for (LONG y = 0; y < h; ++y) {
+        for (LONG x = 0; x < w; ++x) {
+          if (pick(12) == 0) mask.SetPixel(x, y, uint64_t(pick(128)));
+        }
+      }
+      ASSERT_EQ(dc.SelectMask(&mask), nullptr);
+      ASSERT_EQ(reference.SelectMask(&mask), nullptr);
+    }
+    CPoint seed(pick(int(w)), pick(int(h)));
+    for (int tries = 0; tries < 20 && rows[size_t(seed.y)][size_t(seed.x)] != '.'; ++tries) {
+      seed = CPoint(pick(int(w)), pick(int(h)));
+    }
+    const int16_t tolerance = int16_t(pick(4) == 0 ? pick(8) : 8 + pick(12));
+    PKel* const source = own ? nullptr : &separate;
+    const std::vector<Span> want = StepwiseFill(reference, seed, tolerance, source);
+    ASSERT_EQ(dc.FloodFill(seed, tolerance, source), 1);
+    ASSERT_EQ(dc.spans.size(), want.size()) << "trial " << trial;
+    for (size_t i = 0; i < want.size(); ++i) {
+      const Span& a = dc.spans[i];
+      const Span& b = want[i];
+      ASSERT_TRUE(a.x0 == b.x0 && a.x1 == b.x1 && a.y == b.y)
+          << "trial " << trial << " span " << i << ": " << a.x0 << ".." << a.x1 << " row " << a.y
+          << ", the row searches give " << b.x0 << ".." << b.x1 << " row " << b.y;
+    }
+  }
 }
 
 TEST(FloodFill, SeparateSource) {

@@ -1,6 +1,12 @@
 // PKelDraw: a drawing context. It is an image (PKel) with a selected texture, shield, pen,
 // brush and mask, a member of the process-wide registry of live contexts, and the owner of
 // every drawing operation (the raster/ files define them by family).
+//
+// Any 32-bit coordinates are safe. On a non-repeating image a call costs about what lands
+// on the image; on a repeating one nothing is clipped, so a call costs the whole extent its
+// coordinates span (every row of a fill, every stamp of a line), however small the image:
+// there the caller bounds the coordinates. An ellipse outline costs its whole outline on any
+// image. docs/limits.md gives the costs.
 #pragma once
 
 #include "keldraw/image/kel.h"

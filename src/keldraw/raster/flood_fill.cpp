@@ -4,10 +4,10 @@
 // A bit a pixel of the context's size records which pixels are filled already or forbidden
 // by the mask (set bit) and which are free, so every span is painted once and the fill ends;
 // its rows are searched a 64-bit word at a time. Pending seeds live on a PPointStack. Bits and
-// source are read only where a run can still go on, outwards from its seed in growing pieces:
-// the source straight from its rows when they hold 24-bit pixels, else converted to the
-// three-byte form once per piece of a row. Spans never
-// leave 0 .. w - 1 of a row, w being the context's width.
+// source are read only where a run can still go on, outwards from its seed a word of bits at
+// a time: the source straight from its rows when they hold 24-bit pixels, else converted to
+// the three-byte form once per piece of a row. Spans never leave 0 .. w - 1 of a row, w being
+// the context's width.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -36,16 +36,6 @@ inline void ByteRange(BYTE c, int32_t tolerance, BYTE* lo, BYTE* hi) {
   const int32_t t = std::clamp(tolerance, 0, 255);
   *lo = static_cast<BYTE>(std::max(0, c - t));
   *hi = static_cast<BYTE>(std::min(255, c + t));
-}
-
-// The last column of row y that the source holds at the context's coordinates (a repeating
-// source holds them all), or -1 when it holds none of the row. Pixels the source does not hold
-// never match, so a smaller source bounds the fill instead of leaving stale bytes to compare.
-LONG SourceRight(const PKel& source, LONG y, LONG width) {
-  if (source.IsEmpty()) return -1;
-  if (source.IsEnableRepeat()) return width - 1;
-  if (y < 0 || y >= source.GetImageHeight()) return -1;
-  return std::min(width, source.GetImageWidth()) - 1;
 }
 
 // Sets the bits of the pixels the mask forbids in the blank work image. A mask of the
@@ -95,6 +85,10 @@ class PixelTest {
       m_lo[k] = lo[k % 3];
       m_width[k] = static_cast<BYTE>(hi[k % 3] - lo[k % 3]);
     }
+    for (int k = 0; k < 3; ++k) {
+      m_pixelLo[k] = lo[k];
+      m_pixelWidth[k] = m_width[k];
+    }
   }
 
   bool Matches(const BYTE* p) const {
@@ -103,32 +97,45 @@ class PixelTest {
   // How many pixels from p on, of at most n, match before the first that does not.
   // Most runs are short: the first pixels are tested one by one, the blocks only after.
   int64_t MatchingRun(const BYTE* p, int64_t n) const {
-    int64_t i = 0;
-    const int64_t head = std::min<int64_t>(n, kBlockPixels);
-    while (i < head && Matches(p + 3 * i)) ++i;
-    if (i < head) return i;
-    while (i + kBlockPixels <= n && BlockMatches(p + 3 * i)) i += kBlockPixels;
-    while (i < n && Matches(p + 3 * i)) ++i;
-    return i;
+    const BYTE* q = p;
+    const BYTE* const end = p + 3 * n;
+    const BYTE* const head = p + 3 * std::min<int64_t>(n, kBlockPixels);
+    while (q != head && Matches(q)) q += 3;
+    if (q == head && q != end) {
+      while (end - q >= kBlockBytes && BlockMatches(q)) q += kBlockBytes;
+      while (q != end && Matches(q)) q += 3;
+    }
+    return (q - p) / 3;
   }
   // How many pixels from p down, of at most n, match before the first that does not.
   int64_t MatchingRunBack(const BYTE* p, int64_t n) const {
-    int64_t i = 0;
-    const int64_t head = std::min<int64_t>(n, kBlockPixels);
-    while (i < head && Matches(p - 3 * i)) ++i;
-    if (i < head) return i;
-    while (i + kBlockPixels <= n && BlockMatches(p - 3 * (i + kBlockPixels - 1))) {
-      i += kBlockPixels;
+    const BYTE* q = p;  // the pixel tested next; the run is q + 3 .. p
+    const BYTE* const end = p - 3 * n;
+    const BYTE* const head = p - 3 * std::min<int64_t>(n, kBlockPixels);
+    while (q != head && Matches(q)) q -= 3;
+    if (q == head && q != end) {
+      while (q - end >= kBlockBytes && BlockMatches(q - kBlockBytes + 3)) q -= kBlockBytes;
+      while (q != end && Matches(q)) q -= 3;
     }
-    while (i < n && Matches(p - 3 * i)) ++i;
-    return i;
+    return (p - q) / 3;
+  }
+  // How many pixels from p on, of at most n, do not match before the first that does.
+  int64_t MismatchingRun(const BYTE* p, int64_t n) const {
+    const BYTE* q = p;
+    const BYTE* const end = p + 3 * n;
+    while (q != end && !Matches(q)) q += 3;
+    return (q - p) / 3;
   }
 
  private:
   static constexpr int kBlockPixels = 16;
   static constexpr int kBlockBytes = 3 * kBlockPixels;
 
-  bool In(BYTE v, int k) const { return static_cast<BYTE>(v - m_lo[k]) <= m_width[k]; }
+  // The bounds of the one-pixel test are 16-bit: no store of the fill's loops (seeds, bits,
+  // pixels) can be taken for a write to them, so they stay in registers.
+  bool In(BYTE v, int k) const {
+    return static_cast<BYTE>(v - m_pixelLo[k]) <= m_pixelWidth[k];
+  }
   bool BlockMatches(const BYTE* p) const {
     BYTE outside = 0;
     for (int k = 0; k < kBlockBytes; ++k) {
@@ -137,6 +144,8 @@ class PixelTest {
     return outside == 0;
   }
 
+  uint16_t m_pixelLo[3];
+  uint16_t m_pixelWidth[3];
   BYTE m_lo[kBlockBytes];
   BYTE m_width[kBlockBytes];
 };
@@ -228,61 +237,197 @@ class FillBits {
   LONG m_height = 0;
 };
 
-// The source's pixels in the three-byte form: straight from a non-repeating 24-bit source's
-// rows, else converted into the line block. Columns asked for lie within what the source
-// holds of the row (SourceRight), at most the context's width of them.
-class SourceRows {
+// The columns of the source at the context's coordinates: each row holds 0 .. Right(y) (a
+// repeating source holds them all), a row it does not hold gives -1. Pixels the source does
+// not hold never match, so a smaller source bounds the fill instead of leaving stale bytes to
+// compare.
+class SourceExtent {
  public:
-  SourceRows(const PKel& src, BYTE* buffer) : m_src(src), m_buffer(buffer) {}
+  SourceExtent(const PKel& source, LONG width) {
+    if (source.IsEmpty()) {
+      m_rows = 0;
+    } else if (source.IsEnableRepeat()) {
+      m_right = width - 1;
+      m_rows = INT32_MAX;
+    } else {
+      m_right = std::min(width, source.GetImageWidth()) - 1;
+      m_rows = source.GetImageHeight();
+    }
+  }
+  LONG Right(LONG y) const { return y >= 0 && y < m_rows ? m_right : -1; }
 
-  bool Direct() const { return m_src.GetImageType() == KD_TYPE_RGB24 && !m_src.IsEnableRepeat(); }
+ private:
+  LONG m_right = -1;
+  LONG m_rows = 0;
+};
 
-  // The pixels of columns a..b of row y, column a first.
-  const BYTE* Read(LONG a, LONG b, LONG y) {
-    if (Direct()) return m_src.GetRowBits(y) + 3 * static_cast<size_t>(a);
-    m_src.Get24bitHorLine(a, b, y, m_buffer, nullptr);
+// A non-repeating 24-bit source read in place: its rows hold the three-byte form as it is, and
+// one pixel costs a load.
+class StoredPixels {
+ public:
+  static constexpr bool kInPlace = true;
+  static bool Fits(const PKel& src) {
+    return src.GetImageType() == KD_TYPE_RGB24 && !src.IsEnableRepeat() && !src.IsEmpty();
+  }
+  explicit StoredPixels(const PKel& src)
+      : m_first(src.GetRowBits(0)),
+        m_step(src.GetImageHeight() > 1 ? src.GetRowBits(1) - src.GetRowBits(0) : 0) {}
+
+  // The pixels of columns a..b of row y, column a first (rows the source holds).
+  const BYTE* Read(int64_t a, int64_t, LONG y) const { return m_first + y * m_step + 3 * a; }
+
+ private:
+  const BYTE* m_first;
+  ptrdiff_t m_step;  // from one row to the next, negative for bottom-up rows
+};
+
+// Any other source, converted into the line block piece by piece.
+class ConvertedPixels {
+ public:
+  static constexpr bool kInPlace = false;
+  ConvertedPixels(const PKel& src, BYTE* buffer) : m_src(src), m_buffer(buffer) {}
+  const BYTE* Read(int64_t a, int64_t b, LONG y) const {
+    m_src.Get24bitHorLine(LONG(a), LONG(b), y, m_buffer, nullptr);
     return m_buffer;
   }
 
-  // How many pixels of x..last of row y, from x on, are free in `bits` and match before the
-  // first that is not. Bits and pixels are read piece by piece, each piece twice the last,
-  // so a short run reads little of a long row.
-  int64_t FreeMatchingFrom(const PixelTest& test, const uint64_t* bits, int64_t x, int64_t last,
-                           LONG y) {
-    int64_t count = 0;
-    for (int64_t piece = kFirstPiece; x <= last; piece *= 2) {
-      const int64_t end = std::min(last, x + piece - 1);
-      const int64_t freeEnd = FillBits::Find(bits, x, end, true) - 1;
-      const int64_t n = freeEnd - x + 1;
-      const int64_t run = n > 0 ? test.MatchingRun(Read(LONG(x), LONG(freeEnd), y), n) : 0;
-      count += run;
-      if (run < end - x + 1) break;
-      x = end + 1;
-    }
-    return count;
-  }
+ private:
+  const PKel& m_src;
+  BYTE* m_buffer;
+};
 
-  // The same from x down to first.
-  int64_t FreeMatchingBefore(const PixelTest& test, const uint64_t* bits, int64_t x,
-                             int64_t first, LONG y) {
-    int64_t count = 0;
-    for (int64_t piece = kFirstPiece; x >= first; piece *= 2) {
-      const int64_t start = std::max(first, x - piece + 1);
-      const int64_t freeStart = FillBits::FindBack(bits, x, start, true) + 1;
-      const int64_t n = x - freeStart + 1;
-      const int64_t run =
-          n > 0 ? test.MatchingRunBack(Read(LONG(freeStart), LONG(x), y) + 3 * (n - 1), n) : 0;
-      count += run;
-      if (run < x - start + 1) break;
-      x = start - 1;
+// The seed loop over a source read as Pixels says. Bits and pixels are read only where a run
+// can still go on, outwards from its seed a word of bits at a time, so a short run reads
+// little of a long row.
+template <typename Pixels>
+class SeedFill {
+ public:
+  SeedFill(PKelDraw& dc, FillBits& filled, const SourceExtent& extent, const Pixels& pixels,
+           const PixelTest& test, PPointStack& stack)
+      : m_filled(filled), m_extent(extent), m_pixels(pixels), m_test(test), m_stack(stack),
+        m_spans(dc), m_height(dc.GetImageHeight()) {}
+
+  void Run(CPoint seed) {
+    LONG prevLeft = 0, prevRight = -1, prevRow = seed.y - 2;
+    // Scans the neighbour row r of span xl..xr, leaving out the part over the previous span
+    // when that lies on r: it is filled already.
+    const auto scanNeighbour = [&](LONG xl, LONG xr, LONG r) {
+      if (prevRow != r) {
+        Scan(xl, xr, r);
+        return;
+      }
+      if (xl < prevLeft) Scan(xl, std::min(xr, prevLeft - 1), r);
+      if (xr > prevRight) Scan(std::max(xl, prevRight + 1), xr, r);
+    };
+    POINT p;
+    while (m_stack.Pop(&p)) {
+      uint64_t* const bits = m_filled.Row(p.y);
+      const LONG right = m_extent.Right(p.y);
+      if (p.x > right || FillBits::Test(bits, p.x)) continue;
+      // The run of free, matching pixels around the seed.
+      const LONG xl = static_cast<LONG>(RunStart(bits, p.x, p.y));
+      if (xl > p.x) continue;
+      const LONG xr = static_cast<LONG>(RunEnd(bits, p.x + 1, right, p.y));
+
+      m_spans.Paint(xl, xr, p.y);
+      // Marked before any later read, so a brush colour within the tolerance cannot make the
+      // fill run on when the source is the context itself.
+      FillBits::Set(bits, xl, xr);
+
+      if (p.y > 0) scanNeighbour(xl, xr, p.y - 1);
+      if (p.y < m_height - 1) scanNeighbour(xl, xr, p.y + 1);
+      prevLeft = xl;
+      prevRight = xr;
+      prevRow = p.y;
     }
-    return count;
   }
 
  private:
-  static constexpr int64_t kFirstPiece = 64;
-  const PKel& m_src;
-  BYTE* m_buffer;
+  // Whether column x of row y is free and matches; in-place pixels only, where one pixel
+  // costs no conversion.
+  bool FreeMatching(const uint64_t* bits, int64_t x, LONG y) const {
+    return !FillBits::Test(bits, x) && m_test.Matches(m_pixels.Read(x, x, y));
+  }
+
+  // The last column of the run of free, matching pixels of row y that starts at x, up to
+  // last; x - 1 when x is not one of them. A word of bits at a time, and the pixels over it
+  // that are free. In place, the first column is tried alone: most runs of a narrow region
+  // end there.
+  int64_t RunEnd(const uint64_t* bits, int64_t x, int64_t last, LONG y) const {
+    if constexpr (Pixels::kInPlace) {
+      if (x > last || !FreeMatching(bits, x, y)) return std::min(x, last + 1) - 1;
+    }
+    while (x <= last) {
+      const int64_t end = std::min(last, x | 63);
+      const uint64_t set = bits[x >> 6] >> (x & 63);
+      const int64_t freeEnd = set != 0 ? std::min(end, x + __builtin_ctzll(set) - 1) : end;
+      const int64_t n = freeEnd - x + 1;
+      const int64_t run = n > 0 ? m_test.MatchingRun(m_pixels.Read(x, freeEnd, y), n) : 0;
+      if (run <= end - x) return x + run - 1;
+      x = end + 1;
+    }
+    return last;
+  }
+
+  // The first column of the run of free, matching pixels of row y that ends at x, down to
+  // column 0; x + 1 when x is not one of them.
+  int64_t RunStart(const uint64_t* bits, int64_t x, LONG y) const {
+    if constexpr (Pixels::kInPlace) {
+      if (!FreeMatching(bits, x, y)) return x + 1;
+      if (x == 0 || !FreeMatching(bits, x - 1, y)) return x;
+    }
+    while (x >= 0) {
+      const int64_t start = x & ~int64_t{63};
+      const uint64_t set = bits[x >> 6] << (63 - (x & 63));
+      const int64_t freeStart = set != 0 ? std::max(start, x - __builtin_clzll(set) + 1) : start;
+      const int64_t n = x - freeStart + 1;
+      const int64_t run =
+          n > 0 ? m_test.MatchingRunBack(m_pixels.Read(freeStart, x, y) + 3 * (n - 1), n) : 0;
+      if (run <= x - start) return x - run + 1;
+      x = start - 1;
+    }
+    return 0;
+  }
+
+  // Pushes a seed for each run of free, matching pixels of a..b on row r, its leftmost pixel,
+  // the part the source does not hold left out.
+  void Scan(int64_t a, int64_t b, LONG r) {
+    b = std::min<int64_t>(b, m_extent.Right(r));
+    const uint64_t* bits = m_filled.Row(r);
+    if (a == b) {  // the common case of a narrow region: one pixel
+      if (!FillBits::Test(bits, a) && m_test.Matches(m_pixels.Read(a, a, r))) {
+        m_stack.Push(static_cast<LONG>(a), r);
+      }
+      return;
+    }
+    while (a <= b) {
+      // A piece of free pixels, read at once.
+      a = FillBits::Find(bits, a, b, false);
+      if (a > b) return;
+      const int64_t end = FillBits::Find(bits, a, b, true) - 1;
+      const BYTE* p = m_pixels.Read(a, end, r);
+      for (int64_t i = a; i <= end;) {
+        const int64_t skip = m_test.MismatchingRun(p, end - i + 1);
+        i += skip;
+        if (i > end) break;
+        // A seed can be dropped when the stack cannot grow; the fill goes on with the others.
+        m_stack.Push(static_cast<LONG>(i), r);
+        const int64_t run = m_test.MatchingRun(p + 3 * skip, end - i + 1);
+        i += run;
+        p += 3 * (skip + run);
+      }
+      a = end + 1;
+    }
+  }
+
+  FillBits& m_filled;
+  const SourceExtent& m_extent;
+  const Pixels m_pixels;
+  const PixelTest m_test;
+  PPointStack& m_stack;
+  // Nothing calls back while the fill runs: the selections stay as they are.
+  kd::BrushSpans m_spans;
+  const LONG m_height;
 };
 
 }  // namespace
@@ -378,7 +523,7 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
   // A seed outside the image, or on a pixel the source does not hold, has no colour to fill
   // around: nothing is painted.
   if (IsEmpty() || seed.x < 0 || seed.x >= w || seed.y < 0 || seed.y >= h ||
-      seed.x > SourceRight(src, seed.y, w))
+      seed.x > SourceExtent(src, w).Right(seed.y))
     return 0;
   BYTE seedPixel[3];
   if (!src.Get24bitHorLine(seed.x, seed.x, seed.y, seedPixel, nullptr)) return 0;
@@ -398,73 +543,18 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
 
   PPointStack stack;
   stack.Push(seed.x, seed.y);
-  LONG prevLeft = 0, prevRight = -1, prevRow = seed.y - 2;
 
   FillBits filled;
   if (!filled.Create(w, h)) return 0;
   if (m_poMask != nullptr && !filled.MarkMask(*m_poMask, pixels, pixels + 4 * size_t(w) + 256)) {
     return 0;
   }
-  SourceRows rows(src, pixels);
-
-  // Pushes a seed for each run of free, matching pixels of a..b on row r, the part the source
-  // does not hold left out.
-  const auto scan = [&](LONG a, LONG b, LONG r) {
-    b = std::min(b, SourceRight(src, r, w));
-    const uint64_t* bits = filled.Row(r);
-    for (int64_t x = a; x <= b;) {
-      // A piece of free pixels, read at once.
-      x = FillBits::Find(bits, x, b, false);
-      if (x > b) break;
-      const int64_t end = FillBits::Find(bits, x, b, true) - 1;
-      const BYTE* p = rows.Read(static_cast<LONG>(x), static_cast<LONG>(end), r);
-      for (int64_t i = x; i <= end;) {
-        if (!test.Matches(p + 3 * (i - x))) {
-          ++i;
-          continue;
-        }
-        // A seed can be dropped when the stack cannot grow; the fill goes on with the others.
-        stack.Push(static_cast<LONG>(i), r);
-        i += test.MatchingRun(p + 3 * (i - x), end - i + 1);
-      }
-      x = end + 1;
-    }
-  };
-  // Scans the neighbour row r of span xl..xr, leaving out the part over the previous span
-  // when that lies on r: it is filled already.
-  const auto scanNeighbour = [&](LONG xl, LONG xr, LONG r) {
-    if (prevRow != r) {
-      scan(xl, xr, r);
-      return;
-    }
-    if (xl < prevLeft) scan(xl, std::min(xr, prevLeft - 1), r);
-    if (xr > prevRight) scan(std::max(xl, prevRight + 1), xr, r);
-  };
-
-  // Nothing calls back while the fill runs: the selections stay as they are.
-  kd::BrushSpans spans(*this);
-  POINT p;
-  while (stack.Pop(&p)) {
-    uint64_t* const bits = filled.Row(p.y);
-    // The run of free, matching pixels around the seed, cut to what the source holds, read
-    // outwards from the seed.
-    const LONG right = SourceRight(src, p.y, w);
-    if (p.x > right) continue;
-    const LONG xl = static_cast<LONG>(p.x + 1 - rows.FreeMatchingBefore(test, bits, p.x, 0, p.y));
-    if (xl > p.x) continue;
-    const LONG xr =
-        static_cast<LONG>(p.x + rows.FreeMatchingFrom(test, bits, p.x + 1, right, p.y));
-
-    spans.Paint(xl, xr, p.y);
-    // Marked before any later read, so a brush colour within the tolerance cannot make the
-    // fill run on when the source is the context itself.
-    FillBits::Set(bits, xl, xr);
-
-    if (p.y > 0) scanNeighbour(xl, xr, p.y - 1);
-    if (p.y < h - 1) scanNeighbour(xl, xr, p.y + 1);
-    prevLeft = xl;
-    prevRight = xr;
-    prevRow = p.y;
+  const SourceExtent extent(src, w);
+  if (StoredPixels::Fits(src)) {
+    SeedFill<StoredPixels>(*this, filled, extent, StoredPixels(src), test, stack).Run(seed);
+  } else {
+    SeedFill<ConvertedPixels>(*this, filled, extent, ConvertedPixels(src, pixels), test, stack)
+        .Run(seed);
   }
   return 1;
 }
