@@ -3,7 +3,9 @@
 // to PKelDraw's must give the same pixels, results and changed area, in every depth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
@@ -83,6 +85,48 @@ TEST(BrushSpans, StoredSpansMatchThePrimitiveInEveryDepth) {
     EXPECT_EQ(got.pixels, want.pixels) << "type " << type;
     EXPECT_EQ(got.anyChange, want.anyChange) << "type " << type;
     EXPECT_TRUE(got.changed == want.changed) << "type " << type;
+  }
+}
+
+// Spans of every length class the stored path tells apart (below and at 16, 8 and 4 bytes,
+// around the line's period, past the short spans, around and beyond the long line, which
+// grows as longer spans come), one a row of a staircase outline: the same rows as through
+// the primitive, byte for byte, in every whole-byte depth.
+TEST(BrushSpans, SpansOfEveryLengthMatchThePrimitive) {
+  const size_t spanBytes[] = {1,    2,    3,    4,    5,    7,     8,     9,     15,    16,
+                              17,   31,   33,   47,   48,   49,    95,    97,    1023,  1025,
+                              1100, 1500, 2000, 6000, 12287, 12289, 24577, 30000};
+  const size_t rows = sizeof spanBytes / sizeof spanBytes[0];
+  for (int32_t type :
+       {KD_TYPE_PAL8, KD_TYPE_GRAY8, KD_TYPE_RGB555, KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_RGB48}) {
+    std::vector<std::vector<BYTE>> pictures;
+    PKelDraw direct;
+    ThroughPrimitive reference;
+    for (PKelDraw* dc : {static_cast<PKelDraw*>(&direct), static_cast<PKelDraw*>(&reference)}) {
+      ASSERT_EQ(dc->CreateImage(type, 31000, static_cast<LONG>(rows), 0, nullptr, 0, 0, 15, 0, 0), 1);
+      const LONG bytesPerPixel = dc->GetBitCount() / 8;
+      // Row i spans columns 0 .. w_i - 1, the fewest pixels that hold spanBytes[i] bytes; the
+      // steps widen downwards, so each horizontal edge lies within its row's span.
+      std::vector<POINT> outline{{0, 0}};
+      for (size_t i = 0; i < rows; ++i) {
+        const LONG w = static_cast<LONG>((spanBytes[i] + bytesPerPixel - 1) / bytesPerPixel);
+        outline.push_back({w - 1, static_cast<LONG>(i)});
+        outline.push_back({w - 1, static_cast<LONG>(i + 1)});
+      }
+      outline.push_back({0, static_cast<LONG>(rows)});
+      PBrush brush;
+      brush.CreateSolidBrush(RGB(200, 40, 10));
+      dc->SelectBrush(&brush);
+      dc->FillPolygon(outline.data(), static_cast<int32_t>(outline.size()));
+      dc->SelectBrush(nullptr);
+      std::vector<BYTE> picture;
+      for (LONG y = 0; y < static_cast<LONG>(rows); ++y) {
+        const BYTE* row = dc->GetRowBits(y);
+        picture.insert(picture.end(), row, row + dc->GetLineBytes());
+      }
+      pictures.push_back(picture);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "type " << type;
   }
 }
 

@@ -452,8 +452,9 @@ std::vector<Event> EdgeWalkEvents(const std::vector<POINT>& p) {
 
 // Random outlines: self-crossing, with repeated points, horizontal edges and columns far
 // outside the image, their rows near either end of the coordinate range or around the image.
-std::vector<POINT> RandomOutline(std::mt19937& rng, int64_t rows, bool hugeColumns) {
-  std::uniform_int_distribution<int> count(1, 14);
+std::vector<POINT> RandomOutline(std::mt19937& rng, int64_t rows, bool hugeColumns,
+                                 int maxPoints = 14) {
+  std::uniform_int_distribution<int> count(1, maxPoints);
   std::uniform_int_distribution<int64_t> row(0, rows);
   std::uniform_int_distribution<int64_t> column(hugeColumns ? -kM - 1 : -6, hugeColumns ? kM : 14);
   const int64_t bases[] = {-4, -kM - 1, kM - rows};
@@ -466,18 +467,29 @@ std::vector<POINT> RandomOutline(std::mt19937& rng, int64_t rows, bool hugeColum
   return p;
 }
 
+// Outlines of a few points, then of up to 150, whose many edges begin, end and cross one
+// another on the same rows in any order of columns.
 TEST(PolygonEdgeTable, SpansAsADirectEvaluationOfEveryRow) {
-  std::mt19937 rng(2024);
-  for (int n = 0; n < 400; ++n) {
-    const std::vector<POINT> p = RandomOutline(rng, n % 2 == 0 ? 12 : 300, n % 3 == 0);
-    int64_t ymin = p[0].y, ymax = p[0].y;
-    for (const POINT& q : p) ymin = std::min<int64_t>(ymin, q.y), ymax = std::max<int64_t>(ymax, q.y);
-    std::vector<Event> expected = EdgeWalkEvents(p);
-    const std::vector<Event> rows = DirectRowSpans(p, ymin, ymax);
-    expected.insert(expected.end(), rows.begin(), rows.end());
-    Recorder dc;
-    dc.FillPolygon(const_cast<POINT*>(p.data()), static_cast<int32_t>(p.size()));
-    ASSERT_EQ(dc.events, expected) << "outline " << n;
+  struct Batch {
+    unsigned seed;
+    int outlines;
+    int64_t shortRows, longRows;
+    int maxPoints;
+  };
+  for (const Batch& batch : {Batch{2024, 400, 12, 300, 14}, Batch{5150, 60, 40, 700, 150}}) {
+    std::mt19937 rng(batch.seed);
+    for (int n = 0; n < batch.outlines; ++n) {
+      const std::vector<POINT> p = RandomOutline(
+          rng, n % 2 == 0 ? batch.shortRows : batch.longRows, n % 3 == 0, batch.maxPoints);
+      int64_t ymin = p[0].y, ymax = p[0].y;
+      for (const POINT& q : p) ymin = std::min<int64_t>(ymin, q.y), ymax = std::max<int64_t>(ymax, q.y);
+      std::vector<Event> expected = EdgeWalkEvents(p);
+      const std::vector<Event> rows = DirectRowSpans(p, ymin, ymax);
+      expected.insert(expected.end(), rows.begin(), rows.end());
+      Recorder dc;
+      dc.FillPolygon(const_cast<POINT*>(p.data()), static_cast<int32_t>(p.size()));
+      ASSERT_EQ(dc.events, expected) << "seed " << batch.seed << ", outline " << n;
+    }
   }
 }
 

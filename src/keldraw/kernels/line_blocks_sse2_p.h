@@ -29,6 +29,25 @@ inline void TouchLines(const BYTE* a, const BYTE* b, size_t bytes) {
   }
 }
 
+// Copies bytes < 64 between lines that do not overlap, inline (the padded tail moves a few
+// dozen bytes four times a row, where calls to memcpy cost more than the mix). Pieces may
+// cover bytes copied already.
+inline void CopyShort(BYTE* dst, const BYTE* src, size_t bytes) {
+  if (bytes >= 16) {
+    size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) Store(dst + i, Load(src + i));
+    if (i < bytes) Store(dst + bytes - 16, Load(src + bytes - 16));
+  } else if (bytes >= 8) {
+    std::memcpy(dst, src, 8);
+    std::memcpy(dst + bytes - 8, src + bytes - 8, 8);
+  } else if (bytes >= 4) {
+    std::memcpy(dst, src, 4);
+    std::memcpy(dst + bytes - 4, src + bytes - 4, 4);
+  } else {
+    for (size_t i = 0; i < bytes; ++i) dst[i] = src[i];
+  }
+}
+
 // Mixes kVectors vectors of bytes with spread coverage e, MixBytes<kBias> on each.
 template <size_t kVectors, int kBias = 127>
 inline void MixBlock(BYTE* dst, const BYTE* colour, const BYTE* target, const __m128i* e) {
@@ -76,13 +95,13 @@ inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const
   }
   alignas(16) BYTE d[16 * kBytes], c[16 * kBytes], t[16 * kBytes], m[16];
   const size_t bytes = rest * kBytes;
-  std::memcpy(d, dst + i * kBytes, bytes);
-  std::memcpy(c, colour + i * kBytes, bytes);
-  std::memcpy(t, target + i * kBytes, bytes);
-  std::memcpy(m, cov + i, rest);
-  std::memset(m + rest, kInvert ? 0 : 255, 16 - rest);
+  CopyShort(d, dst + i * kBytes, bytes);
+  CopyShort(c, colour + i * kBytes, bytes);
+  CopyShort(t, target + i * kBytes, bytes);
+  std::memset(m, kInvert ? 0 : 255, 16);
+  CopyShort(m, cov + i, rest);
   mixBlock(d, c, t, _mm_xor_si128(Load(m), flip));
-  std::memcpy(dst + i * kBytes, d, bytes);
+  CopyShort(dst + i * kBytes, d, bytes);
 }
 
 // SSE2 has no byte shuffle, so the coverage of sixteen 24-bit pixels is spread to their 48

@@ -1,7 +1,8 @@
 // Masked merges, AVX2: the line mixing walker of line_blocks_avx2_p.h with the truncating
 // blend, thirty-two pixels a block. The blend (S m + B (255 - m)) / 255 is the mix formula
 // with B as the colour, S as the target and no rounding term, so runs of mask 0 copy B, runs
-// of 255 leave S, and the tail is merged in a padded block: no pixel goes one at a time.
+// of 255 leave S; a tail of eight pixels or more is merged in a padded block, a shorter one
+// by the portable merge.
 // Merged over B in place (kOver), the roles turn: S is the colour, B the target, and the
 // mask inverted is the coverage, so that runs of 0 leave B and runs of 255 copy S; B is then
 // a row of the image, and the runs left are read through to keep its prefetch streams going.
@@ -19,8 +20,19 @@ using avx2::MixByBlocks;
 using avx2::MixBytes;
 using avx2::Store;
 
-// Never called: every tail goes through a padded block.
-void NoTail(BYTE*, const BYTE*, const BYTE*, const BYTE*, size_t) {}
+// Tails shorter than this go pixel by pixel (the portable merge, which passes over the pixels
+// its mask leaves): on short rows the padded block's copies cost more than they save.
+constexpr size_t kPaddedTail = 8;
+
+// The walker's tail (d, c, t, m, count) as the portable merge into S or over B.
+template <bool kOver, MergeLineFn kInto, MergeOverLineFn kOnto>
+void PixelTail(BYTE* d, const BYTE* c, const BYTE*, const BYTE* m, size_t count) {
+  if (kOver) {
+    kOnto(d, c, m, count);
+  } else {
+    kInto(d, c, m, count);
+  }
+}
 
 // Where m (spread to the pixel's four bytes) is neither 0 nor 255, the fourth byte becomes 0.
 inline __m256i ClearExtraByte(__m256i pixels, __m256i e) {
@@ -32,26 +44,26 @@ inline __m256i ClearExtraByte(__m256i pixels, __m256i e) {
 
 template <bool kOver>
 void MergeLine8(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<1, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<1, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     MixBlock<1, 0>(d, c, t, &m);
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine8, portable::MergeOverLine8>);
 }
 
 template <bool kOver>
 void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<3, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<3, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
     const __m256i e[3] = {_mm256_shuffle_epi8(lo, kSpread24.Pair(0)),
                           _mm256_shuffle_epi8(m, kSpread24.Pair(2)),
                           _mm256_shuffle_epi8(hi, kSpread24.Pair(4))};
     MixBlock<3, 0>(d, c, t, e);
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine24, portable::MergeOverLine24>);
 }
 
 template <bool kOver>
 void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<4, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<4, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
     const __m256i e[4] = {_mm256_shuffle_epi8(lo, kSpread32.Pair(0)),
@@ -62,7 +74,7 @@ void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
       const __m256i r = MixBytes<0>(Load(c + 32 * k), Load(t + 32 * k), e[k], Load(d + 32 * k));
       Store(d + 32 * k, ClearExtraByte(r, e[k]));
     }
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine32, portable::MergeOverLine32>);
 }
 
 // Sixteen 16-bit channels: (c (255 - m) + t m) / 255 truncated, m the channels' mask values
@@ -91,16 +103,16 @@ inline __m256i BlendChannels16(__m256i c, __m256i t, __m256i m) {
 // Both 16-bit types merge as fields of 5, 6 and 5 bits.
 template <bool kOver>
 void MergeLine16(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<2, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<2, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     avx2::MixBlock16<6, 0>(d, c, t, m);
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine16, portable::MergeOverLine16>);
 }
 
 // 48 bits: the mask spread to the three channels of each pixel as to the three bytes of a
 // 24-bit pixel, then sixteen channels (a 128-bit half of the spread) a vector.
 template <bool kOver>
 void MergeLine48(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<6, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<6, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
     const __m256i e[3] = {_mm256_shuffle_epi8(lo, kSpread24.Pair(0)),
@@ -112,7 +124,7 @@ void MergeLine48(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
       const size_t at = 32 * k;
       Store(d + at, BlendChannels16(Load(c + at), Load(t + at), _mm256_cvtepu8_epi16(half)));
     }
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine48, portable::MergeOverLine48>);
 }
 
 }  // namespace

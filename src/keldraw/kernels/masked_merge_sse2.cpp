@@ -1,10 +1,10 @@
 // Masked merges, SSE2: the line mixing walker of line_blocks_sse2_p.h with the truncating
 // blend. The blend (S m + B (255 - m)) / 255 is the mix formula with B as the colour, S as
-// the target and no rounding term, so runs of mask 0 copy B, runs of 255 leave S, and the
-// tail is merged in a padded block: no pixel goes one at a time. Merged over B in place
-// (kOver), the roles turn: S is the colour, B the target, and the mask inverted is the
-// coverage, so that runs of 0 leave B and runs of 255 copy S; B is then a row of the image,
-// and the runs left are read through to keep its prefetch streams going.
+// the target and no rounding term, so runs of mask 0 copy B, runs of 255 leave S; a tail of
+// eight pixels or more is merged in a padded block, a shorter one by the portable merge.
+// Merged over B in place (kOver), the roles turn: S is the colour, B the target, and the mask
+// inverted is the coverage, so that runs of 0 leave B and runs of 255 copy S; B is then a row
+// of the image, and the runs left are read through to keep its prefetch streams going.
 #include "keldraw/kernels/line_blocks_sse2_p.h"
 #include "keldraw/kernels/masked_merge_p.h"
 
@@ -17,8 +17,19 @@ using sse2::MixByBlocks;
 using sse2::MixBytes;
 using sse2::Store;
 
-// Never called: every tail goes through a padded block.
-void NoTail(BYTE*, const BYTE*, const BYTE*, const BYTE*, size_t) {}
+// Tails shorter than this go pixel by pixel (the portable merge, which passes over the pixels
+// its mask leaves): on short rows the padded block's copies cost more than they save.
+constexpr size_t kPaddedTail = 8;
+
+// The walker's tail (d, c, t, m, count) as the portable merge into S or over B.
+template <bool kOver, MergeLineFn kInto, MergeOverLineFn kOnto>
+void PixelTail(BYTE* d, const BYTE* c, const BYTE*, const BYTE* m, size_t count) {
+  if (kOver) {
+    kOnto(d, c, m, count);
+  } else {
+    kInto(d, c, m, count);
+  }
+}
 
 // Where m (spread to the pixel's four bytes) is neither 0 nor 255, the fourth byte becomes 0.
 inline __m128i ClearExtraByte(__m128i pixels, __m128i e) {
@@ -30,23 +41,23 @@ inline __m128i ClearExtraByte(__m128i pixels, __m128i e) {
 
 template <bool kOver>
 void MergeLine8(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<1, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  MixByBlocks<1, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     MixBlock<1, 0>(d, c, t, &m);
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine8, portable::MergeOverLine8>);
 }
 
 template <bool kOver>
 void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<3, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  MixByBlocks<3, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     __m128i e[3];
     sse2::Spread24(m, e);
     MixBlock<3, 0>(d, c, t, e);
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine24, portable::MergeOverLine24>);
 }
 
 template <bool kOver>
 void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<4, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  MixByBlocks<4, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     const __m128i pairsLo = _mm_unpacklo_epi8(m, m);
     const __m128i pairsHi = _mm_unpackhi_epi8(m, m);
     const __m128i e[4] = {_mm_unpacklo_epi16(pairsLo, pairsLo), _mm_unpackhi_epi16(pairsLo, pairsLo),
@@ -55,20 +66,20 @@ void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
       const __m128i r = MixBytes<0>(Load(c + 16 * k), Load(t + 16 * k), e[k], Load(d + 16 * k));
       Store(d + 16 * k, ClearExtraByte(r, e[k]));
     }
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine32, portable::MergeOverLine32>);
 }
 
 // Both 16-bit types merge as fields of 5, 6 and 5 bits.
 template <bool kOver>
 void MergeLine16(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<2, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  MixByBlocks<2, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i halves[2] = {_mm_unpacklo_epi8(m, zero), _mm_unpackhi_epi8(m, zero)};
     for (size_t k = 0; k < 2; ++k) {
       const size_t at = 16 * k;
       Store(d + at, sse2::MixPixels16<6, 0>(Load(c + at), Load(t + at), halves[k], Load(d + at)));
     }
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine16, portable::MergeOverLine16>);
 }
 
 // Eight 16-bit channels: (c (255 - m) + t m) / 255 truncated, m the channels' mask values as
@@ -95,7 +106,7 @@ inline __m128i BlendChannels16(__m128i c, __m128i t, __m128i m) {
 // 24-bit pixel, then eight channels a vector.
 template <bool kOver>
 void MergeLine48(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
-  MixByBlocks<6, 1, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  MixByBlocks<6, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     __m128i e[3];
     sse2::Spread24(m, e);
     const __m128i zero = _mm_setzero_si128();
@@ -105,7 +116,7 @@ void MergeLine48(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
       const size_t at = 16 * k;
       Store(d + at, BlendChannels16(Load(c + at), Load(t + at), channels));
     }
-  }, NoTail);
+  }, PixelTail<kOver, portable::MergeLine48, portable::MergeOverLine48>);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ class BrushSpans {
     if (brush != m_brush || brush->GetForeColor() != m_colour || bits != m_bits) {
       // A solid brush's line is the same wherever it lies: two periods of it, as bytes.
       brush->GetHorLine(0, static_cast<LONG>(2 * kPeriod * 8 / bits) - 1, 0, m_line);
+      m_longBytes = 0;
       m_brush = brush;
       m_colour = brush->GetForeColor();
       m_bits = bits;
@@ -89,21 +90,31 @@ class BrushSpans {
  private:
   // Bytes in which the line of every whole-byte depth repeats (1, 2, 3, 4 and 6 divide it).
   static constexpr size_t kPeriod = 48;
-  // Spans up to this many bytes are stored a period at a time, inline; longer ones by copies
-  // of what they hold already, as few calls as their length allows.
+  // Spans up to this many bytes are stored in pieces, inline; longer ones by copies of the
+  // long line, which holds a row of 4096 24-bit pixels.
   static constexpr size_t kShortSpan = 1024;
+  static constexpr size_t kLongLine = 256 * kPeriod;
 
   // Stores the brush's line over `bytes` bytes from dst, which begins at a pixel of the
   // line's phase 0. Short spans take 16-byte pieces of the line, the last one overlapping
-  // its predecessor from the phase where it begins; long ones double what they hold.
-  void Fill(BYTE* dst, size_t bytes) const {
+  // its predecessor from the phase where it begins; long ones take copies of a longer line,
+  // made when first needed, one copy a span where it is long enough: the fewer and larger
+  // the copies, the faster the memory takes them. (Copying a span from its own first bytes
+  // would wait for stores still on their way to memory.)
+  void Fill(BYTE* dst, size_t bytes) {
     if (bytes > kShortSpan) {
-      size_t done = sizeof m_line;
-      std::memcpy(dst, m_line, done);
-      while (done < bytes) {
-        const size_t piece = done < bytes - done ? done : bytes - done;
-        std::memcpy(dst + done, dst, piece);
-        done += piece;
+      // The long line grows, by whole periods, to what the longest span so far needs.
+      if (m_longBytes == 0) {
+        std::memcpy(m_longLine, m_line, sizeof m_line);
+        m_longBytes = sizeof m_line;
+      }
+      while (m_longBytes < bytes && m_longBytes < kLongLine) {
+        const size_t piece = std::min(m_longBytes, kLongLine - m_longBytes);
+        std::memcpy(m_longLine + m_longBytes, m_longLine, piece);
+        m_longBytes += piece;
+      }
+      for (size_t done = 0; done < bytes; done += m_longBytes) {
+        std::memcpy(dst + done, m_longLine, std::min(m_longBytes, bytes - done));
       }
     } else if (bytes >= 16) {
       size_t i = 0;
@@ -128,6 +139,8 @@ class BrushSpans {
   int64_t m_colour = 0;       // the brush colour and depth m_line was made for
   int32_t m_bits = 0;
   BYTE m_line[2 * kPeriod];
+  size_t m_longBytes = 0;  // the bytes of m_longLine that hold m_line's colour
+  BYTE m_longLine[kLongLine];
   // The row being painted: its stored pixels when spans are stored directly, and the
   // extent of the spans stored so far (empty while m_left > m_right).
   LONG m_y = 0;
