@@ -9,8 +9,14 @@
 // the three-byte form once per piece of a row. Spans never leave 0 .. w - 1 of a row, w being
 // the context's width.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
+
+#if !defined(KD_NO_SIMD) && defined(__SSE2__)
+#include <emmintrin.h>
+#define KD_FLOOD_SSE2 1
+#endif
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/platform/global_memory_p.h"
@@ -78,6 +84,9 @@ inline uint64_t Load64(const BYTE* p) {
 // once: a byte lies in lo .. hi exactly when (byte - lo) mod 256 <= hi - lo.
 class PixelTest {
  public:
+  static constexpr int kBlockPixels = 16;
+  static constexpr int kBlockBytes = 3 * kBlockPixels;
+
   explicit PixelTest(const ColourRange& rg) {
     const BYTE lo[3] = {rg.lo1, rg.lo2, rg.lo3};
     const BYTE hi[3] = {rg.hi1, rg.hi2, rg.hi3};
@@ -94,29 +103,67 @@ class PixelTest {
   bool Matches(const BYTE* p) const {
     return In(p[0], 0) && In(p[1], 1) && In(p[2], 2);
   }
-  // How many pixels from p on, of at most n, match before the first that does not.
-  // Most runs are short: the first pixels are tested one by one, the blocks only after.
-  int64_t MatchingRun(const BYTE* p, int64_t n) const {
+  // Bit 3i set when pixel i of the sixteen from p matches, every other bit clear. The 48
+  // bytes from p must be readable.
+  uint64_t MatchBits(const BYTE* p) const {
+#ifdef KD_FLOOD_SSE2
+    uint64_t inside = 0;
+    for (int k = 0; k < 3; ++k) {
+      const auto load = [k](const BYTE* q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+      };
+      const __m128i over = _mm_subs_epu8(_mm_sub_epi8(load(p), load(m_lo)), load(m_width));
+      const auto bytes = _mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128()));
+      inside |= uint64_t{static_cast<uint32_t>(bytes)} << (16 * k);
+    }
+    return inside & (inside >> 1) & (inside >> 2) & kPixelBits;
+#else
+    uint64_t bits = 0;
+    for (int i = 0; i < kBlockPixels; ++i) bits |= uint64_t{Matches(p + 3 * i)} << (3 * i);
+    return bits;
+#endif
+  }
+
+  // How many pixels from p on, of at most n, match before the first that does not; the
+  // bytes before readEnd may be read. Most runs are short: the first sixteen pixels are
+  // tested at once where they can be read whole, else one by one; the blocks come after.
+  int64_t MatchingRun(const BYTE* p, int64_t n, const BYTE* readEnd) const {
     const BYTE* q = p;
     const BYTE* const end = p + 3 * n;
-    const BYTE* const head = p + 3 * std::min<int64_t>(n, kBlockPixels);
-    while (q != head && Matches(q)) q += 3;
-    if (q == head && q != end) {
-      while (end - q >= kBlockBytes && BlockMatches(q)) q += kBlockBytes;
-      while (q != end && Matches(q)) q += 3;
+    if (readEnd - p >= kBlockBytes) {
+      const uint64_t miss = ~MatchBits(p) & kPixelBits;
+      if (miss != 0 || n <= kBlockPixels) {
+        return std::min<int64_t>(n, miss != 0 ? __builtin_ctzll(miss) / 3 : kBlockPixels);
+      }
+      q += kBlockBytes;
+    } else {
+      const BYTE* const head = p + 3 * std::min<int64_t>(n, kBlockPixels);
+      while (q != head && Matches(q)) q += 3;
+      if (q != head || q == end) return (q - p) / 3;
     }
+    while (end - q >= kBlockBytes && BlockMatches(q)) q += kBlockBytes;
+    while (q != end && Matches(q)) q += 3;
     return (q - p) / 3;
   }
-  // How many pixels from p down, of at most n, match before the first that does not.
-  int64_t MatchingRunBack(const BYTE* p, int64_t n) const {
+  // How many pixels from p down, of at most n, match before the first that does not; the
+  // bytes from readBegin on may be read.
+  int64_t MatchingRunBack(const BYTE* p, int64_t n, const BYTE* readBegin) const {
     const BYTE* q = p;  // the pixel tested next; the run is q + 3 .. p
     const BYTE* const end = p - 3 * n;
-    const BYTE* const head = p - 3 * std::min<int64_t>(n, kBlockPixels);
-    while (q != head && Matches(q)) q -= 3;
-    if (q == head && q != end) {
-      while (q - end >= kBlockBytes && BlockMatches(q - kBlockBytes + 3)) q -= kBlockBytes;
-      while (q != end && Matches(q)) q -= 3;
+    if (p - readBegin >= kBlockBytes - 3) {
+      // Pixel 15 of the sixteen is p: the run is the pixels above the highest miss.
+      const uint64_t miss = ~MatchBits(p - (kBlockBytes - 3)) & kPixelBits;
+      if (miss != 0 || n <= kBlockPixels) {
+        return std::min<int64_t>(n, miss != 0 ? (__builtin_clzll(miss) - 18) / 3 : kBlockPixels);
+      }
+      q -= kBlockBytes;
+    } else {
+      const BYTE* const head = p - 3 * std::min<int64_t>(n, kBlockPixels);
+      while (q != head && Matches(q)) q -= 3;
+      if (q != head || q == end) return (p - q) / 3;
     }
+    while (q - end >= kBlockBytes && BlockMatches(q - kBlockBytes + 3)) q -= kBlockBytes;
+    while (q != end && Matches(q)) q -= 3;
     return (p - q) / 3;
   }
   // How many pixels from p on, of at most n, do not match before the first that does.
@@ -128,8 +175,7 @@ class PixelTest {
   }
 
  private:
-  static constexpr int kBlockPixels = 16;
-  static constexpr int kBlockBytes = 3 * kBlockPixels;
+  static constexpr uint64_t kPixelBits = 0x249249249249;  // bits 0, 3, .., 45
 
   // The bounds of the one-pixel test are 16-bit: no store of the fill's loops (seeds, bits,
   // pixels) can be taken for a write to them, so they stay in registers.
@@ -279,30 +325,40 @@ class StoredPixels {
   }
   explicit StoredPixels(const PKel& src)
       : m_first(src.GetRowBits(0)),
-        m_step(src.GetImageHeight() > 1 ? src.GetRowBits(1) - src.GetRowBits(0) : 0) {}
+        m_step(src.GetImageHeight() > 1 ? src.GetRowBits(1) - src.GetRowBits(0) : 0),
+        m_begin(std::min(m_first, src.GetRowBits(src.GetImageHeight() - 1))),
+        m_end(m_begin + static_cast<size_t>(src.GetLineBytes()) * src.GetImageHeight()) {}
 
   // The pixels of one row that the source holds.
   class Row {
    public:
-    explicit Row(const BYTE* pixels) : m_pixels(pixels) {}
+    Row(const BYTE* pixels, const StoredPixels& store) : m_pixels(pixels), m_store(store) {}
     // The pixels of columns a..b, column a first.
     const BYTE* Read(int64_t a, int64_t) const { return m_pixels + 3 * a; }
+    // The bytes that may be read around what Read gave: the whole pixel store.
+    const BYTE* ReadBegin() const { return m_store.m_begin; }
+    const BYTE* ReadEnd() const { return m_store.m_end; }
 
    private:
     const BYTE* m_pixels;
+    const StoredPixels& m_store;
   };
-  Row At(LONG y) const { return Row(m_first + y * m_step); }
+  Row At(LONG y) const { return Row(m_first + y * m_step, *this); }
 
  private:
   const BYTE* m_first;
   ptrdiff_t m_step;  // from one row to the next, negative for bottom-up rows
+  const BYTE* m_begin;
+  const BYTE* m_end;
 };
 
 // Any other source, converted into the line block piece by piece.
 class ConvertedPixels {
  public:
   static constexpr bool kInPlace = false;
-  ConvertedPixels(const PKel& src, BYTE* buffer) : m_src(src), m_buffer(buffer) {}
+  // buffer: bytes bytes, the pixels of a piece at its start.
+  ConvertedPixels(const PKel& src, BYTE* buffer, size_t bytes)
+      : m_src(src), m_buffer(buffer), m_bytes(bytes) {}
 
   class Row {
    public:
@@ -311,6 +367,9 @@ class ConvertedPixels {
       m_pixels.m_src.Get24bitHorLine(LONG(a), LONG(b), m_y, m_pixels.m_buffer, nullptr);
       return m_pixels.m_buffer;
     }
+    // The bytes that may be read around what Read gave: the buffer.
+    const BYTE* ReadBegin() const { return m_pixels.m_buffer; }
+    const BYTE* ReadEnd() const { return m_pixels.m_buffer + m_pixels.m_bytes; }
 
    private:
     const ConvertedPixels& m_pixels;
@@ -321,7 +380,18 @@ class ConvertedPixels {
  private:
   const PKel& m_src;
   BYTE* m_buffer;
+  size_t m_bytes;
 };
+
+// Bit j of a byte moved to bit 3j.
+constexpr std::array<uint32_t, 256> SpreadTable() {
+  std::array<uint32_t, 256> table{};
+  for (uint32_t v = 0; v < 256; ++v) {
+    for (int j = 0; j < 8; ++j) table[v] |= ((v >> j) & 1) << (3 * j);
+  }
+  return table;
+}
+constexpr std::array<uint32_t, 256> kSpreadBy3 = SpreadTable();
 
 // The seed loop over a source read as Pixels says. Bits and pixels are read only where a run
 // can still go on, outwards from its seed a word of bits at a time, so a short run reads
@@ -380,7 +450,7 @@ class SeedFill {
   // Whether column x of row y is free and matches; in-place pixels only, where one pixel
   // costs no conversion.
   bool FreeMatching(const uint64_t* bits, const typename Pixels::Row& row, int64_t x) const {
-    return !FillBits::Test(bits, x) && m_test.Matches(row.Read(x, x));
+    return !FillBits::Test(bits, x) & m_test.Matches(row.Read(x, x));
   }
 
   // The last column of the run of free, matching pixels of row y that starts at x, up to
@@ -397,7 +467,7 @@ class SeedFill {
       const uint64_t set = bits[x >> 6] >> (x & 63);
       const int64_t freeEnd = set != 0 ? std::min(end, x + __builtin_ctzll(set) - 1) : end;
       const int64_t n = freeEnd - x + 1;
-      const int64_t run = n > 0 ? m_test.MatchingRun(row.Read(x, freeEnd), n) : 0;
+      const int64_t run = n > 0 ? m_test.MatchingRun(row.Read(x, freeEnd), n, row.ReadEnd()) : 0;
       if (run <= end - x) return x + run - 1;
       x = end + 1;
     }
@@ -417,7 +487,8 @@ class SeedFill {
       const int64_t freeStart = set != 0 ? std::max(start, x - __builtin_clzll(set) + 1) : start;
       const int64_t n = x - freeStart + 1;
       const int64_t run =
-          n > 0 ? m_test.MatchingRunBack(row.Read(freeStart, x) + 3 * (n - 1), n) : 0;
+          n > 0 ? m_test.MatchingRunBack(row.Read(freeStart, x) + 3 * (n - 1), n, row.ReadBegin())
+                : 0;
       if (run <= x - start) return x - run + 1;
       x = start - 1;
     }
@@ -431,9 +502,19 @@ class SeedFill {
     const uint64_t* bits = m_filled.Row(r);
     const typename Pixels::Row row = m_pixels.At(r);
     if constexpr (Pixels::kInPlace) {
-      // The ranges of a narrow region are short: pixel by pixel, without searching the bits.
+      // The ranges of a narrow region are short: tested at once where their sixteen pixels
+      // can be read whole, a few pixels one by one, without searching the bits.
+      const BYTE* p = row.Read(a, b);
+      if (b - a + 1 >= kMaskedScan && b - a < PixelTest::kBlockPixels &&
+          row.ReadEnd() - p >= PixelTest::kBlockBytes) {
+        // Bit 3i for pixel a + i: free and matching, then the first of each run.
+        const uint64_t eligible = m_test.MatchBits(p) & SpreadFree(bits, a, b);
+        for (uint64_t first = eligible & ~(eligible << 3); first != 0; first &= first - 1) {
+          m_stack.Push(static_cast<LONG>(a + __builtin_ctzll(first) / 3), r);
+        }
+        return;
+      }
       if (b - a < kShortScan) {
-        const BYTE* p = row.Read(a, b);
         bool inRun = false;
         for (int64_t i = a; i <= b; ++i, p += 3) {
           const bool eligible = !FillBits::Test(bits, i) && m_test.Matches(p);
@@ -445,6 +526,15 @@ class SeedFill {
       }
     }
     ScanPieces(a, b, r, bits, row);
+  }
+
+  // Bit 3i set when column a + i of a..b (at most sixteen columns) is free.
+  static uint64_t SpreadFree(const uint64_t* bits, int64_t a, int64_t b) {
+    const int64_t k = a >> 6, shift = a & 63;
+    uint64_t set = bits[k] >> shift;
+    if ((b >> 6) != k) set |= bits[k + 1] << (64 - shift);
+    const uint32_t free = static_cast<uint32_t>(~set) & ((uint32_t{1} << (b - a + 1)) - 1);
+    return uint64_t{kSpreadBy3[free & 0xFF]} | uint64_t{kSpreadBy3[free >> 8]} << 24;
   }
 
   // Scan over the pieces of free pixels of a..b, each read at once.
@@ -460,7 +550,7 @@ class SeedFill {
         i += skip;
         if (i > end) break;
         m_stack.Push(static_cast<LONG>(i), r);
-        const int64_t run = m_test.MatchingRun(p + 3 * skip, end - i + 1);
+        const int64_t run = m_test.MatchingRun(p + 3 * skip, end - i + 1, row.ReadEnd());
         i += run;
         p += 3 * (skip + run);
       }
@@ -468,6 +558,9 @@ class SeedFill {
     }
   }
 
+  // Ranges of kMaskedScan up to sixteen pixels are tested at once (fewer pixels cost less one
+  // by one: the sixteen span more memory); below kShortScan pixel by pixel.
+  static constexpr int64_t kMaskedScan = 5;
   static constexpr int64_t kShortScan = 8;
 
   const FillRows m_filled;
@@ -581,8 +674,8 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
   // The line block: converted source pixels (w of them fit below 4w + 256) and, for the
   // mask's conversion, one grey row and one bit row at 4w + 256.
   PMem block;
-  BYTE* const pixels =
-      block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 5 * static_cast<size_t>(w) + 260);
+  const size_t blockBytes = 5 * static_cast<size_t>(w) + 260;
+  BYTE* const pixels = block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, blockBytes);
   if (pixels == nullptr) return 0;
 
   ColourRange rg;
@@ -608,8 +701,9 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
                            seedsMatch)
         .Run(seed);
   } else {
-    SeedFill<ConvertedPixels>(spans, filled.Rows(), extent, ConvertedPixels(src, pixels), test,
-                              stack, h, seedsMatch)
+    SeedFill<ConvertedPixels>(spans, filled.Rows(), extent,
+                              ConvertedPixels(src, pixels, blockBytes), test, stack, h,
+                              seedsMatch)
         .Run(seed);
   }
   return 1;
