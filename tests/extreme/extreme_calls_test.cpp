@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "extreme/stamp_counter.h"
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/pen.h"
@@ -290,17 +291,6 @@ TEST_P(ExtremeCalls, FinishWithinTheBoundWithoutFault) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Context, ExtremeCalls, ::testing::ValuesIn(AllCases()), CaseName);
-
-class StampCounter : public PKelDraw {
- public:
-  int64_t stamps = 0;
-
- protected:
-  int32_t xDrawPixel(POINT* point) override {
-    ++stamps;
-    return PKelDraw::xDrawPixel(point);
-  }
-};
 
 // The cost the docs give callers for bounding an outline: about 22 pi M / s stamps plus
 // pi M / ceil(s / 2) segments, one stamp or more each, with M the larger side of the

@@ -6,23 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "extreme/stamp_counter.h"
 #include "host_test_util.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/work_costs.h"
 
 namespace kdhost::test {
 namespace {
-
-class StampCounter : public PKelDraw {
- public:
-  int64_t stamps = 0;
-
- protected:
-  int32_t xDrawPixel(POINT* point) override {
-    ++stamps;
-    return PKelDraw::xDrawPixel(point);
-  }
-};
 
 constexpr LONG kSide = 64;
 

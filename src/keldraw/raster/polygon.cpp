@@ -131,14 +131,15 @@ class EdgeWalker {
     const ActiveEdge* const end = in + m_activeCount;
     ActiveEdge* const out = m_spare;
     ActiveEdge* last = out;     // past what is kept
-    int64_t lastX = INT64_MIN;  // the largest crossing kept
-    int64_t newColumn = NewColumn(row);
+    LONG lastX = INT32_MIN;  // the largest crossing kept
+    // The column of the next edge that begins on the row, or past every column; one at the
+    // last column only costs a look at the table.
+    LONG newColumn = NewColumn(row);
     for (; in != end; ++in) {
       if (in->bottom <= row) continue;
       // All ones where the remainder carries; by arithmetic, as a branch on it would
       // mispredict on most slopes.
-      const uint32_t carried = static_cast<uint32_t>(
-          (int64_t{in->restBack} - 1 - int64_t{in->rest}) >> 63);
+      const uint32_t carried = 0u - static_cast<uint32_t>(in->rest >= in->restBack);
       const uint32_t rest = in->rest + in->restStep - (carried & in->dy);
       const LONG x = static_cast<LONG>(static_cast<uint32_t>(in->x) + in->xStep +
                                        (carried & in->sign));
@@ -159,27 +160,24 @@ class EdgeWalker {
       place->x = x;
       place->rest = rest;
     }
-    if (newColumn != kNoColumn) MergeNewEdges(last, row, kNoColumn - 1);
+    MergeNewEdges(last, row, INT32_MAX);
     m_spare = m_active;
     m_active = out;
     m_activeCount = static_cast<size_t>(last - out);
   }
 
  private:
-  static constexpr int64_t kNoColumn = INT64_MAX;
-
-  // The upper column of the next edge of the table when it begins on `row`, else kNoColumn.
-  int64_t NewColumn(int64_t row) const {
-    return m_next < m_edgeCount && m_edges[m_next].top == row ? int64_t{m_edges[m_next].x0}
-                                                              : kNoColumn;
+  // The upper column of the next edge of the table when it begins on `row`, else INT32_MAX.
+  LONG NewColumn(int64_t row) const {
+    return m_next < m_edgeCount && m_edges[m_next].top == row ? m_edges[m_next].x0 : INT32_MAX;
   }
 
-  // Appends at `last` the edges that begin on `row` at columns up to `x`; returns the
-  // column of the next one that begins there, or kNoColumn.
-  int64_t MergeNewEdges(ActiveEdge*& last, int64_t row, int64_t x) {
-    int64_t column = NewColumn(row);
-    for (; column <= x; column = NewColumn(row)) *last++ = Activate(m_edges[m_next++], row);
-    return column;
+  // Appends at `last` the edges that begin on `row` at columns up to `x`; returns NewColumn.
+  LONG MergeNewEdges(ActiveEdge*& last, int64_t row, LONG x) {
+    while (m_next < m_edgeCount && m_edges[m_next].top == row && m_edges[m_next].x0 <= x) {
+      *last++ = Activate(m_edges[m_next++], row);
+    }
+    return NewColumn(row);
   }
 
   // Every edge that crosses row y, from scratch.
@@ -290,13 +288,14 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
     const size_t pairs = walker.CrossingCount() / 2;
     spans.Refresh();
     if (kd::SpansJoinable(*this)) {
-      // Sorted pairs: a span that starts at most one column after the last one ends joins it.
+      // Sorted pairs: a span that starts at most one column after the last one ends joins it,
+      // and ends where the joining one does, which is no further left.
       spans.BeginRow(y);
       for (size_t i = 0; i < pairs;) {
         const LONG x0 = crossings[2 * i].x;
         LONG x1 = crossings[2 * i + 1].x;
         for (++i; i < pairs && int64_t{crossings[2 * i].x} <= int64_t{x1} + 1; ++i) {
-          x1 = std::max(x1, crossings[2 * i + 1].x);
+          x1 = crossings[2 * i + 1].x;
         }
         spans.PaintInRow(x0, x1);
       }
