@@ -1,6 +1,7 @@
 // Pen drawing: 4000-pixel lines on a 4096 x 4096 24-bit image, horizontal and diagonal, with
 // round pens of sizes 9 and 31, sharp (every stamp pixel painted fully or not at all) and
-// anti-aliased (soft edges); 100,000 single stamps of a 1-pixel square pen beside a direct
+// anti-aliased (soft edges); the same soft lines stamped one stamp at a time, through a class
+// that replaces the stamp and under a shield; 100,000 single stamps of a 1-pixel square pen beside a direct
 // store of as many 24-bit pixels; 10,000 single stamps of soft round pens of sizes 3 and 9;
 // a shielded fill whose protection varies from pixel to pixel; and the stamp rebuild of
 // large pens, sharp and fully feathered.
@@ -62,6 +63,42 @@ void PenLine(benchmark::State& state) {
   c.dc.SelectPen(nullptr);
   state.counters["stamps/s"] = benchmark::Counter(
       double(state.iterations()) * (4000.0 / (size * 0.05) + 1), benchmark::Counter::kIsRate);
+}
+
+// A host's context class that replaces the stamp and calls the context's own: every stamp
+// of a line comes through it.
+class ForwardingContext : public PKelDraw {
+ protected:
+  int32_t xDrawPixel(POINT* point) override { return PKelDraw::xDrawPixel(point); }
+};
+
+// range(0): pen size; range(1): 1 through ForwardingContext, 0 under a shield that protects
+// nothing (its filter still runs on every stamp row). Soft diagonal lines, stamp by stamp.
+void PenLineStamped(benchmark::State& state) {
+  ForwardingContext forwarding;
+  PKelDraw shielded;
+  const bool derived = state.range(1) != 0;
+  PKelDraw& dc = derived ? static_cast<PKelDraw&>(forwarding) : shielded;
+  dc.CreateImage(KD_TYPE_RGB24, kSide, kSide, 0, nullptr, 0, 0, 15, 0, 0);
+  FillWithNoise(dc, 11);
+  PShield shield;
+  tagShieldCondition k{};
+  k.sType = KD_SHIELD_TOLERANCE;
+  k.llValue = RGB(1, 2, 3);
+  k.sTolerance = 0;
+  shield.AddCondition(&k);
+  if (!derived) dc.SelectShield(&shield);
+  const int32_t size = static_cast<int32_t>(state.range(0));
+  PPen pen;
+  pen.EnableAntiAlias(1);
+  pen.CreatePen(size, KD_PEN_CIRCLE, RGB(200, 30, 60), 1);
+  dc.SelectPen(&pen);
+  for (auto _ : state) benchmark::DoNotOptimize(dc.DrawLine(634, 634, 3462, 3462));
+  dc.SelectPen(nullptr);
+  dc.SelectShield(nullptr);
+  state.counters["ns/stamp"] = benchmark::Counter(
+      double(state.iterations()) * (4000.0 / (size * 0.05) + 1),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void DrawPixels(benchmark::State& state) {
@@ -148,6 +185,10 @@ void PenRebuild(benchmark::State& state) {
 BENCHMARK(PenLine)
     ->ArgNames({"size", "soft", "diagonal"})
     ->ArgsProduct({{9, 31}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(PenLineStamped)
+    ->ArgNames({"size", "derived"})
+    ->ArgsProduct({{3, 9}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawStamps)->Arg(3)->Arg(9)->Unit(benchmark::kMillisecond);

@@ -91,6 +91,11 @@ class SpanRecorder : public PKelDraw {
   bool HoldsSpanRows() const { return m_oRowScratch.GetSize() != 0; }
   int32_t FillBrushHorLine(LONG x0, LONG x1, LONG y) override {
     spans.push_back({x0, x1, y});
+    if (spill != 0) {
+      // Paints two pixels beside the span too, rows away, where seeds may wait.
+      SetPixel(x0, y + 2, spill);
+      SetPixel(x1, y - 2, spill);
+    }
     return paint ? PKelDraw::FillBrushHorLine(x0, x1, y) : 0;
   }
   // How often each pixel was handed to the span primitive, one count a pixel, row by row.
@@ -110,6 +115,7 @@ class SpanRecorder : public PKelDraw {
   PBrush brush;
   std::vector<Span> spans;
   bool paint = true;
+  uint64_t spill = 0;  // when not 0, the colour painted beside each span
 };
 
 // Every span lies inside the image and no pixel is handed over twice.
@@ -402,8 +408,9 @@ TEST(FloodFill, LargeMazeMatchesTheReference) {
 }
 
 // The fill as a plain sequence of its row searches: the work image read a whole row per seed,
-// every neighbour range read and handed to xFindNewPoint. The spans it finds, in order.
-std::vector<Span> StepwiseFill(SpanRecorder& dc, CPoint seed, int16_t tolerance, PKel* source) {
+// every neighbour range read and handed to xFindNewPoint, each span painted through the
+// context's span primitive, which records it.
+void StepwiseFill(SpanRecorder& dc, CPoint seed, int16_t tolerance, PKel* source) {
   PKel& src = source != nullptr ? *source : dc;
   const LONG w = dc.GetImageWidth(), h = dc.GetImageHeight();
   BYTE c[3];
@@ -434,7 +441,6 @@ std::vector<Span> StepwiseFill(SpanRecorder& dc, CPoint seed, int16_t tolerance,
     if (xl < prevLeft) scan(xl, std::min(xr, prevLeft - 1), row);
     if (xr > prevRight) scan(std::max(xl, prevRight + 1), xr, row);
   };
-  std::vector<Span> spans;
   POINT p;
   while (stack.Pop(&p)) {
     if (work.GetPixel(p.x, p.y) != 0) continue;
@@ -443,7 +449,7 @@ std::vector<Span> StepwiseFill(SpanRecorder& dc, CPoint seed, int16_t tolerance,
     if (!dc.xFindMaskBound(&xl, &xr, p.x, w, bits.data())) continue;
     src.Get24bitHorLine(xl, xr, p.y, pixels.data());
     if (!dc.xFindImageBound(&xl, &xr, p.x, pixels.data(), r[0], r[1], r[2], r[3], r[4], r[5])) continue;
-    spans.push_back({xl, xr, p.y});
+    dc.FillBrushHorLine(xl, xr, p.y);
     std::memset(bits.data(), 0xFF, size_t(xr - xl + 8) / 8);
     work.PutHorLine(xl, xr, p.y, bits.data());
     if (p.y > 0) neighbour(xl, xr, p.y - 1);
@@ -452,17 +458,17 @@ std::vector<Span> StepwiseFill(SpanRecorder& dc, CPoint seed, int16_t tolerance,
     prevRight = xr;
     prevRow = p.y;
   }
-  return spans;
 }
 
 // Mazes of corridors 1 to 3 pixels wide and noisy grids, with colours jittered as a scanned
 // picture is, read in place (24 bits) or converted (32 bits), from the context or a separate
-// source, with and without a mask: the fill hands over the very spans, in the very order, of
-// the plain sequence of row searches.
+// source, with and without a mask, painted as spans or by a primitive that also paints beside
+// them: the fill hands over the very spans, in the very order, of the plain sequence of row
+// searches.
 TEST(FloodFill, SameSpansInTheSameOrderAsTheRowSearches) {
   std::mt19937 rng(424242);
   const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
-  for (int trial = 0; trial < 40; ++trial) {
+  for (int trial = 0; trial < 60; ++trial) {
     std::vector<std::string> rows;
     if (trial % 2 == 0) {
       rows = MazeRows(LONG(4 + pick(40)), LONG(1 + pick(3)), rng);
@@ -517,7 +523,12 @@ TEST(FloodFill, SameSpansInTheSameOrderAsTheRowSearches) {
     }
     const int16_t tolerance = int16_t(pick(4) == 0 ? pick(8) : 8 + pick(12));
     PKel* const source = own ? nullptr : &separate;
-    const std::vector<Span> want = StepwiseFill(reference, seed, tolerance, source);
+    if (pick(3) == 0) {
+      dc.spill = 0x141414;
+      reference.spill = 0x141414;
+    }
+    StepwiseFill(reference, seed, tolerance, source);
+    const std::vector<Span>& want = reference.spans;
     ASSERT_EQ(dc.FloodFill(seed, tolerance, source), 1);
     ASSERT_EQ(dc.spans.size(), want.size()) << "trial " << trial;
     for (size_t i = 0; i < want.size(); ++i) {

@@ -150,6 +150,13 @@ class PixelTest {
   BYTE m_width[kBlockBytes];
 };
 
+// The rows of a FillBits.
+struct FillRows {
+  uint64_t* bits;
+  size_t words;  // a row
+  uint64_t* Row(LONG y) const { return bits + static_cast<size_t>(y) * words; }
+};
+
 // One bit a pixel of the context, set where the fill has painted or the mask forbids: rows
 // of 64-bit words, column x in bit x mod 64 of word x / 64, at the context's coordinates.
 class FillBits {
@@ -184,7 +191,8 @@ class FillBits {
     return true;
   }
 
-  uint64_t* Row(LONG y) { return m_bits + static_cast<size_t>(y) * m_words; }
+  uint64_t* Row(LONG y) const { return Rows().Row(y); }
+  FillRows Rows() const { return FillRows{m_bits, m_words}; }
 
   static bool Test(const uint64_t* row, int64_t x) { return ((row[x >> 6] >> (x & 63)) & 1) != 0; }
 
@@ -273,8 +281,17 @@ class StoredPixels {
       : m_first(src.GetRowBits(0)),
         m_step(src.GetImageHeight() > 1 ? src.GetRowBits(1) - src.GetRowBits(0) : 0) {}
 
-  // The pixels of columns a..b of row y, column a first (rows the source holds).
-  const BYTE* Read(int64_t a, int64_t, LONG y) const { return m_first + y * m_step + 3 * a; }
+  // The pixels of one row that the source holds.
+  class Row {
+   public:
+    explicit Row(const BYTE* pixels) : m_pixels(pixels) {}
+    // The pixels of columns a..b, column a first.
+    const BYTE* Read(int64_t a, int64_t) const { return m_pixels + 3 * a; }
+
+   private:
+    const BYTE* m_pixels;
+  };
+  Row At(LONG y) const { return Row(m_first + y * m_step); }
 
  private:
   const BYTE* m_first;
@@ -286,10 +303,20 @@ class ConvertedPixels {
  public:
   static constexpr bool kInPlace = false;
   ConvertedPixels(const PKel& src, BYTE* buffer) : m_src(src), m_buffer(buffer) {}
-  const BYTE* Read(int64_t a, int64_t b, LONG y) const {
-    m_src.Get24bitHorLine(LONG(a), LONG(b), y, m_buffer, nullptr);
-    return m_buffer;
-  }
+
+  class Row {
+   public:
+    Row(const ConvertedPixels& pixels, LONG y) : m_pixels(pixels), m_y(y) {}
+    const BYTE* Read(int64_t a, int64_t b) const {
+      m_pixels.m_src.Get24bitHorLine(LONG(a), LONG(b), m_y, m_pixels.m_buffer, nullptr);
+      return m_pixels.m_buffer;
+    }
+
+   private:
+    const ConvertedPixels& m_pixels;
+    LONG m_y;
+  };
+  Row At(LONG y) const { return Row(*this, y); }
 
  private:
   const PKel& m_src;
@@ -302,12 +329,18 @@ class ConvertedPixels {
 template <typename Pixels>
 class SeedFill {
  public:
-  SeedFill(PKelDraw& dc, FillBits& filled, const SourceExtent& extent, const Pixels& pixels,
-           const PixelTest& test, PPointStack& stack)
+  // Everything the loop reads is held by value: nothing that paints can be taken to change
+  // it, so it stays in registers.
+  // seedsMatch: painting changes no pixel but those of the span painted (the context's own
+  // span primitive does so), so a seed still free when it is taken matches as it did when it
+  // was pushed, and the first seed matches its own colour.
+  SeedFill(kd::BrushSpans& spans, const FillRows& filled, const SourceExtent& extent,
+           const Pixels& pixels, const PixelTest& test, PPointStack& stack, LONG height,
+           bool seedsMatch)
       : m_filled(filled), m_extent(extent), m_pixels(pixels), m_test(test), m_stack(stack),
-        m_spans(dc), m_height(dc.GetImageHeight()) {}
+        m_spans(spans), m_height(height), m_seedsMatch(seedsMatch) {}
 
-  void Run(CPoint seed) {
+  __attribute__((flatten)) void Run(CPoint seed) {
     LONG prevLeft = 0, prevRight = -1, prevRow = seed.y - 2;
     // Scans the neighbour row r of span xl..xr, leaving out the part over the previous span
     // when that lies on r: it is filled already.
@@ -325,9 +358,10 @@ class SeedFill {
       const LONG right = m_extent.Right(p.y);
       if (p.x > right || FillBits::Test(bits, p.x)) continue;
       // The run of free, matching pixels around the seed.
-      const LONG xl = static_cast<LONG>(RunStart(bits, p.x, p.y));
+      const typename Pixels::Row row = m_pixels.At(p.y);
+      const LONG xl = static_cast<LONG>(RunStart(bits, row, p.x));
       if (xl > p.x) continue;
-      const LONG xr = static_cast<LONG>(RunEnd(bits, p.x + 1, right, p.y));
+      const LONG xr = static_cast<LONG>(RunEnd(bits, row, p.x + 1, right));
 
       m_spans.Paint(xl, xr, p.y);
       // Marked before any later read, so a brush colour within the tolerance cannot make the
@@ -345,36 +379,37 @@ class SeedFill {
  private:
   // Whether column x of row y is free and matches; in-place pixels only, where one pixel
   // costs no conversion.
-  bool FreeMatching(const uint64_t* bits, int64_t x, LONG y) const {
-    return !FillBits::Test(bits, x) && m_test.Matches(m_pixels.Read(x, x, y));
+  bool FreeMatching(const uint64_t* bits, const typename Pixels::Row& row, int64_t x) const {
+    return !FillBits::Test(bits, x) && m_test.Matches(row.Read(x, x));
   }
 
   // The last column of the run of free, matching pixels of row y that starts at x, up to
   // last; x - 1 when x is not one of them. A word of bits at a time, and the pixels over it
   // that are free. In place, the first column is tried alone: most runs of a narrow region
   // end there.
-  int64_t RunEnd(const uint64_t* bits, int64_t x, int64_t last, LONG y) const {
+  int64_t RunEnd(const uint64_t* bits, const typename Pixels::Row& row, int64_t x,
+                 int64_t last) const {
     if constexpr (Pixels::kInPlace) {
-      if (x > last || !FreeMatching(bits, x, y)) return std::min(x, last + 1) - 1;
+      if (x > last || !FreeMatching(bits, row, x)) return std::min(x, last + 1) - 1;
     }
     while (x <= last) {
       const int64_t end = std::min(last, x | 63);
       const uint64_t set = bits[x >> 6] >> (x & 63);
       const int64_t freeEnd = set != 0 ? std::min(end, x + __builtin_ctzll(set) - 1) : end;
       const int64_t n = freeEnd - x + 1;
-      const int64_t run = n > 0 ? m_test.MatchingRun(m_pixels.Read(x, freeEnd, y), n) : 0;
+      const int64_t run = n > 0 ? m_test.MatchingRun(row.Read(x, freeEnd), n) : 0;
       if (run <= end - x) return x + run - 1;
       x = end + 1;
     }
     return last;
   }
 
-  // The first column of the run of free, matching pixels of row y that ends at x, down to
-  // column 0; x + 1 when x is not one of them.
-  int64_t RunStart(const uint64_t* bits, int64_t x, LONG y) const {
+  // The first column of the run of free, matching pixels of row y that ends at x, a free
+  // column (a taken seed), down to column 0; x + 1 when x does not match.
+  int64_t RunStart(const uint64_t* bits, const typename Pixels::Row& row, int64_t x) const {
     if constexpr (Pixels::kInPlace) {
-      if (!FreeMatching(bits, x, y)) return x + 1;
-      if (x == 0 || !FreeMatching(bits, x - 1, y)) return x;
+      if (!m_seedsMatch && !m_test.Matches(row.Read(x, x))) return x + 1;
+      if (x == 0 || !FreeMatching(bits, row, x - 1)) return x;
     }
     while (x >= 0) {
       const int64_t start = x & ~int64_t{63};
@@ -382,7 +417,7 @@ class SeedFill {
       const int64_t freeStart = set != 0 ? std::max(start, x - __builtin_clzll(set) + 1) : start;
       const int64_t n = x - freeStart + 1;
       const int64_t run =
-          n > 0 ? m_test.MatchingRunBack(m_pixels.Read(freeStart, x, y) + 3 * (n - 1), n) : 0;
+          n > 0 ? m_test.MatchingRunBack(row.Read(freeStart, x) + 3 * (n - 1), n) : 0;
       if (run <= x - start) return x - run + 1;
       x = start - 1;
     }
@@ -394,23 +429,36 @@ class SeedFill {
   void Scan(int64_t a, int64_t b, LONG r) {
     b = std::min<int64_t>(b, m_extent.Right(r));
     const uint64_t* bits = m_filled.Row(r);
-    if (a == b) {  // the common case of a narrow region: one pixel
-      if (!FillBits::Test(bits, a) && m_test.Matches(m_pixels.Read(a, a, r))) {
-        m_stack.Push(static_cast<LONG>(a), r);
+    const typename Pixels::Row row = m_pixels.At(r);
+    if constexpr (Pixels::kInPlace) {
+      // The ranges of a narrow region are short: pixel by pixel, without searching the bits.
+      if (b - a < kShortScan) {
+        const BYTE* p = row.Read(a, b);
+        bool inRun = false;
+        for (int64_t i = a; i <= b; ++i, p += 3) {
+          const bool eligible = !FillBits::Test(bits, i) && m_test.Matches(p);
+          // A seed can be dropped when the stack cannot grow; the fill goes on with the others.
+          if (eligible && !inRun) m_stack.Push(static_cast<LONG>(i), r);
+          inRun = eligible;
+        }
+        return;
       }
-      return;
     }
+    ScanPieces(a, b, r, bits, row);
+  }
+
+  // Scan over the pieces of free pixels of a..b, each read at once.
+  void ScanPieces(int64_t a, int64_t b, LONG r, const uint64_t* bits,
+                  const typename Pixels::Row& row) {
     while (a <= b) {
-      // A piece of free pixels, read at once.
       a = FillBits::Find(bits, a, b, false);
       if (a > b) return;
       const int64_t end = FillBits::Find(bits, a, b, true) - 1;
-      const BYTE* p = m_pixels.Read(a, end, r);
+      const BYTE* p = row.Read(a, end);
       for (int64_t i = a; i <= end;) {
         const int64_t skip = m_test.MismatchingRun(p, end - i + 1);
         i += skip;
         if (i > end) break;
-        // A seed can be dropped when the stack cannot grow; the fill goes on with the others.
         m_stack.Push(static_cast<LONG>(i), r);
         const int64_t run = m_test.MatchingRun(p + 3 * skip, end - i + 1);
         i += run;
@@ -420,14 +468,16 @@ class SeedFill {
     }
   }
 
-  FillBits& m_filled;
-  const SourceExtent& m_extent;
+  static constexpr int64_t kShortScan = 8;
+
+  const FillRows m_filled;
+  const SourceExtent m_extent;
   const Pixels m_pixels;
   const PixelTest m_test;
   PPointStack& m_stack;
-  // Nothing calls back while the fill runs: the selections stay as they are.
-  kd::BrushSpans m_spans;
+  kd::BrushSpans& m_spans;
   const LONG m_height;
+  const bool m_seedsMatch;
 };
 
 }  // namespace
@@ -550,10 +600,16 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
     return 0;
   }
   const SourceExtent extent(src, w);
+  // Nothing calls back while the fill runs: the selections stay as they are.
+  kd::BrushSpans spans(*this);
+  const bool seedsMatch = kd::OwnSpanPrimitive(*this);
   if (StoredPixels::Fits(src)) {
-    SeedFill<StoredPixels>(*this, filled, extent, StoredPixels(src), test, stack).Run(seed);
+    SeedFill<StoredPixels>(spans, filled.Rows(), extent, StoredPixels(src), test, stack, h,
+                           seedsMatch)
+        .Run(seed);
   } else {
-    SeedFill<ConvertedPixels>(*this, filled, extent, ConvertedPixels(src, pixels), test, stack)
+    SeedFill<ConvertedPixels>(spans, filled.Rows(), extent, ConvertedPixels(src, pixels), test,
+                              stack, h, seedsMatch)
         .Run(seed);
   }
   return 1;
