@@ -303,28 +303,38 @@ TEST(LineKernels, MergeOverTheBackgroundEqualsMergeIntoTheSource) {
   }
 }
 
-// 48-bit merges divide sums up to 65535 * 255, beyond the 16-bit quotient: every level gives
-// the truncated quotient for channels across the whole 16-bit range under every mask value.
-TEST(LineKernels, Merge48IsTheTruncatedQuotientOverTheWholeRange) {
+// 48-bit merges and mixes divide sums up to 65535 * 255 + 127, beyond the 16-bit quotient:
+// every level gives the formula's quotient for channels across the whole 16-bit range under
+// every mask and coverage value.
+TEST(LineKernels, Lines48AreTheirFormulaOverTheWholeRange) {
   constexpr size_t kPixels = 65536 / 3 / 3;  // channels 0, 9, 18, ... up to 65535
-  std::vector<BYTE> source(6 * kPixels), background(6 * kPixels);
+  std::vector<BYTE> first(6 * kPixels), second(6 * kPixels), third(6 * kPixels);
   for (size_t c = 0; c < 3 * kPixels; ++c) {
-    const uint32_t s = uint32_t(c * 9 < 65536 ? c * 9 : 65535);
-    source[2 * c] = BYTE(s), source[2 * c + 1] = BYTE(s >> 8);
-    background[2 * c] = BYTE(~s), background[2 * c + 1] = BYTE(~s >> 8);
+    const uint32_t s = uint32_t(c * 9 < 65536 ? c * 9 : 65535), r = uint32_t(c * 7919 % 65536);
+    first[2 * c] = BYTE(s), first[2 * c + 1] = BYTE(s >> 8);
+    second[2 * c] = BYTE(~s), second[2 * c + 1] = BYTE(~s >> 8);
+    third[2 * c] = BYTE(r), third[2 * c + 1] = BYTE(r >> 8);
   }
+  const auto channel = [](const std::vector<BYTE>& v, size_t c) {
+    return uint32_t(v[2 * c] | v[2 * c + 1] << 8);
+  };
   LevelGuard guard;
   for (KernelLevel level : {KernelLevel::kPortable, KernelLevel::kSse2, KernelLevel::kAvx2}) {
     if (!kd::test::ForceKernelLevel(level)) continue;
     for (uint32_t m = 0; m < 256; ++m) {
       const std::vector<BYTE> mask(kPixels, BYTE(m));
-      std::vector<BYTE> out = source;
-      kd::Kernels().mergeLine48(out.data(), background.data(), mask.data(), kPixels);
+      // The merge: first is S in place, second B.
+      std::vector<BYTE> merged = first;
+      kd::Kernels().mergeLine48(merged.data(), second.data(), mask.data(), kPixels);
+      // The mix: third is dst, first the colour, second the target.
+      std::vector<BYTE> mixed = third;
+      kd::Kernels().mixLine48(mixed.data(), first.data(), second.data(), mask.data(), kPixels);
       for (size_t c = 0; c < 3 * kPixels; ++c) {
-        const uint32_t s = source[2 * c] | source[2 * c + 1] << 8;
-        const uint32_t b = background[2 * c] | background[2 * c + 1] << 8;
-        const uint32_t got = out[2 * c] | out[2 * c + 1] << 8;
-        ASSERT_EQ(got, (s * m + b * (255 - m)) / 255) << "level " << int(level) << " m " << m;
+        const uint32_t s = channel(first, c), b = channel(second, c);
+        ASSERT_EQ(channel(merged, c), (s * m + b * (255 - m)) / 255)
+            << "merge, level " << int(level) << " m " << m;
+        const uint32_t mix = m == 255 ? channel(third, c) : (s * (255 - m) + b * m + 127) / 255;
+        ASSERT_EQ(channel(mixed, c), mix) << "mix, level " << int(level) << " m " << m;
       }
     }
   }

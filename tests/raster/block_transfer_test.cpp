@@ -274,4 +274,27 @@ TEST(BitBlt, DirectMergeEqualsThePipeline) {
   }
 }
 
+// The source's mask may be the target itself: each row blends by the target's pixels as they
+// were before the row was merged, though the merge writes ahead of where the mask is read.
+TEST(BitBlt, MaskThatIsTheTargetIsReadBeforeTheMerge) {
+  std::mt19937 rng(5);
+  const LONG w = 70, h = 3, shift = 5;
+  PKelDraw source, target;
+  RandomStore(source, KD_TYPE_GRAY8, w, h, rng);
+  RandomStore(target, KD_TYPE_GRAY8, w, h, rng);
+  std::vector<std::vector<BYTE>> before;
+  for (LONG y = 0; y < h; ++y)
+    before.emplace_back(target.GetRowBits(y), target.GetRowBits(y) + w);
+  source.SelectMask(&target);
+  ASSERT_EQ(target.BitBlt(shift, 0, w - shift, h, &source, 0, 0), 1);
+  for (LONG y = 0; y < h; ++y) {
+    for (LONG x = shift; x < w; ++x) {
+      const uint32_t s = source.GetRowBits(y)[x - shift];
+      const uint32_t m = before[size_t(y)][size_t(x - shift)], b = before[size_t(y)][size_t(x)];
+      ASSERT_EQ(target.GetRowBits(y)[x], (s * m + b * (255 - m)) / 255) << x << ", " << y;
+    }
+  }
+  source.SelectMask(nullptr);
+}
+
 }  // namespace

@@ -142,6 +142,53 @@ struct SpreadMasks {
 inline constexpr SpreadMasks<3, 6> kSpread24{};
 inline constexpr SpreadMasks<4, 8> kSpread32{};
 
+// Sixteen 16-bit channels mixed, (c (255 - m) + t m + kBias) / 255 truncated, m the channels'
+// coverage as 16-bit lanes; where m is 255 the channel of d stays. kBias 127 rounds as
+// MixChannel16 does, 0 truncates as the masked merge's blend does. The sums reach
+// 65535 * 255 + 127, so they are formed in 32-bit lanes by one multiply-add per pair of
+// channels: the channels less 32768 are the signed operand, which keeps each pair's sum within
+// 32 bits, and 32768 * 255 is added back. The quotient of t <= 65535 * 255 + 127 is exact as
+// (u + (257 u >> 16)) >> 8 with u = t + 1: 257 u is below 2^32, and dropping the fraction of
+// 257 u / 65536 cannot change the floor of (u + 257 u / 65536) / 256 = (t + 1) 65793 / 2^24,
+// which equals t / 255 truncated over that range (checked for every t when this was written;
+// the kernel tests check the merge over the whole channel range).
+template <int kBias>
+inline __m256i MixChannels16(__m256i c, __m256i t, __m256i m, __m256i d) {
+  static_assert(kBias >= 0 && kBias <= 127, "the quotient is exact up to 65535 * 255 + 127");
+  const __m256i bias = _mm256_set1_epi16(int16_t(0x8000));
+  const __m256i cs = _mm256_xor_si256(c, bias), ts = _mm256_xor_si256(t, bias);
+  const __m256i w = _mm256_sub_epi16(_mm256_set1_epi16(255), m);
+  const __m256i back = _mm256_set1_epi32(32768 * 255 + 1 + kBias);
+  const auto quotient = [&](__m256i pixels, __m256i weights) {
+    const __m256i u = _mm256_add_epi32(_mm256_madd_epi16(pixels, weights), back);
+    const __m256i times257 = _mm256_add_epi32(_mm256_slli_epi32(u, 8), u);
+    return _mm256_srli_epi32(_mm256_add_epi32(u, _mm256_srli_epi32(times257, 16)), 8);
+  };
+  const __m256i lo = quotient(_mm256_unpacklo_epi16(cs, ts), _mm256_unpacklo_epi16(w, m));
+  const __m256i hi = quotient(_mm256_unpackhi_epi16(cs, ts), _mm256_unpackhi_epi16(w, m));
+  const __m256i keep = _mm256_cmpeq_epi16(m, _mm256_set1_epi16(255));
+  return _mm256_blendv_epi8(_mm256_packus_epi32(lo, hi), d, keep);
+}
+
+// A block of thirty-two 48-bit pixels (six vectors) mixed by MixChannels16: the coverage
+// spread to the three channels of each pixel as to the three bytes of a 24-bit pixel, then
+// sixteen channels (a 128-bit half of the spread) a vector.
+template <int kBias>
+inline void MixBlock48(BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
+  const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
+  const __m256i e[3] = {_mm256_shuffle_epi8(lo, kSpread24.Pair(0)),
+                        _mm256_shuffle_epi8(m, kSpread24.Pair(2)),
+                        _mm256_shuffle_epi8(hi, kSpread24.Pair(4))};
+  for (size_t k = 0; k < 6; ++k) {
+    const __m128i half =
+        k % 2 == 0 ? _mm256_castsi256_si128(e[k / 2]) : _mm256_extracti128_si256(e[k / 2], 1);
+    const size_t at = 32 * k;
+    Store(d + at, MixChannels16<kBias>(Load(c + at), Load(t + at), _mm256_cvtepu8_epi16(half),
+                                       Load(d + at)));
+  }
+}
+
 // Tails of at least this many pixels are mixed as one padded block; shorter ones pixel by
 // pixel. Short rows are common: every row of a pen stamp is one. Below eight pixels the
 // scalar mix is the quicker (the edge rows of a soft pen line are mostly one to five).

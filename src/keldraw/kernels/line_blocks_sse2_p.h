@@ -121,6 +121,46 @@ inline void Spread24(__m128i m16, __m128i* e) {
   for (size_t k = 0; k < 3; ++k) e[k] = Load(words + 4 * k);
 }
 
+// Eight 16-bit channels mixed, (c (255 - m) + t m + kBias) / 255 truncated, m the channels'
+// coverage as 16-bit lanes; where m is 255 the channel of d stays. The arithmetic of the AVX2
+// form (line_blocks_avx2_p.h says why it is exact). SSE2 has no unsigned 32-bit pack, so the
+// quotients, at most 65535, are packed less 32768 with signed saturation and turned back.
+template <int kBias>
+inline __m128i MixChannels16(__m128i c, __m128i t, __m128i m, __m128i d) {
+  static_assert(kBias >= 0 && kBias <= 127, "the quotient is exact up to 65535 * 255 + 127");
+  const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+  const __m128i cs = _mm_xor_si128(c, bias), ts = _mm_xor_si128(t, bias);
+  const __m128i w = _mm_sub_epi16(_mm_set1_epi16(255), m);
+  const __m128i back = _mm_set1_epi32(32768 * 255 + 1 + kBias), half = _mm_set1_epi32(32768);
+  const auto quotient = [&](__m128i pixels, __m128i weights) {
+    const __m128i u = _mm_add_epi32(_mm_madd_epi16(pixels, weights), back);
+    const __m128i times257 = _mm_add_epi32(_mm_slli_epi32(u, 8), u);
+    const __m128i q = _mm_srli_epi32(_mm_add_epi32(u, _mm_srli_epi32(times257, 16)), 8);
+    return _mm_sub_epi32(q, half);
+  };
+  const __m128i lo = quotient(_mm_unpacklo_epi16(cs, ts), _mm_unpacklo_epi16(w, m));
+  const __m128i hi = quotient(_mm_unpackhi_epi16(cs, ts), _mm_unpackhi_epi16(w, m));
+  const __m128i mixed = _mm_xor_si128(_mm_packs_epi32(lo, hi), bias);
+  const __m128i keep = _mm_cmpeq_epi16(m, _mm_set1_epi16(255));
+  return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, mixed));
+}
+
+// A block of sixteen 48-bit pixels (six vectors) mixed by MixChannels16: the coverage spread
+// to the three channels of each pixel as to the three bytes of a 24-bit pixel, then eight
+// channels a vector.
+template <int kBias>
+inline void MixBlock48(BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
+  __m128i e[3];
+  Spread24(m, e);
+  const __m128i zero = _mm_setzero_si128();
+  for (size_t k = 0; k < 6; ++k) {
+    const __m128i channels =
+        k % 2 == 0 ? _mm_unpacklo_epi8(e[k / 2], zero) : _mm_unpackhi_epi8(e[k / 2], zero);
+    const size_t at = 16 * k;
+    Store(d + at, MixChannels16<kBias>(Load(c + at), Load(t + at), channels, Load(d + at)));
+  }
+}
+
 // Eight 16-bit pixels with fields of 5, kGreen and 5 bits from bit 0 (blue) upwards, mixed
 // field by field in 16-bit lanes as MixChannel8 mixes bytes; m holds the eight coverage values
 // as 16-bit lanes. In 5-5-5 pixels the top bit comes from the pixel the coverage picks. Where m

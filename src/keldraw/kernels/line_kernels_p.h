@@ -10,6 +10,7 @@ namespace portable {
 void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n);
 void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n);
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n);
+void MixLine48(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n);
 void MixLine555(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n);
 void MixLine565(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n);
 void CombineLine(BYTE* cov, const BYTE* grey, size_t n);

@@ -82,40 +82,11 @@ void MergeLine16(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
   }, PixelTail<kOver, portable::MergeLine16, portable::MergeOverLine16>);
 }
 
-// Eight 16-bit channels: (c (255 - m) + t m) / 255 truncated, m the channels' mask values as
-// 16-bit lanes; the arithmetic of the AVX2 form (masked_merge_avx2.cpp says why it is exact).
-// SSE2 has no unsigned 32-bit pack, so the quotients, at most 65535, are packed less 32768
-// with signed saturation and turned back.
-inline __m128i BlendChannels16(__m128i c, __m128i t, __m128i m) {
-  const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
-  const __m128i cs = _mm_xor_si128(c, bias), ts = _mm_xor_si128(t, bias);
-  const __m128i w = _mm_sub_epi16(_mm_set1_epi16(255), m);
-  const __m128i back = _mm_set1_epi32(32768 * 255 + 1), half = _mm_set1_epi32(32768);
-  const auto quotient = [&](__m128i pixels, __m128i weights) {
-    const __m128i u = _mm_add_epi32(_mm_madd_epi16(pixels, weights), back);
-    const __m128i times257 = _mm_add_epi32(_mm_slli_epi32(u, 8), u);
-    const __m128i q = _mm_srli_epi32(_mm_add_epi32(u, _mm_srli_epi32(times257, 16)), 8);
-    return _mm_sub_epi32(q, half);
-  };
-  const __m128i lo = quotient(_mm_unpacklo_epi16(cs, ts), _mm_unpacklo_epi16(w, m));
-  const __m128i hi = quotient(_mm_unpackhi_epi16(cs, ts), _mm_unpackhi_epi16(w, m));
-  return _mm_xor_si128(_mm_packs_epi32(lo, hi), bias);
-}
-
-// 48 bits: the mask spread to the three channels of each pixel as to the three bytes of a
-// 24-bit pixel, then eight channels a vector.
+// 48 bits: three 16-bit channels a pixel.
 template <bool kOver>
 void MergeLine48(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
   MixByBlocks<6, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
-    __m128i e[3];
-    sse2::Spread24(m, e);
-    const __m128i zero = _mm_setzero_si128();
-    for (size_t k = 0; k < 6; ++k) {
-      const __m128i channels = k % 2 == 0 ? _mm_unpacklo_epi8(e[k / 2], zero)
-                                          : _mm_unpackhi_epi8(e[k / 2], zero);
-      const size_t at = 16 * k;
-      Store(d + at, BlendChannels16(Load(c + at), Load(t + at), channels));
-    }
+    sse2::MixBlock48<0>(d, c, t, m);
   }, PixelTail<kOver, portable::MergeLine48, portable::MergeOverLine48>);
 }
 

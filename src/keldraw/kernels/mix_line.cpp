@@ -47,12 +47,6 @@ void MixBytes(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov
                      });
 }
 
-void MixLine48(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixRuns<6>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, uint32_t m) {
-    for (size_t k = 0; k < 6; k += 2) Store16(d + k, MixChannel16(Load16(c + k), Load16(t + k), m));
-  });
-}
-
 // A 16-bit pixel with fields of the given widths from bit 0 (blue) upwards.
 template <int kBlue, int kGreen, int kRed>
 void MixLine16(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
@@ -199,6 +193,12 @@ void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
   MixBytes<4>(dst, colour, target, cov, n);
 }
+void MixLine48(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+  MixRuns<6>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, uint32_t m) {
+    for (size_t k = 0; k < 6; k += 2) Store16(d + k, MixChannel16(Load16(c + k), Load16(t + k), m));
+  });
+}
+
 void MixLine555(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
   MixLine16<5, 5, 5>(dst, colour, target, cov, n);
 }
@@ -211,7 +211,7 @@ void FillMixKernelsPortable(KernelTable* table) {
   table->mixLine8 = portable::MixLine8;
   table->mixLine24 = portable::MixLine24;
   table->mixLine32 = portable::MixLine32;
-  table->mixLine48 = MixLine48;
+  table->mixLine48 = portable::MixLine48;
   table->mixLine555 = portable::MixLine555;
   table->mixLine565 = portable::MixLine565;
   table->pickLine8 = PickLine8;

@@ -44,6 +44,12 @@ void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
   }, portable::MixLine32);
 }
 
+void MixLine48(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
+  MixByBlocks<6, avx2::kMixPaddedTail>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+    avx2::MixBlock48<127>(d, c, t, m);
+  }, portable::MixLine48);
+}
+
 template <int kGreen>
 void MixLine16(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
   MixByBlocks<2, avx2::kMixPaddedTail>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
@@ -57,6 +63,7 @@ void FillMixKernelsAvx2(KernelTable* table) {
   table->mixLine8 = MixLine8;
   table->mixLine24 = MixLine24;
   table->mixLine32 = MixLine32;
+  table->mixLine48 = MixLine48;
   table->mixLine555 = MixLine16<5>;
   table->mixLine565 = MixLine16<6>;
 }

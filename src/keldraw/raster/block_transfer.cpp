@@ -49,12 +49,19 @@ struct DirectMerge {
     BYTE* const dst = store.Stored(x0, static_cast<LONG>(x0 + n - 1), y);
     const BYTE* const row = source.GetRowBits(sy);
     if (dst == nullptr || row == nullptr || s0 < 0 || s1 >= source.GetImageWidth()) return false;
+    // A span within a non-repeating mask is read in place (the mask's row holds the bytes its
+    // GetHorLine would copy), unless the mask is the target, whose row the merge rewrites.
     // Pixels beyond a non-repeating mask are not read, and count as transparent.
-    if (!mask->IsEnableRepeat() &&
-        (s0 < 0 || s1 >= mask->GetImageWidth() || sy < 0 || sy >= mask->GetImageHeight()))
-      std::memset(maskLine, 0, static_cast<size_t>(n));
-    mask->GetHorLine(s0, s1, sy, maskLine);
-    if (!kd::MergeOverByteMask(type, dst, row + s0 * bytes, maskLine, static_cast<size_t>(n),
+    const BYTE* maskBytes = maskLine;
+    const bool inside =
+        s0 >= 0 && s1 < mask->GetImageWidth() && sy >= 0 && sy < mask->GetImageHeight();
+    if (!mask->IsEnableRepeat() && inside && mask != &target) {
+      maskBytes = mask->GetRowBits(sy) + s0;
+    } else {
+      if (!mask->IsEnableRepeat() && !inside) std::memset(maskLine, 0, static_cast<size_t>(n));
+      mask->GetHorLine(s0, s1, sy, maskLine);
+    }
+    if (!kd::MergeOverByteMask(type, dst, row + s0 * bytes, maskBytes, static_cast<size_t>(n),
                                kd::g_bPackedIntegers == 1))
       return false;  // a palette type: nothing written
     store.Changed(x0, static_cast<LONG>(x0 + n - 1), y);
