@@ -450,7 +450,7 @@ class SeedFill {
   // Whether column x of row y is free and matches; in-place pixels only, where one pixel
   // costs no conversion.
   bool FreeMatching(const uint64_t* bits, const typename Pixels::Row& row, int64_t x) const {
-    return !FillBits::Test(bits, x) & m_test.Matches(row.Read(x, x));
+    return !FillBits::Test(bits, x) && m_test.Matches(row.Read(x, x));
   }
 
   // The last column of the run of free, matching pixels of row y that starts at x, up to
