@@ -269,20 +269,6 @@ class FillBits {
     return found <= last ? found : last + 1;
   }
 
-  // The last column of first..x (columns of the row) whose bit is `set`, or first - 1.
-  static int64_t FindBack(const uint64_t* row, int64_t x, int64_t first, bool set) {
-    if (x < first) return first - 1;
-    const uint64_t flip = set ? 0 : ~uint64_t{0};
-    int64_t k = x >> 6;
-    uint64_t word = (row[k] ^ flip) & (~uint64_t{0} >> (63 - (x & 63)));
-    while (word == 0) {
-      if (--k < (first >> 6)) return first - 1;
-      word = row[k] ^ flip;
-    }
-    const int64_t found = (k << 6) + 63 - __builtin_clzll(word);
-    return found >= first ? found : first - 1;
-  }
-
  private:
   PMem m_block;
   uint64_t* m_bits = nullptr;
