@@ -386,6 +386,33 @@ TEST(KelPixels, SetAndGetEveryType) {
   }
 }
 
+// A pixel inside the changed area is stored at once; the area must never let a write past
+// the image (one made anew smaller, either row order) nor skip the wrapping of a repeating one.
+TEST(KelPixels, ChangedAreaNeitherWidensNorUnwrapsWrites) {
+  for (const auto& t : kTypes) {
+    for (const int32_t order : {0, KD_CREATE_TOPDOWN}) {
+      SCOPED_TRACE(testing::Message() << "type " << t.type << " order " << order);
+      PKel image;
+      ASSERT_EQ(image.CreateImage(t.type, 40, 40, order), 1);
+      ASSERT_EQ(image.Clear(0), 1);  // the whole 40 x 40 image changed
+      ASSERT_EQ(image.CreateImage(t.type, 4, 3, order), 1);
+      for (const POINT p : {POINT{4, 0}, POINT{0, 3}, POINT{20, 20}, POINT{-1, 1}}) {
+        EXPECT_EQ(image.SetPixel(p.x, p.y, 1), 0);
+      }
+      CRect changed;
+      EXPECT_EQ(image.GetInvalidateRect(&changed), 0);
+      for (LONG y = 0; y < 3; ++y)
+        for (LONG x = 0; x < 4; ++x) ASSERT_EQ(RefGet(image.GetRowBits(y), x, t.bits), 0u);
+
+      ASSERT_EQ(image.Clear(0), 1);
+      image.SetRepeat(1, 2);
+      ASSERT_EQ(image.SetPixel(1, 0, 1), 1);  // lands on (2, 2)
+      EXPECT_EQ(RefGet(image.GetRowBits(2), 2, t.bits), 1u);
+      EXPECT_EQ(RefGet(image.GetRowBits(0), 1, t.bits), 0u);
+    }
+  }
+}
+
 TEST(KelPixels, ClearFillsEveryPixel) {
   for (const auto& t : kTypes) {
     SCOPED_TRACE(t.type);

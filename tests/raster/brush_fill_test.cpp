@@ -441,6 +441,49 @@ TEST(FillBrushHorLine, HeldColourLineSurvivesOnlyWhereUntouched) {
   EXPECT_EQ(canvas.Picture(), (std::vector<std::string>{"########", "##......", "########"}));
 }
 
+// Solid fills one after another, each of the brush and the width of its own moment: a colour
+// or style changed since the last fill, another brush, or a wider rectangle than the colour
+// line the context holds all paint what a first fill would.
+TEST(FillRect, SmallFillsTakeTheBrushOfTheirMoment) {
+  Canvas canvas(8, 6);
+  PBrush other;
+  other.CreateSolidBrush(RGB(1, 2, 3));
+  const uint64_t otherPixel = 0x010203;
+  const uint64_t newPixel = 0x302010;  // RGB(0x30, 0x20, 0x10)
+  RECT r = {0, 0, 8, 1};
+  ASSERT_EQ(canvas.dc.FillRect(&r), 1);
+  ASSERT_EQ(canvas.brush.SetBrushColor(RGB(0x30, 0x20, 0x10), 0), 1);
+  r = {0, 1, 3, 2};
+  ASSERT_EQ(canvas.dc.FillRect(&r), 1);
+  r = {0, 2, 8, 3};  // wider than the line of the new colour
+  ASSERT_EQ(canvas.dc.FillRect(&r), 1);
+  canvas.dc.SelectBrush(&other);
+  r = {2, 3, 4, 4};
+  ASSERT_EQ(canvas.dc.FillRect(&r), 1);
+  canvas.dc.SelectBrush(&canvas.brush);
+  r = {4, 3, 8, 4};
+  ASSERT_EQ(canvas.dc.FillRect(&r), 1);
+  const uint64_t want[4][8] = {
+      {kPaint, kPaint, kPaint, kPaint, kPaint, kPaint, kPaint, kPaint},
+      {newPixel, newPixel, newPixel, 0, 0, 0, 0, 0},
+      {newPixel, newPixel, newPixel, newPixel, newPixel, newPixel, newPixel, newPixel},
+      {0, 0, otherPixel, otherPixel, newPixel, newPixel, newPixel, newPixel},
+  };
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 8; ++x) EXPECT_EQ(canvas.dc.GetPixel(x, y), want[y][x]) << x << "," << y;
+  // The same brush made a hatch of the same colour paints its pattern, not the held line.
+  ASSERT_EQ(canvas.brush.CreateHatchBrush(0, RGB(0x30, 0x20, 0x10), 0), 1);
+  canvas.dc.SelectBrush(nullptr);
+  canvas.dc.SelectBrush(&canvas.brush);
+  r = {0, 4, 8, 6};
+  ASSERT_EQ(canvas.dc.FillRect(&r), 1);
+  int background = 0;
+  for (LONG y = 4; y < 6; ++y)
+    for (LONG x = 0; x < 8; ++x) background += canvas.dc.GetPixel(x, y) == 0;
+  EXPECT_GT(background, 0);
+  canvas.dc.SelectBrush(nullptr);
+}
+
 // A brush keeps the depth of the selection that bound it; a context made anew at another
 // depth while the brush stays selected must not receive lines of that depth.
 TEST(FillRect, ContextMadeAnewAtAnotherDepthRefusesTheSelectedBrush) {

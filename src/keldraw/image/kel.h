@@ -200,6 +200,9 @@ class KD_API PKel : public CObject {
     xJoinInvalid(rect);
   }
   void xJoinInvalid(const RECT& rect);
+  // SetPixel for every pixel its short path does not store: the general mapping, any depth,
+  // the changed area grown.
+  int32_t xSetPixel(LONG x, LONG y, uint64_t value);
   // Replaces the palette of the current type with count entries (null or count <= 0: the
   // type's default) and brings the grey table and the header's colour count along. Every
   // change of m_aPalette goes through here.
@@ -222,6 +225,8 @@ class KD_API PKel : public CObject {
   BOOL m_bAntiAlias;
   BOOL m_bUndo;
   int32_t m_nUndoLevels;
+  // The changed area: empty, or inside the image. Every growth is clipped to the image and
+  // every new content starts it anew; SetPixel's short path relies on it as a bounds test.
   CRect m_rcInvalid;
   // Scratch rows of the context's brush fills, kept between calls and released with the
   // pixel store; busy while an operation holds them.

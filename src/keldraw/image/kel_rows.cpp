@@ -90,33 +90,48 @@ uint64_t PKel::GetPixel(LONG x, LONG y, void*) const {
 }
 
 int32_t PKel::SetPixel(LONG x, LONG y, uint64_t value) {
-  // MapPixel and GetRowBits written out: a pixel is the smallest call a host makes.
-  if (m_pBits == nullptr) return 0;
-  const int64_t w = m_bih.biWidth, h = GetImageHeight();
-  int64_t ix = x, iy = y;
-  if (m_bRepeat) {
-    ix = kd::WrapCoordinate(ix + m_lXRepeat, w);
-    iy = kd::WrapCoordinate(iy + m_lYRepeat, h);
-  } else if (static_cast<uint64_t>(ix) >= static_cast<uint64_t>(w) ||
-             static_cast<uint64_t>(iy) >= static_cast<uint64_t>(h)) {
-    return 0;
+  // A pixel is the smallest call a host makes. The common one, a whole-byte pixel of a
+  // non-repeating image inside the changed area already, is stored here with nothing else to
+  // do; every other goes on to xSetPixel, which ends the call. The changed area lies inside
+  // the image (empty when there is none), so a pixel inside it needs no other bounds test.
+  if (m_bRepeat || x < m_rcInvalid.left || x >= m_rcInvalid.right || y < m_rcInvalid.top ||
+      y >= m_rcInvalid.bottom)
+    return xSetPixel(x, y, value);
+  const LONG h = GetImageHeight();
+  BYTE* const row = m_pBits + (m_bih.biHeight > 0 ? int64_t{h} - 1 - y : y) * m_lLineBytes;
+  // The bytes FillPixels writes, byte by byte, which the compiler joins into one or two
+  // stores; 48-bit and sub-byte pixels through it.
+  if (m_bih.biBitCount == 24) {
+    BYTE* const p = row + 3 * int64_t{x};
+    p[0] = static_cast<BYTE>(value);
+    p[1] = static_cast<BYTE>(value >> 8);
+    p[2] = static_cast<BYTE>(value >> 16);
+    return 1;
   }
-  BYTE* const row = m_pBits + (m_bih.biHeight > 0 ? h - 1 - iy : iy) * m_lLineBytes;
-  // The whole-byte pixels stored at once (the bytes FillPixels writes), the rest through it.
-  switch (GetBitCount()) {
-    case 8: row[ix] = static_cast<BYTE>(value); break;
-    case 16: kd::Store16(row + 2 * int64_t{ix}, static_cast<uint32_t>(value)); break;
-    case 24:
-    case 32: {
-      const int64_t bytes = GetBitCount() / 8;
-      BYTE* p = row + bytes * ix;
-      for (int64_t k = 0; k < bytes; ++k) p[k] = static_cast<BYTE>(value >> (8 * k));
-      break;
-    }
-    default: kd::FillPixels(row, ix, 1, GetBitCount(), value); break;
+  if (m_bih.biBitCount == 32) {
+    BYTE* const p = row + 4 * int64_t{x};
+    p[0] = static_cast<BYTE>(value);
+    p[1] = static_cast<BYTE>(value >> 8);
+    p[2] = static_cast<BYTE>(value >> 16);
+    p[3] = static_cast<BYTE>(value >> 24);
+    return 1;
   }
-  const LONG cx = static_cast<LONG>(ix), cy = static_cast<LONG>(iy);
-  xInvalidate(RECT{cx, cy, cx + 1, cy + 1});
+  if (m_bih.biBitCount == 8) {
+    row[x] = static_cast<BYTE>(value);
+    return 1;
+  }
+  if (m_bih.biBitCount == 16) {
+    kd::Store16(row + 2 * int64_t{x}, static_cast<uint32_t>(value));
+    return 1;
+  }
+  return xSetPixel(x, y, value);
+}
+
+int32_t PKel::xSetPixel(LONG x, LONG y, uint64_t value) {
+  LONG ix = 0, iy = 0;
+  if (!kd::MapPixel(*this, x, y, &ix, &iy)) return 0;
+  kd::FillPixels(GetRowBits(iy), ix, 1, GetBitCount(), value);
+  xInvalidate(RECT{ix, iy, ix + 1, iy + 1});
   return 1;
 }
 

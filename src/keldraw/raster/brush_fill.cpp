@@ -135,6 +135,30 @@ class SpanLines {
   int32_t m_bits;
 };
 
+// Copies one line of `bytes` bytes into h rows `pitch` bytes apart. The line of a small fill
+// is read once, in two pieces that may overlap, and every row takes both pieces: no call and
+// no length test a row.
+template <size_t kPiece>
+void CopyPiecesToRows(BYTE* row, int64_t pitch, int64_t h, const BYTE* line, size_t bytes) {
+  BYTE head[kPiece], tail[kPiece];
+  std::memcpy(head, line, kPiece);
+  std::memcpy(tail, line + bytes - kPiece, kPiece);
+  for (int64_t i = 0; i < h; ++i, row += pitch) {
+    std::memcpy(row, head, kPiece);
+    std::memcpy(row + bytes - kPiece, tail, kPiece);
+  }
+}
+
+void CopyLineToRows(BYTE* row, int64_t pitch, int64_t h, const BYTE* line, size_t bytes) {
+  if (bytes >= 16 && bytes <= 32) {
+    CopyPiecesToRows<16>(row, pitch, h, line, bytes);
+  } else if (bytes >= 8 && bytes < 16) {
+    CopyPiecesToRows<8>(row, pitch, h, line, bytes);
+  } else {
+    for (int64_t i = 0; i < h; ++i, row += pitch) kd::CopyRow(row, line, bytes);
+  }
+}
+
 // Runs the pipeline on one span with the context's selections of the moment.
 void PaintSpan(PKelDraw& dc, kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG y,
                size_t n, const kd::RowLines& lines, ColourLine& colour) {
@@ -188,6 +212,36 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
 
   const int64_t w = area.Width();
   const int64_t stride = StrideBytes(w, GetBitCount());
+  const int32_t bits = GetBitCount();
+  // Rows that take the colour line as it is go straight into the store; large fills stream
+  // them past the caches.
+  const size_t rowBytes = static_cast<size_t>(w * (bits / 8));
+  const bool stream =
+      !IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes;
+  const LONG x0 = area.left, x1 = area.right - 1;
+
+  // A solid brush whose colour line the kept block holds already, nothing between the colour
+  // and the store, no callback: the rows are copied from that line, and the block is left as
+  // an operation through the lines below would leave it. The rectangle lies inside the image
+  // here, so every row is stored in place.
+  const kd::HeldColourLine& held = m_oScratchColour;
+  if (progress == nullptr && !stream && !IsEnableRepeat() && bits % 8 == 0 &&
+      !m_bRowScratchBusy && m_oRowScratch.GetSize() >= 2 * stride + w && held.pixels >= w &&
+      held.brush == m_poBrush && held.colour == m_poBrush->GetForeColor() &&
+      held.bits == m_poBrush->GetBitCount() && m_poBrush->GetPattern() == nullptr &&
+      !kd::CoverageSteps::Of(*this).Any()) {
+    BYTE* const stored = GetRowBits(area.bottom - 1);
+    const BYTE* const line = m_oRowScratch.GetPointer(0, 0);
+    if (stored != nullptr && line != nullptr) {
+      BYTE* const first = stored + int64_t{x0} * (bits / 8);
+      const int64_t pitch = m_bih.biHeight > 0 ? GetLineBytes() : -int64_t{GetLineBytes()};
+      CopyLineToRows(first, pitch, area.Height(), line, rowBytes);
+      xInvalidate(RECT{x0, area.top, x1 + 1, area.bottom});
+      ColourLine{nullptr, &m_oScratchColour}.KeepBefore(stride, bits);
+      return 1;
+    }
+  }
+
   // The lines laid out as the span primitive's: either takes the colour line the other held.
   SpanLines scratch(m_oRowScratch, m_bRowScratchBusy, m_oScratchColour, stride, w,
                     GetBitCount());
@@ -195,18 +249,11 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   const kd::RowLines& lines = scratch.lines;
   ColourLine& colour = scratch.colour;
   kd::RowStore store(*this);
-  const int32_t bits = GetBitCount();
-  // Rows that take the colour line as it is go straight into the store; large fills stream
-  // them past the caches.
-  const size_t rowBytes = static_cast<size_t>(w * (bits / 8));
-  const bool stream =
-      !IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes;
   const kd::KernelTable& kernels = kd::Kernels();
 
   // Without a callback nothing can change the selections or the image between rows: when the
   // first row and the last are stored as they are, so is every row between, and the changed
   // area grows once by the whole rectangle, as it would row by row.
-  const LONG x0 = area.left, x1 = area.right - 1;
   if (progress == nullptr && !stream && m_poBrush->GetPattern() == nullptr &&
       !kd::CoverageSteps::Of(*this).Any()) {
     BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
