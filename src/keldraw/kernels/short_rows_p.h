@@ -1,22 +1,27 @@
-// Rows shorter than sixteen pixels mixed in 128-bit vectors, for *_avx2.cpp files only: every
-// row of a pen stamp is one, and so is the tail of a longer row. The row is read by vector
+// Rows shorter than sixteen pixels mixed in 128-bit vectors, for *_sse2.cpp and *_avx2.cpp
+// files: every row of a pen stamp is one, and so is the tail of a longer row. The row is read by vector
 // loads that lie wholly inside it and may overlap: rows of sixteen bytes or more by 16-byte
 // loads at 0, 16, ... with the last one ending at the row's last byte; shorter rows by two
 // 8-byte (or 4-byte) loads, one at each end, side by side in one vector. A byte shuffle from a
-// table for each length spreads the coverage to every loaded byte, the vectors are mixed, and
+// table for each length tells which coverage byte each loaded byte takes; the level spreads
+// the coverage so (a byte shuffle at AVX2, unpacks at SSE2), the vectors are mixed, and
 // the same pieces are stored back once every piece has been mixed: where pieces overlap they
 // hold the same bytes mixed the same way. Nothing outside the row is read or written, and no
 // branch is taken per pixel. Rows under four bytes go to the scalar loop.
+//
+// The code is a template on the level (a type each *_sse2.cpp or *_avx2.cpp file declares in
+// its unnamed namespace), so each file has its own copy, built for its own instruction set.
 #pragma once
+
+#include <emmintrin.h>
 
 #include <cstdint>
 #include <cstring>
 
-#include "keldraw/kernels/simd_avx2_p.h"
 #include "keldraw/platform/types.h"
 
 namespace kd {
-namespace avx2 {
+namespace short_rows {
 
 // Rows of fewer pixels than this take the short path.
 constexpr size_t kShortRow = 16;
@@ -56,7 +61,14 @@ struct ShortRowLayout {
   }
 };
 
-inline __m128i LoadHalves(const BYTE* p, size_t bytes) {
+// The loads, stores and walk of a short row; Level gives
+//   __m128i Level::Mix(c, t, e, d)  sixteen bytes mixed as the block kernels mix them;
+//   __m128i Level::Spread<kBytes>(cov, n, m, at, slots)  the coverage of the piece at byte
+//     `at` of the row (0 for the two halves): m is the coverage vector LoadCoverage gave,
+//     slots the piece's sixteen coverage slots.
+template <class Level>
+struct ShortRows {
+static __m128i LoadHalves(const BYTE* p, size_t bytes) {
   if (bytes >= 8)
     return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)),
                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + bytes - 8)));
@@ -66,18 +78,18 @@ inline __m128i LoadHalves(const BYTE* p, size_t bytes) {
   return _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(a)), _mm_cvtsi32_si128(int(b)));
 }
 
-inline void StoreHalves(BYTE* p, __m128i v, size_t bytes) {
+static void StoreHalves(BYTE* p, __m128i v, size_t bytes) {
   if (bytes >= 8) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(p + bytes - 8), _mm_unpackhi_epi64(v, v));
     return;
   }
-  const uint32_t a = uint32_t(_mm_cvtsi128_si32(v)), b = uint32_t(_mm_extract_epi32(v, 1));
+  const uint32_t a = uint32_t(_mm_cvtsi128_si32(v)), b = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(v, 4)));
   std::memcpy(p, &a, 4);
   std::memcpy(p + bytes - 4, &b, 4);
 }
 
-inline __m128i LoadCoverage(const BYTE* cov, size_t n) {
+static __m128i LoadCoverage(const BYTE* cov, size_t n) {
   if (n >= 4) return LoadHalves(cov, n);
   return _mm_cvtsi32_si128(int(cov[0] | cov[n / 2] << (8 * (n / 2)) | cov[n - 1] << (8 * (n - 1))));
 }
@@ -85,7 +97,7 @@ inline __m128i LoadCoverage(const BYTE* cov, size_t n) {
 // Mixes a row of 1 <= n < kShortRow pixels of kBytes bytes as the block kernels do (dst keeps
 // its bytes where the coverage is 255); scalar(d, c, t, m, n) takes rows under four bytes.
 template <size_t kBytes, class Scalar>
-inline void MixShortRow(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
+static void Mix(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov,
                         size_t n, Scalar scalar) {
   static constexpr ShortRowLayout<kBytes> kLayout{};
   const size_t bytes = n * kBytes;
@@ -95,12 +107,12 @@ inline void MixShortRow(BYTE* dst, const BYTE* colour, const BYTE* target, const
   }
   const __m128i m = LoadCoverage(cov, n);
   const auto spread = [&](size_t v) {
-    return _mm_shuffle_epi8(m, _mm_load_si128(reinterpret_cast<const __m128i*>(kLayout.slot[n][v])));
+    return Level::template Spread<kBytes>(cov, n, m, kLayout.offset[n][v], kLayout.slot[n][v]);
   };
   if (kBytes == 1 || bytes < 16) {  // grey rows never reach sixteen bytes
     const __m128i t = LoadHalves(target, bytes);
     const __m128i d = dst == target ? t : LoadHalves(dst, bytes);
-    StoreHalves(dst, MixBytes128<127>(LoadHalves(colour, bytes), t, spread(0), d), bytes);
+    StoreHalves(dst, Level::Mix(LoadHalves(colour, bytes), t, spread(0), d), bytes);
     return;
   }
   __m128i out[kBytes];
@@ -108,12 +120,13 @@ inline void MixShortRow(BYTE* dst, const BYTE* colour, const BYTE* target, const
     const size_t at = kLayout.offset[n][v];
     const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(target + at));
     const __m128i d = dst == target ? t : _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + at));
-    out[v] = MixBytes128<127>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + at)), t,
+    out[v] = Level::Mix(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + at)), t,
                               spread(v), d);
   }
   for (size_t v = 0; v < kBytes; ++v)
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + kLayout.offset[n][v]), out[v]);
 }
+};
 
-}  // namespace avx2
+}  // namespace short_rows
 }  // namespace kd
