@@ -19,7 +19,9 @@ using sse2::Store;
 // grey pixels (whose coverage is loaded as the pixels are) and 32-bit ones (each coverage byte
 // widened to four by unpacks) take the short path.
 struct Sse2Level {
-  static __m128i Mix(__m128i c, __m128i t, __m128i e, __m128i d) { return sse2::MixBytes(c, t, e, d); }
+  static __m128i Mix(__m128i c, __m128i t, __m128i e, __m128i d) {
+    return sse2::MixBytes(c, t, e, d);
+  }
   template <size_t kBytes>
   static __m128i Spread(const BYTE* cov, size_t n, __m128i m, size_t at, const int8_t*) {
     static_assert(kBytes == 1 || kBytes == 4, "no byte shuffle for other pixel sizes");
