@@ -219,6 +219,14 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   const bool stream =
       !IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes;
   const LONG x0 = area.left, x1 = area.right - 1;
+  // Every row of the rectangle stored from one colour line, the bottom row first (the next
+  // row in memory when rows are stored bottom-up), and the changed area grown once by the
+  // whole rectangle, as it would row by row.
+  const auto storeAllRows = [&](BYTE* bottomRow, const BYTE* line) {
+    const int64_t pitch = m_bih.biHeight > 0 ? GetLineBytes() : -int64_t{GetLineBytes()};
+    CopyLineToRows(bottomRow, pitch, area.Height(), line, rowBytes);
+    xInvalidate(RECT{x0, area.top, x1 + 1, area.bottom});
+  };
 
   // A solid brush whose colour line the kept block holds already, nothing between the colour
   // and the store, no callback: the rows are copied from that line, and the block is left as
@@ -233,10 +241,7 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
     BYTE* const stored = GetRowBits(area.bottom - 1);
     const BYTE* const line = m_oRowScratch.GetPointer(0, 0);
     if (stored != nullptr && line != nullptr) {
-      BYTE* const first = stored + int64_t{x0} * (bits / 8);
-      const int64_t pitch = m_bih.biHeight > 0 ? GetLineBytes() : -int64_t{GetLineBytes()};
-      CopyLineToRows(first, pitch, area.Height(), line, rowBytes);
-      xInvalidate(RECT{x0, area.top, x1 + 1, area.bottom});
+      storeAllRows(stored + int64_t{x0} * (bits / 8), line);
       ColourLine{nullptr, &m_oScratchColour}.KeepBefore(stride, bits);
       return 1;
     }
@@ -252,19 +257,12 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   const kd::KernelTable& kernels = kd::Kernels();
 
   // Without a callback nothing can change the selections or the image between rows: when the
-  // first row and the last are stored as they are, so is every row between, and the changed
-  // area grows once by the whole rectangle, as it would row by row.
+  // first row and the last are stored as they are, so is every row between.
   if (progress == nullptr && !stream && m_poBrush->GetPattern() == nullptr &&
       !kd::CoverageSteps::Of(*this).Any()) {
     BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
     if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
-      const BYTE* const line = colour.Fill(m_poBrush, x0, x1, area.bottom - 1);
-      // From the bottom row upwards: the next row in memory when rows are stored bottom-up.
-      const int64_t pitch = m_bih.biHeight > 0 ? GetLineBytes() : -int64_t{GetLineBytes()};
-      for (int64_t i = 0, h = area.Height(); i < h; ++i) {
-        kd::CopyRow(stored + i * pitch, line, rowBytes);
-      }
-      store.Changed(x0, x1, area.top, area.bottom - 1);
+      storeAllRows(stored, colour.Fill(m_poBrush, x0, x1, area.bottom - 1));
       return 1;
     }
   }
