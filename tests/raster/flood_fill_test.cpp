@@ -541,6 +541,94 @@ TEST(FloodFill, SameSpansInTheSameOrderAsTheRowSearches) {
   }
 }
 
+// A context that keeps its own span primitive has its spans stored by the fill itself, the
+// changed area grown once: the same pixels, result and changed area as the same fill painted
+// span by span through FillBrushHorLine, over a changed area already there or none, with a
+// mask, a separate source, or a mask that forbids the seed (a fill that paints nothing).
+TEST(FloodFill, OwnSpanPrimitivePaintsAsSpanBySpan) {
+  std::mt19937 rng(5150);
+  const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
+  const int32_t types[] = {KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_GRAY8, KD_TYPE_RGB565};
+  for (int trial = 0; trial < 80; ++trial) {
+    const int kind = trial % 4;  // plain, masked, separate source, seed forbidden
+    const LONG w = LONG(1 + pick(200)), h = LONG(1 + pick(24));
+    const int32_t type = types[pick(4)];
+    PKelDraw plain;
+    SpanRecorder bySpans;
+    ASSERT_EQ(plain.CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+    bySpans.Create(type, w, h);
+    PBrush brush;
+    brush.CreateSolidBrush(RGB(0x0C, 0x0B, 0x0A));
+    plain.SelectBrush(&brush);
+    PKel separate;
+    if (kind == 2) {
+      ASSERT_EQ(separate.CreateImage(pick(2) == 0 ? KD_TYPE_RGB24 : KD_TYPE_RGB32,
+                                     LONG(1 + pick(220)), LONG(1 + pick(26)), 0, nullptr, 0, 0,
+                                     15, 0, 0),
+                1);
+    }
+    const int walls = 2 + pick(5);  // one pixel in `walls` is a wall
+    const auto colour = [&] {
+      const int v = pick(walls) == 0 ? 20 : 150;
+      return uint64_t(v + pick(9)) * 0x010101;
+    };
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w; ++x) {
+        const uint64_t v = colour();
+        plain.SetPixel(x, y, v);
+        bySpans.SetPixel(x, y, v);
+      }
+    }
+    for (LONG y = 0; y < separate.GetImageHeight(); ++y) {
+      for (LONG x = 0; x < separate.GetImageWidth(); ++x) separate.SetPixel(x, y, colour());
+    }
+    const CPoint seed(pick(int(w)), pick(int(h)));
+    PKel mask;
+    if (kind == 1 || kind == 3) {
+      ASSERT_EQ(mask.CreateImage(KD_TYPE_GRAY8, w, h, 0, nullptr, 0, 255, 15, 0, 0), 1);
+      for (LONG y = 0; y < h; ++y) {
+        for (LONG x = 0; x < w; ++x) {
+          if (pick(8) == 0) mask.SetPixel(x, y, 0);
+        }
+      }
+      mask.SetPixel(seed.x, seed.y, kind == 3 ? 0 : 255);
+      plain.SelectMask(&mask);
+      bySpans.SelectMask(&mask);
+    }
+    plain.Validate();
+    bySpans.Validate();
+    if (pick(2) == 0) {  // a changed area from before the fill
+      const LONG x = pick(int(w)), y = pick(int(h));
+      plain.SetPixel(x, y, 0x010203);
+      bySpans.SetPixel(x, y, 0x010203);
+    }
+    const int16_t tolerance = int16_t(pick(4) == 0 ? 0 : 4 + pick(12));
+    PKel* const source = kind == 2 ? &separate : nullptr;
+    EXPECT_EQ(plain.FloodFill(seed, tolerance, source), bySpans.FloodFill(seed, tolerance, source))
+        << "trial " << trial;
+    if (kind == 3) {
+      EXPECT_TRUE(bySpans.spans.empty()) << "trial " << trial;
+    }
+    for (LONG y = 0; y < h; ++y) {
+      for (LONG x = 0; x < w; ++x) {
+        ASSERT_EQ(plain.GetPixel(x, y), bySpans.GetPixel(x, y))
+            << "trial " << trial << " at " << x << "," << y;
+      }
+    }
+    CRect a, b;
+    const int32_t hasA = plain.GetInvalidateRect(&a), hasB = bySpans.GetInvalidateRect(&b);
+    EXPECT_EQ(hasA, hasB) << "trial " << trial;
+    if (hasA != 0 && hasB != 0) {
+      EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+          << "trial " << trial << ": " << a.left << "," << a.top << ".." << a.right << ","
+          << a.bottom << " span by span " << b.left << "," << b.top << ".." << b.right << ","
+          << b.bottom;
+    }
+    plain.SelectBrush(nullptr);
+    plain.SelectMask(nullptr);
+  }
+}
+
 TEST(FloodFill, SeparateSource) {
   PKel source;
   Draw(source, {"..x...", "..x.x.", "....x."});

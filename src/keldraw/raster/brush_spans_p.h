@@ -87,6 +87,37 @@ class BrushSpans {
     if (m_left <= m_right) m_store.Changed(m_left, m_right, m_y);
   }
 
+  // For a walk whose spans all lie inside the image and which calls back nothing that could
+  // change the selections or look at the changed area until it ends (a flood fill): Paint,
+  // with the changed area held back until RecordHeld grows it once by the extent of the
+  // spans stored directly, which the union of their areas is. The row address is worked out
+  // from the first row's, the image's rows lying a fixed step apart.
+  void HoldChanges() {
+    m_heldRows = m_brush != nullptr ? m_store.Stored(0, 0, 0) : nullptr;
+    if (m_heldRows == nullptr) return;
+    const LONG h = m_dc.GetImageHeight();
+    m_heldStep = h > 1 ? m_store.Stored(0, 0, 1) - m_heldRows : 0;
+    m_pixelBytes = static_cast<size_t>(m_bits / 8);
+  }
+  void PaintHeld(LONG x0, LONG x1, LONG y) {
+    if (m_heldRows == nullptr) {
+      Paint(x0, x1, y);
+      return;
+    }
+    Fill(m_heldRows + y * m_heldStep + static_cast<size_t>(x0) * m_pixelBytes,
+         static_cast<size_t>(int64_t{x1} - x0 + 1) * m_pixelBytes);
+    m_held.left = std::min(m_held.left, x0);
+    m_held.right = std::max(m_held.right, x1);
+    m_held.top = std::min(m_held.top, y);
+    m_held.bottom = std::max(m_held.bottom, y);
+  }
+  void RecordHeld() {
+    if (m_held.left <= m_held.right) {
+      m_store.Changed(m_held.left, m_held.right, m_held.top, m_held.bottom);
+    }
+    m_held = kNothingHeld;
+  }
+
  private:
   // Bytes in which the line of every whole-byte depth repeats (1, 2, 3, 4 and 6 divide it).
   static constexpr size_t kPeriod = 48;
@@ -128,8 +159,11 @@ class BrushSpans {
     } else if (bytes >= 4) {
       std::memcpy(dst, m_line, 4);
       std::memcpy(dst + bytes - 4, m_line + bytes - 4, 4);
-    } else {
-      for (size_t i = 0; i < bytes; ++i) dst[i] = m_line[i];
+    } else if (bytes >= 2) {
+      std::memcpy(dst, m_line, 2);
+      std::memcpy(dst + bytes - 2, m_line + bytes - 2, 2);
+    } else if (bytes == 1) {
+      dst[0] = m_line[0];
     }
   }
 
@@ -148,6 +182,14 @@ class BrushSpans {
   BYTE* m_rowBits = nullptr;
   LONG m_left = 0;
   LONG m_right = -1;
+  // The spans painted by PaintHeld: the first row's stored pixels, the step to the next
+  // row, and the extent of the spans not yet recorded (left, top, right, bottom inclusive;
+  // empty while left > right).
+  BYTE* m_heldRows = nullptr;
+  ptrdiff_t m_heldStep = 0;
+  size_t m_pixelBytes = 0;
+  static constexpr RECT kNothingHeld{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  RECT m_held = kNothingHeld;
 };
 
 }  // namespace kd

@@ -6,8 +6,10 @@
 // its rows are searched a 64-bit word at a time. Pending seeds live on a PPointStack. Bits and
 // source are read only where a run can still go on, outwards from its seed a word of bits at
 // a time: the source straight from its rows when they hold 24-bit pixels, else converted to
-// the three-byte form once per piece of a row. Spans never leave 0 .. w - 1 of a row, w being
-// the context's width.
+// the three-byte form once per piece of a row. With the context's own span primitive, which
+// changes no pixel outside the span it paints, the colour tests are made once, a few words of
+// a row at a time, into the same bits, and the spans are stored directly with the changed
+// area recorded once. Spans never leave 0 .. w - 1 of a row, w being the context's width.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -124,6 +126,18 @@ class PixelTest {
 #endif
   }
 
+  // Bit i set when pixel i of the sixteen from p matches; the 48 bytes from p must be
+  // readable.
+  uint32_t MatchMask(const BYTE* p) const {
+    uint64_t x = MatchBits(p);
+    if (x == kPixelBits) return 0xFFFF;
+    // Bit 3i to bit i, by halving the gaps: pairs, fours, eights, then the two eights.
+    x = (x | x >> 2) & 0x0C30C30C30C3;
+    x = (x | x >> 4) & 0x00F00F00F00F;
+    x = (x | x >> 8) & 0x0000FF0000FF;
+    return static_cast<uint32_t>((x | x >> 16) & 0xFFFF);
+  }
+
   // How many pixels from p on, of at most n, match before the first that does not; the
   // bytes before readEnd may be read. Most runs are short: the first sixteen pixels are
   // tested at once where they can be read whole, else one by one; the blocks come after.
@@ -196,20 +210,25 @@ class PixelTest {
   BYTE m_width[kBlockBytes];
 };
 
-// The rows of a FillBits.
+// The rows of a FillBits, and one bit for each of their words.
 struct FillRows {
   uint64_t* bits;
   size_t words;  // a row
+  uint64_t* known;
+  size_t knownWords;  // a row
   uint64_t* Row(LONG y) const { return bits + static_cast<size_t>(y) * words; }
+  uint64_t* Known(LONG y) const { return known + static_cast<size_t>(y) * knownWords; }
 };
 
 // One bit a pixel of the context, set where the fill has painted or the mask forbids: rows
 // of 64-bit words, column x in bit x mod 64 of word x / 64, at the context's coordinates.
+// After them, one bit a word, clear, for a fill that closes pixels a word at a time.
 class FillBits {
  public:
   bool Create(LONG w, LONG h) {
     m_words = (static_cast<size_t>(w) + 63) / 64;
-    const uint64_t bytes = uint64_t{m_words} * 8 * static_cast<uint64_t>(h);
+    m_knownWords = (m_words + 63) / 64;
+    const uint64_t bytes = uint64_t{m_words + m_knownWords} * 8 * static_cast<uint64_t>(h);
     if (bytes > UINT32_MAX) return false;
     m_bits = reinterpret_cast<uint64_t*>(
         m_block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(bytes)));
@@ -238,7 +257,10 @@ class FillBits {
   }
 
   uint64_t* Row(LONG y) const { return Rows().Row(y); }
-  FillRows Rows() const { return FillRows{m_bits, m_words}; }
+  FillRows Rows() const {
+    return FillRows{m_bits, m_words, m_bits + m_words * static_cast<size_t>(m_height),
+                    m_knownWords};
+  }
 
   static bool Test(const uint64_t* row, int64_t x) { return ((row[x >> 6] >> (x & 63)) & 1) != 0; }
 
@@ -273,6 +295,7 @@ class FillBits {
   PMem m_block;
   uint64_t* m_bits = nullptr;
   size_t m_words = 0;
+  size_t m_knownWords = 0;
   LONG m_width = 0;
   LONG m_height = 0;
 };
@@ -559,6 +582,120 @@ class SeedFill {
   const bool m_seedsMatch;
 };
 
+// The seed loop where painting changes no pixel but those of the span painted (the
+// context's own span primitive): a free pixel then matches or not for the whole fill. A set
+// bit closes a pixel to every span: painted, forbidden by the mask, or outside the colour
+// range or the source. The colour tests of a word's 64 columns are made, at once, when a
+// search first reaches the word, so every search after that is a search of bits, and the
+// source is read once where it is read at all. The seeds, spans and stack are those of
+// SeedFill.
+template <typename Pixels>
+class ClosedFill {
+ public:
+  ClosedFill(kd::BrushSpans& spans, const FillRows& rows, const SourceExtent& extent,
+             const Pixels& pixels, const PixelTest& test, PPointStack& stack, LONG height)
+      : m_rows(rows), m_extent(extent), m_pixels(pixels), m_test(test), m_stack(stack),
+        m_spans(spans), m_height(height) {}
+
+  __attribute__((flatten)) void Run() {
+    POINT p;
+    while (m_stack.Pop(&p)) {
+      uint64_t* const bits = m_rows.Row(p.y);
+      uint64_t* const known = m_rows.Known(p.y);
+      const uint64_t word = Word(p.y, bits, known, p.x >> 6);
+      if (((word >> (p.x & 63)) & 1) != 0) continue;
+      const LONG xl = RunStart(p.y, bits, known, p.x, word);
+      const LONG xr = RunEnd(p.y, bits, known, p.x, word);
+      m_spans.PaintHeld(xl, xr, p.y);
+      FillBits::Set(bits, xl, xr);
+      if (p.y > 0) Scan(xl, xr, p.y - 1);
+      if (p.y < m_height - 1) Scan(xl, xr, p.y + 1);
+    }
+  }
+
+ private:
+  // Word k of row y, its colour tests made first when they are not yet: those of the
+  // kWordsAtOnce words around it, whose pixels lie together, so that one wait for memory
+  // serves them all.
+  uint64_t Word(LONG y, uint64_t* bits, uint64_t* known, int64_t k) const {
+    if (((known[k >> 6] >> (k & 63)) & 1) == 0) {
+      const int64_t first = k & ~(kWordsAtOnce - 1);
+      const int64_t end = std::min<int64_t>(first + kWordsAtOnce, m_rows.words);
+      known[k >> 6] |= ((uint64_t{1} << (end - first)) - 1) << (first & 63);
+      for (int64_t j = first; j < end; ++j) bits[j] |= ~Matching(y, j);
+    }
+    return bits[k];
+  }
+  static constexpr int64_t kWordsAtOnce = 4;  // divides 64: a run of known bits in one word
+
+  // Bit i set when column 64k + i of row y is one the source holds and matches.
+  uint64_t Matching(LONG y, int64_t k) const {
+    const int64_t x = k << 6;
+    const int64_t n = std::min<int64_t>(64, int64_t{m_extent.Right(y)} - x + 1);
+    if (n <= 0) return 0;
+    const typename Pixels::Row row = m_pixels.At(y);
+    const BYTE* p = row.Read(x, x + n - 1);
+    BYTE whole[64 * 3];
+    if (row.ReadEnd() - p < static_cast<ptrdiff_t>(sizeof whole)) {
+      std::memcpy(whole, p, static_cast<size_t>(3 * n));
+      p = whole;
+    }
+    uint64_t match = 0;
+    for (int b = 0; b < 4; ++b) {
+      match |= uint64_t{m_test.MatchMask(p + b * PixelTest::kBlockBytes)} << (16 * b);
+    }
+    return n == 64 ? match : match & ((uint64_t{1} << n) - 1);
+  }
+
+  // The first and the last column of the run of open pixels through the open column x,
+  // whose word is `word`. Every column of the source's width or beyond has a word whose bits
+  // close it: the searches stop inside the row.
+  LONG RunStart(LONG y, uint64_t* bits, uint64_t* known, int64_t x, uint64_t word) const {
+    for (int64_t k = x >> 6;; word = Word(y, bits, known, --k)) {
+      const uint64_t closed = word << (63 - (x & 63));
+      if (closed != 0) return static_cast<LONG>(x - __builtin_clzll(closed) + 1);
+      if (k == 0) return 0;
+      x = (k << 6) - 1;
+    }
+  }
+  LONG RunEnd(LONG y, uint64_t* bits, uint64_t* known, int64_t x, uint64_t word) const {
+    const int64_t words = static_cast<int64_t>(m_rows.words);
+    for (int64_t k = x >> 6;;) {
+      const uint64_t closed = word >> (x & 63);
+      if (closed != 0) return static_cast<LONG>(x + __builtin_ctzll(closed) - 1);
+      x = (k + 1) << 6;
+      if (++k == words) return static_cast<LONG>(x - 1);
+      word = Word(y, bits, known, k);
+    }
+  }
+
+  // Pushes a seed for each run of open pixels of a..b on row r, its leftmost pixel.
+  void Scan(int64_t a, int64_t b, LONG r) {
+    uint64_t* const bits = m_rows.Row(r);
+    uint64_t* const known = m_rows.Known(r);
+    const int64_t last = b >> 6;
+    uint64_t open = ~Word(r, bits, known, a >> 6) & (~uint64_t{0} << (a & 63));
+    uint64_t before = 0;  // bit 0: the column before the word's first is open and in a..b
+    for (int64_t k = a >> 6;; open = ~Word(r, bits, known, ++k)) {
+      if (k == last) open &= ~uint64_t{0} >> (63 - (b & 63));
+      // A seed can be dropped when the stack cannot grow; the fill goes on with the others.
+      for (uint64_t first = open & ~(open << 1 | before); first != 0; first &= first - 1) {
+        m_stack.Push(static_cast<LONG>((k << 6) + __builtin_ctzll(first)), r);
+      }
+      if (k == last) return;
+      before = open >> 63;
+    }
+  }
+
+  const FillRows m_rows;
+  const SourceExtent m_extent;
+  const Pixels m_pixels;
+  const PixelTest m_test;
+  PPointStack& m_stack;
+  kd::BrushSpans& m_spans;
+  const LONG m_height;
+};
+
 }  // namespace
 
 int32_t PKelDraw::xFindMaskBound(LONG* left, LONG* right, LONG x, LONG width, BYTE* bits) {
@@ -682,6 +819,19 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
   // Nothing calls back while the fill runs: the selections stay as they are.
   kd::BrushSpans spans(*this);
   const bool seedsMatch = kd::OwnSpanPrimitive(*this);
+  if (seedsMatch) {
+    spans.HoldChanges();
+    if (StoredPixels::Fits(src)) {
+      ClosedFill<StoredPixels>(spans, filled.Rows(), extent, StoredPixels(src), test, stack, h)
+          .Run();
+    } else {
+      ClosedFill<ConvertedPixels>(spans, filled.Rows(), extent,
+                                  ConvertedPixels(src, pixels, blockBytes), test, stack, h)
+          .Run();
+    }
+    spans.RecordHeld();
+    return 1;
+  }
   if (StoredPixels::Fits(src)) {
     SeedFill<StoredPixels>(spans, filled.Rows(), extent, StoredPixels(src), test, stack, h,
                            seedsMatch)
