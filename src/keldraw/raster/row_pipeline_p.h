@@ -107,6 +107,10 @@ class RowStore {
   void MixStored(BYTE* stored, const BYTE* colour, const BYTE* cov, size_t n) const {
     m_mix(stored, colour, stored, cov, n);
   }
+  // The same for rows y0..y1 at once.
+  void Changed(LONG x0, LONG x1, LONG y0, LONG y1) {
+    m_dc.xInvalidate(RECT{x0, y0, x1 + 1, y1 + 1});
+  }
 
  private:
   // Inline, as Changed: small fills call both on every row. The image is checked again each
