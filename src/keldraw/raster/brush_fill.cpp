@@ -143,7 +143,7 @@ void CopyPiecesToRows(BYTE* row, int64_t pitch, int64_t h, const BYTE* line, siz
   BYTE head[kPiece], tail[kPiece];
   std::memcpy(head, line, kPiece);
   std::memcpy(tail, line + bytes - kPiece, kPiece);
-  for (int64_t i = 0; i < h; ++i, row += pitch) {
+  for (; h > 0; --h, row += pitch) {
     std::memcpy(row, head, kPiece);
     std::memcpy(row + bytes - kPiece, tail, kPiece);
   }
@@ -155,7 +155,7 @@ void CopyLineToRows(BYTE* row, int64_t pitch, int64_t h, const BYTE* line, size_
   } else if (bytes >= 8 && bytes < 16) {
     CopyPiecesToRows<8>(row, pitch, h, line, bytes);
   } else {
-    for (int64_t i = 0; i < h; ++i, row += pitch) kd::CopyRow(row, line, bytes);
+    for (; h > 0; --h, row += pitch) kd::CopyRow(row, line, bytes);
   }
 }
 
@@ -219,6 +219,9 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   const bool stream =
       !IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes;
   const LONG x0 = area.left, x1 = area.right - 1;
+  // Rows are stored from the bottom one upwards: the next row in memory when rows are stored
+  // bottom-up.
+  const int64_t pitch = m_bih.biHeight > 0 ? GetLineBytes() : -int64_t{GetLineBytes()};
 
   // A solid brush whose colour line the kept block holds already, nothing between the colour
   // and the store, no callback: the rows are copied from that line, and the block is left as
@@ -233,9 +236,7 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
     BYTE* const stored = GetRowBits(area.bottom - 1);
     const BYTE* const line = m_oRowScratch.GetPointer(0, 0);
     if (stored != nullptr && line != nullptr) {
-      BYTE* const first = stored + int64_t{x0} * (bits / 8);
-      const int64_t pitch = m_bih.biHeight > 0 ? GetLineBytes() : -int64_t{GetLineBytes()};
-      CopyLineToRows(first, pitch, area.Height(), line, rowBytes);
+      CopyLineToRows(stored + int64_t{x0} * (bits / 8), pitch, area.Height(), line, rowBytes);
       xInvalidate(RECT{x0, area.top, x1 + 1, area.bottom});
       ColourLine{nullptr, &m_oScratchColour}.KeepBefore(stride, bits);
       return 1;
@@ -259,11 +260,7 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
     BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
     if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
       const BYTE* const line = colour.Fill(m_poBrush, x0, x1, area.bottom - 1);
-      // From the bottom row upwards: the next row in memory when rows are stored bottom-up.
-      const int64_t pitch = m_bih.biHeight > 0 ? GetLineBytes() : -int64_t{GetLineBytes()};
-      for (int64_t i = 0, h = area.Height(); i < h; ++i) {
-        kd::CopyRow(stored + i * pitch, line, rowBytes);
-      }
+      CopyLineToRows(stored, pitch, area.Height(), line, rowBytes);
       store.Changed(x0, x1, area.top, area.bottom - 1);
       return 1;
     }
