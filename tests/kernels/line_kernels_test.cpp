@@ -218,7 +218,7 @@ TEST(LineKernels, MixIntoTheTargetLineItself) {
   const MixEntry entries[] = {{"mix8", &KernelTable::mixLine8, 1},
                               {"mix24", &KernelTable::mixLine24, 3},
                               {"mix32", &KernelTable::mixLine32, 4}};
-  const size_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 77};
+  const size_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 27, 77};
   for (KernelLevel level : levels) {
     if (!kd::test::ForceKernelLevel(level)) continue;
     for (const MixEntry& e : entries) {

@@ -192,8 +192,8 @@ inline void MixBlock48(BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
 // Tails of at least this many pixels are mixed as one padded block; shorter ones pixel by
 // pixel. Short rows are common: every row of a pen stamp is one. Below eight pixels the
 // scalar mix is the quicker than a padded block (the edge rows of a soft pen line are mostly
-// one to five); the 8-, 24- and 32-bit mixes take rows under sixteen pixels through
-// short_rows_avx2_p.h instead, which beats both.
+// one to five). The 8-, 24- and 32-bit mixes pad no tail: they mix sixteen pixels in 128-bit
+// vectors and the rest as a short row (short_rows_p.h), which beats both.
 constexpr size_t kMixPaddedTail = 8;
 
 // Walks the line in blocks of thirty-two pixels (dst may be the target line, and overlaps no

@@ -27,22 +27,45 @@ struct Avx2Level {
   }
 };
 
-// Rows of fewer than kShortRow pixels; the walker pads longer tails into a block. Only rows
-// under four bytes reach the scalar loop: grey rows of one to three pixels, one 24-bit pixel.
+// Every tail goes to MixTail: no tail is as long as this, so none is padded into a block.
+constexpr size_t kNoPaddedTail = 32;
+
+// Tails of fewer than thirty-two pixels: sixteen pixels as one block of 128-bit vectors where
+// there are as many, the rest (under kShortRow) as a short row. Only rows under four bytes
+// reach the scalar loop: grey rows of one to three pixels, one 24-bit pixel.
 template <size_t kBytes>
-void MixShort(BYTE* d, const BYTE* c, const BYTE* t, const BYTE* m, size_t count) {
+void MixTail(BYTE* d, const BYTE* c, const BYTE* t, const BYTE* m, size_t count) {
+  if (count >= kShortRow) {
+    const __m128i cov = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    for (size_t q = 0; q < kBytes; ++q) {
+      const int8_t* slots = kBytes == 3 ? kSpread24.bytes[q] : kSpread32.bytes[q];
+      const __m128i e = kBytes == 1 ? cov : Avx2Level::Spread<kBytes>(m, count, cov, 0, slots);
+      const auto at = [&](const BYTE* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+      };
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16 * q),
+                       Avx2Level::Mix(at(c), at(t), e, at(d)));
+    }
+    const size_t done = kShortRow * kBytes;
+    d += done;
+    c += done;
+    t += done;
+    m += kShortRow;
+    count -= kShortRow;
+    if (count == 0) return;
+  }
   short_rows::ShortRows<Avx2Level>::Mix<kBytes>(
       d, c, t, m, count, kBytes == 1 ? portable::MixLine8 : portable::MixLine24);
 }
 
 void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixByBlocks<1, kShortRow>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<1, kNoPaddedTail>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     MixBlock<1>(d, c, t, &m);
-  }, MixShort<1>);
+  }, MixTail<1>);
 }
 
 void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixByBlocks<3, kShortRow>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<3, kNoPaddedTail>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     // m's lanes hold pixels 0-15 and 16-31; chunks 0-2 take the first, chunks 3-5 the second.
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
@@ -50,11 +73,11 @@ void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
                           _mm256_shuffle_epi8(m, kSpread24.Pair(2)),
                           _mm256_shuffle_epi8(hi, kSpread24.Pair(4))};
     MixBlock<3>(d, c, t, e);
-  }, MixShort<3>);
+  }, MixTail<3>);
 }
 
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixByBlocks<4, kShortRow>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<4, kNoPaddedTail>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     // Chunks 0-3 take pixels 0-15, chunks 4-7 pixels 16-31.
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
@@ -63,7 +86,7 @@ void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
                           _mm256_shuffle_epi8(hi, kSpread32.Pair(4)),
                           _mm256_shuffle_epi8(hi, kSpread32.Pair(6))};
     MixBlock<4>(d, c, t, e);
-  }, MixShort<4>);
+  }, MixTail<4>);
 }
 
 void MixLine48(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
