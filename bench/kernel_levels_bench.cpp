@@ -1,6 +1,6 @@
 // Short rows through the line kernels at each level (0 portable, 1 SSE2, 2 AVX2): every length
-// from 1 to 31 pixels once an iteration, the rows a pen stamp mixes and the tails of longer
-// rows. Coverage of every value, a quarter of it 0 and a quarter 255.
+// from 1 to `longest` pixels once an iteration: up to 11 the rows a pen stamp mixes, up to 31
+// the tails of longer rows too. Coverage of every value, a quarter of it 0 and a quarter 255.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -29,7 +29,7 @@ struct Lines {
 };
 
 // range(0): the level; range(1): 0 the mix of 24-bit pixels, 1 of 32-bit, 2 of grey,
-// 3 the masked merge of 24-bit pixels, 4 of 32-bit pixels.
+// 3 the masked merge of 24-bit pixels, 4 of 32-bit pixels; range(2): the longest row.
 void ShortRows(benchmark::State& state) {
   const auto level = static_cast<kd::KernelLevel>(state.range(0));
   if (!kd::test::ForceKernelLevel(level)) {
@@ -39,8 +39,9 @@ void ShortRows(benchmark::State& state) {
   const KernelTable& k = kd::Kernels();
   Lines l;
   const int64_t kind = state.range(1);
+  const size_t longest = static_cast<size_t>(state.range(2));
   for (auto _ : state) {
-    for (size_t n = 1; n <= kLongest; ++n) {
+    for (size_t n = 1; n <= longest; ++n) {
       switch (kind) {
         case 0: k.mixLine24(l.dst.data(), l.colour.data(), l.target.data(), l.cov.data(), n); break;
         case 1: k.mixLine32(l.dst.data(), l.colour.data(), l.target.data(), l.cov.data(), n); break;
@@ -51,9 +52,11 @@ void ShortRows(benchmark::State& state) {
       benchmark::ClobberMemory();
     }
   }
-  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kLongest));
+  state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(longest));
   kd::test::ResetKernelLevel();
 }
-BENCHMARK(ShortRows)->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}})->ArgNames({"level", "kind"});
+BENCHMARK(ShortRows)
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4}, {11, kLongest}})
+    ->ArgNames({"level", "kind", "longest"});
 
 }  // namespace

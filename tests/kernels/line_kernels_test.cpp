@@ -210,20 +210,28 @@ TEST(LineKernels, MixLevelsMatchPortableByteForByte) {
 }
 
 TEST(LineKernels, MixIntoTheTargetLineItself) {
-  // dst may be the target: the result is that of a separate dst holding the target.
+  // dst may be the target: the result is that of a separate dst holding the target. Short
+  // rows and the tail of a long one, where the kernels read the target as dst.
   LevelGuard guard;
   std::mt19937 rng(99);
   const KernelLevel levels[] = {KernelLevel::kPortable, KernelLevel::kSse2, KernelLevel::kAvx2};
+  const MixEntry entries[] = {{"mix8", &KernelTable::mixLine8, 1},
+                              {"mix24", &KernelTable::mixLine24, 3},
+                              {"mix32", &KernelTable::mixLine32, 4}};
+  const size_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 77};
   for (KernelLevel level : levels) {
     if (!kd::test::ForceKernelLevel(level)) continue;
-    const size_t n = 77;
-    const std::vector<BYTE> colour = BiasedBytes(rng, 3 * n), cov = BiasedBytes(rng, n);
-    std::vector<BYTE> inPlace = BiasedBytes(rng, 3 * n);
-    std::vector<BYTE> separate = inPlace;
-    const std::vector<BYTE> target = inPlace;
-    kd::Kernels().mixLine24(inPlace.data(), colour.data(), inPlace.data(), cov.data(), n);
-    kd::Kernels().mixLine24(separate.data(), colour.data(), target.data(), cov.data(), n);
-    EXPECT_EQ(inPlace, separate) << int(level);
+    for (const MixEntry& e : entries) {
+      for (size_t n : lengths) {
+        const std::vector<BYTE> colour = BiasedBytes(rng, e.bytes * n), cov = BiasedBytes(rng, n);
+        std::vector<BYTE> inPlace = BiasedBytes(rng, e.bytes * n);
+        std::vector<BYTE> separate = inPlace;
+        const std::vector<BYTE> target = inPlace;
+        (kd::Kernels().*e.fn)(inPlace.data(), colour.data(), inPlace.data(), cov.data(), n);
+        (kd::Kernels().*e.fn)(separate.data(), colour.data(), target.data(), cov.data(), n);
+        EXPECT_EQ(inPlace, separate) << e.name << " level " << int(level) << " n=" << n;
+      }
+    }
   }
 }
 

@@ -191,7 +191,9 @@ inline void MixBlock48(BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
 
 // Tails of at least this many pixels are mixed as one padded block; shorter ones pixel by
 // pixel. Short rows are common: every row of a pen stamp is one. Below eight pixels the
-// scalar mix is the quicker (the edge rows of a soft pen line are mostly one to five).
+// scalar mix is the quicker than a padded block (the edge rows of a soft pen line are mostly
+// one to five); the 8-, 24- and 32-bit mixes take rows under sixteen pixels through
+// short_rows_avx2_p.h instead, which beats both.
 constexpr size_t kMixPaddedTail = 8;
 
 // Walks the line in blocks of thirty-two pixels (dst may be the target line, and overlaps no

@@ -4,6 +4,7 @@
 
 #include "keldraw/kernels/line_blocks_avx2_p.h"
 #include "keldraw/kernels/line_kernels_p.h"
+#include "keldraw/kernels/short_rows_avx2_p.h"
 
 namespace kd {
 namespace {
@@ -12,15 +13,24 @@ using avx2::kSpread24;
 using avx2::kSpread32;
 using avx2::MixBlock;
 using avx2::MixByBlocks;
+using avx2::kShortRow;
+
+// Rows of fewer than kShortRow pixels; the walker pads longer tails into a block. Only rows
+// under four bytes reach the scalar loop: grey rows of one to three pixels, one 24-bit pixel.
+template <size_t kBytes>
+void MixShort(BYTE* d, const BYTE* c, const BYTE* t, const BYTE* m, size_t count) {
+  avx2::MixShortRow<kBytes>(d, c, t, m, count,
+                            kBytes == 1 ? portable::MixLine8 : portable::MixLine24);
+}
 
 void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixByBlocks<1, avx2::kMixPaddedTail>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<1, kShortRow>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     MixBlock<1>(d, c, t, &m);
-  }, portable::MixLine8);
+  }, MixShort<1>);
 }
 
 void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixByBlocks<3, avx2::kMixPaddedTail>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<3, kShortRow>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     // m's lanes hold pixels 0-15 and 16-31; chunks 0-2 take the first, chunks 3-5 the second.
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
@@ -28,11 +38,11 @@ void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
                           _mm256_shuffle_epi8(m, kSpread24.Pair(2)),
                           _mm256_shuffle_epi8(hi, kSpread24.Pair(4))};
     MixBlock<3>(d, c, t, e);
-  }, portable::MixLine24);
+  }, MixShort<3>);
 }
 
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
-  MixByBlocks<4, avx2::kMixPaddedTail>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
+  MixByBlocks<4, kShortRow>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     // Chunks 0-3 take pixels 0-15, chunks 4-7 pixels 16-31.
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
     const __m256i hi = _mm256_permute2x128_si256(m, m, 0x11);
@@ -41,7 +51,7 @@ void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
                           _mm256_shuffle_epi8(hi, kSpread32.Pair(4)),
                           _mm256_shuffle_epi8(hi, kSpread32.Pair(6))};
     MixBlock<4>(d, c, t, e);
-  }, portable::MixLine32);
+  }, MixShort<4>);
 }
 
 void MixLine48(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {

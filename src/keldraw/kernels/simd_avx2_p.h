@@ -45,6 +45,24 @@ inline __m256i MixBytes(__m256i c, __m256i t, __m256i m, __m256i d) {
   return _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), d, keep);
 }
 
+// MixBytes on sixteen bytes, for the rows shorter than a block (short_rows_p.h).
+template <int kBias = 127>
+inline __m128i MixBytes128(__m128i c, __m128i t, __m128i m, __m128i d) {
+  static_assert(kBias >= 0 && kBias <= 127, "the sum must stay within 16 bits");
+  const __m128i bias = _mm_set1_epi8(-128);
+  const __m128i cs = _mm_xor_si128(c, bias), ts = _mm_xor_si128(t, bias);
+  const __m128i w = _mm_xor_si128(m, _mm_set1_epi8(-1));  // 255 - m
+  const __m128i back = _mm_set1_epi16(int16_t(128 * 255 + kBias));
+  const __m128i magic = _mm_set1_epi16(int16_t(0x8081));
+  const auto div255 = [&](__m128i x) { return _mm_srli_epi16(_mm_mulhi_epu16(x, magic), 7); };
+  const __m128i lo = div255(
+      _mm_add_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi8(w, m), _mm_unpacklo_epi8(cs, ts)), back));
+  const __m128i hi = div255(
+      _mm_add_epi16(_mm_maddubs_epi16(_mm_unpackhi_epi8(w, m), _mm_unpackhi_epi8(cs, ts)), back));
+  const __m128i keep = _mm_cmpeq_epi8(m, _mm_set1_epi8(-1));
+  return _mm_blendv_epi8(_mm_packus_epi16(lo, hi), d, keep);
+}
+
 inline __m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
 inline void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
