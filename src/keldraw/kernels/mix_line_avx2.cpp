@@ -4,7 +4,7 @@
 
 #include "keldraw/kernels/line_blocks_avx2_p.h"
 #include "keldraw/kernels/line_kernels_p.h"
-#include "keldraw/kernels/short_rows_avx2_p.h"
+#include "keldraw/kernels/short_rows_p.h"
 
 namespace kd {
 namespace {
@@ -13,14 +13,26 @@ using avx2::kSpread24;
 using avx2::kSpread32;
 using avx2::MixBlock;
 using avx2::MixByBlocks;
-using avx2::kShortRow;
+using short_rows::kShortRow;
+
+// The short rows' mix and coverage spread at this level: the block's mix on sixteen bytes,
+// the coverage moved to each byte by a byte shuffle of its slots.
+struct Avx2Level {
+  static __m128i Mix(__m128i c, __m128i t, __m128i e, __m128i d) {
+    return avx2::MixBytes128<127>(c, t, e, d);
+  }
+  template <size_t kBytes>
+  static __m128i Spread(const BYTE*, size_t, __m128i m, size_t, const int8_t* slots) {
+    return _mm_shuffle_epi8(m, _mm_load_si128(reinterpret_cast<const __m128i*>(slots)));
+  }
+};
 
 // Rows of fewer than kShortRow pixels; the walker pads longer tails into a block. Only rows
 // under four bytes reach the scalar loop: grey rows of one to three pixels, one 24-bit pixel.
 template <size_t kBytes>
 void MixShort(BYTE* d, const BYTE* c, const BYTE* t, const BYTE* m, size_t count) {
-  avx2::MixShortRow<kBytes>(d, c, t, m, count,
-                            kBytes == 1 ? portable::MixLine8 : portable::MixLine24);
+  short_rows::ShortRows<Avx2Level>::Mix<kBytes>(
+      d, c, t, m, count, kBytes == 1 ? portable::MixLine8 : portable::MixLine24);
 }
 
 void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {

@@ -3,6 +3,7 @@
 
 #include "keldraw/kernels/line_blocks_sse2_p.h"
 #include "keldraw/kernels/line_kernels_p.h"
+#include "keldraw/kernels/short_rows_p.h"
 
 namespace kd {
 namespace {
@@ -14,10 +15,46 @@ using sse2::MixPixels16;
 using sse2::Spread24;
 using sse2::Store;
 
+// The short rows' mix and coverage spread at this level. SSE2 has no byte shuffle, so only
+// grey pixels (whose coverage is loaded as the pixels are) and 32-bit ones (each coverage byte
+// widened to four by unpacks) take the short path.
+struct Sse2Level {
+  static __m128i Mix(__m128i c, __m128i t, __m128i e, __m128i d) {
+    return sse2::MixBytes(c, t, e, d);
+  }
+  template <size_t kBytes>
+  static __m128i Spread(const BYTE* cov, size_t n, __m128i m, size_t at, const int8_t*) {
+    static_assert(kBytes == 1 || kBytes == 4, "no byte shuffle for other pixel sizes");
+    if constexpr (kBytes == 1) {
+      return m;
+    } else {
+      // Four pixels from `at`, or the halves of a row of one to three: pixels 0, 1 and n-2,
+      // n-1 (pixel 0 twice for one pixel).
+      uint32_t w;
+      if (n >= 4) {
+        std::memcpy(&w, cov + at / 4, 4);
+      } else {
+        w = uint32_t{cov[0]} | uint32_t{cov[n > 1 ? 1 : 0]} << 8 |
+            uint32_t{cov[n > 1 ? n - 2 : 0]} << 16 | uint32_t{cov[n - 1]} << 24;
+      }
+      const __m128i x = _mm_cvtsi32_si128(int(w));
+      const __m128i pairs = _mm_unpacklo_epi8(x, x);
+      return _mm_unpacklo_epi16(pairs, pairs);
+    }
+  }
+};
+
+// Rows shorter than a block (the walker pads none); grey rows of one to three pixels go to
+// the scalar loop.
+template <size_t kBytes>
+void MixShort(BYTE* d, const BYTE* c, const BYTE* t, const BYTE* m, size_t count) {
+  short_rows::ShortRows<Sse2Level>::Mix<kBytes>(d, c, t, m, count, portable::MixLine8);
+}
+
 void MixLine8(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
   MixByBlocks<1, 0>(dst, colour, target, cov, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     MixBlock<1>(d, c, t, &m);
-  }, portable::MixLine8);
+  }, MixShort<1>);
 }
 
 void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
@@ -27,7 +64,7 @@ void MixLine32(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* co
     const __m128i e[4] = {_mm_unpacklo_epi16(pairsLo, pairsLo), _mm_unpackhi_epi16(pairsLo, pairsLo),
                           _mm_unpacklo_epi16(pairsHi, pairsHi), _mm_unpackhi_epi16(pairsHi, pairsHi)};
     MixBlock<4>(d, c, t, e);
-  }, portable::MixLine32);
+  }, MixShort<4>);
 }
 
 void MixLine24(BYTE* dst, const BYTE* colour, const BYTE* target, const BYTE* cov, size_t n) {
