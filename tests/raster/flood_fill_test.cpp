@@ -544,7 +544,8 @@ TEST(FloodFill, SameSpansInTheSameOrderAsTheRowSearches) {
 // A context that keeps its own span primitive has its spans stored by the fill itself, the
 // changed area grown once: the same pixels, result and changed area as the same fill painted
 // span by span through FillBrushHorLine, over a changed area already there or none, with a
-// mask, a separate source, or a mask that forbids the seed (a fill that paints nothing).
+// mask, a separate source (repeating or not, of any size), or a mask that forbids the seed
+// (a fill that paints nothing).
 TEST(FloodFill, OwnSpanPrimitivePaintsAsSpanBySpan) {
   std::mt19937 rng(5150);
   const auto pick = [&](int n) { return int(rng() % unsigned(n)); };
@@ -566,6 +567,11 @@ TEST(FloodFill, OwnSpanPrimitivePaintsAsSpanBySpan) {
                                      LONG(1 + pick(220)), LONG(1 + pick(26)), 0, nullptr, 0, 0,
                                      15, 0, 0),
                 1);
+      if (pick(2) == 0) separate.SetRepeat(pick(9) - 4, pick(9) - 4);
+    }
+    if (pick(6) == 0) {  // spans of a repeating context go through FillBrushHorLine
+      plain.SetRepeat(1, 2);
+      bySpans.SetRepeat(1, 2);
     }
     const int walls = 2 + pick(5);  // one pixel in `walls` is a wall
     const auto colour = [&] {

@@ -166,6 +166,86 @@ void PaintSpan(PKelDraw& dc, kd::RowStore& store, PBrush* brush, LONG x0, LONG x
                [&](BYTE*) { return colour.Fill(brush, x0, x1, y); });
 }
 
+// A fill of at least kStreamBytes stores its rows past the caches.
+bool Streams(const CRect& area, int32_t bits) {
+  return area.Width() * (bits / 8) * area.Height() >= kStreamBytes;
+}
+
+// Rows are stored from the bottom one upwards: the next row in memory when rows are stored
+// bottom-up.
+int64_t RowPitch(const PKelDraw& dc) {
+  return dc.IsBottomUp() ? dc.GetLineBytes() : -int64_t{dc.GetLineBytes()};
+}
+
+// The context's kept scratch rows and what they hold.
+struct ScratchState {
+  PMem& rows;
+  bool& busy;
+  kd::HeldColourLine& held;
+};
+
+// FillRect's rows through the scratch lines: a colour line to be made, a pattern, coverage
+// steps, a callback, a fill that streams. Kept out of FillRect so that its short path stays
+// a small function.
+[[gnu::noinline]] int32_t FillRectRows(PKelDraw& dc, CRect area, KdProgressProc progress,
+                                       int32_t lo, int32_t hi, ScratchState kept) {
+  const int64_t w = area.Width();
+  const int32_t bits = dc.GetBitCount();
+  const int64_t stride = StrideBytes(w, bits);
+  // Rows that take the colour line as it is go straight into the store; large fills stream
+  // them past the caches.
+  const size_t rowBytes = static_cast<size_t>(w * (bits / 8));
+  const bool stream = !dc.IsEnableRepeat() && bits % 8 == 0 && Streams(area, bits);
+  const LONG x0 = area.left, x1 = area.right - 1;
+  const int64_t pitch = RowPitch(dc);
+
+  // The lines laid out as the span primitive's: either takes the colour line the other held.
+  SpanLines scratch(kept.rows, kept.busy, kept.held, stride, w, bits);
+  if (!scratch.Ready()) return 0;
+  const kd::RowLines& lines = scratch.lines;
+  ColourLine& colour = scratch.colour;
+  kd::RowStore store(dc);
+  const kd::KernelTable& kernels = kd::Kernels();
+
+  // Without a callback nothing can change the selections or the image between rows: when the
+  // first row and the last are stored as they are, so is every row between, and the changed
+  // area grows once by the whole rectangle, as it would row by row.
+  if (progress == nullptr && !stream && dc.GetBrush()->GetPattern() == nullptr &&
+      !kd::CoverageSteps::Of(dc).Any()) {
+    BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
+    if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
+      const BYTE* const line = colour.Fill(dc.GetBrush(), x0, x1, area.bottom - 1);
+      CopyLineToRows(stored, pitch, area.Height(), line, rowBytes);
+      store.Changed(x0, x1, area.top, area.bottom - 1);
+      return 1;
+    }
+  }
+
+  kd::Progress report(progress, lo, hi);
+  report.Start(area.Height());
+  for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
+    // The selections are read again for every row.
+    const LONG row = static_cast<LONG>(y);
+    BYTE* const stored =
+        kd::CoverageSteps::Of(dc).Any() ? nullptr : store.Stored(x0, x1, row);
+    if (dc.GetBrush() != nullptr && stored != nullptr) {
+      const BYTE* const line = colour.Fill(dc.GetBrush(), x0, x1, row);
+      if (stream) {
+        kernels.streamCopy(stored, line, rowBytes);
+        kernels.streamFence();
+      } else {
+        kd::CopyRow(stored, line, rowBytes);
+      }
+      store.Changed(x0, x1, row);
+    } else if (dc.GetBrush() != nullptr) {
+      PaintSpan(dc, store, dc.GetBrush(), x0, x1, row, static_cast<size_t>(w), lines, colour);
+    }
+    if (report.Advance()) return 0;
+  }
+  report.Finish();
+  return 1;
+}
+
 }  // namespace
 
 int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
@@ -210,25 +290,15 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   }
   if (area.right <= area.left || area.bottom <= area.top) return 0;
 
-  const int64_t w = area.Width();
-  const int64_t stride = StrideBytes(w, GetBitCount());
-  const int32_t bits = GetBitCount();
-  // Rows that take the colour line as it is go straight into the store; large fills stream
-  // them past the caches.
-  const size_t rowBytes = static_cast<size_t>(w * (bits / 8));
-  const bool stream =
-      !IsEnableRepeat() && bits % 8 == 0 && w * (bits / 8) * area.Height() >= kStreamBytes;
-  const LONG x0 = area.left, x1 = area.right - 1;
-  // Rows are stored from the bottom one upwards: the next row in memory when rows are stored
-  // bottom-up.
-  const int64_t pitch = m_bih.biHeight > 0 ? GetLineBytes() : -int64_t{GetLineBytes()};
-
   // A solid brush whose colour line the kept block holds already, nothing between the colour
-  // and the store, no callback: the rows are copied from that line, and the block is left as
-  // an operation through the lines below would leave it. The rectangle lies inside the image
-  // here, so every row is stored in place.
+  // and the store, no callback, a fill too small to stream: the rows are copied from that
+  // line, and the block is left as the scratch lines would leave it. The rectangle lies
+  // inside the image here, so every row is stored in place.
+  const int64_t w = area.Width();
+  const int32_t bits = GetBitCount();
+  const int64_t stride = StrideBytes(w, bits);
   const kd::HeldColourLine& held = m_oScratchColour;
-  if (progress == nullptr && !stream && !IsEnableRepeat() && bits % 8 == 0 &&
+  if (progress == nullptr && !IsEnableRepeat() && bits % 8 == 0 && !Streams(area, bits) &&
       !m_bRowScratchBusy && m_oRowScratch.GetSize() >= 2 * stride + w && held.pixels >= w &&
       held.brush == m_poBrush && held.colour == m_poBrush->GetForeColor() &&
       held.bits == m_poBrush->GetBitCount() && m_poBrush->GetPattern() == nullptr &&
@@ -236,57 +306,13 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
     BYTE* const stored = GetRowBits(area.bottom - 1);
     const BYTE* const line = m_oRowScratch.GetPointer(0, 0);
     if (stored != nullptr && line != nullptr) {
-      CopyLineToRows(stored + int64_t{x0} * (bits / 8), pitch, area.Height(), line, rowBytes);
-      xInvalidate(RECT{x0, area.top, x1 + 1, area.bottom});
+      CopyLineToRows(stored + int64_t{area.left} * (bits / 8), RowPitch(*this), area.Height(),
+                     line, static_cast<size_t>(w * (bits / 8)));
+      xInvalidate(RECT{area.left, area.top, area.right, area.bottom});
       ColourLine{nullptr, &m_oScratchColour}.KeepBefore(stride, bits);
       return 1;
     }
   }
-
-  // The lines laid out as the span primitive's: either takes the colour line the other held.
-  SpanLines scratch(m_oRowScratch, m_bRowScratchBusy, m_oScratchColour, stride, w,
-                    GetBitCount());
-  if (!scratch.Ready()) return 0;
-  const kd::RowLines& lines = scratch.lines;
-  ColourLine& colour = scratch.colour;
-  kd::RowStore store(*this);
-  const kd::KernelTable& kernels = kd::Kernels();
-
-  // Without a callback nothing can change the selections or the image between rows: when the
-  // first row and the last are stored as they are, so is every row between, and the changed
-  // area grows once by the whole rectangle, as it would row by row.
-  if (progress == nullptr && !stream && m_poBrush->GetPattern() == nullptr &&
-      !kd::CoverageSteps::Of(*this).Any()) {
-    BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
-    if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
-      const BYTE* const line = colour.Fill(m_poBrush, x0, x1, area.bottom - 1);
-      CopyLineToRows(stored, pitch, area.Height(), line, rowBytes);
-      store.Changed(x0, x1, area.top, area.bottom - 1);
-      return 1;
-    }
-  }
-
-  kd::Progress report(progress, lo, hi);
-  report.Start(area.Height());
-  for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
-    // The selections are read again for every row.
-    const LONG row = static_cast<LONG>(y);
-    BYTE* const stored =
-        kd::CoverageSteps::Of(*this).Any() ? nullptr : store.Stored(x0, x1, row);
-    if (m_poBrush != nullptr && stored != nullptr) {
-      const BYTE* const line = colour.Fill(m_poBrush, x0, x1, row);
-      if (stream) {
-        kernels.streamCopy(stored, line, rowBytes);
-        kernels.streamFence();
-      } else {
-        kd::CopyRow(stored, line, rowBytes);
-      }
-      store.Changed(x0, x1, row);
-    } else if (m_poBrush != nullptr) {
-      PaintSpan(*this, store, m_poBrush, x0, x1, row, static_cast<size_t>(w), lines, colour);
-    }
-    if (report.Advance()) return 0;
-  }
-  report.Finish();
-  return 1;
+  return FillRectRows(*this, area, progress, lo, hi,
+                      ScratchState{m_oRowScratch, m_bRowScratchBusy, m_oScratchColour});
 }

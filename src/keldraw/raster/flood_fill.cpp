@@ -402,22 +402,19 @@ constexpr std::array<uint32_t, 256> SpreadTable() {
 }
 constexpr std::array<uint32_t, 256> kSpreadBy3 = SpreadTable();
 
-// The seed loop over a source read as Pixels says. Bits and pixels are read only where a run
-// can still go on, outwards from its seed a word of bits at a time, so a short run reads
+// The seed loop over a source read as Pixels says, for a span primitive that may paint
+// anywhere: every seed is tested again when it is taken. Bits and pixels are read only where
+// a run can still go on, outwards from its seed a word of bits at a time, so a short run reads
 // little of a long row.
 template <typename Pixels>
 class SeedFill {
  public:
   // Everything the loop reads is held by value: nothing that paints can be taken to change
   // it, so it stays in registers.
-  // seedsMatch: painting changes no pixel but those of the span painted (the context's own
-  // span primitive does so), so a seed still free when it is taken matches as it did when it
-  // was pushed, and the first seed matches its own colour.
   SeedFill(kd::BrushSpans& spans, const FillRows& filled, const SourceExtent& extent,
-           const Pixels& pixels, const PixelTest& test, PPointStack& stack, LONG height,
-           bool seedsMatch)
+           const Pixels& pixels, const PixelTest& test, PPointStack& stack, LONG height)
       : m_filled(filled), m_extent(extent), m_pixels(pixels), m_test(test), m_stack(stack),
-        m_spans(spans), m_height(height), m_seedsMatch(seedsMatch) {}
+        m_spans(spans), m_height(height) {}
 
   __attribute__((flatten)) void Run(CPoint seed) {
     LONG prevLeft = 0, prevRight = -1, prevRow = seed.y - 2;
@@ -487,7 +484,7 @@ class SeedFill {
   // column (a taken seed), down to column 0; x + 1 when x does not match.
   int64_t RunStart(const uint64_t* bits, const typename Pixels::Row& row, int64_t x) const {
     if constexpr (Pixels::kInPlace) {
-      if (!m_seedsMatch && !m_test.Matches(row.Read(x, x))) return x + 1;
+      if (!m_test.Matches(row.Read(x, x))) return x + 1;
       if (x == 0 || !FreeMatching(bits, row, x - 1)) return x;
     }
     while (x >= 0) {
@@ -579,7 +576,6 @@ class SeedFill {
   PPointStack& m_stack;
   kd::BrushSpans& m_spans;
   const LONG m_height;
-  const bool m_seedsMatch;
 };
 
 // The seed loop where painting changes no pixel but those of the span painted (the
@@ -818,8 +814,7 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
   const SourceExtent extent(src, w);
   // Nothing calls back while the fill runs: the selections stay as they are.
   kd::BrushSpans spans(*this);
-  const bool seedsMatch = kd::OwnSpanPrimitive(*this);
-  if (seedsMatch) {
+  if (kd::OwnSpanPrimitive(*this)) {
     spans.HoldChanges();
     if (StoredPixels::Fits(src)) {
       ClosedFill<StoredPixels>(spans, filled.Rows(), extent, StoredPixels(src), test, stack, h)
@@ -833,13 +828,11 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
     return 1;
   }
   if (StoredPixels::Fits(src)) {
-    SeedFill<StoredPixels>(spans, filled.Rows(), extent, StoredPixels(src), test, stack, h,
-                           seedsMatch)
+    SeedFill<StoredPixels>(spans, filled.Rows(), extent, StoredPixels(src), test, stack, h)
         .Run(seed);
   } else {
     SeedFill<ConvertedPixels>(spans, filled.Rows(), extent,
-                              ConvertedPixels(src, pixels, blockBytes), test, stack, h,
-                              seedsMatch)
+                              ConvertedPixels(src, pixels, blockBytes), test, stack, h)
         .Run(seed);
   }
   return 1;
