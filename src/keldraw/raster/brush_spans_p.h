@@ -38,6 +38,7 @@ class BrushSpans {
       m_brush = brush;
       m_colour = brush->GetForeColor();
       m_bits = bits;
+      m_pixelBytes = static_cast<size_t>(bits / 8);
     }
   }
 
@@ -72,9 +73,7 @@ class BrushSpans {
       m_dc.FillBrushHorLine(x0, x1, m_y);
       return;
     }
-    const size_t bytesPerPixel = static_cast<size_t>(m_bits / 8);
-    Fill(m_rowBits + static_cast<size_t>(x0) * bytesPerPixel,
-         static_cast<size_t>(int64_t{x1} - x0 + 1) * bytesPerPixel);
+    StoreSpan(m_rowBits, x0, x1);
     if (m_left > m_right) {
       m_left = x0;
       m_right = x1;
@@ -97,15 +96,13 @@ class BrushSpans {
     if (m_heldRows == nullptr) return;
     const LONG h = m_dc.GetImageHeight();
     m_heldStep = h > 1 ? m_store.Stored(0, 0, 1) - m_heldRows : 0;
-    m_pixelBytes = static_cast<size_t>(m_bits / 8);
   }
   void PaintHeld(LONG x0, LONG x1, LONG y) {
     if (m_heldRows == nullptr) {
       Paint(x0, x1, y);
       return;
     }
-    Fill(m_heldRows + y * m_heldStep + static_cast<size_t>(x0) * m_pixelBytes,
-         static_cast<size_t>(int64_t{x1} - x0 + 1) * m_pixelBytes);
+    StoreSpan(m_heldRows + y * m_heldStep, x0, x1);
     m_held.left = std::min(m_held.left, x0);
     m_held.right = std::max(m_held.right, x1);
     m_held.top = std::min(m_held.top, y);
@@ -125,6 +122,12 @@ class BrushSpans {
   // long line, which holds a row of 4096 24-bit pixels.
   static constexpr size_t kShortSpan = 1024;
   static constexpr size_t kLongLine = 256 * kPeriod;
+
+  // Stores the brush's line over pixels x0..x1 (within the image) of a stored row.
+  void StoreSpan(BYTE* row, LONG x0, LONG x1) {
+    Fill(row + static_cast<size_t>(x0) * m_pixelBytes,
+         static_cast<size_t>(int64_t{x1} - x0 + 1) * m_pixelBytes);
+  }
 
   // Stores the brush's line over `bytes` bytes from dst, which begins at a pixel of the
   // line's phase 0. Short spans take 16-byte pieces of the line, the last one overlapping
@@ -172,6 +175,7 @@ class BrushSpans {
   PBrush* m_brush = nullptr;  // set while spans are stored directly
   int64_t m_colour = 0;       // the brush colour and depth m_line was made for
   int32_t m_bits = 0;
+  size_t m_pixelBytes = 0;  // of a pixel at m_bits
   BYTE m_line[2 * kPeriod];
   size_t m_longBytes = 0;  // the bytes of m_longLine that hold m_line's colour
   BYTE m_longLine[kLongLine];
@@ -187,7 +191,6 @@ class BrushSpans {
   // empty while left > right).
   BYTE* m_heldRows = nullptr;
   ptrdiff_t m_heldStep = 0;
-  size_t m_pixelBytes = 0;
   static constexpr RECT kNothingHeld{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   RECT m_held = kNothingHeld;
 };
