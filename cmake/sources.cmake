@@ -1,0 +1,252 @@
+# Every source file of the project, by what it builds. A new file is added here by hand.
+
+# The library: everything but the optional codecs and text.
+set(KELDRAW_CORE_SOURCES
+  src/keldraw/context/kel_draw.cpp
+  src/keldraw/context/kel_draw_pen.cpp
+  src/keldraw/context/own_operations.cpp
+  src/keldraw/image/bmp_file.cpp
+  src/keldraw/image/bmp_reader.cpp
+  src/keldraw/image/bmp_writer.cpp
+  src/keldraw/image/colour_line.cpp
+  src/keldraw/image/kel.cpp
+  src/keldraw/image/kel_coverage.cpp
+  src/keldraw/image/kel_merge.cpp
+  src/keldraw/image/kel_palette.cpp
+  src/keldraw/image/kel_rows.cpp
+  src/keldraw/image/kel_shapes.cpp
+  src/keldraw/image/kel_transfer.cpp
+  src/keldraw/image/pixel_convert.cpp
+  src/keldraw/image/row_span.cpp
+  src/keldraw/io/image_io.cpp
+  src/keldraw/kernels/coverage_line.cpp
+  src/keldraw/kernels/fill_line.cpp
+  src/keldraw/kernels/grey_line.cpp
+  src/keldraw/kernels/kernel_table.cpp
+  src/keldraw/kernels/masked_merge.cpp
+  src/keldraw/kernels/mix_line.cpp
+  src/keldraw/kernels/processor_probe.cpp
+  src/keldraw/kernels/shield_conditions.cpp
+  src/keldraw/kernels/stream_copy.cpp
+  src/keldraw/module/module.cpp
+  src/keldraw/objects/brush.cpp
+  src/keldraw/objects/gdi_object.cpp
+  src/keldraw/objects/line_base.cpp
+  src/keldraw/objects/line_steps.cpp
+  src/keldraw/objects/pen.cpp
+  src/keldraw/objects/pen_lines.cpp
+  src/keldraw/objects/pen_shape.cpp
+  src/keldraw/objects/shield.cpp
+  src/keldraw/objects/texture.cpp
+  src/keldraw/platform/allocation.cpp
+  src/keldraw/platform/global_memory.cpp
+  src/keldraw/platform/object.cpp
+  src/keldraw/platform/palette.cpp
+  src/keldraw/platform/rect.cpp
+  src/keldraw/platform/system_info.cpp
+  src/keldraw/platform/virtual_memory.cpp
+  src/keldraw/raster/block_transfer.cpp
+  src/keldraw/raster/brush_fill.cpp
+  src/keldraw/raster/ellipse.cpp
+  src/keldraw/raster/flood_fill.cpp
+  src/keldraw/raster/pen_line_spans.cpp
+  src/keldraw/raster/pen_stamp.cpp
+  src/keldraw/raster/polygon.cpp
+  src/keldraw/raster/row_pipeline.cpp
+  src/keldraw/support/mem.cpp
+  src/keldraw/support/point_array.cpp
+  src/keldraw/support/point_stack.cpp
+)
+
+# Kernels built for SSE2 (the x86-64 baseline, no flag needed).
+set(KELDRAW_SSE2_SOURCES
+  src/keldraw/kernels/coverage_line_sse2.cpp
+  src/keldraw/kernels/grey_line_sse2.cpp
+  src/keldraw/kernels/masked_merge_sse2.cpp
+  src/keldraw/kernels/mix_line_sse2.cpp
+  src/keldraw/kernels/stream_copy_sse2.cpp
+)
+
+# Kernels built with -mavx2.
+set(KELDRAW_AVX2_SOURCES
+  src/keldraw/kernels/coverage_line_avx2.cpp
+  src/keldraw/kernels/grey_line_avx2.cpp
+  src/keldraw/kernels/masked_merge_avx2.cpp
+  src/keldraw/kernels/mix_line_avx2.cpp
+)
+
+# Text, with FreeType, HarfBuzz and fontconfig.
+set(KELDRAW_TEXT_SOURCES
+  src/keldraw/text/direction_runs.cpp
+  src/keldraw/text/draw_text.cpp
+  src/keldraw/text/font.cpp
+  src/keldraw/text/glyph_cache.cpp
+  src/keldraw/text/glyph_rows.cpp
+  src/keldraw/text/shape_cache.cpp
+  src/keldraw/text/text_layout.cpp
+  src/keldraw/text/utf8_decode.cpp
+)
+
+# Installed headers, relative to src/ (private *_p.h headers stay in the tree).
+set(KELDRAW_PUBLIC_HEADERS
+  keldraw/context/kel_draw.h
+  keldraw/image/kel.h
+  keldraw/io/image_io.h
+  keldraw/module/export.h
+  keldraw/module/module.h
+  keldraw/objects/brush.h
+  keldraw/objects/gdi_object.h
+  keldraw/objects/line_base.h
+  keldraw/objects/pen.h
+  keldraw/objects/shield.h
+  keldraw/objects/texture.h
+  keldraw/platform/object.h
+  keldraw/platform/palette.h
+  keldraw/platform/rect.h
+  keldraw/platform/types.h
+  keldraw/support/mem.h
+  keldraw/support/point_array.h
+  keldraw/support/point_stack.h
+)
+
+# Installed with text.
+set(KELDRAW_TEXT_HEADERS
+  keldraw/text/font.h
+)
+
+# The host's code except main(), built into a library the tests link.
+set(KELDRAW_TOOL_SOURCES
+  tools/keldraw/cli.cpp
+  tools/keldraw/command_args.cpp
+  tools/keldraw/command_table.cpp
+  tools/keldraw/commands_draw.cpp
+  tools/keldraw/commands_image.cpp
+  tools/keldraw/commands_objects.cpp
+  tools/keldraw/commands_pens.cpp
+  tools/keldraw/commands_shapes.cpp
+  tools/keldraw/commands_text.cpp
+  tools/keldraw/image_files.cpp
+  tools/keldraw/image_info.cpp
+  tools/keldraw/interpreter.cpp
+  tools/keldraw/output_files.cpp
+  tools/keldraw/progress.cpp
+  tools/keldraw/script_reader.cpp
+)
+
+# Generators of the project's own data files (tools/gen/NAME.cpp -> kd_NAME).
+set(KELDRAW_GENERATORS
+  tools/gen/make_shape_library.cpp
+)
+
+# Example hosts (examples/NAME.cpp -> example_NAME).
+set(KELDRAW_EXAMPLES
+)
+
+# The test suite.
+set(KELDRAW_TEST_SOURCES
+  tests/context/kel_draw_test.cpp
+  tests/context/own_operations_test.cpp
+  tests/data/generated_data_test.cpp
+  tests/extreme/extreme_calls_test.cpp
+  tests/image/bmp_conformance_test.cpp
+  tests/image/bmp_read_test.cpp
+  tests/image/bmp_write_test.cpp
+  tests/image/kel_coverage_test.cpp
+  tests/image/kel_create_test.cpp
+  tests/image/kel_palette_test.cpp
+  tests/image/kel_rows_test.cpp
+  tests/image/kel_shapes_test.cpp
+  tests/image/kel_transfer_test.cpp
+  tests/image/review_regression_test.cpp
+  tests/image/row_span_test.cpp
+  tests/io/image_io_test.cpp
+  tests/io/pillow_interop_test.cpp
+  tests/kernels/fill_line_test.cpp
+  tests/kernels/line_kernels_test.cpp
+  tests/kernels/masked_merge_test.cpp
+  tests/kernels/processor_probe_test.cpp
+  tests/kernels/stream_copy_test.cpp
+  tests/objects/brush_test.cpp
+  tests/objects/gdi_object_test.cpp
+  tests/objects/line_steps_test.cpp
+  tests/objects/pen_line_test.cpp
+  tests/objects/pen_select_test.cpp
+  tests/objects/pen_shape_test.cpp
+  tests/objects/shield_test.cpp
+  tests/objects/texture_test.cpp
+  tests/platform/global_memory_test.cpp
+  tests/platform/macro_guard_test.cpp
+  tests/platform/rect_object_test.cpp
+  tests/platform/system_info_test.cpp
+  tests/platform/virtual_memory_test.cpp
+  tests/raster/block_transfer_test.cpp
+  tests/raster/brush_fill_test.cpp
+  tests/raster/brush_spans_test.cpp
+  tests/raster/ellipse_test.cpp
+  tests/raster/flood_fill_test.cpp
+  tests/raster/pen_line_spans_test.cpp
+  tests/raster/pen_stamp_test.cpp
+  tests/raster/polygon_test.cpp
+  tests/raster/random_operations_test.cpp
+  tests/raster/row_pipeline_test.cpp
+  tests/raster/row_walker_test.cpp
+  tests/support/mem_test.cpp
+  tests/support/point_array_test.cpp
+  tests/support/point_stack_test.cpp
+  tests/support/row_progress_test.cpp
+  tests/tools/examples_test.cpp
+  tests/tools/host_charges_test.cpp
+  tests/tools/host_cli_test.cpp
+  tests/tools/host_commands_test.cpp
+  tests/tools/host_errors_test.cpp
+  tests/tools/host_files_test.cpp
+  tests/tools/host_image_files_test.cpp
+  tests/tools/script_reader_test.cpp
+)
+
+# Tests of text.
+set(KELDRAW_TEXT_TEST_SOURCES
+  tests/text/font_test.cpp
+  tests/text/glyph_coverage_test.cpp
+  tests/text/host_text_test.cpp
+  tests/text/text_draw_test.cpp
+)
+
+# Benchmarks.
+set(KELDRAW_BENCH_SOURCES
+  bench/ellipse_bench.cpp
+  bench/fill_bench.cpp
+  bench/flood_fill_bench.cpp
+  bench/frame_ellipse_extent_bench.cpp
+  bench/image_io_bench.cpp
+  bench/image_rows_bench.cpp
+  bench/kel_convert_bench.cpp
+  bench/kernel_levels_bench.cpp
+  bench/masked_transfer_bench.cpp
+  bench/mix_field_bench.cpp
+  bench/pen_bench.cpp
+  bench/pick_line_bench.cpp
+  bench/polygon_bench.cpp
+  bench/repeat_tile_bench.cpp
+  bench/small_calls_bench.cpp
+)
+
+# Benchmarks of text.
+set(KELDRAW_TEXT_BENCH_SOURCES
+  bench/text_bench.cpp
+)
+
+# Benchmarks of the host's worst cases.
+set(KELDRAW_HOST_BENCH_SOURCES
+  bench/host_limits_bench.cpp
+)
+
+# Fuzz targets (fuzz/NAME.cpp -> fuzz_NAME).
+set(KELDRAW_FUZZ_SOURCES
+  fuzz/bmp_read.cpp
+  fuzz/font_text.cpp
+  fuzz/image_rows.cpp
+  fuzz/jpeg_read.cpp
+  fuzz/png_read.cpp
+  fuzz/script.cpp
+)
