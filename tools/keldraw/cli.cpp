@@ -1,4 +1,4 @@
-#include "keldraw/cli.h"
+#include "cli.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,14 +9,14 @@
 
 #include <iomanip>
 
-#include "keldraw/command_table.h"
-#include "keldraw/image_files.h"
-#include "keldraw/interpreter.h"
 #include "keldraw/module/module.h"
 #include "keldraw/module/version.h"
 #include "keldraw/objects/pen.h"
-#include "keldraw/progress.h"
-#include "keldraw/script_error.h"
+#include "command_table.h"
+#include "image_files.h"
+#include "interpreter.h"
+#include "progress.h"
+#include "script_error.h"
 
 namespace kdhost {
 namespace {

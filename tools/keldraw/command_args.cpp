@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "keldraw/command_table.h"
-#include "keldraw/script_error.h"
-#include "keldraw/script_reader.h"
+#include "command_table.h"
+#include "script_error.h"
+#include "script_reader.h"
 
 namespace kdhost {
 namespace {

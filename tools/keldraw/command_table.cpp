@@ -1,5 +1,5 @@
 // The table of every script command, gathered from the command families.
-#include "keldraw/command_table.h"
+#include "command_table.h"
 
 namespace kdhost {
 

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "keldraw/limits.h"
 #include "keldraw/platform/types.h"
+#include "limits.h"
 
 namespace kdhost {
 

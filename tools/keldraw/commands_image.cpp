@@ -1,8 +1,8 @@
 // Commands on contexts and their images: making, loading, saving and copying images,
 // pixel values, repeat and the sub-pixel flag.
-#include "keldraw/command_table.h"
-#include "keldraw/interpreter.h"
-#include "keldraw/work_costs.h"
+#include "command_table.h"
+#include "interpreter.h"
+#include "work_costs.h"
 
 namespace kdhost {
 namespace {

@@ -1,13 +1,13 @@
 // Commands that make brushes, textures and shields and select them.
 #include <string>
 
-#include "keldraw/command_table.h"
-#include "keldraw/image_files.h"
-#include "keldraw/interpreter.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
-#include "keldraw/work_costs.h"
+#include "command_table.h"
+#include "image_files.h"
+#include "interpreter.h"
+#include "work_costs.h"
 
 namespace kdhost {
 namespace {

@@ -2,9 +2,9 @@
 // context forwards.
 #include <string>
 
-#include "keldraw/command_table.h"
-#include "keldraw/interpreter.h"
 #include "keldraw/objects/pen.h"
+#include "command_table.h"
+#include "interpreter.h"
 
 namespace kdhost {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "keldraw/command_table.h"
-#include "keldraw/interpreter.h"
 #include "keldraw/objects/pen.h"
-#include "keldraw/work_costs.h"
+#include "command_table.h"
+#include "interpreter.h"
+#include "work_costs.h"
 
 namespace kdhost {
 namespace {

@@ -10,12 +10,12 @@
 #include <ostream>
 #include <string>
 
-#include "keldraw/command_table.h"
-#include "keldraw/interpreter.h"
+#include "command_table.h"
+#include "interpreter.h"
 
 #if KD_HAVE_TEXT
-#include "keldraw/image_files.h"
 #include "keldraw/text/font.h"
+#include "image_files.h"
 #endif
 
 namespace kdhost {

@@ -1,4 +1,4 @@
-#include "keldraw/image_files.h"
+#include "image_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

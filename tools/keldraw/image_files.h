@@ -9,7 +9,7 @@
 
 #include "keldraw/image/kel.h"
 #include "keldraw/io/image_io.h"
-#include "keldraw/limits.h"
+#include "limits.h"
 
 namespace kdhost {
 

@@ -1,7 +1,7 @@
 // keldraw info: what an image file holds, as the library reads it.
-#include "keldraw/cli.h"
-#include "keldraw/image_files.h"
-#include "keldraw/script_error.h"
+#include "cli.h"
+#include "image_files.h"
+#include "script_error.h"
 
 namespace kdhost {
 namespace {

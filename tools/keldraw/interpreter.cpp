@@ -1,14 +1,14 @@
-#include "keldraw/interpreter.h"
+#include "interpreter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <new>
 #include <utility>
 
-#include "keldraw/image_files.h"
 #include "keldraw/objects/gdi_object.h"
 #include "keldraw/objects/pen.h"
-#include "keldraw/script_error.h"
+#include "image_files.h"
+#include "script_error.h"
 
 namespace kdhost {
 namespace {

@@ -11,14 +11,14 @@
 #include <ostream>
 #include <string>
 
-#include "keldraw/command_table.h"
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/limits.h"
-#include "keldraw/output_files.h"
 #include "keldraw/platform/types.h"
-#include "keldraw/progress.h"
-#include "keldraw/script_reader.h"
-#include "keldraw/work_costs.h"
+#include "command_table.h"
+#include "limits.h"
+#include "output_files.h"
+#include "progress.h"
+#include "script_reader.h"
+#include "work_costs.h"
 
 class PGDIObject;
 class PPen;

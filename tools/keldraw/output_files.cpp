@@ -1,4 +1,4 @@
-#include "keldraw/output_files.h"
+#include "output_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

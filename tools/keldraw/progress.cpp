@@ -1,4 +1,4 @@
-#include "keldraw/progress.h"
+#include "progress.h"
 
 #include <csignal>
 #include <cstdio>

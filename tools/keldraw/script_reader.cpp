@@ -1,4 +1,4 @@
-#include "keldraw/script_reader.h"
+#include "script_reader.h"
 
 #include <unistd.h>
 
