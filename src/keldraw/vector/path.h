@@ -1,10 +1,121 @@
-// Anti-aliased paths: outlines in double coordinates filled and stroked through the context's
+// Anti-aliased paths: outlines in double coordinates, filled and stroked through the context's
 // brush, shield, texture and mask.
+//
+// Coordinates are in pixels, y down; pixel (x, y) is the unit square [x, x+1) x [y, y+1), so a
+// rectangle on whole numbers covers whole pixels with no soft edge. A pixel's coverage is the
+// area of its square inside the shape, and enters the row pipeline after the shield, texture
+// and mask, as text's coverage does. The rows are painted directly: a class that replaces
+// PKelDraw::FillBrushHorLine does not see them, since a span cannot carry coverage.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
+
+#include "keldraw/module/export.h"
+
+class PKelDraw;
+class PPointArray;
 
 // Which points a set of outlines encloses: those around which the outlines wind a non-zero
 // number of times, or an odd number of times.
 constexpr int32_t KD_FILL_NONZERO = 0;
 constexpr int32_t KD_FILL_EVENODD = 1;
+
+// How a stroke turns at a corner and ends at an open end.
+constexpr int32_t KD_JOIN_MITER = 0;
+constexpr int32_t KD_JOIN_ROUND = 1;
+constexpr int32_t KD_JOIN_BEVEL = 2;
+constexpr int32_t KD_CAP_BUTT = 0;
+constexpr int32_t KD_CAP_ROUND = 1;
+constexpr int32_t KD_CAP_SQUARE = 2;
+
+// An affine map: x' = a x + c y + e, y' = b x + d y + f. Each of Translate, Scale, Rotate and
+// Skew appends a step applied after the matrix's existing ones, and returns the matrix.
+struct KD_API KdMatrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+
+  KdMatrix& Translate(double tx, double ty);
+  KdMatrix& Scale(double sx, double sy);
+  KdMatrix& Rotate(double degrees);                  // clockwise on the screen (y down)
+  KdMatrix& Skew(double degreesX, double degreesY);  // x += tan(degreesX) y, y += tan(degreesY) x
+  // This matrix followed by then.
+  KdMatrix Then(const KdMatrix& then) const;
+  // The inverse; false (and the matrix unchanged) when it has none.
+  bool Invert();
+  void Apply(double* x, double* y) const;
+};
+
+// Sub-paths of straight lines, quadratic and cubic Bezier curves and elliptical arcs. Building
+// calls return 1, or 0 when memory ran out or an argument is not finite (the path is then
+// unchanged). A drawing call before any MoveTo starts at (0, 0); a call after Close starts a
+// new sub-path at the closed one's start.
+class KD_API PPath {
+ public:
+  PPath();
+  ~PPath();
+  PPath(const PPath& other);
+  PPath& operator=(const PPath& other);
+  PPath(PPath&& other) noexcept;
+  PPath& operator=(PPath&& other) noexcept;
+
+  int32_t MoveTo(double x, double y);
+  int32_t LineTo(double x, double y);
+  int32_t QuadTo(double cx, double cy, double x, double y);
+  int32_t CubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y);
+  // SVG's elliptical arc from the current point to (x, y).
+  int32_t ArcTo(double rx, double ry, double rotationDegrees, bool largeArc, bool sweep, double x,
+                double y);
+  int32_t Close();
+
+  // Closed shapes, each a sub-path of its own, clockwise on the screen.
+  int32_t AddRect(double left, double top, double right, double bottom);
+  int32_t AddRoundRect(double left, double top, double right, double bottom, double rx,
+                       double ry);
+  int32_t AddEllipse(double cx, double cy, double rx, double ry);  // radii, not axes
+  int32_t AddPolygon(const double* xy, size_t points);             // x0, y0, x1, y1, ...
+  int32_t AddPolygon(PPointArray& points);                         // reads it from the start
+
+  // Maps every point of the path.
+  void Transform(const KdMatrix& m);
+  // The smallest rectangle holding every point and control point; false for an empty path.
+  bool GetBounds(double* left, double* top, double* right, double* bottom) const;
+  bool IsEmpty() const;
+  void Clear();
+
+  struct Data;  // the stored sub-paths (keldraw/vector/path_data_p.h)
+  const Data& GetData() const { return *m_pData; }
+
+ private:
+  Data* m_pData;
+};
+
+// Reads SVG path data ("M10 10 h 80 a 20 20 0 0 1 ...": every command, absolute and relative,
+// implicit repeats, smooth curves, arcs, numbers in every form the grammar allows) and appends
+// its sub-paths to path. On bad data returns 0, leaves path as it was and, where asked, gives
+// the byte offset of the fault and a reason in words.
+KD_API int32_t KdParsePathData(const char* data, PPath* path, size_t* errorOffset = nullptr,
+                               const char** errorReason = nullptr);
+
+// Fills the path under rule (KD_FILL_NONZERO or KD_FILL_EVENODD) with the selected brush, its
+// coverage scaled by opacity (0..255). 1 when done (also when nothing lies inside the image);
+// 0 for an empty context, no brush, an unknown rule, a non-finite point or a failed allocation.
+KD_API int32_t KdFillPath(PKelDraw* dc, const PPath& path, int32_t rule, int32_t opacity = 255);
+
+// How a path is stroked. width 0 is a hairline: one pixel wide, anti-aliased. dashes holds the
+// lengths of dashes and gaps in turn (empty: solid); dashOffset is how far into the pattern
+// the stroke starts.
+struct KdStroke {
+  double width = 1.0;
+  int32_t join = KD_JOIN_MITER;
+  int32_t cap = KD_CAP_BUTT;
+  double miterLimit = 4.0;
+  std::vector<double> dashes;
+  double dashOffset = 0.0;
+};
+
+// Fills the stroke's outline with the non-zero rule, so overlapping parts of one stroke paint
+// once; results as KdFillPath's (0 also for a negative or non-finite width, an unknown join or
+// cap, or a dash pattern with a negative or non-finite length or a zero total).
+KD_API int32_t KdStrokePath(PKelDraw* dc, const PPath& path, const KdStroke& stroke,
+                            int32_t opacity = 255);

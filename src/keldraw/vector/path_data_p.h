@@ -1,0 +1,24 @@
+// What a PPath stores: verbs and their points in user coordinates. Quadratic curves, cubic
+// curves and conics (rational quadratics, which hold elliptical arcs exactly under any affine
+// map) are kept as given; flattening happens when the path is drawn.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "keldraw/vector/contour_fill_p.h"
+#include "keldraw/vector/path.h"
+
+struct PPath::Data {
+  enum class Verb : uint8_t {
+    kMove,   // 1 point
+    kLine,   // 1 point
+    kQuad,   // 2 points: control, end
+    kConic,  // 2 points: control, end; its weight is the next entry of weights
+    kCubic,  // 3 points: control, control, end
+    kClose,  // no point
+  };
+  std::vector<Verb> verbs;
+  std::vector<kd::vec::PointD> points;
+  std::vector<double> weights;
+};
