@@ -56,6 +56,10 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/support/mem.cpp
   src/keldraw/support/point_array.cpp
   src/keldraw/support/point_stack.cpp
+  src/keldraw/vector/arc_conics.cpp
+  src/keldraw/vector/flatten.cpp
+  src/keldraw/vector/matrix.cpp
+  src/keldraw/vector/path.cpp
 )
 
 # Kernels built for SSE2 (the x86-64 baseline, no flag needed).
@@ -107,6 +111,7 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/support/mem.h
   keldraw/support/point_array.h
   keldraw/support/point_stack.h
+  keldraw/vector/path.h
 )
 
 # Installed with text.

@@ -84,10 +84,13 @@ class KD_API PPath {
   void Clear();
 
   struct Data;  // the stored sub-paths (keldraw/vector/path_data_p.h)
-  const Data& GetData() const { return *m_pData; }
+  const Data& GetData() const;
 
  private:
-  Data* m_pData;
+  // The stored sub-paths, made on the first call that adds to them; null when memory ran out.
+  Data* Writable();
+
+  Data* m_pData;  // null while the path is empty and has never held anything
 };
 
 // Reads SVG path data ("M10 10 h 80 a 20 20 0 0 1 ...": every command, absolute and relative,
