@@ -207,6 +207,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
   tests/tools/script_reader_test.cpp
+  tests/vector/path_test.cpp
 )
 
 # Tests of text.

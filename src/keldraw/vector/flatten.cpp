@@ -181,7 +181,7 @@ bool Flatten(const PPath::Data& path, const FlattenOptions& options, FlatContour
     if (open && draws) {
       out->ends.push_back(out->points.size());
       out->closed.push_back(closed);
-    } else {
+    } else if (open) {
       out->points.resize(contourStart);
     }
     open = draws = false;
