@@ -60,6 +60,9 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/vector/flatten.cpp
   src/keldraw/vector/matrix.cpp
   src/keldraw/vector/path.cpp
+  src/keldraw/vector/path_data.cpp
+  src/keldraw/vector/stroke_dash.cpp
+  src/keldraw/vector/stroke_outline.cpp
 )
 
 # Kernels built for SSE2 (the x86-64 baseline, no flag needed).
@@ -207,7 +210,9 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
   tests/tools/script_reader_test.cpp
+  tests/vector/path_data_test.cpp
   tests/vector/path_test.cpp
+  tests/vector/stroke_outline_test.cpp
 )
 
 # Tests of text.
@@ -253,6 +258,7 @@ set(KELDRAW_FUZZ_SOURCES
   fuzz/font_text.cpp
   fuzz/image_rows.cpp
   fuzz/jpeg_read.cpp
+  fuzz/path_data.cpp
   fuzz/png_read.cpp
   fuzz/script.cpp
 )
