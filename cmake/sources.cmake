@@ -212,7 +212,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/script_reader_test.cpp
   tests/vector/path_data_test.cpp
   tests/vector/path_test.cpp
-  tests/vector/stroke_outline_test.cpp
+  tests/vector/stroke_geometry_test.cpp
 )
 
 # Tests of text.

@@ -11,7 +11,7 @@ struct Span {
 
 // The part of the segment a-b (of the given length) inside the box, or false. Computed on
 // halved coordinates, so that no difference overflows.
-bool Clip(PointD a, PointD b, double length, const VisibleBox& box, Span* span) {
+bool Clip(PointD a, PointD b, double length, const CullBox& box, Span* span) {
   const double dx = 0.5 * b.x - 0.5 * a.x, dy = 0.5 * b.y - 0.5 * a.y;
   double t0 = 0, t1 = 1;
   // a + t (b - a) must keep p t <= q for each side.
@@ -42,16 +42,18 @@ double Length(PointD a, PointD b) {
 DashPattern::DashPattern(const double* lengths, size_t count, double offset)
     : m_pLengths(lengths), m_nCount(count), m_nEntries(count % 2 == 0 ? count : 2 * count) {
   double sum = 0;
-  m_bSolid = count % 2 == 0;
+  m_bSolid = count % 2 == 0;  // also with no lengths at all
   for (size_t i = 0; i < count; ++i) {
     sum += lengths[i];
     if (i % 2 == 1 && lengths[i] != 0) m_bSolid = false;
   }
   m_dPeriod = count % 2 == 0 ? sum : 2 * sum;
+  m_oStart = State{0, 0};
+  if (m_bSolid) return;
   double phase = std::fmod(offset, m_dPeriod);
   if (phase < 0) phase += m_dPeriod;
   if (!(phase < m_dPeriod)) phase = 0;
-  m_oStart = State{0, Length(0)};
+  m_oStart.left = Length(0);
   Advance(&m_oStart, phase);
 }
 
@@ -85,6 +87,7 @@ struct Dasher::Walk {
   DashPattern::State state;
   bool drawing = false;
   Stretch dash{};
+  double dashFrom = 0;       // where along the line the dash began
   bool dashAtStart = false;  // the dash began at the line's first point
   bool holding = false;
   Stretch held{};
@@ -98,10 +101,12 @@ bool Dasher::Add(const FlatLine& line) {
   const PointD* pts = line.points;
   Walk w{line, m_oPattern.start()};
   const auto on = [&] { return w.state.index % 2 == 0; };
-  const auto start = [&](PointD p, size_t from, bool atStart) {
+  double along = 0;  // of the line, up to the end of the segment being walked
+  const auto start = [&](PointD p, size_t from, double position) {
     w.drawing = true;
     w.dash = Stretch{p, from, 0, p};
-    w.dashAtStart = atStart;
+    w.dashFrom = position;
+    w.dashAtStart = w.dashFrom == 0;
   };
   const auto end = [&](PointD p, bool cut) {
     w.drawing = false;
@@ -118,6 +123,8 @@ bool Dasher::Add(const FlatLine& line) {
   for (size_t i = 0; i < segments; ++i) {
     const PointD a = pts[i], b = pts[(i + 1) % n];
     const double length = Length(a, b);
+    const double segmentFrom = along;
+    along += length;
     if (length > 0) w.direction = PointD{(b.x - a.x) / length, (b.y - a.y) / length};
     const auto at = [&](double t) {
       const double k = length > 0 ? 2 * t / length : 0;
@@ -135,7 +142,7 @@ bool Dasher::Add(const FlatLine& line) {
     }
     m_oPattern.Advance(&w.state, seen.from);
     if (!visible) continue;
-    if (on() && !w.drawing) start(at(seen.from), i + 1, i == 0 && seen.from == 0);
+    if (on() && !w.drawing) start(at(seen.from), i + 1, segmentFrom + seen.from);
     for (double t = seen.from;;) {
       if (w.state.left > seen.to - t) {
         w.state.left -= seen.to - t;
@@ -146,7 +153,7 @@ bool Dasher::Add(const FlatLine& line) {
       const bool wasOn = on();
       m_oPattern.Next(&w.state);
       if (!wasOn) {
-        start(at(t), i + 1, i == 0 && t == 0);
+        start(at(t), i + 1, segmentFrom + t);
       } else if (m_oPattern.Length(w.state.index) == 0) {
         m_oPattern.Next(&w.state);  // a gap of no length: the dash goes on
       } else {
@@ -158,6 +165,8 @@ bool Dasher::Add(const FlatLine& line) {
       m_oPattern.Advance(&w.state, length - seen.to);
     }
   }
+  // A dash that begins where a line with a length ends is cut to nothing: it draws no dot.
+  if (w.drawing && along > 0 && w.dashFrom == along) w.drawing = false;
   if (!line.closed) {
     if (w.drawing) end(pts[n - 1], false);
     return true;

@@ -11,15 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "keldraw/vector/flatten_p.h"
 #include "keldraw/vector/stroke_outline_p.h"
 
 namespace kd::vec {
-
-// Where a dash's own pixels can reach the image: its bounds grown by the farthest a cap or
-// join reaches from the line.
-struct VisibleBox {
-  double left, top, right, bottom;
-};
 
 class DashPattern {
  public:
@@ -28,7 +23,8 @@ class DashPattern {
   // pattern the line starts (any finite value; negative values count back).
   DashPattern(const double* lengths, size_t count, double offset);
 
-  // True when no gap has a length: the pattern draws the line whole.
+  // True when no gap has a length (or there are no lengths): the pattern draws the line
+  // whole, and nothing else of it may be asked.
   bool solid() const { return m_bSolid; }
 
   struct State {
@@ -54,18 +50,19 @@ class DashPattern {
 // line is long cannot make the walk run for long.
 constexpr size_t kMaxDashEntries = size_t{1} << 22;
 
-// Dashes the line into the builder. visible may be null (nothing is stepped over). False
+// Dashes the line into the builder. Parts of the line outside `visible` (the image grown by
+// the farthest a cap or join reaches; null: none) are stepped over. False
 // when the walk passed kMaxDashEntries entries of the pattern in all.
 class Dasher {
  public:
-  Dasher(const DashPattern& pattern, const VisibleBox* visible, OutlineBuilder& out)
+  Dasher(const DashPattern& pattern, const CullBox* visible, OutlineBuilder& out)
       : m_oPattern(pattern), m_pVisible(visible), m_oOut(out) {}
   bool Add(const FlatLine& line);
 
  private:
   struct Walk;
   const DashPattern& m_oPattern;
-  const VisibleBox* m_pVisible;
+  const CullBox* m_pVisible;
   OutlineBuilder& m_oOut;
   size_t m_nEntries = 0;
 };

@@ -112,6 +112,7 @@ struct OutlineBuilder::Corner {
   PointD at;
   Segment a, b;
   bool smooth;
+  bool throughVertex = false;  // the inner side passes through the vertex in any case
 };
 
 void OutlineBuilder::xArc(PointD centre, PointD from, int32_t steps, double cos, double sin) {
@@ -130,20 +131,27 @@ void OutlineBuilder::xJoin(const Corner& c) {
   const PointD na = LeftNormal(c.a.d), nb = LeftNormal(c.b.d);
   const double cross = c.a.d.x * c.b.d.y - c.a.d.y * c.b.d.x;
   const double dot = c.a.d.x * c.b.d.x + c.a.d.y * c.b.d.y;
+  // 1 + dot from the sum of the normals, which keeps its precision near a half turn, where
+  // 1 + dot itself would be rounding noise.
+  const PointD sum{na.x + nb.x, na.y + nb.y};
+  const double onePlusDot = (sum.x * sum.x + sum.y * sum.y) / 2;
   const PointD& v = c.at;
   // Where the two offset edges of this side cross (not for a half turn, where they meet
   // nowhere).
   const auto crossing = [&] {
-    const double k = hw / (1 + dot);
-    m_oSink.Add(v.x + k * (na.x + nb.x), v.y + k * (na.y + nb.y));
+    const double k = hw / onePlusDot;
+    m_oSink.Add(v.x + k * sum.x, v.y + k * sum.y);
   };
   const auto bevel = [&] {
     m_oSink.Add(v.x + hw * na.x, v.y + hw * na.y);
     m_oSink.Add(v.x + hw * nb.x, v.y + hw * nb.y);
   };
   if (cross > 0) {
-    // The inner side: the crossing when both segments reach it, else through the vertex.
-    if (hw * cross <= (1 + dot) * std::min(c.a.length, c.b.length)) {
+    // The inner side: the crossing where both segments' rectangles hold the kite between it
+    // and the vertex (its corners lie hw tan(a/2) and hw sin(a/2) along each segment), else
+    // through the vertex.
+    if (!c.throughVertex &&
+        hw * cross <= std::min(1.0, onePlusDot) * std::min(c.a.length, c.b.length)) {
       crossing();
     } else {
       m_oSink.Add(v.x + hw * na.x, v.y + hw * na.y);
@@ -164,7 +172,7 @@ void OutlineBuilder::xJoin(const Corner& c) {
     m_oSink.Add(v.x + hw * nb.x, v.y + hw * nb.y);
     return;
   }
-  if (m_oStyle.m_nJoin == KD_JOIN_MITER && (1 + dot) * m_oStyle.m_dMiterLimit2 >= 2) {
+  if (m_oStyle.m_nJoin == KD_JOIN_MITER && onePlusDot * m_oStyle.m_dMiterLimit2 >= 2) {
     return crossing();
   }
   bevel();
@@ -217,7 +225,9 @@ bool OutlineBuilder::xSide(const Points& points, bool cyclic, PointD* end, Point
     // The closing segment back to the first point, and the joins at both of its ends.
     const Segment closing = Between(b, a);
     xJoin(Corner{b, in, closing, points.smooth(at)});
-    xJoin(Corner{a, closing, first, points.smooth(0)});
+    // Around a closed line one corner goes through its vertex, so that the kites left out at
+    // the others never cover one point all together.
+    xJoin(Corner{a, closing, first, points.smooth(0), true});
   } else {
     const PointD nb = LeftNormal(in.d);
     m_oSink.Add(b.x + hw * nb.x, b.y + hw * nb.y);

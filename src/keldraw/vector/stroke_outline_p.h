@@ -5,10 +5,12 @@
 // each open end. The outline is the sum of the pieces' boundaries with the shared edges
 // cancelled: one contour per open stretch (its left side forward, the end cap, its right side
 // backward, the start cap) and two per closed one. On the inner side of a corner the contour
-// passes through the corner point itself, or through the crossing of the two inner edges
-// where both segments reach it; every point of the union is then wound at least once and
-// every point outside it not at all, so the non-zero rule paints the union once, with no gap
-// or seam at any angle.
+// passes through the corner point itself; every point of the union is then wound at least
+// once and every point outside it not at all, so the non-zero rule paints the union once,
+// with no gap or seam at any angle. Where both segments' rectangles hold the kite between the
+// corner and the crossing of the two inner edges, the contour takes the crossing instead (one
+// point in place of three: the kite is wound twice, so it stays painted), except at one
+// corner of each closed line, so that the kites left out never cover a point all together.
 #pragma once
 
 #include <cstddef>
