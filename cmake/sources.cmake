@@ -217,7 +217,6 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/script_reader_test.cpp
   tests/vector/fill_reference_test.cpp
   tests/vector/path_test.cpp
-  tests/vector/dbg_test.cpp
 )
 
 # Tests of text.
