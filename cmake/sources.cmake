@@ -19,6 +19,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/image/pixel_convert.cpp
   src/keldraw/image/row_span.cpp
   src/keldraw/io/image_io.cpp
+  src/keldraw/kernels/cell_coverage.cpp
   src/keldraw/kernels/coverage_line.cpp
   src/keldraw/kernels/fill_line.cpp
   src/keldraw/kernels/grey_line.cpp
@@ -57,16 +58,23 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/support/point_array.cpp
   src/keldraw/support/point_stack.cpp
   src/keldraw/vector/arc_conics.cpp
+  src/keldraw/vector/cell_edges.cpp
+  src/keldraw/vector/cell_raster.cpp
+  src/keldraw/vector/contour_fill.cpp
+  src/keldraw/vector/fill_path.cpp
   src/keldraw/vector/flatten.cpp
+  src/keldraw/vector/ink_painter.cpp
   src/keldraw/vector/matrix.cpp
   src/keldraw/vector/path.cpp
   src/keldraw/vector/path_data.cpp
   src/keldraw/vector/stroke_dash.cpp
   src/keldraw/vector/stroke_outline.cpp
+  src/keldraw/vector/stroke_path.cpp
 )
 
 # Kernels built for SSE2 (the x86-64 baseline, no flag needed).
 set(KELDRAW_SSE2_SOURCES
+  src/keldraw/kernels/cell_coverage_sse2.cpp
   src/keldraw/kernels/coverage_line_sse2.cpp
   src/keldraw/kernels/grey_line_sse2.cpp
   src/keldraw/kernels/masked_merge_sse2.cpp
@@ -76,6 +84,7 @@ set(KELDRAW_SSE2_SOURCES
 
 # Kernels built with -mavx2.
 set(KELDRAW_AVX2_SOURCES
+  src/keldraw/kernels/cell_coverage_avx2.cpp
   src/keldraw/kernels/coverage_line_avx2.cpp
   src/keldraw/kernels/grey_line_avx2.cpp
   src/keldraw/kernels/masked_merge_avx2.cpp
@@ -210,6 +219,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
   tests/tools/script_reader_test.cpp
+  tests/vector/fill_reference_test.cpp
   tests/vector/path_data_test.cpp
   tests/vector/path_test.cpp
   tests/vector/stroke_geometry_test.cpp

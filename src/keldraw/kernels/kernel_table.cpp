@@ -11,6 +11,7 @@ KernelTable Build(KernelLevel level) {
   FillGreyKernelsPortable(&table);
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
+  FillCellKernelsPortable(&table);
 #if KD_KERNELS_X86
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -18,12 +19,14 @@ KernelTable Build(KernelLevel level) {
     FillGreyKernelsSse2(&table);
     FillMergeKernelsSse2(&table);
     FillStreamKernelsSse2(&table);
+    FillCellKernelsSse2(&table);
   }
   if (level >= KernelLevel::kAvx2) {
     FillMixKernelsAvx2(&table);
     FillCoverageKernelsAvx2(&table);
     FillGreyKernelsAvx2(&table);
     FillMergeKernelsAvx2(&table);
+    FillCellKernelsAvx2(&table);
   }
 #else
   (void)level;
