@@ -1,7 +1,7 @@
 // The stroke outline against the stroke's definition: the union of a rectangle per segment, a
 // join piece on the outer side of each corner and the caps. Points are sampled at random; a
 // point is wound by the outline exactly when it lies in one of the pieces (round parts are
-// chords inside their circle, so near them only the sure sides are compared). Dashes against
+// chords across their circle, so near them only the sure sides are compared). Dashes against
 // the strokes of the pieces of the line a plainly unrolled pattern keeps.
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ using kd::vec::Stretch;
 using kd::vec::StrokeStyle;
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kChord = 0.07;  // how far from its circle a round part may lie
+constexpr double kChord = 0.03;  // how far from its circle a round part may lie
 
 struct Outline {
   std::vector<PointD> points;
@@ -100,9 +100,10 @@ struct Reference {
   double hw;
   int32_t join, cap;
   double limit;
-  PointD dot{1, 0};  // how a square dot is turned
+  PointD dot{1, 0};             // how a square dot is turned
+  std::vector<uint8_t> smooth;  // per point: rounded whatever the join
 
-  bool InJoin(PointD v, PointD da, PointD db, PointD p, double round) const {
+  bool InJoin(PointD v, PointD da, PointD db, PointD p, double round, int32_t join) const {
     const double cross = Cross(da, db);
     if (cross == 0 && Dot(da, db) > 0) return false;
     // The outer side's normals (a half turn is outer on both sides).
@@ -158,7 +159,8 @@ struct Reference {
     for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
       const PointD v = pts[i];
       const PointD da = Unit(Sub(v, pts[(i + n - 1) % n])), db = Unit(Sub(pts[(i + 1) % n], v));
-      if (InJoin(v, da, db, p, round)) return true;
+      const bool rounded = smooth[i] != 0;
+      if (InJoin(v, da, db, p, round, rounded ? KD_JOIN_ROUND : join)) return true;
     }
     if (!closed) {
       if (InCap(pts[n - 1], Unit(Sub(pts[n - 1], pts[n - 2])), p, round)) return true;
@@ -169,14 +171,26 @@ struct Reference {
 };
 
 Reference MakeReference(const std::vector<PointD>& input, bool closed, double width,
-                        int32_t join, int32_t cap, double limit) {
-  Reference ref{{}, closed, width / 2, join, cap, limit};
-  // Points closer than a billionth of a pixel are one, as for the builder.
+                        int32_t join, int32_t cap, double limit,
+                        const std::vector<uint8_t>& smooth = {}) {
+  Reference ref{{}, closed, width / 2, join, cap, limit, {1, 0}, {}};
+  // Points closer than a billionth of a pixel are one, rounded when any of them is, as for
+  // the builder.
   const auto same = [](PointD a, PointD b) { return std::hypot(a.x - b.x, a.y - b.y) <= 1e-9; };
-  for (const PointD p : input) {
-    if (ref.pts.empty() || !same(p, ref.pts.back())) ref.pts.push_back(p);
+  for (size_t i = 0; i < input.size(); ++i) {
+    const uint8_t flag = smooth.empty() ? 0 : smooth[i];
+    if (!ref.pts.empty() && same(input[i], ref.pts.back())) {
+      ref.smooth.back() |= flag;
+      continue;
+    }
+    ref.pts.push_back(input[i]);
+    ref.smooth.push_back(flag);
   }
-  while (closed && ref.pts.size() > 1 && same(ref.pts.back(), ref.pts[0])) ref.pts.pop_back();
+  while (closed && ref.pts.size() > 1 && same(ref.pts.back(), ref.pts[0])) {
+    ref.smooth[0] |= ref.smooth.back();
+    ref.pts.pop_back();
+    ref.smooth.pop_back();
+  }
   return ref;
 }
 
@@ -206,9 +220,10 @@ void ExpectCover(const Outline& outline, const std::vector<Reference>& pieces, d
 }
 
 void Compare(const std::vector<PointD>& input, bool closed, double width, int32_t join,
-             int32_t cap, double limit, std::mt19937& rng, const std::string& label) {
+             int32_t cap, double limit, std::mt19937& rng, const std::string& label,
+             const std::vector<uint8_t>& smooth = {}) {
   const StrokeStyle style(width, join, cap, limit);
-  const FlatLine line{input.data(), nullptr, input.size(), closed};
+  const FlatLine line{input.data(), smooth.empty() ? nullptr : smooth.data(), input.size(), closed};
   const Outline outline([&](OutlineSink& sink) {
     OutlineBuilder builder(style, sink);
     if (closed) {
@@ -217,7 +232,7 @@ void Compare(const std::vector<PointD>& input, bool closed, double width, int32_
       builder.AddOpen(line, Stretch{input.front(), 1, input.size() - 2, input.back()}, PointD{1, 0});
     }
   });
-  const Reference ref = MakeReference(input, closed, width, join, cap, limit);
+  const Reference ref = MakeReference(input, closed, width, join, cap, limit, smooth);
   if (ref.pts.size() == 1 && cap == KD_CAP_BUTT) {
     EXPECT_TRUE(outline.ends.empty()) << label;
     return;
@@ -255,7 +270,10 @@ TEST(StrokeOutline, CoversThePiecesAndNothingElse) {
     const bool closed = c % 3 == 0;
     const int32_t join = c % 3, cap = (c / 3) % 3;
     const double limit = c % 7 == 0 ? 1.0 : 4.0;
-    Compare(line, closed, widths(rng), join, cap, limit, rng, "case " + std::to_string(c));
+    // Vertices inside curves, rounded whatever the join.
+    std::vector<uint8_t> smooth;
+    for (size_t i = 0; c % 4 == 1 && i < line.size(); ++i) smooth.push_back(rng() % 2);
+    Compare(line, closed, widths(rng), join, cap, limit, rng, "case " + std::to_string(c), smooth);
   }
 }
 
@@ -295,8 +313,8 @@ TEST(StrokeOutline, StraightStrokeCoversWidthTimesLengthAndItsCaps) {
       OutlineBuilder(style, sink).AddOpen(flat, Stretch{line[0], 1, 0, line[1]}, PointD{1, 0});
     });
     ASSERT_EQ(outline.ends.size(), 1u);
-    // Round caps are chords inside their circle, at most kChord deep.
-    EXPECT_NEAR(-outline.SignedArea(), c.area, c.cap == KD_CAP_ROUND ? kPi * w * kChord / 2 : 1e-9)
+    // Round caps are chords across their circle, enclosing its area.
+    EXPECT_NEAR(-outline.SignedArea(), c.area, 1e-9)
         << "cap " << c.cap;
     if (c.cap == KD_CAP_BUTT) {
       EXPECT_EQ(outline.points.size(), 4u);  // one quadrilateral

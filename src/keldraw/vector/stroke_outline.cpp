@@ -9,8 +9,8 @@ namespace kd::vec {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// The farthest a chord of a round join or cap lies inside the true circle, in pixels.
-constexpr double kArcTolerance = 0.05;
+// The farthest the chords of a round join or cap stray from the true circle, in pixels.
+constexpr double kArcTolerance = 0.02;
 // The most chords of a whole circle, whatever the width.
 constexpr double kMinArcStep = 2 * kPi / 1024;
 // Points closer than this (squared) are one point: a segment between them has no direction.
@@ -81,11 +81,11 @@ class CyclePoints {
   bool m_bReversed;
 };
 
-// The index of the first point after k that differs from p, or points.size().
+// The index of the first point after k that differs from p, or points.size(); the points
+// passed over are p again, and add their smooth flags to *smooth.
 template <class Points>
-size_t NextDistinct(const Points& points, size_t k, PointD p) {
-  ++k;
-  while (k < points.size() && Same(points.at(k), p)) ++k;
+size_t NextDistinct(const Points& points, size_t k, PointD p, bool* smooth) {
+  for (++k; k < points.size() && Same(points.at(k), p); ++k) *smooth = *smooth || points.smooth(k);
   return k;
 }
 
@@ -95,16 +95,30 @@ StrokeStyle::StrokeStyle(double width, int32_t join, int32_t cap, double miterLi
     : m_dHalf(width / 2), m_nJoin(join), m_nCap(cap) {
   const double limit = std::max(miterLimit, 1.0);
   m_dMiterLimit2 = limit * limit;
-  m_dMaxStep = m_dHalf > kArcTolerance ? 2 * std::acos(1 - kArcTolerance / m_dHalf) : kPi / 2;
+  // The chords' inner points lie outside the circle as far as their middles lie inside it
+  // (xArc), by hw (1 - c) / (1 + c) with c the cosine of half a chord's angle.
+  const double t = kArcTolerance / std::max(m_dHalf, kArcTolerance);
+  m_dMaxStep = 2 * std::acos((1 - t) / (1 + t));
   m_dMaxStep = std::clamp(m_dMaxStep, kMinArcStep, kPi / 2);
   m_dCosMaxStep = std::cos(m_dMaxStep);
-  m_nHalfSteps = ArcSteps(kPi);
-  m_dHalfCos = std::cos(kPi / m_nHalfSteps);
-  m_dHalfSin = std::sin(kPi / m_nHalfSteps);
+  m_oHalfTurn = Arc(kPi);
 }
 
-int32_t StrokeStyle::ArcSteps(double radians) const {
-  return std::max(1, static_cast<int32_t>(std::ceil(radians / m_dMaxStep - 1e-9)));
+StrokeStyle::Chords StrokeStyle::Arc(double radians) const {
+  Chords arc;
+  arc.steps = std::max(1, static_cast<int32_t>(std::ceil(radians / m_dMaxStep - 1e-9)));
+  const double step = radians / arc.steps;
+  arc.cos = std::cos(step);
+  arc.sin = std::sin(step);
+  arc.cosHalf = std::cos(step / 2);
+  arc.sinHalf = std::sin(step / 2);
+  // The fan of the points from the centre, two triangles of r R sin(step / 2) / 2 at the ends
+  // and steps - 1 of R^2 sin(step) / 2 between, has the sector's area r^2 radians / 2 when
+  // R = f r with a f^2 + b f = c.
+  const double a = (arc.steps - 1) * arc.sin / 2, b = arc.sinHalf, c = radians / 2;
+  const double f = a > 0 ? (std::sqrt(b * b + 4 * a * c) - b) / (2 * a) : c / b;
+  arc.radius = m_dHalf * f;
+  return arc;
 }
 
 // A vertex between the segments a (in) and b (out).
@@ -115,14 +129,14 @@ struct OutlineBuilder::Corner {
   bool throughVertex = false;  // the inner side passes through the vertex in any case
 };
 
-void OutlineBuilder::xArc(PointD centre, PointD from, int32_t steps, double cos, double sin) {
-  // Turns counter-clockwise on the screen (y down), from `from` (a unit vector), emitting the
-  // chords' inner points; the caller emits both ends.
-  const double hw = m_oStyle.m_dHalf;
-  PointD v = from;
-  for (int32_t k = 1; k < steps; ++k) {
-    v = PointD{v.x * cos + v.y * sin, v.y * cos - v.x * sin};
-    m_oSink.Add(centre.x + hw * v.x, centre.y + hw * v.y);
+void OutlineBuilder::xArc(PointD centre, PointD from, const StrokeStyle::Chords& arc) {
+  // Turns counter-clockwise on the screen (y down) from `from` (a unit vector), emitting the
+  // points between the ends, which the caller emits: half a step from each end and a step
+  // apart, on the circle of the arc's radius.
+  PointD v{from.x * arc.cosHalf + from.y * arc.sinHalf, from.y * arc.cosHalf - from.x * arc.sinHalf};
+  for (int32_t k = 0; k < arc.steps; ++k) {
+    if (k > 0) v = PointD{v.x * arc.cos + v.y * arc.sin, v.y * arc.cos - v.x * arc.sin};
+    m_oSink.Add(centre.x + arc.radius * v.x, centre.y + arc.radius * v.y);
   }
 }
 
@@ -165,10 +179,8 @@ void OutlineBuilder::xJoin(const Corner& c) {
   if (round) {
     // A turn within one chord is as close to its arc as the crossing is: one point.
     if (dot >= m_oStyle.m_dCosMaxStep) return crossing();
-    const double angle = std::atan2(std::fabs(cross), dot);
-    const int32_t steps = m_oStyle.ArcSteps(angle);
     m_oSink.Add(v.x + hw * na.x, v.y + hw * na.y);
-    xArc(v, na, steps, std::cos(angle / steps), std::sin(angle / steps));
+    xArc(v, na, m_oStyle.Arc(std::atan2(std::fabs(cross), dot)));
     m_oSink.Add(v.x + hw * nb.x, v.y + hw * nb.y);
     return;
   }
@@ -186,7 +198,7 @@ void OutlineBuilder::xCap(PointD p, PointD d) {
     m_oSink.Add(p.x + hw * (n.x + d.x), p.y + hw * (n.y + d.y));
     m_oSink.Add(p.x + hw * (d.x - n.x), p.y + hw * (d.y - n.y));
   } else if (m_oStyle.m_nCap == KD_CAP_ROUND) {
-    xArc(p, n, m_oStyle.m_nHalfSteps, m_oStyle.m_dHalfCos, m_oStyle.m_dHalfSin);
+    xArc(p, n, m_oStyle.m_oHalfTurn);
   }
 }
 
@@ -197,14 +209,18 @@ template <class Points>
 bool OutlineBuilder::xSide(const Points& points, bool cyclic, PointD* end, PointD* direction) {
   const double hw = m_oStyle.m_dHalf;
   const size_t n = points.size();
+  // A vertex repeated is one vertex, rounded when any of its copies is.
   PointD a = points.at(0);
-  size_t k = NextDistinct(points, 0, a);
+  bool aSmooth = points.smooth(0);
+  size_t k = NextDistinct(points, 0, a, &aSmooth);
   // Around a closed line the points equal to the first at its end are the first again.
   size_t stop = n;
-  while (cyclic && stop > k && Same(points.at(stop - 1), a)) --stop;
+  for (; cyclic && stop > k && Same(points.at(stop - 1), a); --stop) {
+    aSmooth = aSmooth || points.smooth(stop - 1);
+  }
   if (k >= stop) return false;
   PointD b = points.at(k);
-  size_t at = k;  // where b is
+  bool bSmooth = points.smooth(k);
   Segment in = Between(a, b);
   const Segment first = in;
   if (!cyclic) {
@@ -212,22 +228,22 @@ bool OutlineBuilder::xSide(const Points& points, bool cyclic, PointD* end, Point
     m_oSink.Add(a.x + hw * na.x, a.y + hw * na.y);
   }
   for (;;) {
-    k = NextDistinct(points, k, b);
+    k = NextDistinct(points, k, b, &bSmooth);
     if (k >= stop) break;
     const PointD c = points.at(k);
     const Segment out = Between(b, c);
-    xJoin(Corner{b, in, out, points.smooth(at)});
+    xJoin(Corner{b, in, out, bSmooth});
     b = c;
-    at = k;
+    bSmooth = points.smooth(k);
     in = out;
   }
   if (cyclic) {
     // The closing segment back to the first point, and the joins at both of its ends.
     const Segment closing = Between(b, a);
-    xJoin(Corner{b, in, closing, points.smooth(at)});
+    xJoin(Corner{b, in, closing, bSmooth});
     // Around a closed line one corner goes through its vertex, so that the kites left out at
     // the others never cover one point all together.
-    xJoin(Corner{a, closing, first, points.smooth(0), true});
+    xJoin(Corner{a, closing, first, aSmooth, true});
   } else {
     const PointD nb = LeftNormal(in.d);
     m_oSink.Add(b.x + hw * nb.x, b.y + hw * nb.y);

@@ -81,8 +81,14 @@ class StrokeStyle {
   double halfWidth() const { return m_dHalf; }
   int32_t cap() const { return m_nCap; }
   int32_t join() const { return m_nJoin; }
-  // Chords for a turn of `radians` (0..pi) of a round part.
-  int32_t ArcSteps(double radians) const;
+  // A round part turning by `radians` (0..pi) as points on chords: how many, the rotation
+  // from one to the next and of half a step, and the radius they lie on (a little beyond the
+  // half width, so that the chords enclose the sector's area).
+  struct Chords {
+    int32_t steps;
+    double cos, sin, cosHalf, sinHalf, radius;
+  };
+  Chords Arc(double radians) const;
 
  private:
   friend class OutlineBuilder;
@@ -92,9 +98,7 @@ class StrokeStyle {
   double m_dMiterLimit2;  // the limit squared
   double m_dMaxStep;      // radians of one chord
   double m_dCosMaxStep;
-  // A half turn in chords: their number and the rotation of one.
-  int32_t m_nHalfSteps;
-  double m_dHalfCos, m_dHalfSin;
+  Chords m_oHalfTurn;  // of a round cap
 };
 
 class OutlineBuilder {
@@ -116,7 +120,7 @@ class OutlineBuilder {
   bool xSide(const Points& points, bool cyclic, PointD* end, PointD* direction);
   void xJoin(const Corner& c);
   void xCap(PointD p, PointD d);
-  void xArc(PointD centre, PointD from, int32_t steps, double cos, double sin);
+  void xArc(PointD centre, PointD from, const StrokeStyle::Chords& arc);
 
   const StrokeStyle& m_oStyle;
   OutlineSink& m_oSink;
