@@ -223,6 +223,7 @@ set(KELDRAW_TEST_SOURCES
   tests/vector/path_data_test.cpp
   tests/vector/path_test.cpp
   tests/vector/stroke_geometry_test.cpp
+  tests/vector/stroke_path_test.cpp
 )
 
 # Tests of text.
