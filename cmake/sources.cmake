@@ -60,6 +60,8 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/vector/arc_conics.cpp
   src/keldraw/vector/cell_edges.cpp
   src/keldraw/vector/cell_raster.cpp
+  src/keldraw/vector/cell_strips.cpp
+  src/keldraw/vector/cell_windings.cpp
   src/keldraw/vector/contour_fill.cpp
   src/keldraw/vector/fill_path.cpp
   src/keldraw/vector/flatten.cpp

@@ -26,6 +26,7 @@ int32_t Subpixels(double v, int32_t pixels) {
 
 CellEdge MakeEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t winding) {
   const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
+  if (dy == 0) return CellEdge{y0, y1, std::min(x0, x1), std::max(x0, x1), 0, -1, 0, 0, 0};
   CellEdge e;
   e.y0 = y0;
   e.y1 = y1;
@@ -45,7 +46,13 @@ size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edge
   const double width = window.width, height = window.height;
   a = PointD{a.x - double(window.left), a.y - double(window.top)};
   b = PointD{b.x - double(window.left), b.y - double(window.top)};
-  if (!(a.y != b.y)) return 0;  // level, or not a number
+  if (a.y == b.y) {
+    if (!(a.y >= 0 && a.y <= height) || std::min(a.x, b.x) >= width || std::max(a.x, b.x) <= 0)
+      return 0;
+    const int32_t y = Subpixels(a.y, window.height);
+    edges[0] = MakeEdge(Subpixels(a.x, window.width), y, Subpixels(b.x, window.width), y, 0);
+    return edges[0].x0 < edges[0].x1 ? 1 : 0;
+  }
   int32_t winding = 1;
   if (a.y > b.y) {
     std::swap(a, b);
@@ -77,11 +84,9 @@ size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edge
     const int32_t yTo = i + 2 == n ? Subpixels(b.y, window.height)
                                    : Subpixels(Lerp(a.y, b.y, t1), window.height);
     const double middle = Lerp(a.x, b.x, (t0 + t1) / 2);
-    if (yTo != yFrom && middle < width) {
-      const int32_t x0 = middle < 0 ? 0 : Subpixels(i == 0 ? a.x : Lerp(a.x, b.x, t0), window.width);
-      const int32_t x1 = middle < 0 ? 0 : Subpixels(i + 2 == n ? b.x : Lerp(a.x, b.x, t1), window.width);
-      edges[added++] = MakeEdge(x0, yFrom, x1, yTo, winding);
-    }
+    const int32_t x0 = middle < 0 ? 0 : Subpixels(i == 0 ? a.x : Lerp(a.x, b.x, t0), window.width);
+    const int32_t x1 = middle < 0 ? 0 : Subpixels(i + 2 == n ? b.x : Lerp(a.x, b.x, t1), window.width);
+    if (middle < width && (yTo != yFrom || x0 != x1)) edges[added++] = MakeEdge(x0, yFrom, x1, yTo, winding);
     yFrom = yTo;
   }
   return added;

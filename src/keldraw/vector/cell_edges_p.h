@@ -12,9 +12,11 @@ namespace kd::vec {
 constexpr int32_t kSubpixelBits = 10;
 constexpr int32_t kSubpixels = 1 << kSubpixelBits;  // per pixel, in x and in y
 
-// One edge, in subpixels of the window, running down from y0 to y1.
+// One edge, in subpixels of the window, running down from y0 to y1; or a level edge (y0 = y1,
+// x0 < x1, winding 0), which adds nothing to the cells but tells the sweep for windings
+// where the winding changes along a row.
 struct CellEdge {
-  int32_t y0, y1;  // y0 < y1
+  int32_t y0, y1;  // y0 <= y1
   int32_t x0, x1;  // at y0 and at y1
   int32_t winding;  // +1 where the contour runs down the screen, -1 where it runs up
   int32_t next;     // the next edge that starts in the same band, or -1
@@ -25,7 +27,8 @@ struct CellEdge {
 
 // Appends the clipped edges of segment a-b to edges (at most two: the part left of the
 // window runs up its left side, the part right of it is dropped, as it changes no pixel of
-// the window). Returns how many it added.
+// the window; a part that rounds to one subpixel row is a level edge). Returns how many it
+// added.
 size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges);
 
 }  // namespace kd::vec

@@ -1,16 +1,26 @@
 // The band loop of the anti-aliased rasteriser: edges bucketed by the band they start in,
 // stepped row by row into the band's cells, then each row swept into spans of ink.
+//
+// How the edges are summed depends on the shape. A single convex contour has windings 0 and
+// +-1 only, and its edges are summed as they are, under the rule. Anything else is swept
+// first for the winding beside each edge (cell_windings_p.h), and each edge is summed with
+// its weight; where outlines touch or cross, the rows go through the exact strips
+// (cell_strips_p.h).
 #include "keldraw/vector/cell_raster_p.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "keldraw/kernels/cell_coverage_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
-#include "keldraw/vector/cell_edges_p.h"
+#include "keldraw/vector/cell_row_p.h"
+#include "keldraw/vector/cell_strips_p.h"
+#include "keldraw/vector/cell_windings_p.h"
 #include "keldraw/vector/path.h"
 
 namespace kd::vec {
@@ -20,31 +30,18 @@ static_assert(kCellFull == 2 * kSubpixels * kSubpixels, "a wholly covered cell s
 
 constexpr int32_t kBandShift = 4;  // 16 rows a band
 constexpr int32_t kBandRows = 1 << kBandShift;
-constexpr int32_t kChunkShift = 4;  // 16 cells a chunk
-constexpr int32_t kChunkCells = 1 << kChunkShift;
 // A run of constant coverage shorter than this between two runs of edge pixels is painted
 // with them, as one span.
 constexpr int32_t kMergeGap = 16;
 // Scratch blocks are at most this large (the memory blocks' own limit is 32 bits).
 constexpr uint64_t kMaxBlockBytes = uint64_t{1} << 31;
 
-inline void Add(int32_t* cell, int32_t amount) {
-  *cell = int32_t(uint32_t(*cell) + uint32_t(amount));  // wraps, as the sums may
-}
-
-// Sets the bits of the chunks holding cells c0 .. c1.
-inline void Mark(uint64_t* bits, int32_t c0, int32_t c1) {
-  const uint32_t k0 = uint32_t(c0) >> kChunkShift, k1 = uint32_t(c1) >> kChunkShift;
-  const uint32_t w0 = k0 >> 6, w1 = k1 >> 6;
-  const uint64_t from = ~uint64_t{0} << (k0 & 63), to = ~uint64_t{0} >> (63 - (k1 & 63));
-  if (w0 == w1) {
-    bits[w0] |= from & to;
-    return;
-  }
-  bits[w0] |= from;
-  for (uint32_t w = w0 + 1; w < w1; ++w) bits[w] = ~uint64_t{0};
-  bits[w1] |= to;
-}
+// How a shape's edges are summed.
+enum class Summing {
+  kUnderRule,  // as they are, the rule applied to the sums
+  kWeighted,   // each with its weight: the sums are the covered areas
+  kExact,      // each row through the exact strips
+};
 
 // The first bit at or after `from` that is set (or, with flip, clear); words * 64 if none.
 inline size_t NextBit(const uint64_t* bits, size_t words, size_t from, uint64_t flip) {
@@ -58,116 +55,67 @@ inline size_t NextBit(const uint64_t* bits, size_t words, size_t from, uint64_t 
   return w * 64 + size_t(__builtin_ctzll(v));
 }
 
-// One band's scratch: cells, chunk bits and the ink of one row, with room for its spans.
-struct Band {
-  int32_t* cells;
-  size_t stride;  // cells a row: a multiple of kChunkCells, at least width + 2
-  uint64_t* bits;
-  size_t words;   // bit words a row
-  BYTE* ink;      // stride bytes
-  InkSpan* spans;
-};
-
-// The part of an edge within one row: from (xa, ya) to (xb, yb), x in subpixels of the
-// window, y in subpixels of the row (0 .. kSubpixels, ya < yb). A part inside one pixel adds
-// dy (2 S - fa - fb) to its cell and dy (fa + fb) to the next, with S subpixels a pixel, fa
-// and fb where it enters and leaves the pixel, and dy signed by the winding; a part across
-// pixels is cut where it crosses their sides, y found by the edge's dy/dx.
-inline void RowPiece(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, int32_t xb,
-                     int32_t yb, const CellEdge& e) {
-  constexpr int32_t S = kSubpixels;
-  const int32_t ia = xa >> kSubpixelBits, ib = xb >> kSubpixelBits;
-  const int32_t fa = xa & (S - 1), fb = xb & (S - 1);
-  if (ia == ib) {
-    const int32_t dy = (yb - ya) * e.winding;
-    Add(cells + ia, dy * (2 * S - fa - fb));
-    Add(cells + ia + 1, dy * (fa + fb));
-    Mark(bits, ia, ia + 1);
-    return;
-  }
-  // y where the edge crosses a pixel side `distance` subpixels from xa.
-  const int64_t y32 = (int64_t{ya} << 32) + (int64_t{1} << 31);
-  auto yAt = [&](int64_t distance) { return std::min(yb, int32_t((y32 + distance * e.dydx) >> 32)); };
-  int32_t y = ya;
-  if (ib > ia) {
-    Mark(bits, ia, ib + 1);
-    int32_t enter = fa;
-    for (int32_t c = ia; c < ib; ++c) {
-      const int32_t yNext = yAt(int64_t{c + 1} * S - xa);
-      const int32_t dy = (yNext - y) * e.winding;
-      Add(cells + c, dy * (S - enter));
-      Add(cells + c + 1, dy * (S + enter));
-      enter = 0;
-      y = yNext;
-    }
-    const int32_t dy = (yb - y) * e.winding;
-    Add(cells + ib, dy * (2 * S - fb));
-    Add(cells + ib + 1, dy * fb);
-  } else {
-    Mark(bits, ib, ia + 1);
-    int32_t enter = fa;
-    for (int32_t c = ia; c > ib; --c) {
-      const int32_t yNext = yAt(xa - int64_t{c} * S);
-      const int32_t dy = (yNext - y) * e.winding;
-      Add(cells + c, dy * (2 * S - enter));
-      Add(cells + c + 1, dy * enter);
-      enter = S;
-      y = yNext;
-    }
-    const int32_t dy = (yb - y) * e.winding;
-    Add(cells + ib, dy * (S - fb));
-    Add(cells + ib + 1, dy * (S + fb));
-  }
-}
-
 class Rasteriser {
  public:
   Rasteriser(const PixelWindow& window, int32_t rule, uint32_t opacity)
-      : m_window(window),
-        m_rule(rule),
-        m_opacity(opacity),
-        m_toInk(rule == KD_FILL_EVENODD ? Kernels().cellsEvenOdd : Kernels().cellsNonZero) {}
+      : m_window(window), m_rule(rule), m_opacity(opacity) {}
 
   bool Run(const Contours& contours, InkRows& out);
 
  private:
   bool BuildEdges(const Contours& contours);
-  // Steps the edge down the rows it has within the band that starts at subpixel row top.
-  void RasterEdge(CellEdge& e, int32_t top, int32_t firstRow);
-  void SweepRow(int32_t row, InkRows& out);
-  BYTE Level(int32_t sum) const {
-    return BYTE(InkOfArea(m_rule == KD_FILL_EVENODD ? AreaEvenOdd(sum) : AreaNonZero(sum), m_opacity));
+  bool AllocateBand();
+  // Steps the edge down its rows within the band starting at row firstRow.
+  template <bool kCollect>
+  void RasterEdge(CellEdge& e, int32_t firstRow);
+  void SweepRow(int32_t row, bool underRule, InkRows& out);
+  BYTE Level(int32_t sum, bool underRule) const {
+    const uint32_t area = underRule && m_rule == KD_FILL_EVENODD ? AreaEvenOdd(sum) : AreaNonZero(sum);
+    return BYTE(InkOfArea(area, m_opacity));
   }
 
   PixelWindow m_window;
   int32_t m_rule;
   uint32_t m_opacity;
-  CellsToInkFn m_toInk;
+  Summing m_summing = Summing::kUnderRule;
   PMem m_edgeBlock, m_bandBlock;
   CellEdge* m_edges = nullptr;
   size_t m_edgeCount = 0;
   int32_t* m_active = nullptr;  // indices of the edges crossing the band
   int32_t* m_heads = nullptr;   // per band, the first edge starting in it
-  Band m_band{};
+  // The band's scratch: cells and chunk bits of each row, one row's ink and spans.
+  int32_t* m_cells = nullptr;
+  size_t m_stride = 0;  // cells a row: a multiple of kChunkCells, at least width + 2
+  uint64_t* m_bits = nullptr;
+  size_t m_words = 0;  // bit words a row
+  BYTE* m_ink = nullptr;
+  InkSpan* m_spans = nullptr;
+  // The exact path's parts of the band's rows.
+  std::vector<RowPart> m_parts[kBandRows];
+  ExactRows m_exact;
 };
 
 bool Rasteriser::BuildEdges(const Contours& contours) {
   uint64_t segments = 0;
+  size_t drawn = 0;  // contours with segments
   for (size_t k = 0; k < contours.count; ++k) {
     const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
-    if (end - begin >= 2) segments += end - begin;
+    if (end - begin >= 2) segments += end - begin, ++drawn;
     for (size_t i = begin; i < end; ++i)
       if (!std::isfinite(contours.points[i].x) || !std::isfinite(contours.points[i].y)) return false;
   }
-  const uint64_t bands = (uint64_t(m_window.height) + kBandRows - 1) >> kBandShift;
-  const uint64_t bytes = 2 * segments * (sizeof(CellEdge) + sizeof(int32_t)) + bands * sizeof(int32_t);
   if (segments == 0) return true;
+  // Room for two edges a segment (one on the window's left side), and for the pieces the
+  // left side's edges merge into.
+  const uint64_t edges = 3 * segments;
+  const uint64_t bands = (uint64_t(m_window.height) + kBandRows - 1) >> kBandShift;
+  const uint64_t bytes = edges * (sizeof(CellEdge) + sizeof(int32_t)) + bands * sizeof(int32_t);
   if (bytes > kMaxBlockBytes) return false;
   BYTE* block = m_edgeBlock.Alloc(GMEM_MOVEABLE, size_t(bytes));
   if (block == nullptr) return false;
   m_edges = reinterpret_cast<CellEdge*>(block);
-  m_active = reinterpret_cast<int32_t*>(block + 2 * segments * sizeof(CellEdge));
-  m_heads = m_active + 2 * segments;
+  m_active = reinterpret_cast<int32_t*>(block + edges * sizeof(CellEdge));
+  m_heads = m_active + edges;
   for (size_t k = 0; k < contours.count; ++k) {
     const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
     if (end - begin < 2) continue;
@@ -175,7 +123,36 @@ bool Rasteriser::BuildEdges(const Contours& contours) {
       const PointD b = contours.points[i + 1 < end ? i + 1 : begin];
       m_edgeCount += ClipSegment(contours.points[i], b, m_window, m_edges + m_edgeCount);
     }
+    if (drawn == 1 && IsConvex(contours.points + begin, end - begin)) {
+      // Its level edges tell nothing: the windings are known.
+      m_edgeCount = size_t(std::remove_if(m_edges, m_edges + m_edgeCount,
+                                          [](const CellEdge& e) { return e.y0 == e.y1; }) -
+                           m_edges);
+      return true;
+    }
   }
+  m_summing = WeighEdges(m_edges, &m_edgeCount, m_rule) ? Summing::kWeighted : Summing::kExact;
+  return true;
+}
+
+bool Rasteriser::AllocateBand() {
+  m_stride = (size_t(m_window.width) + 2 + kChunkCells - 1) & ~size_t(kChunkCells - 1);
+  const size_t chunks = m_stride / kChunkCells;
+  m_words = (chunks + 63) / 64;
+  // A row's spans: a run of chunks and the gap before it each, and the tail.
+  const size_t spanCount = chunks + 4;
+  const uint64_t cellBytes = uint64_t(kBandRows) * m_stride * sizeof(int32_t);
+  const uint64_t bitBytes = uint64_t(kBandRows) * m_words * sizeof(uint64_t);
+  const uint64_t inkBytes = (m_stride + 15) & ~uint64_t{15};
+  const uint64_t bytes = cellBytes + bitBytes + inkBytes + spanCount * sizeof(InkSpan);
+  if (bytes > kMaxBlockBytes) return false;
+  // Zeroed once: the sweep leaves cells and bits zero behind it.
+  BYTE* block = m_bandBlock.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes));
+  if (block == nullptr) return false;
+  m_cells = reinterpret_cast<int32_t*>(block);
+  m_bits = reinterpret_cast<uint64_t*>(block + cellBytes);
+  m_ink = block + cellBytes + bitBytes;
+  m_spans = reinterpret_cast<InkSpan*>(block + cellBytes + bitBytes + inkBytes);
   return true;
 }
 
@@ -196,48 +173,53 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
     m_edges[i].next = head;
     head = int32_t(i);
   }
+  if (!AllocateBand()) return false;
 
-  // The band's scratch, zeroed once: the sweep leaves cells and bits zero behind it.
-  Band& band = m_band;
-  band.stride = (size_t(m_window.width) + 2 + kChunkCells - 1) & ~size_t(kChunkCells - 1);
-  const size_t chunks = band.stride / kChunkCells;
-  band.words = (chunks + 63) / 64;
-  const size_t spanCount = chunks + 4;
-  const uint64_t bytes = uint64_t(kBandRows) * band.stride * sizeof(int32_t) +
-                         uint64_t(kBandRows) * band.words * sizeof(uint64_t) + band.stride + 16 +
-                         spanCount * sizeof(InkSpan) + 16;
-  if (bytes > kMaxBlockBytes) return false;
-  BYTE* block = m_bandBlock.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes));
-  if (block == nullptr) return false;
-  band.cells = reinterpret_cast<int32_t*>(block);
-  band.bits = reinterpret_cast<uint64_t*>(block + kBandRows * band.stride * sizeof(int32_t));
-  band.ink = reinterpret_cast<BYTE*>(band.bits + kBandRows * band.words);
-  band.spans = reinterpret_cast<InkSpan*>(
-      (reinterpret_cast<uintptr_t>(band.ink + band.stride + 16) + 15) & ~uintptr_t{15});
-
+  bool underRule[kBandRows];
   size_t active = 0;
   for (int32_t b = firstBand; b <= lastBand; ++b) {
     for (int32_t i = m_heads[b]; i >= 0; i = m_edges[i].next) m_active[active++] = i;
     if (active == 0) continue;
     const int32_t firstRow = b << kBandShift;
-    const int32_t bandTop = firstRow << kSubpixelBits;
-    const int32_t bandBottom = bandTop + (kBandRows << kSubpixelBits);
+    const int32_t bandBottom = (firstRow + kBandRows) << kSubpixelBits;
+    const bool collect = m_summing == Summing::kExact;
     size_t kept = 0;
     for (size_t k = 0; k < active; ++k) {
       CellEdge& e = m_edges[m_active[k]];
-      RasterEdge(e, bandTop, firstRow);
+      if (collect) {
+        RasterEdge<true>(e, firstRow);
+      } else {
+        RasterEdge<false>(e, firstRow);
+      }
       if (e.y1 > bandBottom) m_active[kept++] = m_active[k];
     }
     active = kept;
     const int32_t rows = std::min(kBandRows, m_window.height - firstRow);
-    for (int32_t r = 0; r < rows; ++r) SweepRow(firstRow + r, out);
+    for (int32_t r = 0; r < rows; ++r) {
+      underRule[r] = m_summing == Summing::kUnderRule;
+      if (!collect) continue;
+      std::vector<RowPart>& parts = m_parts[r];
+      int32_t* cells = m_cells + size_t(r) * m_stride;
+      uint64_t* bits = m_bits + size_t(r) * m_words;
+      if (!m_exact.AddRow(parts.data(), parts.size(), m_rule, m_window.width, cells, bits)) {
+        for (const RowPart& p : parts) {
+          const int64_t dx = std::abs(int64_t{p.xb} - p.xa);
+          AddRowPart(cells, bits, p.xa, p.ya, p.xb, p.yb, p.winding,
+                     dx > 0 ? (int64_t{p.yb - p.ya} << 32) / dx : 0);
+        }
+        underRule[r] = true;
+      }
+      parts.clear();
+    }
+    for (int32_t r = 0; r < rows; ++r) SweepRow(firstRow + r, underRule[r], out);
   }
   return true;
 }
 
-void Rasteriser::RasterEdge(CellEdge& e, int32_t top, int32_t firstRow) {
-  const int32_t bottom = top + (kBandRows << kSubpixelBits);
-  int32_t y = std::max(e.y0, top);
+template <bool kCollect>
+void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
+  const int32_t bottom = (firstRow + kBandRows) << kSubpixelBits;
+  int32_t y = std::max(e.y0, firstRow << kSubpixelBits);
   const int32_t end = std::min(e.y1, bottom);
   int64_t x = e.x;
   int32_t row = y >> kSubpixelBits;
@@ -247,8 +229,13 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t top, int32_t firstRow) {
     const int32_t yNext = std::min(rowTop + kSubpixels, end);
     const int64_t xNext = yNext == e.y1 ? xEnd : x + int64_t{yNext - y} * e.dxdy;
     const size_t r = size_t(row - firstRow);
-    RowPiece(m_band.cells + r * m_band.stride, m_band.bits + r * m_band.words, int32_t(x >> 32),
-             y - rowTop, int32_t(xNext >> 32), yNext - rowTop, e);
+    if constexpr (kCollect) {
+      m_parts[r].push_back(RowPart{int32_t(x >> 32), y - rowTop, int32_t(xNext >> 32),
+                                   yNext - rowTop, e.winding});
+    } else {
+      AddRowPart(m_cells + r * m_stride, m_bits + r * m_words, int32_t(x >> 32), y - rowTop,
+                 int32_t(xNext >> 32), yNext - rowTop, e.winding, e.dydx);
+    }
     x = xNext;
     y = yNext;
     ++row;
@@ -256,22 +243,23 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t top, int32_t firstRow) {
   e.x = x;
 }
 
-void Rasteriser::SweepRow(int32_t row, InkRows& out) {
-  Band& band = m_band;
+void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
   const size_t r = size_t(row & (kBandRows - 1));
-  int32_t* cells = band.cells + r * band.stride;
-  uint64_t* bits = band.bits + r * band.words;
-  BYTE* ink = band.ink;
-  InkSpan* spans = band.spans;
+  int32_t* cells = m_cells + r * m_stride;
+  uint64_t* bits = m_bits + r * m_words;
+  BYTE* ink = m_ink;
+  InkSpan* spans = m_spans;
+  const CellsToInkFn toInk =
+      underRule && m_rule == KD_FILL_EVENODD ? Kernels().cellsEvenOdd : Kernels().cellsNonZero;
   const int32_t width = m_window.width;
-  const size_t limit = band.words * 64;
+  const size_t limit = m_words * 64;
   size_t n = 0;
   int32_t sum = 0, pos = 0;
-  for (size_t k0 = NextBit(bits, band.words, 0, 0); k0 < limit;) {
-    const size_t k1 = NextBit(bits, band.words, k0, ~uint64_t{0});
+  for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
+    const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
     const int32_t x0 = int32_t(k0 << kChunkShift);
-    const BYTE gap = Level(sum);
-    sum = m_toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity);
+    const BYTE gap = Level(sum, underRule);
+    sum = toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity);
     if (x0 < width) {
       const int32_t x1 = std::min(int32_t(k1 << kChunkShift), width);
       if (n > 0 && spans[n - 1].ink != nullptr && spans[n - 1].x1 == pos && x0 - pos < kMergeGap) {
@@ -283,10 +271,10 @@ void Rasteriser::SweepRow(int32_t row, InkRows& out) {
       }
       pos = x1;
     }
-    k0 = NextBit(bits, band.words, k1, 0);
+    k0 = NextBit(bits, m_words, k1, 0);
   }
-  std::memset(bits, 0, band.words * sizeof(uint64_t));
-  const BYTE tail = Level(sum);
+  std::memset(bits, 0, m_words * sizeof(uint64_t));
+  const BYTE tail = Level(sum, underRule);
   if (pos < width && tail > 0) spans[n++] = InkSpan{pos, width, nullptr, tail};
 
   // Edge pixels without ink at either end of a span are left out of it.
@@ -308,8 +296,12 @@ void Rasteriser::SweepRow(int32_t row, InkRows& out) {
 
 bool RasterContours(const Contours& contours, const PixelWindow& window, int32_t rule,
                     uint32_t opacity, InkRows& out) {
-  Rasteriser rasteriser(window, rule, opacity);
-  return rasteriser.Run(contours, out);
+  try {
+    Rasteriser rasteriser(window, rule, opacity);
+    return rasteriser.Run(contours, out);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace kd::vec
