@@ -69,6 +69,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/vector/matrix.cpp
   src/keldraw/vector/path.cpp
   src/keldraw/vector/path_data.cpp
+  src/keldraw/vector/path_measure.cpp
   src/keldraw/vector/stroke_dash.cpp
   src/keldraw/vector/stroke_outline.cpp
   src/keldraw/vector/stroke_path.cpp
@@ -224,6 +225,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/script_reader_test.cpp
   tests/vector/fill_reference_test.cpp
   tests/vector/path_data_test.cpp
+  tests/vector/path_measure_test.cpp
   tests/vector/path_test.cpp
   tests/vector/stroke_geometry_test.cpp
   tests/vector/stroke_path_test.cpp
