@@ -26,17 +26,19 @@ int32_t Subpixels(double v, int32_t pixels) {
 
 CellEdge MakeEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t winding) {
   const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
-  if (dy == 0) return CellEdge{y0, y1, std::min(x0, x1), std::max(x0, x1), 0, -1, 0, 0, 0};
+  if (dy == 0) return CellEdge{y0, y1, std::min(x0, x1), std::max(x0, x1), 0, 0, 0, 0};
   CellEdge e;
   e.y0 = y0;
   e.y1 = y1;
   e.x0 = x0;
   e.x1 = x1;
   e.winding = winding;
-  e.next = -1;
   e.x = (int64_t{x0} << 32) + (int64_t{1} << 31);  // the half rounds where the steps land
-  e.dxdy = dx * (int64_t{1} << 32) / dy;
-  e.dydx = dx != 0 ? dy * (int64_t{1} << 32) / (dx < 0 ? -dx : dx) : 0;
+  // In doubles, which divide faster: 53 bits leave the steps' error far below a subpixel.
+  // Truncated toward zero, so that stepping never carries x past the edge's end.
+  constexpr double kScale = double(int64_t{1} << 32);
+  e.dxdy = int64_t(double(dx) * kScale / double(dy));
+  e.dydx = dx != 0 ? int64_t(double(dy) * kScale / double(dx < 0 ? -dx : dx)) : 0;
   return e;
 }
 
@@ -90,6 +92,16 @@ size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edge
     yFrom = yTo;
   }
   return added;
+}
+
+size_t PlaceSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges) {
+  const int32_t xa = Subpixels(a.x - double(window.left), window.width);
+  const int32_t ya = Subpixels(a.y - double(window.top), window.height);
+  const int32_t xb = Subpixels(b.x - double(window.left), window.width);
+  const int32_t yb = Subpixels(b.y - double(window.top), window.height);
+  if (ya == yb && xa == xb) return 0;
+  edges[0] = ya <= yb ? MakeEdge(xa, ya, xb, yb, 1) : MakeEdge(xb, yb, xa, ya, -1);
+  return 1;
 }
 
 }  // namespace kd::vec

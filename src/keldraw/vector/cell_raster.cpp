@@ -31,8 +31,8 @@ static_assert(kCellFull == 2 * kSubpixels * kSubpixels, "a wholly covered cell s
 constexpr int32_t kBandShift = 4;  // 16 rows a band
 constexpr int32_t kBandRows = 1 << kBandShift;
 // A run of constant coverage shorter than this between two runs of edge pixels is painted
-// with them, as one span.
-constexpr int32_t kMergeGap = 16;
+// with them, as one span: one mix of a few dozen pixels costs less than three calls.
+constexpr int32_t kMergeGap = 64;
 // Scratch blocks are at most this large (the memory blocks' own limit is 32 bits).
 constexpr uint64_t kMaxBlockBytes = uint64_t{1} << 31;
 
@@ -82,7 +82,8 @@ class Rasteriser {
   CellEdge* m_edges = nullptr;
   size_t m_edgeCount = 0;
   int32_t* m_active = nullptr;  // indices of the edges crossing the band
-  int32_t* m_heads = nullptr;   // per band, the first edge starting in it
+  int32_t* m_order = nullptr;   // indices of the edges by the band they start in
+  int32_t* m_firsts = nullptr;  // per band, where its edges start in m_order
   // The band's scratch: cells and chunk bits of each row, one row's ink and spans.
   int32_t* m_cells = nullptr;
   size_t m_stride = 0;  // cells a row: a multiple of kChunkCells, at least width + 2
@@ -98,30 +99,44 @@ class Rasteriser {
 bool Rasteriser::BuildEdges(const Contours& contours) {
   uint64_t segments = 0;
   size_t drawn = 0;  // contours with segments
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   for (size_t k = 0; k < contours.count; ++k) {
     const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
     if (end - begin >= 2) segments += end - begin, ++drawn;
-    for (size_t i = begin; i < end; ++i)
-      if (!std::isfinite(contours.points[i].x) || !std::isfinite(contours.points[i].y)) return false;
+    for (size_t i = begin; i < end; ++i) {
+      const PointD p = contours.points[i];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
   }
+  // A shape wholly within the window needs no clipping.
+  const bool within = left >= double(m_window.left) && top >= double(m_window.top) &&
+                      right <= double(m_window.left + m_window.width) &&
+                      bottom <= double(m_window.top + m_window.height);
   if (segments == 0) return true;
   // Room for two edges a segment (one on the window's left side), and for the pieces the
   // left side's edges merge into.
   const uint64_t edges = 3 * segments;
   const uint64_t bands = (uint64_t(m_window.height) + kBandRows - 1) >> kBandShift;
-  const uint64_t bytes = edges * (sizeof(CellEdge) + sizeof(int32_t)) + bands * sizeof(int32_t);
+  const uint64_t bytes =
+      edges * (sizeof(CellEdge) + 2 * sizeof(int32_t)) + (bands + 1) * sizeof(int32_t);
   if (bytes > kMaxBlockBytes) return false;
   BYTE* block = m_edgeBlock.Alloc(GMEM_MOVEABLE, size_t(bytes));
   if (block == nullptr) return false;
   m_edges = reinterpret_cast<CellEdge*>(block);
   m_active = reinterpret_cast<int32_t*>(block + edges * sizeof(CellEdge));
-  m_heads = m_active + edges;
+  m_order = m_active + edges;
+  m_firsts = m_order + edges;
   for (size_t k = 0; k < contours.count; ++k) {
     const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
     if (end - begin < 2) continue;
     for (size_t i = begin; i < end; ++i) {
       const PointD b = contours.points[i + 1 < end ? i + 1 : begin];
-      m_edgeCount += ClipSegment(contours.points[i], b, m_window, m_edges + m_edgeCount);
+      m_edgeCount += within ? PlaceSegment(contours.points[i], b, m_window, m_edges + m_edgeCount)
+                            : ClipSegment(contours.points[i], b, m_window, m_edges + m_edgeCount);
     }
     if (drawn == 1 && IsConvex(contours.points + begin, end - begin)) {
       // Its level edges tell nothing: the windings are known.
@@ -167,18 +182,25 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
   }
   const int32_t firstBand = top >> (kSubpixelBits + kBandShift);
   const int32_t lastBand = (bottom - 1) >> (kSubpixelBits + kBandShift);
-  for (int32_t b = firstBand; b <= lastBand; ++b) m_heads[b] = -1;
-  for (size_t i = m_edgeCount; i-- > 0;) {
-    int32_t& head = m_heads[m_edges[i].y0 >> (kSubpixelBits + kBandShift)];
-    m_edges[i].next = head;
-    head = int32_t(i);
+  // The edges in the order of the band they start in: m_order[m_firsts[b] ..
+  // m_firsts[b + 1]) start in band b.
+  int32_t* firsts = m_firsts + firstBand;
+  const int32_t bands = lastBand - firstBand + 1;
+  std::fill(firsts, firsts + bands + 1, 0);
+  for (size_t i = 0; i < m_edgeCount; ++i) ++firsts[(m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - firstBand + 1];
+  for (int32_t b = 0; b < bands; ++b) firsts[b + 1] += firsts[b];
+  for (size_t i = 0; i < m_edgeCount; ++i) {
+    const int32_t b = (m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - firstBand;
+    m_order[firsts[b]++] = int32_t(i);
   }
+  for (int32_t b = bands; b > 0; --b) firsts[b] = firsts[b - 1];
+  firsts[0] = 0;
   if (!AllocateBand()) return false;
 
   bool underRule[kBandRows];
   size_t active = 0;
   for (int32_t b = firstBand; b <= lastBand; ++b) {
-    for (int32_t i = m_heads[b]; i >= 0; i = m_edges[i].next) m_active[active++] = i;
+    for (int32_t k = firsts[b - firstBand]; k < firsts[b - firstBand + 1]; ++k) m_active[active++] = m_order[k];
     if (active == 0) continue;
     const int32_t firstRow = b << kBandShift;
     const int32_t bandBottom = (firstRow + kBandRows) << kSubpixelBits;

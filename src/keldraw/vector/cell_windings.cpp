@@ -178,7 +178,7 @@ size_t MergeLeftSide(CellEdge* edges, size_t count) {
     for (; i < steps.size() && steps[i].first == y; ++i) winding += steps[i].second;
     if (winding != 0 && i < steps.size()) {
       CellEdge& e = edges[n++];  // at most 2 m - 1 pieces of m edges: the caller has room
-      e = CellEdge{y, steps[i].first, 0, 0, winding, -1, int64_t{1} << 31, 0, 0};
+      e = CellEdge{y, steps[i].first, 0, 0, winding, int64_t{1} << 31, 0, 0};
     }
   }
   return n;

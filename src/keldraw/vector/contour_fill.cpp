@@ -45,6 +45,7 @@ int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow
   if (opacity <= 0) return 1;
   InkPainter painter(dc, window);
   if (!painter.Prepare()) return 0;
+  painter.Prefetch();
   return RasterContours(contours, window, rule, uint32_t(std::min(opacity, 255)), painter) ? 1 : 0;
 }
 

@@ -18,7 +18,7 @@ using Verb = PPath::Data::Verb;
 constexpr double kSplitSteps = 64;
 constexpr double kMaxSteps = 65536;
 // Halvings of a piece: enough to bring the largest doubles to a pixel's size inside a cull
-// box; without one, conics stop at 2^16 pieces.
+// box; a conic inside the box, or without one, stops at 2^16 pieces.
 constexpr int kMaxDepthCulled = 1100;
 constexpr int kMaxDepthFree = 16;
 
@@ -46,10 +46,14 @@ class Flattener {
   void Conic(PointD p0, PointD p1, PointD p2, double weight);
 
  private:
+  // A conic wholly inside the cull box (or with none), halved by recursion.
+  void ConicWithin(const PointD* p, double w, int depth);
   // Whether the box of the points misses the cull box, or lies wholly in it.
   bool Misses(const PointD* p, size_t n) const;
   bool WithinBox(const PointD* p, size_t n) const;
   void Polynomial(const Piece& whole, int degree);
+  // The equal steps of the parameter a polynomial piece needs, 1 .. kMaxSteps.
+  double StepsFor(const PointD* p, int degree) const;
   void Steps(const Piece& piece, int degree, double steps);
 
   double m_tolerance;
@@ -83,6 +87,10 @@ bool Flattener::WithinBox(const PointD* p, size_t n) const {
 // max|B''| h^2 / 8 from the curve, and max|B''| is 2 |p0 - 2 p1 + p2| for a quadratic,
 // 6 max(|p0 - 2 p1 + p2|, |p1 - 2 p2 + p3|) for a cubic.
 void Flattener::Polynomial(const Piece& whole, int degree) {
+  if (WithinBox(whole.p, size_t(degree) + 1)) {
+    Steps(whole, degree, StepsFor(whole.p, degree));
+    return;
+  }
   m_stack.push_back(whole);
   while (!m_stack.empty()) {
     const Piece piece = m_stack.back();
@@ -92,9 +100,7 @@ void Flattener::Polynomial(const Piece& whole, int degree) {
       m_out.push_back(p[degree]);
       continue;
     }
-    const double bound = degree == 2 ? 2 * Bend(p[0], p[1], p[2])
-                                     : 6 * std::max(Bend(p[0], p[1], p[2]), Bend(p[1], p[2], p[3]));
-    const double steps = std::ceil(std::sqrt(bound / (8 * m_tolerance)));
+    const double steps = StepsFor(p, degree);
     if (steps > kSplitSteps && piece.depth < kMaxDepthCulled && !WithinBox(p, size_t(degree) + 1)) {
       Piece first{{}, 0, piece.depth + 1}, second{{}, 0, piece.depth + 1};
       if (degree == 2) {
@@ -111,8 +117,15 @@ void Flattener::Polynomial(const Piece& whole, int degree) {
       m_stack.push_back(first);
       continue;
     }
-    Steps(piece, degree, std::isfinite(steps) ? std::clamp(steps, 1.0, kMaxSteps) : kMaxSteps);
+    Steps(piece, degree, steps);
   }
+}
+
+double Flattener::StepsFor(const PointD* p, int degree) const {
+  const double bound = degree == 2 ? 2 * Bend(p[0], p[1], p[2])
+                                   : 6 * std::max(Bend(p[0], p[1], p[2]), Bend(p[1], p[2], p[3]));
+  const double steps = std::ceil(std::sqrt(bound / (8 * m_tolerance)));
+  return std::isfinite(steps) ? std::clamp(steps, 1.0, kMaxSteps) : kMaxSteps;
 }
 
 void Flattener::Steps(const Piece& piece, int degree, double steps) {
@@ -133,35 +146,60 @@ void Flattener::Steps(const Piece& piece, int degree, double steps) {
 }
 
 // A conic strays farthest from its chord at its parameter's middle, by w / (1 + w) of the
-// control point's distance from the chord's line.
+// control point's distance from the chord's line; compared squared, without a root.
+bool FlatEnough(const PointD* p, double w, double tolerance) {
+  const double cx = p[2].x - p[0].x, cy = p[2].y - p[0].y;
+  const double dx = p[1].x - p[0].x, dy = p[1].y - p[0].y;
+  const double chord = cx * cx + cy * cy;
+  const double off = chord > 0 ? (cx * dy - cy * dx) : 0;
+  const double reach = tolerance * (1 + w);
+  return chord > 0 ? (w * off) * (w * off) <= reach * reach * chord
+                   : w * w * (dx * dx + dy * dy) <= reach * reach;
+}
+
+// Halving in homogeneous coordinates; both halves get weight sqrt((1 + w) / 2).
+void HalveConic(const PointD* p, double w, PointD* first, PointD* second, double* half) {
+  const double k = 1 / (1 + w), wk = w * k;
+  const PointD a{p[0].x * k + p[1].x * wk, p[0].y * k + p[1].y * wk};
+  const PointD b{p[1].x * wk + p[2].x * k, p[1].y * wk + p[2].y * k};
+  const PointD m = Mid(a, b);
+  first[0] = p[0], first[1] = a, first[2] = m;
+  second[0] = m, second[1] = b, second[2] = p[2];
+  *half = std::sqrt((1 + w) / 2);
+}
+
+void Flattener::ConicWithin(const PointD* p, double w, int depth) {
+  if (depth >= kMaxDepthFree || FlatEnough(p, w, m_tolerance)) {
+    m_out.push_back(p[2]);
+    return;
+  }
+  PointD first[3], second[3];
+  double half;
+  HalveConic(p, w, first, second, &half);
+  ConicWithin(first, half, depth + 1);
+  ConicWithin(second, half, depth + 1);
+}
+
 void Flattener::Conic(PointD p0, PointD p1, PointD p2, double weight) {
-  const int maxDepth = m_cull != nullptr ? kMaxDepthCulled : kMaxDepthFree;
+  const PointD whole[3] = {p0, p1, p2};
+  if (WithinBox(whole, 3)) {
+    ConicWithin(whole, weight, 0);
+    return;
+  }
   m_stack.push_back(Piece{{p0, p1, p2, {}}, weight, 0});
   while (!m_stack.empty()) {
     const Piece piece = m_stack.back();
     m_stack.pop_back();
     const PointD* p = piece.p;
-    const double w = piece.weight;
-    if (Misses(p, 3) || piece.depth >= maxDepth) {
+    if (Misses(p, 3) || piece.depth >= kMaxDepthCulled || FlatEnough(p, piece.weight, m_tolerance)) {
       m_out.push_back(p[2]);
       continue;
     }
-    const double cx = p[2].x - p[0].x, cy = p[2].y - p[0].y;
-    const double dx = p[1].x - p[0].x, dy = p[1].y - p[0].y;
-    const double chord = Length(cx, cy);
-    const double off = chord > 0 ? std::fabs(cx * dy - cy * dx) / chord : Length(dx, dy);
-    if (w / (1 + w) * off <= m_tolerance) {
-      m_out.push_back(p[2]);
-      continue;
-    }
-    // Halving in homogeneous coordinates; both halves get weight sqrt((1 + w) / 2).
-    const double k = 1 / (1 + w), wk = w * k;
-    const PointD a{p[0].x * k + p[1].x * wk, p[0].y * k + p[1].y * wk};
-    const PointD b{p[1].x * wk + p[2].x * k, p[1].y * wk + p[2].y * k};
-    const PointD m = Mid(a, b);
-    const double half = std::sqrt((1 + w) / 2);
-    m_stack.push_back(Piece{{m, b, p[2], {}}, half, piece.depth + 1});
-    m_stack.push_back(Piece{{p[0], a, m, {}}, half, piece.depth + 1});
+    Piece first{{}, 0, piece.depth + 1}, second{{}, 0, piece.depth + 1};
+    HalveConic(p, piece.weight, first.p, second.p, &first.weight);
+    second.weight = first.weight;
+    m_stack.push_back(second);
+    m_stack.push_back(first);
   }
 }
 

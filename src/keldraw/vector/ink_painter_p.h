@@ -19,9 +19,14 @@ class InkPainter final : public InkRows {
   // Makes the lines for spans as wide as the window; false when the brush is bound to
   // another bit depth than the image or memory runs out.
   bool Prepare();
+  // Asks for the window's stored rows ahead of the rasteriser, where they are few enough to
+  // stay in the caches: a small shape's rows arrive while its edges are summed.
+  void Prefetch() const;
   void Row(int32_t row, const InkSpan* spans, size_t count) override;
 
  private:
+  // n pixels of one colour mixed into the stored pixels by their ink.
+  void PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t bytesPerPixel);
   // The colour line of plane columns x0 .. x1 of row y.
   const BYTE* Colour(LONG x0, LONG x1, LONG y);
 
