@@ -141,6 +141,12 @@ const Good kGood[] = {
        p.ArcTo(5, 5, 0, true, true, 50, -25);
        p.ArcTo(5, 5, 0, false, false, 51, -24);
      }},
+    // Radii far apart over a tiny chord have no centre a double holds: a line.
+    {"M0 0 a1e155 5 0 0 0 5 0",
+     [](PPath& p) {
+       p.MoveTo(0, 0);
+       p.LineTo(5, 0);
+     }},
     {"M 1 1 L 2 2 Z M 3 3 ZZ",
      [](PPath& p) {
        p.MoveTo(1, 1);
