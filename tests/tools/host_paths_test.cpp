@@ -142,29 +142,19 @@ TEST(HostPaths, ErrorsNameTheLineAndTheFault) {
   }
 }
 
-// The work units charged for the last line, beyond its command's own (each charge rounds
-// up by one).
-int64_t Charge(const std::string& setup, const std::string& line) {
-  HostOptions options;
-  options.fileAccess = false;
-  Interpreter before(options), after(options);
-  std::ostringstream err;
-  EXPECT_EQ(before.Run("t.kds", setup + "savedibimage x.bmp\n", err), 0) << err.str();
-  EXPECT_EQ(after.Run("t.kds", setup + line + "\nsavedibimage x.bmp\n", err), 0) << err.str();
-  return after.workDone() - before.workDone() - static_cast<int64_t>(cost::kCommand) - 2;
-}
-
 TEST(HostPaths, ChargesGrowWithPiecesAndWindow) {
   const std::string image = "createimage 5 400 400\ncreatesolidbrush w 255\nselectbrush w\n";
   const std::string small = image + "path p\npathellipse p 20 20 5 5\n";
   const std::string large = image + "path p\npathellipse p 200 200 150 150\n";
   const std::string outside = image + "path p\npathellipse p -5000 200 150 150\n";
-  EXPECT_GT(Charge(large, "fillpath p"), 20 * Charge(small, "fillpath p"));
-  EXPECT_LT(Charge(outside, "fillpath p"), Charge(large, "fillpath p") / 10);
-  EXPECT_GT(Charge(large, "strokepath p 9"), Charge(large, "strokepath p 1"));
-  EXPECT_GT(Charge(large, "strokepath p 2 dash 1 1"), 2 * Charge(large, "strokepath p 2"));
+  EXPECT_GT(ChargeOfLastLine(large, "fillpath p"), 20 * ChargeOfLastLine(small, "fillpath p"));
+  EXPECT_LT(ChargeOfLastLine(outside, "fillpath p"), ChargeOfLastLine(large, "fillpath p") / 10);
+  EXPECT_GT(ChargeOfLastLine(large, "strokepath p 9"),
+            ChargeOfLastLine(large, "strokepath p 1"));
+  EXPECT_GT(ChargeOfLastLine(large, "strokepath p 2 dash 1 1"),
+            2 * ChargeOfLastLine(large, "strokepath p 2"));
   // Each point added and each point mapped is charged.
-  EXPECT_EQ(Charge(image + "path p\n", "pathline p 1 1"), 2 * int64_t(cost::kPathPoint));
+  EXPECT_EQ(ChargeOfLastLine(image + "path p\n", "pathline p 1 1"), 2 * int64_t(cost::kPathPoint));
 }
 
 TEST(HostPaths, LimitsStopHugeWork) {

@@ -79,8 +79,6 @@ class StrokeStyle {
   StrokeStyle(double width, int32_t join, int32_t cap, double miterLimit);
 
   double halfWidth() const { return m_dHalf; }
-  int32_t cap() const { return m_nCap; }
-  int32_t join() const { return m_nJoin; }
   // A round part turning by `radians` (0..pi) as points on chords: how many, the rotation
   // from one to the next and of half a step, and the radius they lie on (a little beyond the
   // half width, so that the chords enclose the sector's area).
