@@ -43,6 +43,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/platform/object.cpp
   src/keldraw/platform/palette.cpp
   src/keldraw/platform/rect.cpp
+  src/keldraw/platform/replace_file.cpp
   src/keldraw/platform/system_info.cpp
   src/keldraw/platform/virtual_memory.cpp
   src/keldraw/raster/block_transfer.cpp
@@ -160,6 +161,7 @@ set(KELDRAW_TEST_SOURCES
   tests/image/review_regression_test.cpp
   tests/image/row_span_test.cpp
   tests/io/image_io_test.cpp
+  tests/io/image_save_test.cpp
   tests/io/pillow_interop_test.cpp
   tests/kernels/fill_line_test.cpp
   tests/kernels/line_kernels_test.cpp

@@ -101,7 +101,12 @@ KD_API int32_t KdOpenImageFromMemory(PKel* image, const void* data, size_t size,
                                      KdReadReport* report = nullptr);
 
 // Writes in the format of the path's extension; an unknown extension is an error. error (may
-// be null) receives the reason of a failure. No half-written file is left behind.
+// be null) receives the reason of a failure. The file is written all or nothing: into a
+// temporary file in the same folder (".NAME.kdtmp-" and six letters), renamed over the
+// target once complete, so a failed save (a full disk, a file-size limit) leaves the old file
+// byte for byte and no temporary file behind. A replaced file keeps its permission bits; a
+// symbolic link is followed (the file it points to is replaced, the link stays), and a link
+// to nothing is refused.
 KD_API int32_t KdSaveImage(const PKel* image, const char* path,
                            const KdWriteOptions* options = nullptr, std::string* error = nullptr);
 KD_API int32_t KdSaveImageToMemory(const PKel* image, int32_t format, std::vector<BYTE>* out,
