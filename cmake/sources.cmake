@@ -19,6 +19,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/image/pixel_convert.cpp
   src/keldraw/image/row_span.cpp
   src/keldraw/io/image_io.cpp
+  src/keldraw/io/row_blocks.cpp
   src/keldraw/kernels/coverage_line.cpp
   src/keldraw/kernels/fill_line.cpp
   src/keldraw/kernels/grey_line.cpp
@@ -163,6 +164,8 @@ set(KELDRAW_TEST_SOURCES
   tests/io/image_io_test.cpp
   tests/io/image_save_test.cpp
   tests/io/pillow_interop_test.cpp
+  tests/io/png_interlace_test.cpp
+  tests/io/reader_bounds_test.cpp
   tests/kernels/fill_line_test.cpp
   tests/kernels/line_kernels_test.cpp
   tests/kernels/masked_merge_test.cpp

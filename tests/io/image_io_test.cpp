@@ -330,24 +330,6 @@ TEST(ImageIo, JpegCmykBecomesColour) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(bgr[i], want[i], 3) << i;
 }
 
-// Scans repeated without end are refused: each one walks the whole image.
-TEST(ImageIo, JpegWithTooManyScansIsRefused) {
-  const std::vector<BYTE> file = LibjpegFile(JCS_RGB, {10, 200, 30}, true);
-  PKel image;
-  Read(file, &image);
-  // The last scan runs from the last start-of-scan marker to the end-of-image marker.
-  size_t last = 0;
-  for (size_t i = 0; i + 1 < file.size(); ++i) {
-    if (file[i] == 0xFF && file[i + 1] == 0xDA) last = i;
-  }
-  ASSERT_GT(last, 0u);
-  std::vector<BYTE> endless(file.begin(), file.end() - 2);
-  for (int i = 0; i < 600; ++i) endless.insert(endless.end(), file.begin() + last, file.end() - 2);
-  endless.insert(endless.end(), {0xFF, 0xD9});
-  KdReadReport report;
-  EXPECT_EQ(KdOpenImageFromMemory(&image, endless.data(), endless.size(), nullptr, &report), 0);
-  EXPECT_NE(report.message.find("more than 500 scans"), std::string::npos) << report.message;
-}
 #endif
 
 std::vector<int32_t> BuiltFormats() {

@@ -38,8 +38,14 @@
 // Every call returns 1, or 0 with the reason in the read report's message or the save's
 // error string; nothing is thrown and nothing is printed. A failed read leaves the image as
 // it was. Reading is bounded: sizes are checked against the options' limits before anything
-// is allocated, and no input makes a reader crash or work without end (a JPEG file of more
-// than 500 scans is refused).
+// is allocated, and no input makes a reader crash or work without end. Memory follows the
+// data a file delivers: a reader keeps the rows as they arrive and makes the image only once
+// all have, so a file that ends early fails holding about the rows it gave (a success holds
+// the rows and the image made of them for a moment: twice the image). A PNG file whose
+// image data cannot hold the rows it declares (deflate packs at most 1032 bytes into one) is
+// refused before any row is read; a JPEG file whose data ends before its image does is an
+// error; a JPEG file of more than max(16, 2^30 / pixels) scans (each walks the whole image:
+// 32 for 5792 x 5792 pixels) is refused from its markers, before any is decoded.
 #pragma once
 
 #include <cstddef>

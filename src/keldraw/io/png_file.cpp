@@ -1,6 +1,8 @@
 // PNG files through libpng. libpng reports errors by a long jump back to the setjmp of the
 // function that started the call, so every call into libpng that can fail runs in a small
-// function holding only plain data, and the C++ objects live in its callers.
+// function holding only plain data, and the C++ objects live in its callers. libpng itself
+// puts colour samples in blue, green, red order and 16-bit samples little-endian, as the
+// image types store them.
 #include <png.h>
 
 #include <csetjmp>
@@ -9,9 +11,14 @@
 #include <new>
 
 #include "keldraw/io/codecs_p.h"
+#include "keldraw/io/row_blocks_p.h"
 
 namespace kd {
 namespace {
+
+// Deflate packs at most 1032 bytes into one (a run of 258 in two bits): image data shorter
+// than the rows it declares / 1032 cannot hold them.
+constexpr uint64_t kMaxInflateRatio = 1032;
 
 struct PngStream {
   const BYTE* input = nullptr;
@@ -49,7 +56,7 @@ void FlushNothing(png_structp) {}
 
 // ---------------------------------------------------------------- reading
 
-// What the header chunks say, and the layout of the rows libpng hands over.
+// What the header chunks say.
 struct PngHeader {
   png_uint_32 width, height;
   int colour, depth;
@@ -58,9 +65,7 @@ struct PngHeader {
   int paletteCount;
   BYTE entryAlpha[256];  // per palette entry, 255 where the file gives none
   bool hasTrns;          // a transparency chunk: entry alphas, or one transparent colour
-  png_color_16 transparent;
   png_uint_32 xPelsPerMeter, yPelsPerMeter;
-  size_t rowBytes;  // of a row as libpng delivers it (after the transforms below)
 };
 
 struct PngReader {
@@ -70,10 +75,8 @@ struct PngReader {
   ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
-// Reads the chunks up to the image data and sets the transforms: 2-bit samples one a byte
-// (so they can be re-packed as nibbles), grey samples of 1 to 4 bits widened to 8 when
-// `widenGrey`, passes of an interlaced file combined.
-bool ReadHeader(PngReader* r, bool widenGrey, PngHeader* h) {
+// Reads the chunks up to the image data.
+bool ReadHeader(PngReader* r, PngHeader* h) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   png_set_read_fn(r->png, &r->stream, ReadFromMemory);
   // libpng refuses only what no image can be; the caller's limits are checked on the size
@@ -100,15 +103,9 @@ bool ReadHeader(PngReader* r, bool widenGrey, PngHeader* h) {
   }
   png_bytep alphas = nullptr;
   int alphaCount = 0;
-  png_color_16p colour = nullptr;
-  h->hasTrns = png_get_tRNS(r->png, r->info, &alphas, &alphaCount, &colour) != 0;
-  std::memset(&h->transparent, 0, sizeof h->transparent);
-  if (h->hasTrns) {
-    if (h->colour == PNG_COLOR_TYPE_PALETTE && alphas != nullptr) {
-      for (int i = 0; i < alphaCount && i < 256; ++i) h->entryAlpha[i] = alphas[i];
-    } else if (colour != nullptr) {
-      h->transparent = *colour;
-    }
+  h->hasTrns = png_get_tRNS(r->png, r->info, &alphas, &alphaCount, nullptr) != 0;
+  if (h->hasTrns && h->colour == PNG_COLOR_TYPE_PALETTE && alphas != nullptr) {
+    for (int i = 0; i < alphaCount && i < 256; ++i) h->entryAlpha[i] = alphas[i];
   }
   png_uint_32 xRes = 0, yRes = 0;
   int unit = 0;
@@ -118,15 +115,40 @@ bool ReadHeader(PngReader* r, bool widenGrey, PngHeader* h) {
     h->xPelsPerMeter = xRes;
     h->yPelsPerMeter = yRes;
   }
-  const bool grey = (h->colour & PNG_COLOR_MASK_COLOR) == 0;
-  if (grey && h->depth < 8 && widenGrey) {
-    png_set_expand_gray_1_2_4_to_8(r->png);
-  } else if (h->depth == 2) {
-    png_set_packing(r->png);
-  }
-  if (h->interlaced) png_set_interlace_handling(r->png);
+  return true;
+}
+
+// How rows go from libpng's layout into the image.
+enum class RowMode {
+  kCopy,     // the file's bits are the image's (1-, 4- and 8-bit palette and grey, and
+             // samples libpng has put in the image's layout)
+  kNibbles,  // 2-bit samples, one a byte, packed as nibbles (grey levels times 5)
+  kComposite,  // samples with an alpha channel, composited over the background
+};
+
+struct RowPlan {
+  RowMode mode;
+  int32_t type;
+  int32_t bits;  // of an image pixel
+  // The transforms asked of libpng.
+  bool pack2, expandGrey, alphaFromKey, stripAlpha, greyToColour;
+  bool greyLevels;         // kNibbles: scale levels to the 16-grey ramp
+  int channels;            // kComposite: samples a pixel in libpng's row, alpha last
+  bool wide;               // 16-bit samples
+  uint32_t background[3];  // blue, green, red at the samples' depth
+};
+
+bool StartRows(PngReader* r, const RowPlan& plan, size_t* rowBytes) {
+  if (setjmp(png_jmpbuf(r->png))) return false;
+  if (plan.pack2) png_set_packing(r->png);
+  if (plan.expandGrey) png_set_expand_gray_1_2_4_to_8(r->png);
+  if (plan.alphaFromKey) png_set_tRNS_to_alpha(r->png);
+  if (plan.stripAlpha) png_set_strip_alpha(r->png);
+  if (plan.greyToColour) png_set_gray_to_rgb(r->png);
+  png_set_bgr(r->png);
+  png_set_swap(r->png);
   png_read_update_info(r->png, r->info);
-  h->rowBytes = png_get_rowbytes(r->png, r->info);
+  *rowBytes = png_get_rowbytes(r->png, r->info);
   return true;
 }
 
@@ -136,36 +158,13 @@ bool ReadRow(PngReader* r, BYTE* row) {
   return true;
 }
 
-bool ReadAllRows(PngReader* r, png_bytep* rows) {
-  if (setjmp(png_jmpbuf(r->png))) return false;
-  png_read_image(r->png, rows);
-  return true;
-}
+uint32_t Sample(const BYTE* p, bool wide) { return wide ? p[0] | uint32_t{p[1]} << 8 : p[0]; }
 
-// How rows go from libpng's layout into the image.
-enum class RowMode {
-  kCopy,     // the file's bits are the image's (1-, 4- and 8-bit palette and grey)
-  kNibbles,  // 2-bit samples, one a byte, packed as nibbles (grey levels times 5)
-  kSamples,  // samples read one by one, with alpha applied (everything else)
-};
-
-struct RowPlan {
-  RowMode mode;
-  int32_t type;
-  int channels;  // samples a pixel in libpng's row
-  bool wide;     // 16-bit samples
-  bool composite;
-  bool greyLevels;         // kNibbles: scale levels to the 16-grey ramp
-  uint32_t background[3];  // red, green, blue at the samples' depth
-};
-
-uint32_t Sample(const BYTE* p, bool wide) { return wide ? (uint32_t{p[0]} << 8) | p[1] : p[0]; }
-
-void ConvertRow(const RowPlan& plan, const PngHeader& h, const BYTE* src, BYTE* dst) {
-  const png_uint_32 width = h.width;
+// A row of `width` pixels from libpng's layout into the image's.
+void ConvertRow(const RowPlan& plan, const BYTE* src, png_uint_32 width, BYTE* dst) {
   switch (plan.mode) {
     case RowMode::kCopy: {
-      const size_t bits = size_t{width} * h.depth;
+      const size_t bits = size_t{width} * plan.bits;
       std::memcpy(dst, src, (bits + 7) / 8);
       if (bits % 8 != 0) dst[bits / 8] &= static_cast<BYTE>(0xFF00 >> (bits % 8));
       return;
@@ -180,49 +179,21 @@ void ConvertRow(const RowPlan& plan, const PngHeader& h, const BYTE* src, BYTE* 
         }
       }
       return;
-    case RowMode::kSamples:
+    case RowMode::kComposite:
       break;
   }
   const size_t step = plan.wide ? 2 : 1;
-  const uint32_t max = plan.wide ? 65535 : 255;
-  const bool colour = plan.channels >= 3;
-  const bool alphaChannel = plan.channels == 2 || plan.channels == 4;
-  for (png_uint_32 x = 0; x < width; ++x) {
-    const BYTE* p = src + size_t{x} * plan.channels * step;
-    uint32_t c[3];
-    c[0] = Sample(p, plan.wide);
-    c[1] = colour ? Sample(p + step, plan.wide) : c[0];
-    c[2] = colour ? Sample(p + 2 * step, plan.wide) : c[0];
-    uint32_t a = max;
-    if (alphaChannel) {
-      a = Sample(p + (plan.channels - 1) * step, plan.wide);
-    } else if (h.hasTrns) {
-      const bool match = colour ? c[0] == h.transparent.red && c[1] == h.transparent.green &&
-                                      c[2] == h.transparent.blue
-                                : c[0] == h.transparent.gray;
-      if (match) a = 0;
-    }
-    if (plan.composite && a != max) {
-      for (int i = 0; i < 3; ++i) {
-        c[i] = plan.wide ? Composite16(c[i], a, plan.background[i])
-                         : Composite8(c[i], a, plan.background[i]);
-      }
-    }
-    switch (plan.type) {
-      case KD_TYPE_GRAY8:
-        dst[x] = static_cast<BYTE>(c[0]);
-        break;
-      case KD_TYPE_RGB24:
-        dst[3 * x] = static_cast<BYTE>(c[2]);
-        dst[3 * x + 1] = static_cast<BYTE>(c[1]);
-        dst[3 * x + 2] = static_cast<BYTE>(c[0]);
-        break;
-      default: {  // KD_TYPE_RGB48: blue, green, red, each little-endian
-        BYTE* q = dst + 6 * size_t{x};
-        for (int i = 0; i < 3; ++i) {
-          q[2 * i] = static_cast<BYTE>(c[2 - i]);
-          q[2 * i + 1] = static_cast<BYTE>(c[2 - i] >> 8);
-        }
+  const int colours = plan.channels - 1;
+  for (png_uint_32 x = 0; x < width; ++x, src += plan.channels * step) {
+    const uint32_t a = Sample(src + colours * step, plan.wide);
+    for (int i = 0; i < colours; ++i, dst += step) {
+      const uint32_t c = Sample(src + i * step, plan.wide);
+      if (plan.wide) {
+        const uint16_t v = Composite16(c, a, plan.background[i]);
+        dst[0] = static_cast<BYTE>(v);
+        dst[1] = static_cast<BYTE>(v >> 8);
+      } else {
+        dst[0] = Composite8(c, a, plan.background[i]);
       }
     }
   }
@@ -232,39 +203,43 @@ void ConvertRow(const RowPlan& plan, const PngHeader& h, const BYTE* src, BYTE* 
 RowPlan PlanRows(const PngHeader& h, const KdReadOptions& options, bool hasAlpha,
                  RGBQUAD* palette) {
   RowPlan plan{};
-  plan.channels = h.colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                  : h.colour == PNG_COLOR_TYPE_RGB      ? 3
-                  : h.colour == PNG_COLOR_TYPE_RGBA     ? 4
-                                                        : 1;
   plan.wide = h.depth == 16;
-  plan.composite = hasAlpha && options.alpha == KD_ALPHA_COMPOSITE;
-  const uint32_t bg[3] = {GetRValue(options.background), GetGValue(options.background),
-                          GetBValue(options.background)};
+  const bool composite = hasAlpha && options.alpha == KD_ALPHA_COMPOSITE;
+  const uint32_t bg[3] = {GetBValue(options.background), GetGValue(options.background),
+                          GetRValue(options.background)};
   for (int i = 0; i < 3; ++i) plan.background[i] = plan.wide ? bg[i] * 257 : bg[i];
   const bool greyBackground = bg[0] == bg[1] && bg[1] == bg[2];
+  const bool grey = (h.colour & PNG_COLOR_MASK_COLOR) == 0;
   std::memcpy(palette, h.palette, sizeof h.palette);
-  if (h.colour == PNG_COLOR_TYPE_PALETTE) {
-    plan.type = h.depth == 1 ? KD_TYPE_MONO : h.depth == 8 ? KD_TYPE_PAL8 : KD_TYPE_PAL4;
+  if (h.colour == PNG_COLOR_TYPE_PALETTE ||
+      (h.colour == PNG_COLOR_TYPE_GRAY && !composite && h.depth < 16)) {
+    plan.type = h.depth == 1   ? KD_TYPE_MONO
+                : h.depth == 8 ? (grey ? KD_TYPE_GRAY8 : KD_TYPE_PAL8)
+                               : (grey ? KD_TYPE_GRAY4 : KD_TYPE_PAL4);
+    plan.bits = h.depth == 2 ? 4 : h.depth;
     plan.mode = h.depth == 2 ? RowMode::kNibbles : RowMode::kCopy;
-    if (plan.composite) {
+    plan.pack2 = h.depth == 2;
+    plan.greyLevels = grey;
+    if (composite) {  // a palette file: its entries are composited
       for (int i = 0; i < h.paletteCount; ++i) {
         const BYTE a = h.entryAlpha[i];
-        palette[i].rgbRed = Composite8(palette[i].rgbRed, a, bg[0]);
+        palette[i].rgbBlue = Composite8(palette[i].rgbBlue, a, bg[0]);
         palette[i].rgbGreen = Composite8(palette[i].rgbGreen, a, bg[1]);
-        palette[i].rgbBlue = Composite8(palette[i].rgbBlue, a, bg[2]);
+        palette[i].rgbRed = Composite8(palette[i].rgbRed, a, bg[2]);
       }
     }
-  } else if (h.colour == PNG_COLOR_TYPE_GRAY && !plan.composite && h.depth < 16) {
-    plan.type = h.depth == 1 ? KD_TYPE_MONO : h.depth == 8 ? KD_TYPE_GRAY8 : KD_TYPE_GRAY4;
-    plan.mode = h.depth == 2 ? RowMode::kNibbles : RowMode::kCopy;
-    plan.greyLevels = true;
-  } else {
-    const bool grey = (h.colour & PNG_COLOR_MASK_COLOR) == 0;
-    plan.mode = RowMode::kSamples;
-    plan.type = plan.wide                                     ? KD_TYPE_RGB48
-                : grey && (!plan.composite || greyBackground) ? KD_TYPE_GRAY8
-                                                              : KD_TYPE_RGB24;
+    return plan;
   }
+  plan.type = plan.wide                                ? KD_TYPE_RGB48
+              : grey && (!composite || greyBackground) ? KD_TYPE_GRAY8
+                                                       : KD_TYPE_RGB24;
+  plan.bits = plan.type == KD_TYPE_RGB48 ? 48 : plan.type == KD_TYPE_GRAY8 ? 8 : 24;
+  plan.mode = composite ? RowMode::kComposite : RowMode::kCopy;
+  plan.expandGrey = grey && h.depth < 8;
+  plan.alphaFromKey = composite && h.hasTrns;
+  plan.stripAlpha = !composite && (h.colour & PNG_COLOR_MASK_ALPHA) != 0;
+  plan.greyToColour = grey && plan.type != KD_TYPE_GRAY8;
+  plan.channels = (plan.type == KD_TYPE_GRAY8 ? 1 : 3) + (composite ? 1 : 0);
   return plan;
 }
 
@@ -278,6 +253,76 @@ bool HasAlpha(const PngHeader& h) {
   return false;
 }
 
+// One pass of the rows: all of them, or one of the seven of an interlaced file, whose pixel
+// (i, j) is image pixel (x0 + (i << xShift), y0 + (j << yShift)).
+struct Pass {
+  png_uint_32 x0, y0, columns, rows;
+  int xShift, yShift;
+};
+
+int PassesOf(const PngHeader& h, Pass* passes) {
+  if (!h.interlaced) {
+    passes[0] = Pass{0, 0, h.width, h.height, 0, 0};
+    return 1;
+  }
+  int count = 0;
+  for (int p = 0; p < PNG_INTERLACE_ADAM7_PASSES; ++p) {
+    const Pass pass{PNG_PASS_START_COL(p),        PNG_PASS_START_ROW(p),
+                    PNG_PASS_COLS(h.width, p),    PNG_PASS_ROWS(h.height, p),
+                    PNG_PASS_COL_SHIFT(p),        PNG_PASS_ROW_SHIFT(p)};
+    if (pass.columns > 0 && pass.rows > 0) passes[count++] = pass;  // libpng skips the others
+  }
+  return count;
+}
+
+size_t PackedBytes(png_uint_32 pixels, int bits) { return (size_t{pixels} * bits + 7) / 8; }
+
+// The bytes of the image data chunks, clamped to the data there is.
+uint64_t ImageDataBytes(const DecodeJob& job) {
+  uint64_t total = 0;
+  for (size_t at = 8; at + 8 <= job.size;) {
+    const BYTE* p = job.data + at;
+    const uint64_t length = uint64_t{p[0]} << 24 | uint64_t{p[1]} << 16 | uint64_t{p[2]} << 8 | p[3];
+    if (std::memcmp(p + 4, "IDAT", 4) == 0) total += std::min<uint64_t>(length, job.size - at - 8);
+    if (std::memcmp(p + 4, "IEND", 4) == 0) break;
+    at += static_cast<size_t>(std::min<uint64_t>(length + 12, job.size - at));
+  }
+  return total;
+}
+
+// The filtered rows the header declares, a filter byte each, at the file's own depth.
+uint64_t DeclaredRowBytes(const PngHeader& h, const Pass* passes, int count) {
+  const int samples = h.colour == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                      : h.colour == PNG_COLOR_TYPE_RGB      ? 3
+                      : h.colour == PNG_COLOR_TYPE_RGBA     ? 4
+                                                            : 1;
+  uint64_t total = 0;
+  for (int p = 0; p < count; ++p) {
+    total += uint64_t{passes[p].rows} * (1 + PackedBytes(passes[p].columns, samples * h.depth));
+  }
+  return total;
+}
+
+// Puts `count` packed pixels of `bits` each at pixels x0, x0 + (1 << shift), ... of a row
+// that holds zero there.
+void PutPixels(const BYTE* src, png_uint_32 count, int bits, BYTE* row, png_uint_32 x0, int shift) {
+  if (shift == 0) {
+    std::memcpy(row + size_t{x0} * bits / 8, src, PackedBytes(count, bits));
+    return;
+  }
+  const size_t bytes = static_cast<size_t>(bits) / 8;
+  for (png_uint_32 i = 0; i < count; ++i) {
+    const size_t x = x0 + (size_t{i} << shift);
+    if (bytes > 0) {
+      std::memcpy(row + x * bytes, src + i * bytes, bytes);
+      continue;
+    }
+    const size_t from = size_t{i} * bits, to = x * bits;  // bit positions, high bit first
+    const int value = (src[from / 8] >> (8 - bits - from % 8)) & ((1 << bits) - 1);
+    row[to / 8] |= static_cast<BYTE>(value << (8 - bits - to % 8));
+  }
+}
+
 bool Fail(const DecodeJob& job, const PngReader& r, const char* what) {
   job.report->message = std::string(what);
   if (r.stream.message[0] != '\0') job.report->message += std::string(": ") + r.stream.message;
@@ -286,7 +331,7 @@ bool Fail(const DecodeJob& job, const PngReader& r, const char* what) {
 
 // ---------------------------------------------------------------- writing
 
-enum class PngLayout { kGrey, kPalette, kRgb8, kRgb16, kGrey16 };
+enum class PngLayout { kPacked, kRgb8, kRgb16, kGrey16 };
 
 bool IsGreyRamp(const PKel& image) {
   const RGBQUAD* entries = image.GetPaletteEntries();
@@ -329,33 +374,23 @@ int32_t EntriesNeeded(const PKel& image) {
   return largest + 1 > count ? largest + 1 : count;
 }
 
-void FillRow(const PKel& image, PngLayout layout, LONG y, BYTE* row) {
+// Row y as libpng takes it (blue first, 16-bit samples little-endian): the stored row itself
+// where it is that already, else made in `row`.
+const BYTE* FileRow(const PKel& image, PngLayout layout, LONG y, BYTE* row) {
   const LONG width = image.GetImageWidth();
   const BYTE* bits = image.GetRowBits(y);
   switch (layout) {
-    case PngLayout::kGrey:
-    case PngLayout::kPalette:
-      std::memcpy(row, bits, (size_t{static_cast<size_t>(width)} * image.GetBitCount() + 7) / 8);
-      return;
+    case PngLayout::kPacked:
+    case PngLayout::kRgb16:
+      return bits;
     case PngLayout::kRgb8:
       image.Get24bitHorLine(0, width - 1, y, row, nullptr);
-      for (LONG x = 0; x < width; ++x) std::swap(row[3 * x], row[3 * x + 2]);
-      return;
-    case PngLayout::kRgb16:
-      // Stored blue, green, red, little-endian; PNG wants red first and the high byte first.
-      for (LONG x = 0; x < width; ++x) {
-        const BYTE* p = bits + 6 * x;
-        BYTE* q = row + 6 * x;
-        q[0] = p[5], q[1] = p[4], q[2] = p[3], q[3] = p[2], q[4] = p[1], q[5] = p[0];
-      }
-      return;
+      return row;
     case PngLayout::kGrey16:
-      for (LONG x = 0; x < width; ++x) {
-        row[2 * x] = bits[6 * x + 1];
-        row[2 * x + 1] = bits[6 * x];
-      }
-      return;
+      for (LONG x = 0; x < width; ++x) std::memcpy(row + 2 * x, bits + 6 * x, 2);
+      return row;
   }
+  return bits;
 }
 
 struct PngPlan {
@@ -378,16 +413,17 @@ bool RunEncode(PngStream* stream, const PKel& image, const PngPlan& plan, BYTE* 
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.GetImageWidth()),
                static_cast<png_uint_32>(image.GetImageHeight()), plan.depth, plan.colour,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  if (plan.layout == PngLayout::kPalette) png_set_PLTE(png, info, plan.palette, plan.paletteCount);
+  if (plan.colour == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, plan.palette, plan.paletteCount);
   const BITMAPINFOHEADER* header = image.GetBitmapInfoHeader();
   if (header->biXPelsPerMeter > 0 && header->biYPelsPerMeter > 0) {
     png_set_pHYs(png, info, static_cast<png_uint_32>(header->biXPelsPerMeter),
                  static_cast<png_uint_32>(header->biYPelsPerMeter), PNG_RESOLUTION_METER);
   }
   png_write_info(png, info);
+  png_set_bgr(png);
+  png_set_swap(png);
   for (LONG y = 0; y < image.GetImageHeight(); ++y) {
-    FillRow(image, plan.layout, y, row);
-    png_write_row(png, row);
+    png_write_row(png, FileRow(image, plan.layout, y, row));
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
@@ -396,20 +432,16 @@ bool RunEncode(PngStream* stream, const PKel& image, const PngPlan& plan, BYTE* 
 
 PngPlan PlanFile(const PKel& image) {
   PngPlan plan{};
-  const int32_t type = image.GetImageType();
-  switch (type) {
+  switch (image.GetImageType()) {
     case KD_TYPE_MONO:
     case KD_TYPE_PAL4:
     case KD_TYPE_PAL8:
     case KD_TYPE_GRAY4:
     case KD_TYPE_GRAY8:
       plan.depth = image.GetBitCount();
-      if (IsGreyRamp(image)) {
-        plan.layout = PngLayout::kGrey;
-        plan.colour = PNG_COLOR_TYPE_GRAY;
-      } else {
-        plan.layout = PngLayout::kPalette;
-        plan.colour = PNG_COLOR_TYPE_PALETTE;
+      plan.layout = PngLayout::kPacked;
+      plan.colour = IsGreyRamp(image) ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
+      if (plan.colour == PNG_COLOR_TYPE_PALETTE) {
         plan.paletteCount = EntriesNeeded(image);
         const RGBQUAD* entries = image.GetPaletteEntries();
         for (int i = 0; i < plan.paletteCount; ++i) {
@@ -433,62 +465,65 @@ PngPlan PlanFile(const PKel& image) {
 }  // namespace
 
 bool DecodePng(const DecodeJob& job, PKel* image) {
-  const KdReadOptions& options = *job.options;
-  // The header is read twice when compositing a grey file of under 8 bits: the first pass
-  // finds out, the second sets the widening transform libpng needs before any row.
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    PngReader r;
-    r.stream.input = job.data;
-    r.stream.size = job.size;
-    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.stream, OnError, OnWarning);
-    if (r.png != nullptr) r.info = png_create_info_struct(r.png);
-    if (r.info == nullptr) return Fail(job, r, "out of memory for the PNG reader");
-    PngHeader h;
-    if (!ReadHeader(&r, attempt == 1, &h)) return Fail(job, r, "not a readable PNG image");
-    if (!SizeWithinLimits(job, h.width, h.height)) return false;
-    const bool hasAlpha = HasAlpha(h);
-    job.report->hadAlpha = hasAlpha ? 1 : 0;
-    const bool grey = (h.colour & PNG_COLOR_MASK_COLOR) == 0;
-    const bool composite = hasAlpha && options.alpha == KD_ALPHA_COMPOSITE;
-    if (attempt == 0 && grey && h.depth < 8 && composite) continue;
-    // The transparent level was read as stored; the rows now come widened to 8 bits.
-    if (attempt == 1) {
-      h.transparent.gray =
-          static_cast<png_uint_16>(h.transparent.gray * (255 / ((1 << h.depth) - 1)));
-    }
-
-    RGBQUAD palette[256];
-    const RowPlan plan = PlanRows(h, options, hasAlpha, palette);
-    const bool ownPalette = h.colour == PNG_COLOR_TYPE_PALETTE;
-    if (!image->CreateImage(
-            plan.type, static_cast<int32_t>(h.width), static_cast<int32_t>(h.height), 0,
-            ownPalette ? palette : nullptr, ownPalette ? h.paletteCount : 0, 0, 15,
-            static_cast<int32_t>(h.xPelsPerMeter), static_cast<int32_t>(h.yPelsPerMeter))) {
-      return Fail(job, r, "out of memory for the image");
-    }
-    try {
-      if (h.interlaced) {
-        // Every pass fills in the same rows, so the whole image is held in libpng's layout.
-        std::vector<BYTE> pixels(h.rowBytes * h.height);
-        std::vector<png_bytep> rows(h.height);
-        for (png_uint_32 y = 0; y < h.height; ++y) rows[y] = pixels.data() + y * h.rowBytes;
-        if (!ReadAllRows(&r, rows.data())) return Fail(job, r, "the PNG image data is damaged");
-        for (png_uint_32 y = 0; y < h.height; ++y) {
-          ConvertRow(plan, h, rows[y], image->GetRowBits(static_cast<LONG>(y)));
-        }
-      } else {
-        std::vector<BYTE> row(h.rowBytes);
-        for (png_uint_32 y = 0; y < h.height; ++y) {
-          if (!ReadRow(&r, row.data())) return Fail(job, r, "the PNG image data is damaged");
-          ConvertRow(plan, h, row.data(), image->GetRowBits(static_cast<LONG>(y)));
-        }
-      }
-    } catch (const std::bad_alloc&) {
-      return Fail(job, r, "out of memory for the PNG rows");
-    }
-    return true;
+  PngReader r;
+  r.stream.input = job.data;
+  r.stream.size = job.size;
+  r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r.stream, OnError, OnWarning);
+  if (r.png != nullptr) r.info = png_create_info_struct(r.png);
+  if (r.info == nullptr) return Fail(job, r, "out of memory for the PNG reader");
+  PngHeader h;
+  if (!ReadHeader(&r, &h)) return Fail(job, r, "not a readable PNG image");
+  if (!SizeWithinLimits(job, h.width, h.height)) return false;
+  const bool hasAlpha = HasAlpha(h);
+  job.report->hadAlpha = hasAlpha ? 1 : 0;
+  Pass passes[PNG_INTERLACE_ADAM7_PASSES];
+  const int passCount = PassesOf(h, passes);
+  const uint64_t data = ImageDataBytes(job);
+  if (DeclaredRowBytes(h, passes, passCount) > data * kMaxInflateRatio + kMaxInflateRatio) {
+    job.report->message = "the PNG file's image data (" + std::to_string(data) +
+                          " bytes) cannot hold the " + std::to_string(h.width) + " x " +
+                          std::to_string(h.height) + " image it declares";
+    return false;
   }
-  return false;
+  RGBQUAD palette[256];
+  const RowPlan plan = PlanRows(h, *job.options, hasAlpha, palette);
+  size_t fileRowBytes = 0;
+  if (!StartRows(&r, plan, &fileRowBytes)) return Fail(job, r, "not a readable PNG image");
+
+  // The rows of every pass as they arrive, in the image's layout; the image is made once
+  // all of them have.
+  size_t declared = 0;
+  for (int p = 0; p < passCount; ++p) declared += passes[p].rows * PackedBytes(passes[p].columns, plan.bits);
+  RowBlocks rows(declared);
+  try {
+    std::vector<BYTE> fileRow(fileRowBytes);
+    for (int p = 0; p < passCount; ++p) {
+      for (png_uint_32 y = 0; y < passes[p].rows; ++y) {
+        if (!ReadRow(&r, fileRow.data())) return Fail(job, r, "the PNG image data is damaged");
+        BYTE* row = rows.Append(PackedBytes(passes[p].columns, plan.bits));
+        if (row == nullptr) return Fail(job, r, "out of memory for the PNG rows");
+        ConvertRow(plan, fileRow.data(), passes[p].columns, row);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return Fail(job, r, "out of memory for the PNG rows");
+  }
+  const bool ownPalette = h.colour == PNG_COLOR_TYPE_PALETTE;
+  if (!image->CreateImage(plan.type, static_cast<int32_t>(h.width), static_cast<int32_t>(h.height),
+                          0, ownPalette ? palette : nullptr, ownPalette ? h.paletteCount : 0, 0,
+                          15, static_cast<int32_t>(h.xPelsPerMeter),
+                          static_cast<int32_t>(h.yPelsPerMeter))) {
+    return Fail(job, r, "out of memory for the image");
+  }
+  size_t next = 0;
+  for (int p = 0; p < passCount; ++p) {
+    const Pass& pass = passes[p];
+    for (png_uint_32 j = 0; j < pass.rows; ++j) {
+      BYTE* target = image->GetRowBits(static_cast<LONG>(pass.y0 + (j << pass.yShift)));
+      PutPixels(rows.Row(next++), pass.columns, plan.bits, target, pass.x0, pass.xShift);
+    }
+  }
+  return true;
 }
 
 bool EncodePng(const PKel& image, std::vector<BYTE>* out, std::string* error) {
