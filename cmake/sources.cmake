@@ -60,6 +60,17 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/support/point_stack.cpp
 )
 
+# PNG files, with libpng.
+set(KELDRAW_PNG_SOURCES
+  src/keldraw/io/png_read.cpp
+  src/keldraw/io/png_write.cpp
+)
+
+# JPEG files, with libjpeg.
+set(KELDRAW_JPEG_SOURCES
+  src/keldraw/io/jpeg_file.cpp
+)
+
 # Kernels built for SSE2 (the x86-64 baseline, no flag needed).
 set(KELDRAW_SSE2_SOURCES
   src/keldraw/kernels/coverage_line_sse2.cpp
