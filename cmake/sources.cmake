@@ -105,8 +105,10 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/context/kel_draw.h
   keldraw/image/kel.h
   keldraw/io/image_io.h
+  keldraw/io/io_config.h
   keldraw/module/export.h
   keldraw/module/module.h
+  keldraw/module/version.h
   keldraw/objects/brush.h
   keldraw/objects/gdi_object.h
   keldraw/objects/line_base.h

@@ -12,6 +12,7 @@
 
 #include "command_table.h"
 #include "interpreter.h"
+#include "keldraw/config.h"
 
 #if KD_HAVE_TEXT
 #include "keldraw/text/font.h"

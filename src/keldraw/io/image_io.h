@@ -1,5 +1,5 @@
 // Image files beyond the bitmap reader of PKel: PNG and JPEG (each built when its library was
-// found, see io_config.h), and BMP through the same calls, as free functions over PKel.
+// found, see keldraw/config.h), and BMP through the same calls, as free functions over PKel.
 //
 // Reading picks the format from the data's signature, never from a file name, and makes the
 // image in the type that keeps the file's information:
@@ -53,8 +53,8 @@
 #include <string>
 #include <vector>
 
+#include "keldraw/config.h"
 #include "keldraw/image/kel.h"
-#include "keldraw/io/io_config.h"
 #include "keldraw/module/export.h"
 #include "keldraw/platform/types.h"
 

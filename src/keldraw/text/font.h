@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "keldraw/config.h"
 #include "keldraw/module/export.h"
 #include "keldraw/platform/types.h"
 
