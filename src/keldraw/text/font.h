@@ -32,8 +32,9 @@ constexpr size_t kKdMaxTextBytes = size_t{1} << 16;
 // What a text covers, relative to its position (x, y) as KdDrawText takes it.
 struct KdTextExtent {
   int32_t advance = 0;       // where the pen ends, in whole pixels from x (rounded)
-  RECT ink = {0, 0, 0, 0};   // the pixels glyphs cover: left and top inclusive, right and
-                             // bottom exclusive; all zero when nothing is inked
+  RECT ink = {0, 0, 0, 0};   // the box of the pixels the text paints (coverage above 0):
+                             // left and top inclusive, right and bottom exclusive; all
+                             // zero when nothing is inked
 };
 
 class KD_API PFont {

@@ -89,7 +89,11 @@ bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layou
       if (glyph == nullptr || glyph->width == 0 || glyph->rows == 0) continue;
       const auto left = static_cast<int32_t>(originX + glyph->left);
       const auto top = static_cast<int32_t>(face->ascent - originY - glyph->top);
-      AddToInk(&layout->ink, &inked, RECT{left, top, left + glyph->width, top + glyph->rows});
+      if (glyph->ink.right > glyph->ink.left) {
+        AddToInk(&layout->ink, &inked,
+                 RECT{left + glyph->ink.left, top + glyph->ink.top, left + glyph->ink.right,
+                      top + glyph->ink.bottom});
+      }
       layout->glyphs.push_back(PlacedGlyph{left, top, glyph->width, glyph->rows,
                                            GlyphStride(glyph->width), glyph->coverage.data()});
     }
