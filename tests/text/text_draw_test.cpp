@@ -242,6 +242,40 @@ TEST(TextBadInput, DrawsReplacementsAndMissingGlyphBoxes) {
   }
 }
 
+// Combining marks, and the format characters the shaper passes over among them, draw
+// U+FFFD each from the 65th in a row on: their shaping time grows with the run's square.
+TEST(TextBadInput, LongRunsOfMarksDrawReplacements) {
+  KD_DEFAULT_FONT(font, 14);
+  const std::string acute = "\xCC\x81", zwnj = "\xE2\x80\x8C", fffd = "\xEF\xBF\xBD";
+  const auto repeat = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    std::string given, same;
+  } cases[] = {
+      {"a" + repeat(acute, 67) + "b", "a" + repeat(acute, 64) + repeat(fffd, 3) + "b"},
+      {"a" + repeat(acute + zwnj, 33) + "b", "a" + repeat(acute + zwnj, 32) + repeat(fffd, 2) + "b"},
+  };
+  for (const auto& c : cases) {
+    TextCanvas a(KD_TYPE_GRAY8, 120, 40, 255, 0), b(KD_TYPE_GRAY8, 120, 40, 255, 0);
+    ASSERT_EQ(Draw(a.dc, 2, 12, c.given, font), 1);
+    ASSERT_EQ(Draw(b.dc, 2, 12, c.same, font), 1);
+    EXPECT_EQ(Pixels(a.dc), Pixels(b.dc));
+    KdTextExtent given, same;
+    ASSERT_EQ(font.MeasureText(c.given.data(), c.given.size(), &given), 1);
+    ASSERT_EQ(font.MeasureText(c.same.data(), c.same.size(), &same), 1);
+    EXPECT_EQ(given.advance, same.advance);
+  }
+  // Each base starts a new run: 64 marks on each of three bases advance as the bases alone.
+  const std::string marked = repeat("x" + repeat(acute, 64), 3);
+  KdTextExtent bases, three;
+  ASSERT_EQ(font.MeasureText(marked.data(), marked.size(), &bases), 1);
+  ASSERT_EQ(font.MeasureText("xxx", 3, &three), 1);
+  EXPECT_EQ(bases.advance, three.advance);
+}
+
 TEST(TextBadInput, RefusedCallsPaintNothing) {
   KD_DEFAULT_FONT(font, 12);
   PFont empty;

@@ -12,7 +12,8 @@
 // Bounds: pixel sizes kKdMinFontPixels..kKdMaxFontPixels; a text of at most kKdMaxTextBytes
 // bytes. Invalid UTF-8 draws U+FFFD for each bad sequence (a lone byte, or the longest
 // start of a sequence that could have been valid); a character the font lacks draws the
-// font's missing-glyph box.
+// font's missing-glyph box. Combining marks (with format characters) more than 64 in a row
+// draw U+FFFD each from the 65th on: the shaper's time grows with the square of such a run.
 #pragma once
 
 #include <cstddef>
