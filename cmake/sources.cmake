@@ -140,6 +140,7 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/commands_pens.cpp
   tools/keldraw/commands_shapes.cpp
   tools/keldraw/commands_text.cpp
+  tools/keldraw/confined_paths.cpp
   tools/keldraw/image_files.cpp
   tools/keldraw/image_info.cpp
   tools/keldraw/interpreter.cpp
@@ -216,6 +217,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_charges_test.cpp
   tests/tools/host_cli_test.cpp
   tests/tools/host_commands_test.cpp
+  tests/tools/host_confinement_test.cpp
   tests/tools/host_errors_test.cpp
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp

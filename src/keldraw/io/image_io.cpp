@@ -112,7 +112,11 @@ bool Encode(const PKel& image, int32_t format, [[maybe_unused]] const KdWriteOpt
       return image.SaveDIBImageToMemory(out) != 0 || Fail(error, "BMP encoding failed");
 #if KD_IO_PNG
     case KD_FILE_PNG:
-      return kd::EncodePng(image, out, error);
+      if (options.pngCompression < 0 || options.pngCompression > 9) {
+        return Fail(error, "the PNG compression level must be 0..9, not " +
+                               std::to_string(options.pngCompression));
+      }
+      return kd::EncodePng(image, options.pngCompression, out, error);
 #endif
 #if KD_IO_JPEG
     case KD_FILE_JPEG:

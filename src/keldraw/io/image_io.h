@@ -31,6 +31,7 @@
 //   files (with zero entries added up to the largest index used); types 1, 6, 7 and 8 as
 //   8-bit colour (5- and 6-bit channels widened by rounding, the fourth byte of type 8
 //   dropped); type 9 as 16-bit colour, or as 16-bit grey when every pixel is grey.
+//   PNG files are compressed at zlib's level 0..9 (KD_PNG_DEFAULT_COMPRESSION).
 //   JPEG: images whose palette is all grey as grey files, every other as colour (type 9 by
 //   the high byte of each channel), at a quality of 1..100 (KD_JPEG_DEFAULT_QUALITY).
 //   BMP: as PKel::SaveDIBImage.
@@ -69,6 +70,7 @@ constexpr int32_t KD_ALPHA_DROP = 0;
 constexpr int32_t KD_ALPHA_COMPOSITE = 1;
 
 constexpr int32_t KD_JPEG_DEFAULT_QUALITY = 90;
+constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;  // zlib's level: 0 none, 9 the smallest
 
 struct KdReadOptions {
   int32_t alpha = KD_ALPHA_DROP;
@@ -86,7 +88,8 @@ struct KdReadReport {
 };
 
 struct KdWriteOptions {
-  int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY;
+  int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY;      // 1..100
+  int32_t pngCompression = KD_PNG_DEFAULT_COMPRESSION;  // 0..9; the pixels are the same
 };
 
 // The format of data by its signature; KD_FILE_UNKNOWN for anything else.

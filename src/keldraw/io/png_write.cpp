@@ -94,7 +94,8 @@ struct PngPlan {
   int paletteCount;
 };
 
-bool RunEncode(PngStream* stream, const PKel& image, const PngPlan& plan, BYTE* row) {
+bool RunEncode(PngStream* stream, const PKel& image, const PngPlan& plan, int32_t compression,
+               BYTE* row) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, stream, OnError, OnWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -103,6 +104,7 @@ bool RunEncode(PngStream* stream, const PKel& image, const PngPlan& plan, BYTE* 
     return false;
   }
   png_set_write_fn(png, stream, WriteToMemory, FlushNothing);
+  png_set_compression_level(png, compression);
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.GetImageWidth()),
                static_cast<png_uint_32>(image.GetImageHeight()), plan.depth, plan.colour,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -157,12 +159,12 @@ PngPlan PlanFile(const PKel& image) {
 
 }  // namespace
 
-bool EncodePng(const PKel& image, std::vector<BYTE>* out, std::string* error) {
+bool EncodePng(const PKel& image, int32_t compression, std::vector<BYTE>* out, std::string* error) {
   const PngPlan plan = PlanFile(image);
   std::vector<BYTE> row(static_cast<size_t>(image.GetImageWidth()) * 6 + 8);
   PngStream stream;
   stream.output = out;
-  if (!RunEncode(&stream, image, plan, row.data())) {
+  if (!RunEncode(&stream, image, plan, compression, row.data())) {
     if (error != nullptr) *error = std::string("PNG encoding failed: ") + stream.message;
     return false;
   }
