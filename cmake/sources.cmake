@@ -221,6 +221,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_errors_test.cpp
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
+  tests/tools/host_soak_test.cpp
   tests/tools/script_reader_test.cpp
 )
 
