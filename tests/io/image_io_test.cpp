@@ -15,6 +15,8 @@
 
 #if KD_IO_PNG
 #include <zlib.h>
+
+#include "io/png_chunks.h"
 #endif
 #if KD_IO_JPEG
 #include <jpeglib.h>
@@ -156,17 +158,8 @@ TEST(ImageIo, JpegKeepsSmoothImagesCloseAtTheQualityAsked) {
 }
 
 #if KD_IO_PNG
-void PutBigEndian(std::vector<BYTE>* out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<BYTE>(v >> shift));
-}
-
-void PutChunk(std::vector<BYTE>* out, const char* kind, const std::vector<BYTE>& data) {
-  PutBigEndian(out, static_cast<uint32_t>(data.size()));
-  std::vector<BYTE> body(kind, kind + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  out->insert(out->end(), body.begin(), body.end());
-  PutBigEndian(out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-}
+using kdtest::PutBigEndian;
+using kdtest::PutChunk;
 
 // A one-row PNG file of the given depth and colour type from its packed samples, with an
 // optional palette and transparency chunk.

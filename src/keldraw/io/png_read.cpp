@@ -237,9 +237,12 @@ int PassesOf(const PngHeader& h, Pass* passes) {
   }
   int count = 0;
   for (int p = 0; p < PNG_INTERLACE_ADAM7_PASSES; ++p) {
-    const Pass pass{PNG_PASS_START_COL(p),        PNG_PASS_START_ROW(p),
-                    PNG_PASS_COLS(h.width, p),    PNG_PASS_ROWS(h.height, p),
-                    PNG_PASS_COL_SHIFT(p),        PNG_PASS_ROW_SHIFT(p)};
+    const Pass pass{static_cast<png_uint_32>(PNG_PASS_START_COL(p)),
+                    static_cast<png_uint_32>(PNG_PASS_START_ROW(p)),
+                    PNG_PASS_COLS(h.width, p),
+                    PNG_PASS_ROWS(h.height, p),
+                    PNG_PASS_COL_SHIFT(p),
+                    PNG_PASS_ROW_SHIFT(p)};
     if (pass.columns > 0 && pass.rows > 0) passes[count++] = pass;  // libpng skips the others
   }
   return count;
