@@ -5,13 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "keldraw/io/image_io.h"
+#include "support/resident_memory.h"
 
 #if KD_IO_PNG
 #include <zlib.h>
@@ -24,23 +23,6 @@
 
 namespace {
 
-// The growth of the process's peak resident memory while `work` runs, in bytes; -1 where
-// the system cannot reset the peak.
-int64_t PeakGrowth(const std::function<void()>& work) {
-  const auto field = [](const char* name) {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-      if (line.rfind(name, 0) == 0) return int64_t{std::atoll(line.c_str() + std::strlen(name))} * 1024;
-    }
-    return int64_t{-1};
-  };
-  if (!(std::ofstream("/proc/self/clear_refs") << "5")) return -1;
-  const int64_t before = field("VmRSS:");
-  work();
-  const int64_t peak = field("VmHWM:");
-  return before < 0 || peak < 0 ? -1 : peak - before;
-}
-
 constexpr int64_t kLittle = int64_t{24} << 20;
 
 // Reads the file, which must fail with a message holding `cause`, within little memory.
@@ -48,11 +30,11 @@ void ExpectFailsSmall(const std::vector<BYTE>& file, const std::string& cause) {
   PKel image;
   KdReadReport report;
   int32_t read = 1;
-  const int64_t growth = PeakGrowth(
+  const int64_t growth = kdtest::PeakGrowth(
       [&] { read = KdOpenImageFromMemory(&image, file.data(), file.size(), nullptr, &report); });
   EXPECT_EQ(read, 0);
   EXPECT_NE(report.message.find(cause), std::string::npos) << report.message;
-  if (growth >= 0) {
+  if (growth >= 0 && kdtest::kResidentMemoryCounts) {
     EXPECT_LT(growth, kLittle) << "of a file of " << report.width << " x " << report.height;
   }
 }

@@ -2,8 +2,6 @@
 // entry: images of every type, every kind of object, text from a font file and by family,
 // files opened and saved, and scripts that fail part way. After a warm-up the process's
 // resident memory must not grow, and after every script the library holds no block of its.
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -14,16 +12,9 @@
 #include "keldraw/config.h"
 #include "keldraw/platform/fault_injection_p.h"
 #include "keldraw/script_error.h"
+#include "support/resident_memory.h"
 #if KD_HAVE_TEXT
 #include "keldraw/text/font.h"
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define KD_SOAK_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KD_SOAK_SANITIZED 1
-#endif
 #endif
 
 namespace kdhost::test {
@@ -35,13 +26,6 @@ constexpr int kWarmUp = 500;
 // the allocator's pages shift between sizes (none measured: 18 MB resident after the
 // warm-up, the same after 1,500 more scripts).
 constexpr int64_t kMaxGrowth = int64_t{1} << 20;
-
-int64_t ResidentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  int64_t pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
-}
 
 // A script of a random image and a dozen random drawing lines, some of which open and save
 // files in `dir`; every twentieth one ends in an error.
@@ -114,7 +98,7 @@ TEST(HostSoak, ThousandsOfScriptsKeepNothing) {
   int64_t warm = 0;
   int failed = 0;
   for (int i = 0; i < kScripts; ++i) {
-    if (i == kWarmUp) warm = ResidentBytes();
+    if (i == kWarmUp) warm = kdtest::ProcessStatusBytes("VmRSS:");
     const std::string script = RandomScript(rng, dir, fontFile);
     const RunResult run = RunText(script);
     failed += run.status != kExitOk;
@@ -122,13 +106,12 @@ TEST(HostSoak, ThousandsOfScriptsKeepNothing) {
   }
   EXPECT_GT(failed, kScripts / 40) << "some scripts end in errors";
   EXPECT_LT(failed, kScripts / 8) << "most scripts run to their end";
-#ifndef KD_SOAK_SANITIZED  // the sanitizer's quarantine holds freed memory for a while
-  const int64_t growth = ResidentBytes() - warm;
-  RecordProperty("resident_growth_bytes", std::to_string(growth));
+  const int64_t growth = kdtest::ProcessStatusBytes("VmRSS:") - warm;
   std::printf("resident %lld bytes after the warm-up, %lld bytes more after %d scripts\n",
               static_cast<long long>(warm), static_cast<long long>(growth), kScripts - kWarmUp);
-  EXPECT_LT(growth, kMaxGrowth) << "resident memory grew by " << growth << " bytes";
-#endif
+  if (kdtest::kResidentMemoryCounts) {
+    EXPECT_LT(growth, kMaxGrowth);
+  }
 }
 
 }  // namespace
