@@ -13,6 +13,7 @@
 #include "keldraw/cli.h"
 #include "keldraw/config.h"
 #include "keldraw/script_error.h"
+#include "keldraw/script_host.h"
 
 namespace kdhost::test {
 namespace {
@@ -90,7 +91,8 @@ TEST(HostConfinement, PathsOutsideTheFolderAreRefused) {
   std::filesystem::remove_all(root);
 }
 
-TEST(HostConfinement, TheCommandLineOption) {
+// keldraw render --root and the library entry's ScriptOptions::root keep a script in.
+TEST(HostConfinement, TheCommandLineAndTheLibraryEntry) {
   ScratchDir dir;
   { std::ofstream(dir / "s.kds") << "createimage 1 4 4\nsavedibimage ../escaped.bmp\n"; }
   std::ostringstream out, err;
@@ -101,6 +103,12 @@ TEST(HostConfinement, TheCommandLineOption) {
   std::ostringstream none, why;
   EXPECT_EQ(RunKeldraw({"render", dir / "s.kds", "--root", dir / "missing"}, none, why), kExitScript);
   EXPECT_NE(why.str().find("--root '" + dir / "missing" + "'"), std::string::npos) << why.str();
+  ScriptOptions kept;
+  kept.root = dir.path();
+  const ScriptRun run = RunScriptText("t.kds", "createimage 1 4 4\nsavedibimage /x.bmp\n", kept);
+  EXPECT_EQ(run.status, kExitScript);
+  EXPECT_NE(run.errors.find("t.kds:2: savedibimage: '/x.bmp' is outside"), std::string::npos)
+      << run.errors;
   EXPECT_EQ(dir.Files().size(), 1u);
 }
 

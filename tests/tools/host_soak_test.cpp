@@ -1,7 +1,8 @@
-// One process runs a few thousand varied scripts through the interpreter, the host's library
-// entry: images of every type, every kind of object, text from a font file and by family,
-// files opened and saved, and scripts that fail part way. After a warm-up the process's
-// resident memory must not grow, and after every script the library holds no block of its.
+// One process runs a few thousand varied scripts through the host's library entry
+// (kdhost::RunScriptText, as the Python module runs them): images of every type, every kind
+// of object, text from a font file and by family, files opened and saved, and scripts that
+// fail part way. After a warm-up the process's resident memory must not grow, and after
+// every script the library holds no block of its.
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -12,6 +13,7 @@
 #include "keldraw/config.h"
 #include "keldraw/platform/fault_injection_p.h"
 #include "keldraw/script_error.h"
+#include "keldraw/script_host.h"
 #include "support/resident_memory.h"
 #if KD_HAVE_TEXT
 #include "keldraw/text/font.h"
@@ -100,7 +102,7 @@ TEST(HostSoak, ThousandsOfScriptsKeepNothing) {
   for (int i = 0; i < kScripts; ++i) {
     if (i == kWarmUp) warm = kdtest::ProcessStatusBytes("VmRSS:");
     const std::string script = RandomScript(rng, dir, fontFile);
-    const RunResult run = RunText(script);
+    const ScriptRun run = RunScriptText("soak.kds", script);
     failed += run.status != kExitOk;
     ASSERT_EQ(kd::test::LiveAllocations(), blocks) << "script " << i << ":\n" << script << run.errors;
   }
