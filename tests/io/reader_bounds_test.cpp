@@ -3,7 +3,6 @@
 // of more scans than its size allows is refused before any is decoded.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -18,7 +17,7 @@
 #include "io/png_chunks.h"
 #endif
 #if KD_IO_JPEG
-#include <jpeglib.h>
+#include "io/jpeg_files.h"
 #endif
 
 namespace {
@@ -103,26 +102,7 @@ TEST(ReaderBounds, PngHoldsOnlyTheRowsItsDataDelivers) {
 // A baseline or progressive JPEG file of 16 x 16 grey pixels made by libjpeg, with the size
 // its frame header declares then set to width x height.
 std::vector<BYTE> JpegDeclaring(uint16_t width, uint16_t height, bool progressive) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = info.image_height = 16;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<BYTE> row(16, 77);
-  JSAMPROW rows[1] = {row.data()};
-  while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<BYTE> file(buffer, buffer + size);
-  std::free(buffer);
+  std::vector<BYTE> file = kdtest::LibjpegFile(JCS_GRAYSCALE, {77}, progressive);
   for (size_t i = 0; i + 8 < file.size(); ++i) {
     if (file[i] == 0xFF && (file[i + 1] == 0xC0 || file[i + 1] == 0xC2)) {
       file[i + 5] = BYTE(height >> 8), file[i + 6] = BYTE(height);
