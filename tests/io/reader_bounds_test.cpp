@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "keldraw/io/image_io.h"
+#include "keldraw/platform/fault_injection_p.h"
 #include "support/resident_memory.h"
 
 #if KD_IO_PNG
@@ -35,6 +36,32 @@ void ExpectFailsSmall(const std::vector<BYTE>& file, const std::string& cause) {
   EXPECT_NE(report.message.find(cause), std::string::npos) << report.message;
   if (growth >= 0 && kdtest::kResidentMemoryCounts) {
     EXPECT_LT(growth, kLittle) << "of a file of " << report.width << " x " << report.height;
+  }
+}
+
+// A read whose n-th allocation fails, for every n up to the first read that needs no more:
+// each fails cleanly, leaving the image as it was and no block behind.
+TEST(ReaderBounds, EveryFailedAllocationFailsCleanly) {
+  PKel source;
+  ASSERT_EQ(source.CreateImage(KD_TYPE_RGB24, 40, 30), 1);
+  for (const int32_t format : {KD_FILE_BMP, KD_FILE_PNG, KD_FILE_JPEG}) {
+    if (!KdHaveImageFormat(format)) continue;
+    SCOPED_TRACE(KdImageFormatName(format));
+    std::vector<BYTE> file;
+    ASSERT_EQ(KdSaveImageToMemory(&source, format, &file), 1);
+    const int64_t live = kd::test::LiveAllocations();
+    for (int64_t n = 1;; ++n) {
+      PKel image;
+      ASSERT_EQ(image.CreateImage(KD_TYPE_GRAY8, 2, 2, 0, nullptr, 0, 9), 1);
+      kd::test::FailAllocationAt(n);
+      const int32_t read = KdOpenImageFromMemory(&image, file.data(), file.size());
+      kd::test::FailAllocationAt(0);
+      if (read == 1) break;
+      ASSERT_EQ(image.GetImageWidth(), 2) << n;
+      ASSERT_EQ(image.GetPixel(1, 1), 9u) << n;
+      image.DestroyImage();
+      ASSERT_EQ(kd::test::LiveAllocations(), live) << n;
+    }
   }
 }
 
