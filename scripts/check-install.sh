@@ -75,4 +75,21 @@ while IFS= read -r header; do
     ${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" -x c++ - ||
     { echo "check-install: $header does not compile on its own"; exit 1; }
 done < <(find "$prefix/include" -name '*.h')
+echo "=== the Python package: pip install into a fresh venv, imported from another folder"
+python="${KELDRAW_PYTHON:-/usr/bin/python3}"
+"$python" -m venv --system-site-packages "$work/venv"   # numpy from the system
+CMAKE_BUILD_PARALLEL_LEVEL="$jobs" "$work/venv/bin/pip" install --quiet --no-build-isolation "$root"
+"$work/venv/bin/python" - <<'PYTHON'
+import os
+import sys
+
+import keldraw as kd
+
+package = os.path.dirname(kd.__file__)
+assert package.startswith(sys.prefix), package   # the venv's copy, not a build tree's
+assert any(name.startswith("libkeldraw.so") for name in os.listdir(package))
+saved = kd.render("createimage 1 4 4\nclear #102030\nsavedibimage a.png\n")
+assert saved["a.png"][0, 0].tolist() == [0x30, 0x20, 0x10]
+print("keldraw", kd.__version__, "from", package)
+PYTHON
 echo "install check passed"
