@@ -35,7 +35,8 @@ py::tuple RunScript(const std::string& text, const std::string& name,
 }  // namespace
 
 void BindScripts(py::module_& m) {
-  m.def("_run_script", &RunScript, py::arg("text"), py::arg("name"), py::arg("directory"));
+  m.def("_run_script", &RunScript, py::arg("text"), py::arg("name"), py::arg("directory"),
+        "Runs a script in the folder: (exit status, error text).");
 }
 
 }  // namespace kdpy
