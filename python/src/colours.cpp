@@ -100,6 +100,23 @@ bool type_caster<kdpy::Colour>::load(handle src, bool) {
     value = kdpy::Colour{kdpy::ParseHexColour(src.cast<std::string>()), true};
     return true;
   }
+  if (PySequence_Check(src.ptr()) && !PyBytes_Check(src.ptr()) && PySequence_Size(src.ptr()) == 3) {
+    long long c[3];
+    for (Py_ssize_t i = 0; i < 3; ++i) {
+      object item = reinterpret_steal<object>(PySequence_GetItem(src.ptr(), i));
+      if (!item || PyFloat_Check(item.ptr()) || !PyIndex_Check(item.ptr())) {
+        PyErr_Clear();
+        return false;
+      }
+      c[i] = PyLong_AsLongLong(item.ptr());
+      if (PyErr_Occurred() || c[i] < 0 || c[i] > 255) {
+        PyErr_Clear();
+        throw kdpy::ArgumentError("colour channels are 0 to 255");
+      }
+    }
+    value = kdpy::Colour{RGB(static_cast<BYTE>(c[0]), static_cast<BYTE>(c[1]), static_cast<BYTE>(c[2])), true};
+    return true;
+  }
   if (PyIndex_Check(src.ptr()) && !PyFloat_Check(src.ptr())) {
     object index = reinterpret_steal<object>(PyNumber_Index(src.ptr()));
     if (!index) {
@@ -116,23 +133,6 @@ bool type_caster<kdpy::Colour>::load(handle src, bool) {
       throw kdpy::ArgumentError("a colour or pixel value must fit 64 bits");
     }
     value = kdpy::Colour{v, false};
-    return true;
-  }
-  if (PySequence_Check(src.ptr()) && !PyBytes_Check(src.ptr()) && PySequence_Size(src.ptr()) == 3) {
-    long long c[3];
-    for (Py_ssize_t i = 0; i < 3; ++i) {
-      object item = reinterpret_steal<object>(PySequence_GetItem(src.ptr(), i));
-      if (!item || PyFloat_Check(item.ptr()) || !PyIndex_Check(item.ptr())) {
-        PyErr_Clear();
-        return false;
-      }
-      c[i] = PyLong_AsLongLong(item.ptr());
-      if (PyErr_Occurred() || c[i] < 0 || c[i] > 255) {
-        PyErr_Clear();
-        throw kdpy::ArgumentError("colour channels are 0 to 255");
-      }
-    }
-    value = kdpy::Colour{RGB(static_cast<BYTE>(c[0]), static_cast<BYTE>(c[1]), static_cast<BYTE>(c[2])), true};
     return true;
   }
   PyErr_Clear();
