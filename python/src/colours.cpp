@@ -96,6 +96,14 @@ void PrepareColours(const PKelDraw& dc, PPen& pen) {
 
 namespace pybind11::detail {
 bool type_caster<kdpy::Colour>::load(handle src, bool) {
+  if (PyLong_CheckExact(src.ptr())) {  // the common case first: a plain int
+    int overflow = 0;
+    const long long v = PyLong_AsLongLongAndOverflow(src.ptr(), &overflow);
+    if (overflow == 0) {
+      value = kdpy::Colour{v, false};
+      return true;
+    }
+  }
   if (PyUnicode_Check(src.ptr())) {
     value = kdpy::Colour{kdpy::ParseHexColour(src.cast<std::string>()), true};
     return true;
