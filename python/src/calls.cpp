@@ -1,11 +1,11 @@
 // Python state of bound objects, busy marks, and progress callbacks: a Python callable
 // called under the interpreter lock, or Ctrl-C caught while the lock is released.
-#include "bindings_p.h"
-
 #include <atomic>
 #include <csignal>
 #include <exception>
 #include <mutex>
+
+#include "bindings_p.h"
 
 namespace kdpy {
 
@@ -84,8 +84,15 @@ BusyScope::~BusyScope() {
 
 BusyScope DrawingScope(PKelDraw& dc, CObject* extra, CObject* more) {
   PPen* pen = dc.GetPen();
-  return BusyScope{&dc,          pen,           pen != nullptr ? pen->GetOwnerImage() : nullptr,
-                   dc.GetBrush(), dc.GetTexture(), dc.GetShield(), dc.GetMask(), extra, more};
+  return BusyScope{&dc,
+                   pen,
+                   pen != nullptr ? pen->GetOwnerImage() : nullptr,
+                   dc.GetBrush(),
+                   dc.GetTexture(),
+                   dc.GetShield(),
+                   dc.GetMask(),
+                   extra,
+                   more};
 }
 
 int64_t AreaOf(const RECT& rect) {

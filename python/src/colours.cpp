@@ -1,8 +1,8 @@
 // Colours given the Python way: "#rrggbb", "#rgb" or (r, g, b), turned into what the image
 // or object they paint with takes, so that one colour paints the same on every type.
-#include "bindings_p.h"
-
 #include <cctype>
+
+#include "bindings_p.h"
 
 namespace kdpy {
 namespace {
@@ -27,13 +27,16 @@ COLORREF ParseHexColour(const std::string& text) {
     int digits[6];
     bool ok = true;
     for (size_t i = 1; i < n; ++i) ok = ok && (digits[i - 1] = HexDigit(text[i])) >= 0;
-    if (ok && n == 4) return RGB(static_cast<BYTE>(digits[0] * 17), static_cast<BYTE>(digits[1] * 17),
-                                 static_cast<BYTE>(digits[2] * 17));
+    if (ok && n == 4)
+      return RGB(static_cast<BYTE>(digits[0] * 17), static_cast<BYTE>(digits[1] * 17),
+                 static_cast<BYTE>(digits[2] * 17));
     if (ok)
-      return RGB(static_cast<BYTE>(digits[0] * 16 + digits[1]), static_cast<BYTE>(digits[2] * 16 + digits[3]),
+      return RGB(static_cast<BYTE>(digits[0] * 16 + digits[1]),
+                 static_cast<BYTE>(digits[2] * 16 + digits[3]),
                  static_cast<BYTE>(digits[4] * 16 + digits[5]));
   }
-  throw ArgumentError("colour '" + text.substr(0, 20) + "': give \"#rrggbb\", \"#rgb\" or (r, g, b)");
+  throw ArgumentError("colour '" + text.substr(0, 20) +
+                      "': give \"#rrggbb\", \"#rgb\" or (r, g, b)");
 }
 
 uint64_t PixelValueOf(const PKel& image, COLORREF rgb) {
@@ -122,7 +125,8 @@ bool type_caster<kdpy::Colour>::load(handle src, bool) {
         throw kdpy::ArgumentError("colour channels are 0 to 255");
       }
     }
-    value = kdpy::Colour{RGB(static_cast<BYTE>(c[0]), static_cast<BYTE>(c[1]), static_cast<BYTE>(c[2])), true};
+    value = kdpy::Colour{
+        RGB(static_cast<BYTE>(c[0]), static_cast<BYTE>(c[1]), static_cast<BYTE>(c[2])), true};
     return true;
   }
   if (PyIndex_Check(src.ptr()) && !PyFloat_Check(src.ptr())) {

@@ -1,10 +1,10 @@
 // keldraw.Error and keldraw.ArgumentError, and the checks that raise them in the words of
 // the host's messages (the reason table of kdhost/script_host.h).
-#include "bindings_p.h"
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "bindings_p.h"
 
 namespace kdpy {
 namespace {

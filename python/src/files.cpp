@@ -1,8 +1,7 @@
 // Image files through the library's readers and writers (BMP, and PNG and JPEG when built).
-#include "bindings_p.h"
-
 #include <string>
 
+#include "bindings_p.h"
 #include "keldraw/io/image_io.h"
 
 namespace kdpy {
@@ -48,18 +47,19 @@ void BindFiles(py::module_& m) {
   m.attr("KD_JPEG_DEFAULT_QUALITY") = KD_JPEG_DEFAULT_QUALITY;
 
   py::class_<KdReadOptions>(m, "KdReadOptions", "How an image file is read.")
-      .def(py::init([](int32_t alpha, const Colour& background, int32_t maxSide, int64_t maxPixels) {
-             KdReadOptions o;
-             o.alpha = alpha;
-             o.background = static_cast<COLORREF>(background.value);
-             o.maxSide = maxSide;
-             o.maxPixels = maxPixels;
-             return o;
-           }),
-           py::arg("alpha") = KD_ALPHA_DROP, py::arg("background") = Colour{0x00FFFFFF, true},
-           py::arg("maxSide") = KD_MAX_IMAGE_SIDE, py::arg("maxPixels") = int64_t{1} << 28,
-           "Read options: what becomes of alpha (KD_ALPHA_...), the colour transparent pixels "
-           "are composited over, and the largest side and pixel count accepted.")
+      .def(
+          py::init([](int32_t alpha, const Colour& background, int32_t maxSide, int64_t maxPixels) {
+            KdReadOptions o;
+            o.alpha = alpha;
+            o.background = static_cast<COLORREF>(background.value);
+            o.maxSide = maxSide;
+            o.maxPixels = maxPixels;
+            return o;
+          }),
+          py::arg("alpha") = KD_ALPHA_DROP, py::arg("background") = Colour{0x00FFFFFF, true},
+          py::arg("maxSide") = KD_MAX_IMAGE_SIDE, py::arg("maxPixels") = int64_t{1} << 28,
+          "Read options: what becomes of alpha (KD_ALPHA_...), the colour transparent pixels "
+          "are composited over, and the largest side and pixel count accepted.")
       .def_readwrite("alpha", &KdReadOptions::alpha, "KD_ALPHA_DROP or KD_ALPHA_COMPOSITE.")
       .def_readwrite("background", &KdReadOptions::background,
                      "The colour (red in bits 0-7) transparent pixels are composited over.")
@@ -83,22 +83,25 @@ void BindFiles(py::module_& m) {
            py::arg("jpegQuality") = KD_JPEG_DEFAULT_QUALITY, "Write options: JPEG's quality.")
       .def_readwrite("jpegQuality", &KdWriteOptions::jpegQuality, "JPEG's quality, 1 to 100.");
 
-  m.def("KdImageFormatOfData",
-        [](const py::bytes& data) {
-          const std::string bytes = data;
-          return KdImageFormatOfData(bytes.data(), bytes.size());
-        },
-        py::arg("data"), "The format of a file's bytes, KD_FILE_... (KD_FILE_UNKNOWN: none).");
-  m.def("KdImageFormatOfPath", [](const std::string& path) { return KdImageFormatOfPath(path.c_str()); },
-        py::arg("path"), "The format of a file name's extension, KD_FILE_...");
-  m.def("KdHaveImageFormat", [](int32_t format) { return ToBool(KdHaveImageFormat(format)); },
-        py::arg("format"), "True when this build reads and writes the format.");
+  m.def(
+      "KdImageFormatOfData",
+      [](const py::bytes& data) {
+        const std::string bytes = data;
+        return KdImageFormatOfData(bytes.data(), bytes.size());
+      },
+      py::arg("data"), "The format of a file's bytes, KD_FILE_... (KD_FILE_UNKNOWN: none).");
+  m.def(
+      "KdImageFormatOfPath",
+      [](const std::string& path) { return KdImageFormatOfPath(path.c_str()); }, py::arg("path"),
+      "The format of a file name's extension, KD_FILE_...");
+  m.def(
+      "KdHaveImageFormat", [](int32_t format) { return ToBool(KdHaveImageFormat(format)); },
+      py::arg("format"), "True when this build reads and writes the format.");
   m.def("KdImageFormatName", &KdImageFormatName, py::arg("format"),
         "The format's name: \"BMP\", \"PNG\" or \"JPEG\".");
   m.def(
       "KdOpenImage",
-      [](PKel& image, const std::string& path, const KdReadOptions* options,
-         KdReadReport* report) {
+      [](PKel& image, const std::string& path, const KdReadOptions* options, KdReadReport* report) {
         CheckReplaceable(image);
         DropSelections(image);
         KdReadReport own;
@@ -107,8 +110,7 @@ void BindFiles(py::module_& m) {
           throw Error("KdOpenImage: " + std::string(filled->message));
         return true;
       },
-      py::arg("image"), py::arg("path"), py::arg("options") = nullptr,
-      py::arg("report") = nullptr,
+      py::arg("image"), py::arg("path"), py::arg("options") = nullptr, py::arg("report") = nullptr,
       "Reads a BMP, PNG or JPEG file into the image; the report, if given, is filled in.");
   m.def(
       "KdOpenImageFromMemory",
@@ -122,8 +124,7 @@ void BindFiles(py::module_& m) {
           throw Error("KdOpenImageFromMemory: " + std::string(filled->message));
         return true;
       },
-      py::arg("image"), py::arg("data"), py::arg("options") = nullptr,
-      py::arg("report") = nullptr,
+      py::arg("image"), py::arg("data"), py::arg("options") = nullptr, py::arg("report") = nullptr,
       "Reads the bytes of a BMP, PNG or JPEG file into the image.");
   m.def(
       "KdSaveImage",

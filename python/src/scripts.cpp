@@ -1,11 +1,10 @@
 // Scripts of the host's language run by its interpreter.
-#include "bindings_p.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include "bindings_p.h"
 #include "kdhost/script_host.h"
 
 namespace kdpy {

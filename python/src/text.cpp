@@ -19,7 +19,8 @@ class PyFont : public PFont {
 };
 
 void CheckFontIdle(const PyFont& font) {
-  if (font.busy != 0) throw std::runtime_error("the font is in use by an operation in another thread");
+  if (font.busy != 0)
+    throw std::runtime_error("the font is in use by an operation in another thread");
 }
 
 void CheckFontSize(int32_t pixelSize, const char* call) {
@@ -42,7 +43,8 @@ std::string TextBytes(const py::object& text, const char* call) {
   }
   if (bytes.size() > kKdMaxTextBytes) {
     Fail(call, kdhost::Reason::kTextTooLong,
-         ": " + std::to_string(bytes.size()) + " bytes, the most is " + std::to_string(kKdMaxTextBytes));
+         ": " + std::to_string(bytes.size()) + " bytes, the most is " +
+             std::to_string(kKdMaxTextBytes));
   }
   return bytes;
 }
@@ -64,77 +66,88 @@ void BindText(py::module_& m) {
                     "Where the pen ends, in whole pixels from x.")
       .def_readonly("ink", &KdTextExtent::ink,
                     "The pixels the glyphs cover (left, top, right, bottom); zeros for none.")
-      .def("__repr__", [](const KdTextExtent& e) {
-        return "KdTextExtent(advance=" + std::to_string(e.advance) + ", ink=(" +
-               std::to_string(e.ink.left) + ", " + std::to_string(e.ink.top) + ", " +
-               std::to_string(e.ink.right) + ", " + std::to_string(e.ink.bottom) + "))";
-      }, "The extent's advance and ink box.");
+      .def(
+          "__repr__",
+          [](const KdTextExtent& e) {
+            return "KdTextExtent(advance=" + std::to_string(e.advance) + ", ink=(" +
+                   std::to_string(e.ink.left) + ", " + std::to_string(e.ink.top) + ", " +
+                   std::to_string(e.ink.right) + ", " + std::to_string(e.ink.bottom) + "))";
+          },
+          "The extent's advance and ink box.");
 
   py::class_<PyFont>(m, "PFont", "One face of a font file at one pixel size.")
       .def(py::init<>(), "An empty font.")
-      .def("CreateFromFile",
-           [](PyFont& self, const std::string& path, int32_t pixelSize, int32_t faceIndex) {
-             CheckFontIdle(self);
-             CheckFontSize(pixelSize, "CreateFromFile");
-             if (!self.CreateFromFile(path.c_str(), pixelSize, faceIndex))
-               ReadFailed("CreateFromFile", path, kdhost::Reason::kNoFont);
-             return true;
-           },
-           py::arg("path"), py::arg("pixelSize"), py::arg("faceIndex") = 0,
-           "Face faceIndex of the font file at the pixel size.")
-      .def("CreateFromMemory",
-           [](PyFont& self, const py::bytes& data, int32_t pixelSize, int32_t faceIndex) {
-             CheckFontIdle(self);
-             CheckFontSize(pixelSize, "CreateFromMemory");
-             const std::string bytes = data;
-             if (!self.CreateFromMemory(bytes.data(), bytes.size(), pixelSize, faceIndex))
-               FailAbout("CreateFromMemory", "the data", kdhost::Reason::kNoFont);
-             return true;
-           },
-           py::arg("data"), py::arg("pixelSize"), py::arg("faceIndex") = 0,
-           "Face faceIndex of the font file's bytes at the pixel size.")
-      .def("CreateFromFamily",
-           [](PyFont& self, const std::string& family, int32_t pixelSize) {
-             CheckFontIdle(self);
-             CheckFontSize(pixelSize, "CreateFromFamily");
-             if (!self.CreateFromFamily(family.c_str(), pixelSize))
-               Fail("CreateFromFamily", kdhost::Reason::kNoFontFamily, " '" + family + "'");
-             return true;
-           },
-           py::arg("family"), py::arg("pixelSize"),
-           "The font fontconfig finds for the family name, at the pixel size.")
-      .def("CreateDefault",
-           [](PyFont& self, int32_t pixelSize) {
-             CheckFontIdle(self);
-             CheckFontSize(pixelSize, "CreateDefault");
-             if (!self.CreateDefault(pixelSize)) Fail("CreateDefault", kdhost::Reason::kNoDefaultFont);
-             return true;
-           },
-           py::arg("pixelSize"), "DejaVu Sans at the pixel size.")
-      .def("DestroyFont",
-           [](PyFont& self) {
-             CheckFontIdle(self);
-             self.DestroyFont();
-           },
-           "Releases the face; the font is empty.")
-      .def("IsEmpty", [](const PyFont& self) { return ToBool(self.IsEmpty()); },
-           "True when the font holds no face.")
+      .def(
+          "CreateFromFile",
+          [](PyFont& self, const std::string& path, int32_t pixelSize, int32_t faceIndex) {
+            CheckFontIdle(self);
+            CheckFontSize(pixelSize, "CreateFromFile");
+            if (!self.CreateFromFile(path.c_str(), pixelSize, faceIndex))
+              ReadFailed("CreateFromFile", path, kdhost::Reason::kNoFont);
+            return true;
+          },
+          py::arg("path"), py::arg("pixelSize"), py::arg("faceIndex") = 0,
+          "Face faceIndex of the font file at the pixel size.")
+      .def(
+          "CreateFromMemory",
+          [](PyFont& self, const py::bytes& data, int32_t pixelSize, int32_t faceIndex) {
+            CheckFontIdle(self);
+            CheckFontSize(pixelSize, "CreateFromMemory");
+            const std::string bytes = data;
+            if (!self.CreateFromMemory(bytes.data(), bytes.size(), pixelSize, faceIndex))
+              FailAbout("CreateFromMemory", "the data", kdhost::Reason::kNoFont);
+            return true;
+          },
+          py::arg("data"), py::arg("pixelSize"), py::arg("faceIndex") = 0,
+          "Face faceIndex of the font file's bytes at the pixel size.")
+      .def(
+          "CreateFromFamily",
+          [](PyFont& self, const std::string& family, int32_t pixelSize) {
+            CheckFontIdle(self);
+            CheckFontSize(pixelSize, "CreateFromFamily");
+            if (!self.CreateFromFamily(family.c_str(), pixelSize))
+              Fail("CreateFromFamily", kdhost::Reason::kNoFontFamily, " '" + family + "'");
+            return true;
+          },
+          py::arg("family"), py::arg("pixelSize"),
+          "The font fontconfig finds for the family name, at the pixel size.")
+      .def(
+          "CreateDefault",
+          [](PyFont& self, int32_t pixelSize) {
+            CheckFontIdle(self);
+            CheckFontSize(pixelSize, "CreateDefault");
+            if (!self.CreateDefault(pixelSize))
+              Fail("CreateDefault", kdhost::Reason::kNoDefaultFont);
+            return true;
+          },
+          py::arg("pixelSize"), "DejaVu Sans at the pixel size.")
+      .def(
+          "DestroyFont",
+          [](PyFont& self) {
+            CheckFontIdle(self);
+            self.DestroyFont();
+          },
+          "Releases the face; the font is empty.")
+      .def(
+          "IsEmpty", [](const PyFont& self) { return ToBool(self.IsEmpty()); },
+          "True when the font holds no face.")
       .def("GetPixelSize", &PyFont::GetPixelSize, "The pixel size (0 when empty).")
       .def("GetAscent", &PyFont::GetAscent, "Pixels from the line's top to the baseline.")
       .def("GetDescent", &PyFont::GetDescent, "Pixels from the baseline to the line's bottom.")
       .def("GetLineHeight", &PyFont::GetLineHeight, "The distance of two lines' baselines.")
       .def("GetFileName", &PyFont::GetFileName,
            "The file the font was made from (empty for one made from memory).")
-      .def("MeasureText",
-           [](PyFont& self, const py::object& text) {
-             const std::string bytes = TextBytes(text, "MeasureText");
-             RequireFont(self, "MeasureText");
-             KdTextExtent extent;
-             if (!self.MeasureText(bytes.data(), bytes.size(), &extent))
-               Fail("MeasureText", kdhost::Reason::kOutOfMemory);
-             return extent;
-           },
-           py::arg("text"), "The extent of the text (str or UTF-8 bytes) without drawing it.");
+      .def(
+          "MeasureText",
+          [](PyFont& self, const py::object& text) {
+            const std::string bytes = TextBytes(text, "MeasureText");
+            RequireFont(self, "MeasureText");
+            KdTextExtent extent;
+            if (!self.MeasureText(bytes.data(), bytes.size(), &extent))
+              Fail("MeasureText", kdhost::Reason::kOutOfMemory);
+            return extent;
+          },
+          py::arg("text"), "The extent of the text (str or UTF-8 bytes) without drawing it.");
 
   m.def(
       "KdDrawText",
