@@ -21,7 +21,8 @@ bool Joined(const PPath::Data& head, const PPath::Data& tail, const PPath::Data&
     return bytes == 0 || std::memcmp(x, y, bytes) == 0;
   };
   const auto ends = [&](const auto& whole, const auto& a, const auto& b) {
-    return whole.size() == a.size() + b.size() && same(whole.data(), a.data(), a.size() * sizeof a[0]) &&
+    return whole.size() == a.size() + b.size() &&
+           same(whole.data(), a.data(), a.size() * sizeof a[0]) &&
            same(whole.data() + a.size(), b.data(), b.size() * sizeof b[0]);
   };
   return ends(all.verbs, head.verbs, tail.verbs) && ends(all.points, head.points, tail.points) &&

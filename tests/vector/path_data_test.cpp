@@ -74,7 +74,8 @@ const Good kGood[] = {
        p.LineTo(25, 3);
        p.LineTo(40, 5);
      }},
-    {"M0 0 L 1e-400 -0", [](PPath& p) {
+    {"M0 0 L 1e-400 -0",
+     [](PPath& p) {
        p.MoveTo(0, 0);
        p.LineTo(0, -0.0);
      }},

@@ -178,10 +178,12 @@ bool Dasher::Add(const FlatLine& line) {
     m_oOut.AddClosed(line);  // one dash all the way round
   } else if (w.drawing && w.holding) {
     // The last dash runs on through the first point into the first dash.
-    m_oOut.AddOpen(line, Stretch{w.dash.first, w.dash.from, w.dash.inner + 1 + w.held.inner, w.held.last},
+    m_oOut.AddOpen(line,
+                   Stretch{w.dash.first, w.dash.from, w.dash.inner + 1 + w.held.inner, w.held.last},
                    w.direction);
   } else {
-    if (w.drawing) m_oOut.AddOpen(line, Stretch{w.dash.first, w.dash.from, w.dash.inner, pts[0]}, w.direction);
+    if (w.drawing)
+      m_oOut.AddOpen(line, Stretch{w.dash.first, w.dash.from, w.dash.inner, pts[0]}, w.direction);
     if (w.holding) m_oOut.AddOpen(line, w.held, w.heldDirection);
   }
   return true;

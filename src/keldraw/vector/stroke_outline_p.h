@@ -26,7 +26,9 @@ class OutlineSink {
  public:
   OutlineSink() = default;
   OutlineSink(PointD* points, size_t pointCapacity, size_t* ends, size_t contourCapacity)
-      : m_pPoints(points), m_pEnds(ends), m_nPointCapacity(pointCapacity),
+      : m_pPoints(points),
+        m_pEnds(ends),
+        m_nPointCapacity(pointCapacity),
         m_nContourCapacity(contourCapacity) {}
 
   void Add(double x, double y) {
