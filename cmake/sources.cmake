@@ -60,6 +60,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/vector/arc_conics.cpp
   src/keldraw/vector/cell_edges.cpp
   src/keldraw/vector/cell_raster.cpp
+  src/keldraw/vector/cell_row.cpp
   src/keldraw/vector/cell_strips.cpp
   src/keldraw/vector/cell_windings.cpp
   src/keldraw/vector/contour_fill.cpp
