@@ -69,6 +69,11 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/vector/ink_painter.cpp
   src/keldraw/vector/matrix.cpp
   src/keldraw/vector/path.cpp
+  src/keldraw/vector/path_data.cpp
+  src/keldraw/vector/path_measure.cpp
+  src/keldraw/vector/stroke_dash.cpp
+  src/keldraw/vector/stroke_outline.cpp
+  src/keldraw/vector/stroke_path.cpp
 )
 
 # Kernels built for SSE2 (the x86-64 baseline, no flag needed).
@@ -138,6 +143,7 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/commands_draw.cpp
   tools/keldraw/commands_image.cpp
   tools/keldraw/commands_objects.cpp
+  tools/keldraw/commands_paths.cpp
   tools/keldraw/commands_pens.cpp
   tools/keldraw/commands_shapes.cpp
   tools/keldraw/commands_text.cpp
@@ -146,6 +152,7 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/interpreter.cpp
   tools/keldraw/output_files.cpp
   tools/keldraw/progress.cpp
+  tools/keldraw/script_host.cpp
   tools/keldraw/script_reader.cpp
 )
 
@@ -217,9 +224,14 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_errors_test.cpp
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
+  tests/tools/host_paths_test.cpp
   tests/tools/script_reader_test.cpp
   tests/vector/fill_reference_test.cpp
+  tests/vector/path_data_test.cpp
+  tests/vector/path_measure_test.cpp
   tests/vector/path_test.cpp
+  tests/vector/stroke_geometry_test.cpp
+  tests/vector/stroke_path_test.cpp
 )
 
 # Tests of text.
@@ -265,6 +277,7 @@ set(KELDRAW_FUZZ_SOURCES
   fuzz/font_text.cpp
   fuzz/image_rows.cpp
   fuzz/jpeg_read.cpp
+  fuzz/path_data.cpp
   fuzz/png_read.cpp
   fuzz/script.cpp
 )

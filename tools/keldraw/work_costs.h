@@ -23,5 +23,11 @@ constexpr double kImagePixel = 4;    // a pixel of a whole-image pass: clear, co
 constexpr double kRescalePixel = 10; // a pixel of the source or the target of a rescale
 constexpr double kShieldPixel = 2;   // a pixel a shield evaluates
 constexpr double kEncodePixel = 8;   // a pixel encoded into a file
+// Paths (commands_paths.cpp).
+constexpr double kPathPoint = 8;      // a point added to a path, or mapped by a transform
+constexpr double kPathDataByte = 8;   // a byte of path data read
+constexpr double kPathPiece = 48;     // a straight piece of a flattened path or of an outline
+constexpr double kPathCrossing = 12;  // a piece crossing a row of the window
+constexpr double kPathPixel = 2;      // a pixel of the window a fill or stroke sweeps
 
 }  // namespace kdhost::cost

@@ -221,12 +221,14 @@ bool Flatten(const PPath::Data& path, const FlattenOptions& options, FlatContour
       out->closed.push_back(closed);
     } else if (open) {
       out->points.resize(contourStart);
+      if (options.markSmooth) out->smooth.resize(contourStart);
     }
     open = draws = false;
   };
   auto begin = [&](PointD at) {
     contourStart = out->points.size();
     out->points.push_back(at);
+    if (options.markSmooth) out->smooth.resize(out->points.size(), 0);
     start = at;
     open = true;
   };
@@ -267,6 +269,11 @@ bool Flatten(const PPath::Data& path, const FlattenOptions& options, FlatContour
         break;
     }
     draws = true;
+    // The verb's own points are curve points but for its end.
+    if (options.markSmooth) {
+      out->smooth.resize(out->points.size(), 1);
+      out->smooth.back() = 0;
+    }
   }
   finish(false);
   return true;

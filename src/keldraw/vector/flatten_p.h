@@ -21,12 +21,16 @@ struct FlatContours {
   std::vector<PointD> points;
   std::vector<size_t> ends;
   std::vector<uint8_t> closed;  // per contour: 1 when its sub-path ended with Close
+  // With FlattenOptions::markSmooth, per point: 1 inside a curve, 0 where a verb ends (a
+  // stroke rounds the first and joins the second).
+  std::vector<uint8_t> smooth;
 
   Contours View() const { return Contours{points.data(), ends.data(), ends.size()}; }
   void Clear() {
     points.clear();
     ends.clear();
     closed.clear();
+    smooth.clear();
   }
 };
 
@@ -40,6 +44,7 @@ struct CullBox {
 struct FlattenOptions {
   double tolerance = kFlatness;
   const CullBox* cull = nullptr;  // none: every curve is followed, in at most 65,536 pieces
+  bool markSmooth = false;        // fill FlatContours::smooth
 };
 
 // Replaces out by the polylines of path. False when a point of the path is not finite (out is

@@ -1,5 +1,6 @@
 // PPath: sub-paths as verbs and points. Every building call makes room for all it adds before
 // adding any of it, so that a call that fails leaves the path as it was.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <new>
@@ -23,11 +24,20 @@ bool Finite(std::initializer_list<double> values) {
   return true;
 }
 
+// Room for `more` further entries, growing by at least half, so that a path built call by
+// call is copied a bounded number of times on average rather than at every call.
+template <class T>
+void Grow(std::vector<T>& v, size_t more) {
+  if (v.capacity() - v.size() < more) {
+    v.reserve(std::max(v.size() + more, v.capacity() + v.capacity() / 2));
+  }
+}
+
 bool Reserve(PPath::Data& d, size_t verbs, size_t points, size_t weights) {
   try {
-    d.verbs.reserve(d.verbs.size() + verbs);
-    d.points.reserve(d.points.size() + points);
-    d.weights.reserve(d.weights.size() + weights);
+    Grow(d.verbs, verbs);
+    Grow(d.points, points);
+    Grow(d.weights, weights);
     return true;
   } catch (const std::bad_alloc&) {
     return false;

@@ -100,6 +100,17 @@ class KD_API PPath {
 KD_API int32_t KdParsePathData(const char* data, PPath* path, size_t* errorOffset = nullptr,
                                const char** errorReason = nullptr);
 
+// What drawing a path costs, for a host that bounds its work before it draws: at most how
+// many straight pieces its lines and curves become (a line one, a curve as many as its bend
+// asks at the drawing tolerance, at most 65,536 a curve), and the length of its control
+// polygons (closing lines included), which the pieces' lengths, and so the rows they cross,
+// never exceed in all. Both 0 for an empty path.
+struct KdPathCost {
+  double pieces = 0;
+  double travel = 0;
+};
+KD_API KdPathCost KdMeasurePath(const PPath& path);
+
 // Fills the path under rule (KD_FILL_NONZERO or KD_FILL_EVENODD) with the selected brush, its
 // coverage scaled by opacity (0..255). 1 when done (also when nothing lies inside the image);
 // 0 for an empty context, no brush, an unknown rule, a non-finite point or a failed allocation.
