@@ -46,6 +46,14 @@ Shape RandomShape(std::mt19937& random, int kind) {
       return {{{-big, cy - 3 * unit(random)}, {big, cy + 5 * unit(random)}, {cx, cy + 9 * (unit(random) - 0.5)}},
               {{cx, -big}, {cx + 3, big}, {cx + 10 * unit(random) - 5, cy}}};
     }
+    case 5: {  // one contour round an upright rectangle twice: it turns one way only
+      const double x = std::floor(4 * cx) / 4, y = std::floor(4 * cy) / 4;
+      const double w = 0.25 * (1 + random() % 40), h = 0.25 * (1 + random() % 40);
+      std::vector<PointD> c;
+      for (int turn = 0; turn < 2; ++turn)
+        c.insert(c.end(), {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+      return {c};
+    }
     default: {  // a star crossing itself many times
       std::vector<PointD> c;
       const int n = 5 + 2 * int(random() % 6);
@@ -117,9 +125,9 @@ std::vector<uint8_t> Reference(const Shape& shape, int32_t rule, int w, int h, b
 TEST(FillAgainstReference, RandomShapesWithinOneLevelAtEveryKernelLevel) {
   std::mt19937 random(2024);
   int worst = 0;
-  for (int trial = 0; trial < 2400; ++trial) {
-    const Shape shape = RandomShape(random, trial % 6);
-    const int32_t rule = (trial / 6) % 2 == 0 ? KD_FILL_NONZERO : KD_FILL_EVENODD;
+  for (int trial = 0; trial < 2800; ++trial) {
+    const Shape shape = RandomShape(random, trial % 7);
+    const int32_t rule = (trial / 7) % 2 == 0 ? KD_FILL_NONZERO : KD_FILL_EVENODD;
     const bool repeat = trial % 5 == 4;
     const int w = repeat ? 13 : kWidth, h = repeat ? 7 : kHeight;
     const LONG ox = repeat ? LONG(random() % 13) : 0, oy = repeat ? LONG(random() % 7) : 0;
