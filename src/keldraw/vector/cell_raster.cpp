@@ -69,6 +69,7 @@ class Rasteriser {
   template <bool kCollect>
   void RasterEdge(CellEdge& e, int32_t firstRow);
   void SweepRow(int32_t row, bool underRule, InkRows& out);
+  void Ahead(int32_t firstRow, int32_t rows, InkRows& out) const;
   BYTE Level(int32_t sum, bool underRule) const {
     const uint32_t area = underRule && m_rule == KD_FILL_EVENODD ? AreaEvenOdd(sum) : AreaNonZero(sum);
     return BYTE(InkOfArea(area, m_opacity));
@@ -243,6 +244,7 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
       }
       parts.clear();
     }
+    Ahead(firstRow, rows, out);
     for (int32_t r = 0; r < rows; ++r) SweepRow(firstRow + r, underRule[r], out);
   }
   return true;
@@ -301,6 +303,27 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
   }
   while (y < end) part(std::min((y | (S - 1)) + 1, end));
   e.x = x;
+}
+
+// The band's runs of marked chunks, as hints to the painter, up to a budget of pixels: the
+// stored pixels they name can be on their way while the rows are swept.
+void Rasteriser::Ahead(int32_t firstRow, int32_t rows, InkRows& out) const {
+  constexpr size_t kBudget = size_t{1} << 15;  // pixels a band
+  const size_t limit = m_words * 64;
+  size_t spent = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint64_t* bits = m_bits + size_t(r) * m_words;
+    for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
+      const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
+      const int32_t x0 = int32_t(k0 << kChunkShift);
+      const int32_t x1 = std::min(int32_t(k1 << kChunkShift), m_window.width);
+      if (x0 >= x1) break;
+      spent += size_t(x1 - x0);
+      if (spent > kBudget) return;
+      out.Ahead(firstRow + r, x0, x1);
+      k0 = NextBit(bits, m_words, k1, 0);
+    }
+  }
 }
 
 void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
