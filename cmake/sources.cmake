@@ -226,6 +226,8 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_image_files_test.cpp
   tests/tools/host_paths_test.cpp
   tests/tools/script_reader_test.cpp
+  tests/vector/fill_calls_test.cpp
+  tests/vector/fill_pipeline_test.cpp
   tests/vector/fill_reference_test.cpp
   tests/vector/path_data_test.cpp
   tests/vector/path_measure_test.cpp
@@ -278,6 +280,7 @@ set(KELDRAW_FUZZ_SOURCES
   fuzz/image_rows.cpp
   fuzz/jpeg_read.cpp
   fuzz/path_data.cpp
+  fuzz/path_fill.cpp
   fuzz/png_read.cpp
   fuzz/script.cpp
 )

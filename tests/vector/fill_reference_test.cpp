@@ -16,7 +16,7 @@ namespace {
 using kd::vec::PointD;
 using Shape = std::vector<std::vector<PointD>>;
 
-constexpr int kWidth = 24, kHeight = 20;
+constexpr int kWidth = 64, kHeight = 20;
 
 // A shape of the trial's kind, within reach of a kWidth x kHeight image.
 Shape RandomShape(std::mt19937& random, int kind) {
@@ -28,8 +28,8 @@ Shape RandomShape(std::mt19937& random, int kind) {
   };
   const double cx = -4 + (kWidth + 8) * unit(random), cy = -4 + (kHeight + 8) * unit(random);
   switch (kind) {
-    case 0:  // self-crossing polygons, possibly several
-      return {around(cx, cy, 3 + 12 * unit(random), 3 + int(random() % 10))};
+    case 0:  // self-crossing polygons, some wider than a run of 16 pixels
+      return {around(cx, cy, 3 + 30 * unit(random), 3 + int(random() % 10))};
     case 1:
       return {around(cx, cy, 8, 5), around(cx + 2, cy - 1, 6, 4), around(cx - 1, cy + 2, 4, 3)};
     case 2: {  // touching rectangles on half and quarter pixels, sharing sides and corners

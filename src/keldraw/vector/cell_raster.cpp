@@ -343,7 +343,10 @@ void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
     const int32_t x0 = int32_t(k0 << kChunkShift);
     const BYTE gap = Level(sum, underRule);
     sum = toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity);
-    if (x0 < width) {
+    if (x0 >= width) {  // cells beyond the window (an edge on its right side): the gap ends
+      if (pos < width && gap > 0) spans[n++] = InkSpan{pos, width, nullptr, gap};
+      pos = width;
+    } else {
       const int32_t x1 = std::min(int32_t(k1 << kChunkShift), width);
       if (n > 0 && spans[n - 1].ink != nullptr && spans[n - 1].x1 == pos && x0 - pos < kMergeGap) {
         std::memset(ink + pos, gap, size_t(x0 - pos));
