@@ -62,6 +62,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/vector/arc_conics.cpp
   src/keldraw/vector/cell_edges.cpp
   src/keldraw/vector/cell_raster.cpp
+  src/keldraw/vector/cell_row.cpp
   src/keldraw/vector/cell_strips.cpp
   src/keldraw/vector/cell_windings.cpp
   src/keldraw/vector/contour_fill.cpp
@@ -246,6 +247,9 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_paths_test.cpp
   tests/tools/host_soak_test.cpp
   tests/tools/script_reader_test.cpp
+  tests/vector/cell_kernels_test.cpp
+  tests/vector/fill_calls_test.cpp
+  tests/vector/fill_pipeline_test.cpp
   tests/vector/fill_reference_test.cpp
   tests/vector/path_data_test.cpp
   tests/vector/path_measure_test.cpp
@@ -298,6 +302,7 @@ set(KELDRAW_FUZZ_SOURCES
   fuzz/image_rows.cpp
   fuzz/jpeg_read.cpp
   fuzz/path_data.cpp
+  fuzz/path_fill.cpp
   fuzz/png_read.cpp
   fuzz/script.cpp
 )

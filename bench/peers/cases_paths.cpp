@@ -1,6 +1,6 @@
 // Anti-aliased paths against cairo's anti-aliased fill on its RGB24 surface and AGG's
-// scanline rasteriser: spiky stars filled even-odd, a large ellipse, 10,000 small ones and
-// 100,000 glyph-sized blobs of cubic curves, on 32-bit and 24-bit targets. Both follow the
+// scanline rasteriser: spiky stars filled even-odd, a large ellipse, 10,000 small ones, 100
+// long strokes and 100,000 glyph-sized blobs of cubic curves, on 32-bit and 24-bit targets. Both follow the
 // same coverage rule, so the pixels are compared: mean and largest difference of a channel.
 #include <cairo.h>
 
@@ -15,6 +15,7 @@
 
 #if KD_PEER_AGG
 #include <agg_conv_curve.h>
+#include <agg_conv_stroke.h>
 #include <agg_ellipse.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgb.h>
@@ -39,6 +40,7 @@ struct Outline {
   };
   std::vector<Step> steps;
   int32_t rule = KD_FILL_NONZERO;
+  double strokeWidth = 0;  // above 0: the path is stroked this wide, with butt caps
 };
 
 void Build(const Outline& o, PPath* path) {
@@ -95,7 +97,14 @@ void Build(const Outline& o, Rasteriser& ras) {
     }
   }
   agg::conv_curve<agg::path_storage> curves(path);
-  ras.add_path(curves);
+  if (o.strokeWidth > 0) {
+    agg::conv_stroke<agg::conv_curve<agg::path_storage>> stroke(curves);
+    stroke.width(o.strokeWidth);
+    stroke.line_cap(agg::butt_cap);
+    ras.add_path(stroke);
+  } else {
+    ras.add_path(curves);
+  }
 }
 #endif
 
@@ -172,15 +181,28 @@ struct Canvases {
   int32_t Bytes() const { return type == KD_TYPE_RGB32 ? 4 : 3; }
 
   void Keldraw() {
+    KdStroke stroke;
+    stroke.cap = KD_CAP_BUTT;
     for (const Outline& o : outlines) {
       Build(o, &path);
-      KdFillPath(&dc, path, o.rule);
+      if (o.strokeWidth > 0) {
+        stroke.width = o.strokeWidth;
+        KdStrokePath(&dc, path, stroke);
+      } else {
+        KdFillPath(&dc, path, o.rule);
+      }
     }
   }
   void Cairo() {
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     for (const Outline& o : outlines) {
       Build(o, cr);
-      cairo_fill(cr);
+      if (o.strokeWidth > 0) {
+        cairo_set_line_width(cr, o.strokeWidth);
+        cairo_stroke(cr);
+      } else {
+        cairo_fill(cr);
+      }
     }
   }
   void ClearCairo() {
@@ -260,6 +282,17 @@ void AddPathCases(std::vector<CaseEntry>& cases) {
     for (int32_t i = 0; i < kSmallEllipses; ++i) {
       const double x = random.Below(kSide);
       all.push_back(Ellipse(x, random.Below(kSide), 32, 24));
+    }
+    return all;
+  });
+  Add(cases, "aa-strokes", "100 KdStrokePath of width 9, 4,016 px across, diagonal, butt caps", [] {
+    std::vector<Outline> all;
+    for (int32_t i = 0; i < 100; ++i) {
+      Outline o;
+      o.strokeWidth = 9;
+      o.steps.push_back({Outline::Step::kMove, {40, 40.0 + 40 * i}});
+      o.steps.push_back({Outline::Step::kLine, {4056, 4056.0 - 40 * i}});
+      all.push_back(o);
     }
     return all;
   });

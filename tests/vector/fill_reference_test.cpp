@@ -16,7 +16,7 @@ namespace {
 using kd::vec::PointD;
 using Shape = std::vector<std::vector<PointD>>;
 
-constexpr int kWidth = 24, kHeight = 20;
+constexpr int kWidth = 64, kHeight = 20;
 
 // A shape of the trial's kind, within reach of a kWidth x kHeight image.
 Shape RandomShape(std::mt19937& random, int kind) {
@@ -28,8 +28,8 @@ Shape RandomShape(std::mt19937& random, int kind) {
   };
   const double cx = -4 + (kWidth + 8) * unit(random), cy = -4 + (kHeight + 8) * unit(random);
   switch (kind) {
-    case 0:  // self-crossing polygons, possibly several
-      return {around(cx, cy, 3 + 12 * unit(random), 3 + int(random() % 10))};
+    case 0:  // self-crossing polygons, some wider than a run of 16 pixels
+      return {around(cx, cy, 3 + 30 * unit(random), 3 + int(random() % 10))};
     case 1:
       return {around(cx, cy, 8, 5), around(cx + 2, cy - 1, 6, 4), around(cx - 1, cy + 2, 4, 3)};
     case 2: {  // touching rectangles on half and quarter pixels, sharing sides and corners
@@ -45,6 +45,14 @@ Shape RandomShape(std::mt19937& random, int kind) {
       const double big = std::pow(10.0, 3 + 6 * unit(random));
       return {{{-big, cy - 3 * unit(random)}, {big, cy + 5 * unit(random)}, {cx, cy + 9 * (unit(random) - 0.5)}},
               {{cx, -big}, {cx + 3, big}, {cx + 10 * unit(random) - 5, cy}}};
+    }
+    case 5: {  // one contour round an upright rectangle twice: it turns one way only
+      const double x = std::floor(4 * cx) / 4, y = std::floor(4 * cy) / 4;
+      const double w = 0.25 * (1 + random() % 40), h = 0.25 * (1 + random() % 40);
+      std::vector<PointD> c;
+      for (int turn = 0; turn < 2; ++turn)
+        c.insert(c.end(), {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}});
+      return {c};
     }
     default: {  // a star crossing itself many times
       std::vector<PointD> c;
@@ -117,9 +125,9 @@ std::vector<uint8_t> Reference(const Shape& shape, int32_t rule, int w, int h, b
 TEST(FillAgainstReference, RandomShapesWithinOneLevelAtEveryKernelLevel) {
   std::mt19937 random(2024);
   int worst = 0;
-  for (int trial = 0; trial < 2400; ++trial) {
-    const Shape shape = RandomShape(random, trial % 6);
-    const int32_t rule = (trial / 6) % 2 == 0 ? KD_FILL_NONZERO : KD_FILL_EVENODD;
+  for (int trial = 0; trial < 2800; ++trial) {
+    const Shape shape = RandomShape(random, trial % 7);
+    const int32_t rule = (trial / 7) % 2 == 0 ? KD_FILL_NONZERO : KD_FILL_EVENODD;
     const bool repeat = trial % 5 == 4;
     const int w = repeat ? 13 : kWidth, h = repeat ? 7 : kHeight;
     const LONG ox = repeat ? LONG(random() % 13) : 0, oy = repeat ? LONG(random() % 7) : 0;

@@ -19,8 +19,8 @@ struct ArcConics {
 };
 
 // The arc from `from` to `to` with radii rx, ry (signs ignored; radii too small to reach are
-// grown as SVG says), its x axis turned by rotationDegrees. False when a piece is not finite
-// (radii near the largest double).
+// grown as SVG says), its x axis turned by rotationDegrees. False when the centre form or a
+// piece is not finite (coordinates or radii near the largest doubles).
 bool ArcToConics(PointD from, double rx, double ry, double rotationDegrees, bool largeArc,
                  bool sweep, PointD to, ArcConics* out);
 

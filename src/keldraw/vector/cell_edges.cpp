@@ -9,15 +9,15 @@
 namespace kd::vec {
 namespace {
 
-// a + t (b - a) with 0 <= t <= 1, in a form whose terms stay in range.
-double Lerp(double a, double b, double t) { return a * (1 - t) + b * t; }
-
-// Where on a-b the coordinate reaches c, as a parameter; the halves keep the differences in
-// range. Only called where a and b lie on either side of c; 0 where the halves of two
-// neighbouring tiny numbers meet (not a number).
-double ParameterAt(double a, double b, double c) {
-  const double t = (c / 2 - a / 2) / (b / 2 - a / 2);
-  return t >= 0 ? (t <= 1 ? t : 1) : 0;
+// Where the segment from (ua, va) to (ub, vb) reaches u = c (between ua and ub): its v there,
+// found from the nearer end, so that a far end of any size costs no precision, and kept
+// within the segment's span. The halves keep every difference in range.
+double Cross(double ua, double va, double ub, double vb, double c) {
+  const double slope = (vb / 2 - va / 2) / (ub / 2 - ua / 2);
+  const bool fromA = std::fabs(c / 2 - ua / 2) <= std::fabs(c / 2 - ub / 2);
+  const double v = fromA ? va + (c - ua) * slope : vb + (c - ub) * slope;
+  if (!(v == v)) return va;  // the halves of two neighbouring tiny numbers met
+  return std::clamp(v, std::min(va, vb), std::max(va, vb));
 }
 
 int32_t Subpixels(double v, int32_t pixels) {
@@ -61,35 +61,30 @@ size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edge
     winding = -1;
   }
   if (b.y <= 0 || a.y >= height) return 0;
-  if (a.y < 0 || b.y > height) {
-    const double t0 = a.y < 0 ? ParameterAt(a.y, b.y, 0) : 0;
-    const double t1 = b.y > height ? ParameterAt(a.y, b.y, height) : 1;
-    const PointD from{Lerp(a.x, b.x, t0), a.y < 0 ? 0 : a.y};
-    const PointD to{Lerp(a.x, b.x, t1), b.y > height ? height : b.y};
-    a = from;
-    b = to;
-  }
-  if (a.x >= width && b.x >= width) return 0;
+  const PointD from = a.y < 0 ? PointD{Cross(a.y, a.x, b.y, b.x, 0), 0} : a;
+  const PointD to = b.y > height ? PointD{Cross(a.y, a.x, b.y, b.x, height), height} : b;
+  if (from.x >= width && to.x >= width) return 0;
 
-  // The parameters where the segment crosses the window's sides split it into pieces: left
-  // of the window a piece runs up the left side, right of it a piece is dropped.
-  double cuts[4] = {0, 0, 0, 1};
+  // The points where the segment crosses the window's sides split it into pieces, in order
+  // along it: left of the window a piece runs up the left side, right of it a piece is
+  // dropped.
+  PointD points[4] = {from};
   size_t n = 1;
-  if ((a.x < 0) != (b.x < 0)) cuts[n++] = ParameterAt(a.x, b.x, 0);
-  if ((a.x < width) != (b.x < width)) cuts[n++] = ParameterAt(a.x, b.x, width);
-  cuts[n++] = 1;
-  if (n == 4 && cuts[1] > cuts[2]) std::swap(cuts[1], cuts[2]);
+  for (double side : {0.0, width})
+    if ((from.x < side) != (to.x < side)) points[n++] = PointD{side, Cross(from.x, from.y, to.x, to.y, side)};
+  if (n == 3 && (points[1].y > points[2].y ||
+                 (points[1].y == points[2].y && (points[1].x < points[2].x) != (from.x < to.x))))
+    std::swap(points[1], points[2]);
+  points[n++] = to;
   size_t added = 0;
-  int32_t yFrom = Subpixels(a.y, window.height);
   for (size_t i = 0; i + 1 < n; ++i) {
-    const double t0 = cuts[i], t1 = cuts[i + 1];
-    const int32_t yTo = i + 2 == n ? Subpixels(b.y, window.height)
-                                   : Subpixels(Lerp(a.y, b.y, t1), window.height);
-    const double middle = Lerp(a.x, b.x, (t0 + t1) / 2);
-    const int32_t x0 = middle < 0 ? 0 : Subpixels(i == 0 ? a.x : Lerp(a.x, b.x, t0), window.width);
-    const int32_t x1 = middle < 0 ? 0 : Subpixels(i + 2 == n ? b.x : Lerp(a.x, b.x, t1), window.width);
-    if (middle < width && (yTo != yFrom || x0 != x1)) edges[added++] = MakeEdge(x0, yFrom, x1, yTo, winding);
-    yFrom = yTo;
+    const PointD p = points[i], q = points[i + 1];
+    const double middle = p.x / 2 + q.x / 2;
+    if (middle >= width) continue;
+    const int32_t y0 = Subpixels(p.y, window.height), y1 = Subpixels(q.y, window.height);
+    const int32_t x0 = middle < 0 ? 0 : Subpixels(p.x, window.width);
+    const int32_t x1 = middle < 0 ? 0 : Subpixels(q.x, window.width);
+    if (y0 != y1 || x0 != x1) edges[added++] = MakeEdge(x0, y0, x1, y1, winding);
   }
   return added;
 }

@@ -28,7 +28,7 @@ namespace {
 
 static_assert(kCellFull == 2 * kSubpixels * kSubpixels, "a wholly covered cell sums to kCellFull");
 
-constexpr int32_t kBandShift = 4;  // 16 rows a band
+constexpr int32_t kBandShift = 5;  // 32 rows a band
 constexpr int32_t kBandRows = 1 << kBandShift;
 // A run of constant coverage shorter than this between two runs of edge pixels is painted
 // with them, as one span: one mix of a few dozen pixels costs less than three calls.
@@ -69,6 +69,7 @@ class Rasteriser {
   template <bool kCollect>
   void RasterEdge(CellEdge& e, int32_t firstRow);
   void SweepRow(int32_t row, bool underRule, InkRows& out);
+  void Ahead(int32_t firstRow, int32_t rows, InkRows& out) const;
   BYTE Level(int32_t sum, bool underRule) const {
     const uint32_t area = underRule && m_rule == KD_FILL_EVENODD ? AreaEvenOdd(sum) : AreaNonZero(sum);
     return BYTE(InkOfArea(area, m_opacity));
@@ -81,7 +82,8 @@ class Rasteriser {
   PMem m_edgeBlock, m_bandBlock;
   CellEdge* m_edges = nullptr;
   size_t m_edgeCount = 0;
-  int32_t* m_active = nullptr;  // indices of the edges crossing the band
+  int32_t* m_active = nullptr;  // indices of the edges crossing the band, ascending
+  int32_t* m_merged = nullptr;  // room for the next band's
   int32_t* m_order = nullptr;   // indices of the edges by the band they start in
   int32_t* m_firsts = nullptr;  // per band, where its edges start in m_order
   // The band's scratch: cells and chunk bits of each row, one row's ink and spans.
@@ -122,13 +124,14 @@ bool Rasteriser::BuildEdges(const Contours& contours) {
   const uint64_t edges = 3 * segments;
   const uint64_t bands = (uint64_t(m_window.height) + kBandRows - 1) >> kBandShift;
   const uint64_t bytes =
-      edges * (sizeof(CellEdge) + 2 * sizeof(int32_t)) + (bands + 1) * sizeof(int32_t);
+      edges * (sizeof(CellEdge) + 3 * sizeof(int32_t)) + (bands + 1) * sizeof(int32_t);
   if (bytes > kMaxBlockBytes) return false;
   BYTE* block = m_edgeBlock.Alloc(GMEM_MOVEABLE, size_t(bytes));
   if (block == nullptr) return false;
   m_edges = reinterpret_cast<CellEdge*>(block);
   m_active = reinterpret_cast<int32_t*>(block + edges * sizeof(CellEdge));
-  m_order = m_active + edges;
+  m_merged = m_active + edges;
+  m_order = m_merged + edges;
   m_firsts = m_order + edges;
   for (size_t k = 0; k < contours.count; ++k) {
     const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
@@ -200,7 +203,15 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
   bool underRule[kBandRows];
   size_t active = 0;
   for (int32_t b = firstBand; b <= lastBand; ++b) {
-    for (int32_t k = firsts[b - firstBand]; k < firsts[b - firstBand + 1]; ++k) m_active[active++] = m_order[k];
+    // The band's new edges join the active ones in the order of their indices, which keeps
+    // the edges of a contour that lie side by side together: their cells share cache lines.
+    const int32_t* fresh = m_order + firsts[b - firstBand];
+    const size_t freshCount = size_t(firsts[b - firstBand + 1] - firsts[b - firstBand]);
+    if (freshCount > 0) {
+      std::merge(m_active, m_active + active, fresh, fresh + freshCount, m_merged);
+      std::swap(m_active, m_merged);
+      active += freshCount;
+    }
     if (active == 0) continue;
     const int32_t firstRow = b << kBandShift;
     const int32_t bandBottom = (firstRow + kBandRows) << kSubpixelBits;
@@ -233,6 +244,7 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
       }
       parts.clear();
     }
+    Ahead(firstRow, rows, out);
     for (int32_t r = 0; r < rows; ++r) SweepRow(firstRow + r, underRule[r], out);
   }
   return true;
@@ -240,15 +252,15 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
 
 template <bool kCollect>
 void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
+  constexpr int32_t S = kSubpixels;
   const int32_t bottom = (firstRow + kBandRows) << kSubpixelBits;
   int32_t y = std::max(e.y0, firstRow << kSubpixelBits);
   const int32_t end = std::min(e.y1, bottom);
   int64_t x = e.x;
-  int32_t row = y >> kSubpixelBits;
   const int64_t xEnd = (int64_t{e.x1} << 32) + (int64_t{1} << 31);
-  while (y < end) {
-    const int32_t rowTop = row << kSubpixelBits;
-    const int32_t yNext = std::min(rowTop + kSubpixels, end);
+  // The part of the edge in y's row, down to yNext (in the same row).
+  auto part = [&](int32_t yNext) {
+    const int32_t row = y >> kSubpixelBits, rowTop = row << kSubpixelBits;
     const int64_t xNext = yNext == e.y1 ? xEnd : x + int64_t{yNext - y} * e.dxdy;
     const size_t r = size_t(row - firstRow);
     if constexpr (kCollect) {
@@ -260,9 +272,58 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
     }
     x = xNext;
     y = yNext;
-    ++row;
+  };
+  if (y < end && (y & (S - 1)) != 0) part(std::min((y | (S - 1)) + 1, end));
+  if constexpr (!kCollect) {
+    // Whole rows, the last of the edge's excepted: the same step each, the part's height S.
+    if (y + S <= end && y + S < e.y1) {
+      const int64_t step = e.dxdy * S;  // the edge is a row high at least: |dx / dy| S <= |dx|
+      const int32_t dy = S * e.winding;
+      const size_t r = size_t((y >> kSubpixelBits) - firstRow);
+      int32_t* cells = m_cells + r * m_stride;
+      uint64_t* bits = m_bits + r * m_words;
+      do {
+        const int64_t xNext = x + step;
+        const int32_t xa = int32_t(x >> 32), xb = int32_t(xNext >> 32);
+        const int32_t ia = xa >> kSubpixelBits;
+        if (ia == xb >> kSubpixelBits) {
+          const int32_t f = (xa & (S - 1)) + (xb & (S - 1));
+          AddToCell(cells + ia, dy * (2 * S - f));
+          AddToCell(cells + ia + 1, dy * f);
+          MarkPair(bits, ia);
+        } else {
+          AddRowPart(cells, bits, xa, 0, xb, S, e.winding, e.dydx);
+        }
+        x = xNext;
+        y += S;
+        cells += m_stride;
+        bits += m_words;
+      } while (y + S <= end && y + S < e.y1);
+    }
   }
+  while (y < end) part(std::min((y | (S - 1)) + 1, end));
   e.x = x;
+}
+
+// The band's runs of marked chunks, as hints to the painter, up to a budget of pixels: the
+// stored pixels they name can be on their way while the rows are swept.
+void Rasteriser::Ahead(int32_t firstRow, int32_t rows, InkRows& out) const {
+  constexpr size_t kBudget = size_t{1} << 15;  // pixels a band
+  const size_t limit = m_words * 64;
+  size_t spent = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint64_t* bits = m_bits + size_t(r) * m_words;
+    for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
+      const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
+      const int32_t x0 = int32_t(k0 << kChunkShift);
+      const int32_t x1 = std::min(int32_t(k1 << kChunkShift), m_window.width);
+      if (x0 >= x1) break;
+      spent += size_t(x1 - x0);
+      if (spent > kBudget) return;
+      out.Ahead(firstRow + r, x0, x1);
+      k0 = NextBit(bits, m_words, k1, 0);
+    }
+  }
 }
 
 void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
@@ -282,7 +343,10 @@ void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
     const int32_t x0 = int32_t(k0 << kChunkShift);
     const BYTE gap = Level(sum, underRule);
     sum = toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity);
-    if (x0 < width) {
+    if (x0 >= width) {  // cells beyond the window (an edge on its right side): the gap ends
+      if (pos < width && gap > 0) spans[n++] = InkSpan{pos, width, nullptr, gap};
+      pos = width;
+    } else {
       const int32_t x1 = std::min(int32_t(k1 << kChunkShift), width);
       if (n > 0 && spans[n - 1].ink != nullptr && spans[n - 1].x1 == pos && x0 - pos < kMergeGap) {
         std::memset(ink + pos, gap, size_t(x0 - pos));

@@ -37,6 +37,11 @@ struct InkSpan {
 class InkRows {
  public:
   virtual void Row(int32_t row, const InkSpan* spans, size_t count) = 0;
+  // A hint, before the rows of a band are handed over: columns x0 .. x1 - 1 of the row will
+  // have edge pixels to mix.
+  virtual void Ahead(int32_t row, int32_t x0, int32_t x1) {
+    (void)row, (void)x0, (void)x1;
+  }
 
  protected:
   ~InkRows() = default;

@@ -30,6 +30,17 @@ inline void MarkChunks(uint64_t* bits, int32_t c0, int32_t c1) {
   bits[w1] |= to;
 }
 
+// Marks the chunks of cells c and c + 1.
+inline void MarkPair(uint64_t* bits, int32_t c) {
+  const uint32_t k0 = uint32_t(c) >> kChunkShift, k1 = uint32_t(c + 1) >> kChunkShift;
+  bits[k0 >> 6] |= uint64_t{1} << (k0 & 63);
+  bits[k1 >> 6] |= uint64_t{1} << (k1 & 63);
+}
+
+// A part across pixels (AddRowPart), out of line.
+void AddRowPartAcross(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, int32_t xb,
+                      int32_t yb, int32_t winding, int64_t dydx);
+
 // The part of an edge within one row, from (xa, ya) to (xb, yb): x in subpixels of the
 // window (0 .. width S), y in subpixels of the row (0 .. S, ya < yb), S = kSubpixels, its
 // winding k and |dy / dx| in 2^-32 subpixels (any value where the part stays in one pixel).
@@ -37,7 +48,7 @@ inline void MarkChunks(uint64_t* bits, int32_t c0, int32_t c1) {
 // next, fa and fb being where it enters and leaves the pixel; a part across pixels is cut
 // where it crosses their sides, y found by dy / dx. Cells up to the one after xb's are
 // touched, and their chunks marked.
-inline void AddRowPart(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, int32_t xb,
+[[gnu::always_inline]] inline void AddRowPart(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, int32_t xb,
                        int32_t yb, int32_t winding, int64_t dydx) {
   constexpr int32_t S = kSubpixels;
   const int32_t ia = xa >> kSubpixelBits, ib = xb >> kSubpixelBits;
@@ -46,44 +57,27 @@ inline void AddRowPart(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, i
     const int32_t dy = (yb - ya) * winding;
     AddToCell(cells + ia, dy * (2 * S - fa - fb));
     AddToCell(cells + ia + 1, dy * (fa + fb));
-    MarkChunks(bits, ia, ia + 1);
+    MarkPair(bits, ia);
     return;
   }
-  // y where the part crosses a pixel side `distance` subpixels from xa.
-  const int64_t y32 = (int64_t{ya} << 32) + (int64_t{1} << 31);
-  auto yAt = [&](int64_t distance) {
-    return std::min(yb, int32_t((y32 + distance * dydx) >> 32));
-  };
-  int32_t y = ya;
-  if (ib > ia) {
-    MarkChunks(bits, ia, ib + 1);
-    int32_t enter = fa;
-    for (int32_t c = ia; c < ib; ++c) {
-      const int32_t yNext = yAt(int64_t{c + 1} * S - xa);
-      const int32_t dy = (yNext - y) * winding;
-      AddToCell(cells + c, dy * (S - enter));
-      AddToCell(cells + c + 1, dy * (S + enter));
-      enter = 0;
-      y = yNext;
-    }
-    const int32_t dy = (yb - y) * winding;
-    AddToCell(cells + ib, dy * (2 * S - fb));
-    AddToCell(cells + ib + 1, dy * fb);
-  } else {
-    MarkChunks(bits, ib, ia + 1);
-    int32_t enter = fa;
-    for (int32_t c = ia; c > ib; --c) {
-      const int32_t yNext = yAt(xa - int64_t{c} * S);
-      const int32_t dy = (yNext - y) * winding;
-      AddToCell(cells + c, dy * (2 * S - enter));
-      AddToCell(cells + c + 1, dy * enter);
-      enter = S;
-      y = yNext;
-    }
-    const int32_t dy = (yb - y) * winding;
-    AddToCell(cells + ib, dy * (S - fb));
-    AddToCell(cells + ib + 1, dy * (S + fb));
+  if (ib - ia != 1 && ia - ib != 1) {
+    AddRowPartAcross(cells, bits, xa, ya, xb, yb, winding, dydx);
+    return;
   }
+  // Across one pixel side: the pieces in the two pixels, split where y reaches the side.
+  const int32_t c = ia < ib ? ia : ib;  // the left pixel
+  const int64_t distance = ia < ib ? S - fa : fa;
+  const int32_t ySide =
+      std::min(yb, int32_t(((int64_t{ya} << 32) + (int64_t{1} << 31) + distance * std::min(dydx, int64_t{1} << 50)) >> 32));
+  const int32_t d0 = (ySide - ya) * winding, d1 = (yb - ySide) * winding;
+  // The left pixel's piece leaves or enters at its right side, the right pixel's at its left.
+  const int32_t fl = ia < ib ? fa : fb, fr = ia < ib ? fb : fa;
+  const int32_t dl = ia < ib ? d0 : d1, dr = ia < ib ? d1 : d0;
+  AddToCell(cells + c, dl * (S - fl));
+  AddToCell(cells + c + 1, dl * (S + fl) + dr * (2 * S - fr));
+  AddToCell(cells + c + 2, dr * fr);
+  MarkPair(bits, c);
+  MarkPair(bits, c + 1);
 }
 
 }  // namespace kd::vec

@@ -196,7 +196,14 @@ int32_t RuleWeight(int32_t rule, int64_t w, int64_t k) {
 bool IsConvex(const PointD* points, size_t count) {
   if (count < 3) return false;
   int turn = 0, xFlips = 0, yFlips = 0;
+  int xSign = 0, ySign = 0;       // of the last edge moving in x, in y
   double lastDx = 0, lastDy = 0;  // the last edge of non-zero length
+  auto flips = [](double d, int* sign) {
+    const int s = d > 0 ? 1 : d < 0 ? -1 : 0;
+    const bool flip = s != 0 && *sign != 0 && s != *sign;
+    if (s != 0) *sign = s;
+    return flip ? 1 : 0;
+  };
   // The first edge comes again at the end, for the turn at the first point.
   for (size_t i = 0; i <= count; ++i) {
     const PointD a = points[i % count], b = points[(i + 1) % count];
@@ -207,9 +214,12 @@ bool IsConvex(const PointD* points, size_t count) {
       const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
       if (sign != 0 && turn != 0 && sign != turn) return false;
       if (sign != 0) turn = sign;
-      xFlips += (dx > 0 && lastDx < 0) || (dx < 0 && lastDx > 0);
-      yFlips += (dy > 0 && lastDy < 0) || (dy < 0 && lastDy > 0);
     }
+    // Around the contour a convex one reverses its x and its y direction twice each; the
+    // count may miss the last reversal (where the first edge is level or upright), which
+    // leaves a contour that turns twice round at three or more.
+    xFlips += flips(dx, &xSign);
+    yFlips += flips(dy, &ySign);
     lastDx = dx;
     lastDy = dy;
   }

@@ -63,6 +63,16 @@ void InkPainter::Prefetch() const {
   }
 }
 
+void InkPainter::Ahead(int32_t row, int32_t x0, int32_t x1) {
+  const LONG y = LONG(m_window.top + row);
+  const LONG first = LONG(m_window.left + x0), last = LONG(m_window.left + x1 - 1);
+  const BYTE* stored = m_store.Stored(first, last, y);
+  if (stored == nullptr) return;
+  const int64_t bytes = (int64_t{x1} - x0) * (m_dc.GetBitCount() / 8);
+  for (int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(stored + at, 1, 3);
+  __builtin_prefetch(stored + bytes - 1, 1, 3);
+}
+
 const BYTE* InkPainter::Colour(LONG x0, LONG x1, LONG y) {
   if (!m_bSolid) m_dc.GetBrush()->GetHorLine(x0, x1, y, m_lines.colour);
   return m_lines.colour;

@@ -23,6 +23,7 @@ class InkPainter final : public InkRows {
   // stay in the caches: a small shape's rows arrive while its edges are summed.
   void Prefetch() const;
   void Row(int32_t row, const InkSpan* spans, size_t count) override;
+  void Ahead(int32_t row, int32_t x0, int32_t x1) override;
 
  private:
   // n pixels of one colour mixed into the stored pixels by their ink.
