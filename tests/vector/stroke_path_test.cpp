@@ -119,13 +119,12 @@ std::vector<std::vector<PointD>> CornerPieces(PointD a, PointD v, PointD b, doub
   return pieces;
 }
 
-// Every angle from straight on to a near half turn, every join: the pixels are the exact
-// area of the pieces' union, and with opacity 128 no pixel is painted twice. (Half turns
-// themselves, where the legs' edges share pixels all along, are the outline tests'.)
+// Every angle from straight on to a half turn, every join: the pixels are the exact area of
+// the pieces' union, and with opacity 128 no pixel is painted twice.
 TEST(StrokePath, CornersAtEveryAngleAreTheUnionOfTheirPieces) {
   const int w = 40, h = 40;
   const double hw = 3.5;
-  for (int degrees = 0; degrees <= 170; degrees += 10) {
+  for (int degrees = 0; degrees <= 180; degrees += 10) {
     const double t = degrees * kPi / 180;
     const PointD a{4.3, 20.6}, v{20.2, 20.1}, b{20.2 + 14 * std::cos(t), 20.1 + 14 * std::sin(t)};
     for (const int32_t join : {KD_JOIN_MITER, KD_JOIN_ROUND, KD_JOIN_BEVEL}) {
