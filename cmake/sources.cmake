@@ -87,6 +87,11 @@ set(KELDRAW_TEXT_SOURCES
   src/keldraw/text/utf8_decode.cpp
 )
 
+# Fonts by family name through fontconfig (the playground's WebAssembly build has its own).
+set(KELDRAW_FONTCONFIG_SOURCES
+  src/keldraw/text/font_match.cpp
+)
+
 # Installed headers, relative to src/ (private *_p.h headers stay in the tree).
 set(KELDRAW_PUBLIC_HEADERS
   keldraw/context/kel_draw.h
