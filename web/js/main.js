@@ -1,8 +1,9 @@
 // The playground page: the editor, the rendered images, the examples, the shared link, the
 // uploads and the pixel under the pointer. A script is rendered a moment after the last key
 // (kDebounceMs), in a worker. For tests and tools, document.body.dataset holds `renders`
-// (finished renders), `error` (the last render's error, empty after a success) and
-// `pending` ('1' while a render waits or runs).
+// (finished renders), `error` (the last render's error, empty after a success), `renderMs`
+// (the time the last successful run took in the interpreter) and `pending` ('1' while a
+// render waits or runs).
 import {Editor} from './editor.js';
 import {Renderer, loadAssets} from './renderer.js';
 import {decodeScript, encodeScript} from './share_link.js';
@@ -27,8 +28,10 @@ function setPending(pending) {
   else delete document.body.dataset.pending;
 }
 
+// A render of what was typed a moment ago: the one running, drawing an older text, stops.
 function scheduleRender() {
   clearTimeout(state.timer);
+  renderer.stop('superseded');
   setPending(true);
   state.timer = setTimeout(renderNow, kDebounceMs);
 }
@@ -75,6 +78,7 @@ function showImages(result) {
   editor.markError(0, '');
   state.images = result.images;
   $('status').textContent = `rendered in ${result.renderMs.toFixed(1)} ms`;
+  document.body.dataset.renderMs = result.renderMs.toFixed(2);
   const list = $('saved');
   list.replaceChildren();
   for (const image of result.images) list.append(savedEntry(image));
