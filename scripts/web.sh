@@ -98,7 +98,7 @@ if [ -n "$run_test" ]; then
   npm_dir=$out/npm
   mkdir -p "$npm_dir"
   cp web/test/package.json web/test/package-lock.json "$npm_dir/"
-  (cd "$npm_dir" && npm ci --silent --no-audit --no-fund >/dev/null)
+  (cd "$npm_dir" && npm ci --ignore-scripts --silent --no-audit --no-fund >/dev/null)
   NODE_PATH=$npm_dir/node_modules node web/test/browser_test.mjs --site "$site" \
     --keldraw build/release/keldraw --work "$out/test"
 fi
