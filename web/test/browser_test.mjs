@@ -18,6 +18,7 @@ const puppeteer = createRequire(import.meta.url)('puppeteer-core');
 const kRoot = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
 const kPageName = 'gallery.kds';  // the page opens with the gallery: its scripts carry its name
 const kTimingRuns = 9;
+const kWarmUpRuns = 5;
 
 function options() {
   const args = process.argv.slice(2);
@@ -279,6 +280,13 @@ function reportSize() {
   check(code <= 1024 * 1024, 'the WebAssembly and the scripts are at most 1 MB gzipped', kb(code));
 }
 
+// Lets the page draw what the last render gave before the next starts, so that its painting
+// does not share the processor with the render being timed.
+async function settle(page) {
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  await new Promise((done) => setTimeout(done, 100));
+}
+
 // The native host's wall time for one run of the script, in a folder it ran in before.
 function nativeRunMs(folder, threads) {
   const start = process.hrtime.bigint();
@@ -298,8 +306,10 @@ async function reportSpeed(page) {
   const help = spawnSync(opts.keldraw, ['render', '--help'], {encoding: 'utf8'}).stdout;
   const threads = help.includes('--threads') ? ['--threads', '1'] : [];
   const times = {page: [], native: [], startUp: []};
-  await typeScript(page, `${gallery}\n`);  // the first run also compiles the module's hot code
+  // The first runs also compile the module's hot code with the optimising compiler.
+  for (let i = 0; i < kWarmUpRuns; ++i) await typeScript(page, i % 2 === 0 ? `${gallery}\n` : gallery);
   for (let i = 0; i < kTimingRuns; ++i) {
+    await settle(page);
     await typeScript(page, i % 2 === 0 ? gallery : `${gallery}\n`);
     times.page.push(Number(await page.evaluate(() => document.body.dataset.renderMs)));
     times.native.push(nativeRunMs(galleryFolder, threads));
