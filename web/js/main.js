@@ -47,6 +47,8 @@ async function renderNow() {
   history.replaceState(null, '', await encodeScript(script));
   if (result.stopped === 'timeout') {
     showError(`${state.name}: stopped after ${result.timeoutMs / 1000} s`, '');
+  } else if (result.stopped === 'failed') {
+    showError(`${state.name}: the render failed (${result.message})`, '');
   } else if (result.status !== 0) {
     showError(result.messages.trim(), result.report);
   } else {

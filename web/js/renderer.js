@@ -14,7 +14,8 @@ export class Renderer {
     this.nextId = 1;
   }
 
-  // Resolves with the worker's result, or with {stopped: 'superseded' | 'timeout'}.
+  // Resolves with the worker's result, or with {stopped: 'superseded' | 'timeout' | 'failed'}
+  // (a failed worker gives its message).
   render(name, script, uploads) {
     this.stop('superseded');
     const worker = this.xWorker();
@@ -22,15 +23,14 @@ export class Renderer {
     return new Promise((resolve) => {
       const timer = setTimeout(() => this.stop('timeout'), kRenderTimeoutMs);
       this.pending = {id, resolve, timer};
-      worker.postMessage({type: 'render', id, name, script,
-                          uploads: uploads.map(({name, bytes}) => ({name, bytes: bytes.slice(0)}))});
+      worker.postMessage({type: 'render', id, name, script, uploads});
     });
   }
 
-  stop(reason) {
+  stop(reason, message = '') {
     if (this.pending === null) return;
     clearTimeout(this.pending.timer);
-    this.pending.resolve({stopped: reason, timeoutMs: kRenderTimeoutMs});
+    this.pending.resolve({stopped: reason, timeoutMs: kRenderTimeoutMs, message});
     this.pending = null;
     this.worker.terminate();
     this.worker = null;
@@ -40,6 +40,7 @@ export class Renderer {
     if (this.worker === null) {
       this.worker = new Worker(new URL('./render_worker.js', import.meta.url));
       this.worker.onmessage = (event) => this.xDone(event.data);
+      this.worker.onerror = (event) => this.stop('failed', event.message);
       const {module, fonts, shapes} = this.assets;
       this.worker.postMessage({type: 'init', module, fonts, shapes});
     }
