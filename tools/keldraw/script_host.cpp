@@ -9,17 +9,21 @@
 namespace kdhost {
 
 ScriptRun RunScriptText(const std::string& name, const std::string& text) {
-  std::ostringstream err;
+  std::ostringstream err, report;
   ScriptRun run;
   {
     InterruptGuard guard;
     ClearInterrupt();
-    Interpreter interpreter{HostOptions{}};
+    HostOptions options;
+    options.report = &report;
+    Interpreter interpreter{options};
     run.status = interpreter.Run(name, text, err);
     run.interrupted = InterruptRequested() || run.status == kExitInterrupted;
     ClearInterrupt();
+    if (run.status == kExitOk) run.saved = interpreter.savedFiles();
   }
   run.errors = err.str();
+  run.report = report.str();
   return run;
 }
 

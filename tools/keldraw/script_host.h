@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kdhost {
 
@@ -12,6 +13,8 @@ struct ScriptRun {
   int status = 0;            // keldraw's exit status: 0 when every command was carried out
   std::string errors;        // the "NAME:LINE: message" lines keldraw would print
   bool interrupted = false;  // a signal (Ctrl-C, SIGTERM, SIGHUP) stopped the run
+  std::string report;        // what measuretext printed
+  std::vector<std::string> saved;  // the files a successful run wrote, in the order first saved
 };
 
 // Runs the script `text`, named `name` in its messages, in the current directory with the

@@ -10,7 +10,8 @@
 'use strict';
 importScripts('../keldraw.js');
 
-// Folders of the module's file system. font_match_web.cpp reads the fonts from kFontFolder;
+// Folders of the module's file system. The module looks up fonts in kFontFolder
+// (KD_FONT_FOLDER in web/CMakeLists.txt);
 // scripts run in kRunFolder, which holds the shape library under the path the gallery names
 // (data/_default.shp) and the uploads under their own names.
 const kFontFolder = '/fonts';

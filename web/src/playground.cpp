@@ -7,22 +7,17 @@
 #include <emscripten/emscripten.h>
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "keldraw/interpreter.h"
-#include "keldraw/script_error.h"
+#include "kdhost/script_host.h"
 #include "saved_image.h"
 
 namespace {
 
 struct Render {
   std::string name;
-  std::string messages;  // what the host wrote to its error stream
-  std::string report;    // what it wrote to its output (measuretext)
-  std::vector<std::string> saved;
-  kdhost::Limits limits;
+  kdhost::ScriptRun run;
   std::vector<kdweb::SavedImage> images;
 };
 
@@ -42,25 +37,17 @@ EMSCRIPTEN_KEEPALIVE int32_t kd_render(const char* name, const char* script) {
   g_last.name = name;
   // emscripten starts with a umask of 0777, which would leave every saved file unreadable.
   umask(022);
-  std::ostringstream err, out;
-  kdhost::HostOptions options;
-  options.report = &out;
-  kdhost::Interpreter interpreter(options);
-  const int32_t status = interpreter.Run(name, script, err);
-  g_last.messages = err.str();
-  g_last.report = out.str();
-  g_last.limits = interpreter.limits();
-  if (status == kdhost::kExitOk) g_last.saved = interpreter.savedFiles();
-  return status;
+  g_last.run = kdhost::RunScriptText(name, script);
+  return g_last.run.status;
 }
 
 // Reads back the images the last render saved: their number, or -1 with a message.
 EMSCRIPTEN_KEEPALIVE int32_t kd_read_images() {
-  for (const std::string& path : g_last.saved) {
+  for (const std::string& path : g_last.run.saved) {
     kdweb::SavedImage image;
     std::string error;
-    if (!kdweb::ReadSavedImage(path, g_last.limits, &image, &error)) {
-      g_last.messages += g_last.name + ": " + error + "\n";
+    if (!kdweb::ReadSavedImage(path, &image, &error)) {
+      g_last.run.errors += g_last.name + ": " + error + "\n";
       g_last.images.clear();
       return -1;
     }
@@ -69,8 +56,8 @@ EMSCRIPTEN_KEEPALIVE int32_t kd_read_images() {
   return static_cast<int32_t>(g_last.images.size());
 }
 
-EMSCRIPTEN_KEEPALIVE const char* kd_messages() { return g_last.messages.c_str(); }
-EMSCRIPTEN_KEEPALIVE const char* kd_report() { return g_last.report.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* kd_messages() { return g_last.run.errors.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* kd_report() { return g_last.run.report.c_str(); }
 
 EMSCRIPTEN_KEEPALIVE const char* kd_image_path(int32_t i) {
   return ImageAt(i) != nullptr ? ImageAt(i)->path.c_str() : "";

@@ -4,12 +4,17 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include "keldraw/image/kel.h"
-#include "keldraw/image_files.h"
+#include "keldraw/io/image_io.h"
 
 namespace kdweb {
 namespace {
+
+// The host's bound on the pixels of one image: a saved image is never larger.
+constexpr int64_t kMaxPixels = int64_t{1} << 25;
 
 struct PngSource {
   const std::vector<BYTE>* bytes;
@@ -29,8 +34,8 @@ void OnWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool PngToRgba(const std::vector<BYTE>& bytes, int64_t maxPixels, std::vector<BYTE>* rgba,
-               int32_t* width, int32_t* height) {
+bool PngToRgba(const std::vector<BYTE>& bytes, std::vector<BYTE>* rgba, int32_t* width,
+               int32_t* height) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
@@ -45,7 +50,7 @@ bool PngToRgba(const std::vector<BYTE>& bytes, int64_t maxPixels, std::vector<BY
   png_read_info(png, info);
   const png_uint_32 w = png_get_image_width(png, info);
   const png_uint_32 h = png_get_image_height(png, info);
-  if (static_cast<int64_t>(w) * h > maxPixels) png_error(png, "too large");
+  if (static_cast<int64_t>(w) * h > kMaxPixels) png_error(png, "too large");
   png_set_expand(png);  // palettes, greys under 8 bits and transparency chunks
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
@@ -63,22 +68,29 @@ bool PngToRgba(const std::vector<BYTE>& bytes, int64_t maxPixels, std::vector<BY
   return true;
 }
 
-bool ReadSavedImage(const std::string& path, const kdhost::Limits& limits, SavedImage* image,
-                    std::string* error) {
+bool ReadSavedImage(const std::string& path, SavedImage* image, std::string* error) {
   image->path = path;
-  if (!kdhost::ReadFileBytes(path, limits.maxFileBytes, &image->png, error)) return false;
+  std::ifstream file(path, std::ios::binary);
+  image->png.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  if (!file) {
+    *error = "'" + path + "': the saved file cannot be read back";
+    return false;
+  }
   if (KdImageFormatOfData(image->png.data(), image->png.size()) != KD_FILE_PNG) {
     // A BMP file: the page shows and offers the PNG the host would have written of it.
     PKel decoded;
-    kdhost::ImageFileKind kind = kdhost::ImageFileKind::kUnknown;
-    std::vector<BYTE> file = std::move(image->png);
-    if (!kdhost::DecodeImage(file, limits, &decoded, &kind, error) ||
-        !kdhost::EncodeImage(decoded, kdhost::ImageFileKind::kPng, &image->png, error)) {
+    KdReadReport report;
+    std::vector<BYTE> bmp = std::move(image->png);
+    if (!KdOpenImageFromMemory(&decoded, bmp.data(), bmp.size(), nullptr, &report)) {
+      *error = "'" + path + "': " + report.message;
+      return false;
+    }
+    if (!KdSaveImageToMemory(&decoded, KD_FILE_PNG, &image->png, nullptr, error)) {
       *error = "'" + path + "': " + *error;
       return false;
     }
   }
-  if (!PngToRgba(image->png, limits.maxPixels, &image->rgba, &image->width, &image->height)) {
+  if (!PngToRgba(image->png, &image->rgba, &image->width, &image->height)) {
     *error = "'" + path + "': the saved PNG file cannot be read back";
     return false;
   }

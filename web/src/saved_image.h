@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "keldraw/platform/types.h"
-#include "keldraw/limits.h"
 
 namespace kdweb {
 
@@ -21,12 +20,11 @@ struct SavedImage {
 };
 
 // Reads the saved file at path. false with a message.
-bool ReadSavedImage(const std::string& path, const kdhost::Limits& limits, SavedImage* image,
-                    std::string* error);
+bool ReadSavedImage(const std::string& path, SavedImage* image, std::string* error);
 
 // Decodes PNG bytes into 8-bit RGBA: palette and grey pixels expanded, a 16-bit channel
 // narrowed to its high byte, pixels without alpha opaque; no gamma or colour-space change.
-bool PngToRgba(const std::vector<BYTE>& png, int64_t maxPixels, std::vector<BYTE>* rgba,
-               int32_t* width, int32_t* height);
+bool PngToRgba(const std::vector<BYTE>& png, std::vector<BYTE>* rgba, int32_t* width,
+               int32_t* height);
 
 }  // namespace kdweb

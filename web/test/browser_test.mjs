@@ -160,6 +160,13 @@ function pixelTypeScript(type, extension = 'png') {
   ].join('\n') + '\n';
 }
 
+// Text in faces found by generic names and by a family the page lacks, as fontconfig finds
+// them natively.
+const kFontNamesScript = ['createimage 1 120 60', 'clear #ffffff', 'createsolidbrush ink #000000',
+  'selectbrush ink', 'font a "serif:bold" 16', 'text 2 2 "Kelp" a', 'font b sans-serif 16',
+  'text 2 22 "Kelp" b', 'font c "No Such Family:bold" 16', 'text 2 40 "Kelp" c',
+  'savedibimage names.png'].join('\n') + '\n';
+
 function examples() {
   const folder = join(kRoot, 'examples');
   const names = readdirSync(folder).filter((name) => name.endsWith('.kds')).sort();
@@ -336,6 +343,8 @@ async function main() {
     for (let type = 0; type <= 9; ++type) {
       await checkAgainstNative(page, `pixel type ${type} as natively`, pixelTypeScript(type));
     }
+    await checkAgainstNative(page, 'fonts by generic and unknown family names as natively',
+                             kFontNamesScript);
     // A BMP save is shown as the PNG the host makes of the image the BMP file holds.
     await checkAgainstNative(page, 'a BMP save as the native PNG', pixelTypeScript(7, 'bmp'),
                              {nativeScript: pixelTypeScript(7)});

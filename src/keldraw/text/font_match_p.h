@@ -1,6 +1,6 @@
 // Finding a font file by a family name or a fontconfig pattern ("DejaVu Sans",
-// "serif:bold"). The library asks fontconfig (font_match.cpp); the WebAssembly build of the
-// playground looks among the fonts its page carries instead.
+// "serif:bold"). The library asks fontconfig (font_match.cpp); the playground's WebAssembly
+// build looks among the fonts of one folder instead (font_match_folder.cpp).
 #pragma once
 
 #include <cstdint>

@@ -1,27 +1,29 @@
-// Font files by family name in the playground, where there is no fontconfig: the fonts the
-// page carries lie in one folder (kFontFolder), and a pattern is matched against the family
-// and style FreeType reads from each of them. A pattern is a family name, or several
-// separated by commas, then properties after colons ("DejaVu Sans:bold",
+// Font files by family name without fontconfig, for the playground's WebAssembly build: the
+// fonts lie in one folder (KD_FONT_FOLDER, set by the build), and a pattern is matched against
+// the family and style FreeType reads from each of them. A pattern is a family name, or
+// several separated by commas, then properties after colons ("DejaVu Sans:bold",
 // "serif:italic:bold", "DejaVu Serif:style=Bold"); the generic names sans-serif, serif and
 // monospace stand for the DejaVu families, as fontconfig's defaults have them. Like
-// fontconfig, a family the page lacks gets the default family in the style asked for.
+// fontconfig, a family the folder lacks gets the default family in the style asked for.
+#include "keldraw/text/font_match_p.h"
+
 #include <dirent.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "keldraw/text/font_match_p.h"
+#ifndef KD_FONT_FOLDER
+#error "KD_FONT_FOLDER names the folder of the fonts"
+#endif
 
 namespace kdtext {
 namespace {
 
-// Where the page's worker (web/js/render_worker.js) puts the fonts it carries.
-constexpr const char* kFontFolder = "/fonts";
+constexpr const char* kFontFolder = KD_FONT_FOLDER;
 constexpr const char* kDefaultFamily = "DejaVu Sans";
 
 struct FaceEntry {
