@@ -45,7 +45,8 @@ build_zlib() {
   local dir
   dir=$(unpacked zlib)
   extra=(-DHAVE_UNISTD_H -DHAVE_STDARG_H)
-  archive "$prefix/lib/libz.a" "$dir"/{adler32,compress,crc32,deflate,gzclose,gzlib,gzread,gzwrite,infback,inffast,inflate,inftrees,trees,uncompr,zutil}.c
+  archive "$prefix/lib/libz.a" "$dir"/{adler32,compress,crc32,deflate,gzclose,gzlib,gzread}.c \
+    "$dir"/{gzwrite,infback,inffast,inflate,inftrees,trees,uncompr,zutil}.c
   cp "$dir/zlib.h" "$dir/zconf.h" "$prefix/include/"
 }
 
@@ -54,7 +55,8 @@ build_libpng() {
   dir=$(unpacked libpng1.6)
   cp "$dir/scripts/pnglibconf.h.prebuilt" "$dir/pnglibconf.h"
   extra=(-I"$prefix/include")
-  archive "$prefix/lib/libpng.a" "$dir"/{png,pngerror,pngget,pngmem,pngpread,pngread,pngrio,pngrtran,pngrutil,pngset,pngtrans,pngwio,pngwrite,pngwtran,pngwutil}.c
+  archive "$prefix/lib/libpng.a" "$dir"/{png,pngerror,pngget,pngmem,pngpread,pngread,pngrio}.c \
+    "$dir"/{pngrtran,pngrutil,pngset,pngtrans,pngwio,pngwrite,pngwtran,pngwutil}.c
   cp "$dir/png.h" "$dir/pngconf.h" "$dir/pnglibconf.h" "$prefix/include/"
 }
 

@@ -110,13 +110,19 @@ function canvasPixels(page) {
     const canvas = canvases.reduce((a, b) => (b.width * b.height > a.width * a.height ? b : a));
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let binary = '';
-    for (let i = 0; i < data.length; i += 0x8000) binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    for (let i = 0; i < data.length; i += 0x8000) {
+      binary += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    }
     return {width: canvas.width, height: canvas.height, base64: btoa(binary)};
-  }).then(({width, height, base64}) => ({width, height, rgba: new Uint8Array(Buffer.from(base64, 'base64'))}));
+  }).then(({width, height, base64}) =>
+    ({width, height, rgba: new Uint8Array(Buffer.from(base64, 'base64'))}));
 }
 
+// Empty when both hold the same pixels, else where they first differ.
 function samePixels(a, b) {
-  if (a.width !== b.width || a.height !== b.height) return `${a.width} x ${a.height} against ${b.width} x ${b.height}`;
+  if (a.width !== b.width || a.height !== b.height) {
+    return `${a.width} x ${a.height} against ${b.width} x ${b.height}`;
+  }
   const differ = a.rgba.findIndex((value, i) => value !== b.rgba[i]);
   if (differ < 0) return '';
   const pixel = differ >> 2;
@@ -336,10 +342,13 @@ async function main() {
   const browser = await launch();
   try {
     const page = await openPage(browser, `http://127.0.0.1:${server.address().port}/`);
-    check(await page.evaluate(() => document.body.dataset.error === ''), 'the page opens with the gallery rendered');
+    check(await page.evaluate(() => document.body.dataset.error === ''),
+          'the page opens with the gallery rendered');
     await checkPixelReadout(page);
     await page.screenshot({path: opts.screenshot});
-    for (const [name, script] of examples()) await checkAgainstNative(page, `${name} as natively`, script);
+    for (const [name, script] of examples()) {
+      await checkAgainstNative(page, `${name} as natively`, script);
+    }
     for (let type = 0; type <= 9; ++type) {
       await checkAgainstNative(page, `pixel type ${type} as natively`, pixelTypeScript(type));
     }

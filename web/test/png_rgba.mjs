@@ -65,9 +65,14 @@ export function pngToRgba(file) {
     const bit = index * depth;
     return (rows[row + (bit >> 3)] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
   };
-  const toByte = (value) => (depth === 16 ? value >> 8 : depth === 8 ? value : (value * 255) / ((1 << depth) - 1));
-  const key = transparency && colour !== 3 ? Array.from({length: transparency.length / 2},
-                                                      (_, i) => (transparency[2 * i] << 8) | transparency[2 * i + 1]) : null;
+  const toByte = (value) =>
+    depth === 16 ? value >> 8 : depth === 8 ? value : (value * 255) / ((1 << depth) - 1);
+  // A grey or colour file's transparency chunk: the one sample value (or RGB) that is clear.
+  let key = null;
+  if (transparency && colour !== 3) {
+    key = Array.from({length: transparency.length / 2},
+                     (_, i) => (transparency[2 * i] << 8) | transparency[2 * i + 1]);
+  }
   const rgba = new Uint8Array(width * height * 4);
   for (let y = 0; y < height; ++y) {
     for (let x = 0; x < width; ++x) {
