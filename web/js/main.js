@@ -20,6 +20,7 @@ const state = {
   shown: null,  // the image drawn in the main canvas
   renders: 0,
   timer: null,
+  latest: 0,  // numbers each request for a render; the latest one clears `pending`
 };
 let renderer = null;
 
@@ -32,12 +33,14 @@ function setPending(pending) {
 function scheduleRender() {
   clearTimeout(state.timer);
   renderer.stop('superseded');
+  ++state.latest;
   setPending(true);
   state.timer = setTimeout(renderNow, kDebounceMs);
 }
 
 async function renderNow() {
   clearTimeout(state.timer);
+  const request = ++state.latest;
   setPending(true);
   const script = editor.text;
   const uploads = [...state.uploads].map(([name, bytes]) => ({name, bytes}));
@@ -55,7 +58,7 @@ async function renderNow() {
     showImages(result);
   }
   document.body.dataset.renders = String(++state.renders);
-  setPending(false);
+  if (request === state.latest) setPending(false);
 }
 
 // The host's message starts with NAME:LINE: for an error on a line.
@@ -82,6 +85,7 @@ function showImages(result) {
   $('status').textContent = `rendered in ${result.renderMs.toFixed(1)} ms`;
   document.body.dataset.renderMs = result.renderMs.toFixed(2);
   const list = $('saved');
+  for (const link of list.querySelectorAll('a')) URL.revokeObjectURL(link.href);
   list.replaceChildren();
   for (const image of result.images) list.append(savedEntry(image));
   if (result.images.length === 0) list.textContent = 'The script saves no image (add savedibimage).';
