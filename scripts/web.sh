@@ -7,7 +7,8 @@
 # browser test (headless Chromium against the native keldraw, which it builds if missing).
 # zlib, libpng, FreeType and HarfBuzz are built for WebAssembly from Debian's source
 # packages, inside build/web, and kept in ${XDG_CACHE_HOME:-$HOME/.cache}/keldraw-web/
-# under a key of their versions and build flags; --no-cache neither reads nor fills it.
+# under a key of their versions and build flags; --no-cache builds them anew and leaves the
+# cache alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -15,7 +16,7 @@ out=$root/build/web
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 use_cache=1 serve= port=8080 run_test=
 
-usage() { sed -n '2,10s/^# \{0,1\}//p' "$0"; }
+usage() { sed -n '2,/^[^#]/s/^# \{0,1\}//p' "$0"; }
 while [ $# -gt 0 ]; do
   case $1 in
     --jobs) jobs=$2; shift ;;
@@ -56,18 +57,17 @@ if [ -n "$use_cache" ]; then
   else
     echo "web: building zlib, libpng, FreeType and HarfBuzz for WebAssembly (nothing cached in $cached)"
     build_third_party "$out/third-party/prefix"
+    # Put in place whole, so that a run beside this one sees all of it or nothing.
     mkdir -p "$(dirname "$cached")"
-    rm -rf "$cached.tmp"
-    cp -r "$out/third-party/prefix" "$cached.tmp"
-    touch "$cached.tmp/done"
-    rm -rf "$cached"
-    mv "$cached.tmp" "$cached"
+    staged=$(mktemp -d "$cached.XXXXXX")
+    cp -r "$out/third-party/prefix/." "$staged/"
+    touch "$staged/done"
+    mv -T "$staged" "$cached" 2>/dev/null || rm -rf "$staged"  # another run was first
     third_party=$cached
   fi
-elif [ ! -e "$third_party/done" ]; then
+else
   echo "web: building zlib, libpng, FreeType and HarfBuzz for WebAssembly (no cache)"
   build_third_party "$third_party"
-  touch "$third_party/done"
 fi
 
 # ---------------------------------------------------------------- the module and the page
