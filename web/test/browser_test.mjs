@@ -70,7 +70,8 @@ function nativePixels(script, files) {
 async function launch() {
   const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                `--user-data-dir=${join(opts.work, 'profile')}`];
+                // Containers often give /dev/shm a few megabytes only.
+                '--disable-dev-shm-usage', `--user-data-dir=${join(opts.work, 'profile')}`];
   if (process.getuid() === 0) args.push('--no-sandbox');  // Chromium refuses root otherwise
   const executablePath = execFileSync('sh', ['-c', 'command -v chromium'], {encoding: 'utf8'}).trim();
   return puppeteer.launch({executablePath, headless: false, pipe: true, args});
