@@ -96,21 +96,23 @@ function pixelsOf(image) {
   return new ImageData(new Uint8ClampedArray(image.rgba), image.width, image.height);
 }
 
+// A saved image: its thumbnail (an img of its PNG, so that the large view is the page's one
+// canvas) and its download link.
 function savedEntry(image) {
-  const entry = document.createElement('figure');
-  const thumbnail = document.createElement('canvas');
-  thumbnail.width = image.width;
-  thumbnail.height = image.height;
-  thumbnail.getContext('2d').putImageData(pixelsOf(image), 0, 0);
+  const url = URL.createObjectURL(new Blob([image.png], {type: 'image/png'}));
+  const thumbnail = document.createElement('img');
+  thumbnail.src = url;
+  thumbnail.alt = image.path;
   thumbnail.title = 'show in the large view';
   thumbnail.addEventListener('click', () => show(image));
   const link = document.createElement('a');
   const base = image.path.split('/').pop().replace(/\.[^.]*$/, '');
   link.download = `${base}.png`;
-  link.href = URL.createObjectURL(new Blob([image.png], {type: 'image/png'}));
+  link.href = url;
   link.textContent = `${link.download} (${image.width} x ${image.height})`;
   const caption = document.createElement('figcaption');
   caption.append(link);
+  const entry = document.createElement('figure');
   entry.append(thumbnail, caption);
   return entry;
 }

@@ -10,10 +10,10 @@
 'use strict';
 importScripts('../keldraw.js');
 
-// Folders of the module's file system. The module looks up fonts in kFontFolder
-// (KD_FONT_FOLDER in web/CMakeLists.txt);
-// scripts run in kRunFolder, which holds the shape library under the path the gallery names
-// (data/_default.shp) and the uploads under their own names.
+// Folders of the module's file system. The module looks fonts up in kFontFolder (its
+// KD_FONT_FOLDER, web/CMakeLists.txt); scripts run in kRunFolder, which holds the shape
+// library under the path the gallery names (data/_default.shp) and the uploads under their
+// own names.
 const kFontFolder = '/fonts';
 const kRunFolder = '/playground';
 
