@@ -8,15 +8,17 @@
 
 namespace kdhost {
 
-ScriptRun RunScriptText(const std::string& name, const std::string& text) {
+ScriptRun RunScriptText(const std::string& name, const std::string& text,
+                        const ScriptOptions& options) {
   std::ostringstream err, report;
   ScriptRun run;
   {
     InterruptGuard guard;
     ClearInterrupt();
-    HostOptions options;
-    options.report = &report;
-    Interpreter interpreter{options};
+    HostOptions host;
+    host.root = options.root;
+    host.report = &report;
+    Interpreter interpreter{host};
     run.status = interpreter.Run(name, text, err);
     run.interrupted = InterruptRequested() || run.status == kExitInterrupted;
     ClearInterrupt();
