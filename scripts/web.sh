@@ -33,6 +33,8 @@ KELDRAW_WEB=1 scripts/ensure-tools.sh
 # emscripten's tools need Debian's acorn, which lives outside node's own search path.
 export NODE_PATH=/usr/share/nodejs
 
+mkdir -p "$out"
+
 # ---------------------------------------------------------------- third-party libraries
 third_party_key() {
   {
