@@ -2,6 +2,7 @@
 // pixel values, repeat and the sub-pixel flag.
 #include "command_table.h"
 #include "interpreter.h"
+#include "script_host.h"
 #include "work_costs.h"
 
 namespace kdhost {
@@ -43,7 +44,7 @@ void ConvertImage(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
   if (source.GetImageWidth() != dc.GetImageWidth() ||
       source.GetImageHeight() != dc.GetImageHeight()) {
-    in.Fail(a, "the source must have the size of this context");
+    in.Fail(a, ReasonText(Reason::kOtherSize));
   }
   in.ChargeWork(a, cost::kImagePixel * dc.GetImageWidth() * dc.GetImageHeight());
   const int32_t done =
@@ -67,7 +68,7 @@ void CopyRect(Interpreter& in, const Args& a) {
   const PKelDraw& source = in.ContextArg(a, 0);
   PKelDraw& dc = in.Current();
   if (source.GetImageType() != dc.GetImageType()) {
-    in.Fail(a, "the source's pixel format differs from this context's (convertimage first)");
+    in.Fail(a, std::string(ReasonText(Reason::kOtherFormat)) + " (convertimage first)");
   }
   if (a.has(3) && !a.has(6)) in.Fail(a, "give all of left top right bottom, or none");
   const RECT whole{0, 0, source.GetImageWidth(), source.GetImageHeight()};
@@ -116,9 +117,10 @@ const Command kImageCommands[] = {
      "gives the current context a blank image; flags 1 stores rows top-down"},
     {"opendibimage", "file:path", OpenDibImage,
      "loads a BMP, PNG or JPEG file into the current context (an alpha channel is dropped)"},
-    {"savedibimage", "file:path [quality:1..100]", SaveDibImage,
+    {"savedibimage", "file:path [quality:0..100]", SaveDibImage,
      "saves the current context as BMP, PNG or JPEG by the name's extension (.bmp, .png, "
-     ".jpg); quality is the JPEG quality, 90 when left out"},
+     ".jpg); quality is the JPEG quality 1..100 (90 when left out) or the PNG compression "
+     "level 0..9 (6)"},
     {"copyimage", "source:name", CopyImage, "copies another context's image into this one"},
     {"convertimage", "source:name", ConvertImage,
      "converts another context's image of the same size into this context's format"},

@@ -12,7 +12,7 @@ KernelTable Build(KernelLevel level) {
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
   FillCellKernelsPortable(&table);
-#if KD_KERNELS_X86
+#if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
     FillCoverageKernelsSse2(&table);
@@ -21,6 +21,8 @@ KernelTable Build(KernelLevel level) {
     FillStreamKernelsSse2(&table);
     FillCellKernelsSse2(&table);
   }
+#endif
+#if KD_KERNELS_AVX2
   if (level >= KernelLevel::kAvx2) {
     FillMixKernelsAvx2(&table);
     FillCoverageKernelsAvx2(&table);
@@ -28,7 +30,8 @@ KernelTable Build(KernelLevel level) {
     FillMergeKernelsAvx2(&table);
     FillCellKernelsAvx2(&table);
   }
-#else
+#endif
+#if !KD_KERNELS_SSE2
   (void)level;
 #endif
   return table;
@@ -42,13 +45,15 @@ KernelTable& Table() {
 }  // namespace
 
 KernelLevel BestKernelLevel() {
-#if KD_KERNELS_X86
+#if KD_KERNELS_AVX2
   static const KernelLevel best = [] {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return KernelLevel::kAvx2;
     return KernelLevel::kSse2;  // the x86-64 baseline
   }();
   return best;
+#elif KD_KERNELS_SSE2
+  return KernelLevel::kSse2;  // WebAssembly SIMD, which the module requires
 #else
   return KernelLevel::kPortable;
 #endif
