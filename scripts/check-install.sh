@@ -59,10 +59,12 @@ echo "=== the installed keldraw"
 "$prefix/bin/keldraw" info gallery.png
 "$prefix/bin/keldraw" render "$root/examples/basics.kds" -o basics.jpg --quiet
 "$prefix/bin/keldraw" info basics.jpg
-for file in share/man/man1/keldraw.1 share/doc/keldraw/README.md share/doc/keldraw/CHANGELOG.md \
+for file in share/man/man1/keldraw.1 share/doc/keldraw/README.md share/doc/keldraw/CHANGELOG.md share/doc/keldraw/LICENSE \
             share/doc/keldraw/script.md share/keldraw/_default.shp; do
   [ -s "$prefix/$file" ] || { echo "check-install: $file is not installed"; exit 1; }
 done
+grep -q '^License: MIT$' "$libdir/pkgconfig/keldraw.pc" ||
+  { echo "check-install: keldraw.pc names no licence"; exit 1; }
 if find "$prefix" -type d -empty | grep -q .; then
   echo "check-install: empty folders installed:"; find "$prefix" -type d -empty; exit 1
 fi
