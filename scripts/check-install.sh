@@ -6,8 +6,10 @@
 #     the CMake package, and the README's host again through pkg-config;
 #   - runs them: one includes C headers that define TRUE and FALSE (glib's where installed)
 #     before <keldraw.h>, one saves and loads a PNG and a JPEG through the library;
+#   - runs the demo of the build tree's keldraw and of a copy of it (its gallery and shape
+#     library are built in);
 #   - runs the installed keldraw: --version, demo and info, and looks for its man page,
-#     docs and shape library;
+#     docs, licence and shape library;
 #   - checks that no private header or empty folder is installed and that every installed
 #     header compiles on its own.
 # Everything happens in a temporary directory that is removed at the end.
@@ -53,10 +55,17 @@ rm -f orange.bmp
 LD_LIBRARY_PATH="$libdir" ./readme_host_pc
 [ -s orange.bmp ]
 
+echo "=== the build tree's keldraw, and a copy of it, from another folder"
+"$work/build/keldraw" demo -o gallery-build.png --quiet
+cp "$work/build/keldraw" ./keldraw-copy
+./keldraw-copy demo -o gallery-copy.png --quiet
+cmp gallery-build.png gallery-copy.png
+
 echo "=== the installed keldraw"
 "$prefix/bin/keldraw" --version
 "$prefix/bin/keldraw" demo -o gallery.png --quiet
 "$prefix/bin/keldraw" info gallery.png
+cmp gallery.png gallery-build.png
 "$prefix/bin/keldraw" render "$root/examples/basics.kds" -o basics.jpg --quiet
 "$prefix/bin/keldraw" info basics.jpg
 for file in share/man/man1/keldraw.1 share/doc/keldraw/README.md share/doc/keldraw/CHANGELOG.md share/doc/keldraw/LICENSE \
