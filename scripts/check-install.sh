@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The install check: builds the library and the program without tests or benchmarks,
-# installs them into a fresh prefix chosen at install time, moves that folder, and then,
-# from another folder,
+# The install check: builds the library and the program without tests or benchmarks (or
+# takes the built folder given as its argument), installs them into a fresh prefix chosen at
+# install time, moves that folder, and then, from another folder,
 #   - builds the hosts of tests/install and the README's host (cut from the README) through
 #     the CMake package, and the README's host again through pkg-config;
 #   - runs them: one includes C headers that define TRUE and FALSE (glib's where installed)
@@ -18,12 +18,18 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
-jobs="${KELDRAW_JOBS:-6}"
+jobs="${KELDRAW_JOBS:-$(nproc)}"
 
-cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON
-cmake --build "$work/build" -j"$jobs"
-cmake --install "$work/build" --prefix "$work/installed"
+# A build folder given (scripts/test.sh passes its optimised build) is installed as it is.
+build="${1:-}"
+if [ -z "$build" ]; then
+  build="$work/build"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON
+  cmake --build "$build" -j"$jobs"
+fi
+build="$(cd "$build" && pwd)"
+cmake --install "$build" --prefix "$work/installed"
 # Moved after installing: nothing in the install may name the folder it was installed to.
 mv "$work/installed" "$prefix"
 libdir="$(find "$prefix" -name 'libkeldraw.so' -printf '%h\n' | head -n 1)"
@@ -56,8 +62,8 @@ LD_LIBRARY_PATH="$libdir" ./readme_host_pc
 [ -s orange.bmp ]
 
 echo "=== the build tree's keldraw, and a copy of it, from another folder"
-"$work/build/keldraw" demo -o gallery-build.png --quiet
-cp "$work/build/keldraw" ./keldraw-copy
+"$build/keldraw" demo -o gallery-build.png --quiet
+cp "$build/keldraw" ./keldraw-copy
 ./keldraw-copy demo -o gallery-copy.png --quiet
 cmp gallery-build.png gallery-copy.png
 

@@ -1,22 +1,62 @@
 #!/usr/bin/env bash
-# Builds and tests keldraw: a host built against the installed library, then the test suite
-# three ways (optimised with SIMD kernels, with the address and undefined-behaviour
-# sanitizers, with the portable kernels only). Any failure stops it.
+# Builds and tests keldraw as CI does, on a clean clone: the three configurations' builds and
+# tests (optimised with SIMD kernels, with the address and undefined-behaviour sanitizers,
+# with the portable kernels only), the install check on the optimised build, the fuzz
+# targets and the API reference. It prints one line a stage, with its time; each stage's
+# output goes to build/logs/STAGE.log, whose name and last lines are printed when the stage
+# fails. Any failure stops the run with a non-zero status.
+#
+# A stage is a function stage_NAME below, run in the order of the plan; add a new one to both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-tools.sh
-echo "=== install"
-scripts/check-install.sh
-echo "=== fuzz"
-scripts/fuzz-smoke.sh 15
-for preset in release sanitize portable; do
-  echo "=== $preset"
-  cmake --workflow --preset "$preset"
-done
+logs=build/logs
+jobs="$(nproc)"
+plan=(tools release install release-tests sanitize sanitize-tests portable portable-tests
+      python fuzz docs)
+
+stage_tools() { scripts/ensure-tools.sh; }
+stage_release() { build_preset release; }
+stage_install() { scripts/check-install.sh build/release; }
+stage_release-tests() { ctest --preset release -j"$jobs"; }
+stage_sanitize() { build_preset sanitize; }
+stage_sanitize-tests() { ctest --preset sanitize -j"$jobs"; }
+stage_portable() { build_preset portable; }
+stage_portable-tests() { ctest --preset portable -j"$jobs"; }
 # The Python tests ran with each preset's tests. A build that found no pybind11 or numpy
 # leaves them out, and pytest that collects nothing exits with 5: both are set-up failures.
-echo "=== python"
-for preset in release sanitize; do
-  ctest --test-dir "build/$preset" -N -R '^python_module$' | grep -q 'Total Tests: 1' ||
-    { echo "the Python module was not built in build/$preset"; exit 1; }
+stage_python() {
+  for preset in release sanitize; do
+    ctest --test-dir "build/$preset" -N -R '^python_module$' | grep -q 'Total Tests: 1' ||
+      { echo "the Python module was not built in build/$preset"; return 1; }
+  done
+}
+stage_fuzz() { scripts/fuzz-smoke.sh 15; }
+stage_docs() { scripts/docs.sh; }
+
+build_preset() {
+  cmake --preset "$1"
+  cmake --build --preset "$1" -j"$jobs"
+}
+
+rm -rf "$logs"
+mkdir -p "$logs"
+total=$SECONDS
+passed=0
+for i in "${!plan[@]}"; do
+  name="${plan[$i]}"
+  log="$logs/$name.log"
+  start=$SECONDS
+  printf '[%2d/%d] %-15s' $((i + 1)) "${#plan[@]}" "$name"
+  if "stage_$name" > "$log" 2>&1; then
+    # A test stage also says how many tests passed (ctest's summary line).
+    ran="$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")"
+    passed=$((passed + ${ran:-0}))
+    printf '%4d s%s\n' $((SECONDS - start)) "${ran:+  $ran tests}"
+  else
+    printf 'FAILED after %d s; the log is %s, ending:\n' $((SECONDS - start)) "$log"
+    tail -n 40 "$log" | sed 's/^/  | /'
+    exit 1
+  fi
 done
+echo "all ${#plan[@]} stages passed in $((SECONDS - total)) s; logs in $logs/"
+echo "$passed passed, 0 failed"

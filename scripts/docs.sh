@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the API reference: Doxygen over the installed headers (the generated ones
+# included) into build/docs/api/html/index.html. Any warning fails it, and each is printed
+# with its header and line: a public name without a comment reads
+#   src/keldraw/image/kel.h:105: error: Member GetImageWidth() const (function) of class PKel is not documented.
+# A header's comments are plain // comments (docs/api/doc_comments.py reads them): the one
+# directly above a declaration, or after it on its line, documents it.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/ensure-tools.sh
+build=build/docs
+cmake -S . -B "$build" -G Ninja -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_PYTHON=OFF \
+  >/dev/null
+if ! cmake --build "$build" --target docs >/dev/null 2>&1 || [ -s "$build/api/warnings.txt" ]; then
+  echo "docs: the API reference has warnings:"
+  sort -u "$build/api/warnings.txt" | sed "s|^$PWD/||"
+  exit 1
+fi
+echo "The API reference is in $PWD/$build/api/html/index.html"
