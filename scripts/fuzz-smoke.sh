@@ -21,7 +21,7 @@ fi
 build=build/fuzz-smoke
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKELDRAW_FUZZ=ON -DKELDRAW_SANITIZE=ON \
-  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON >/dev/null
+  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON -DKELDRAW_PYTHON=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 rm -rf "$build/logs"
 mkdir -p "$build/logs"

@@ -38,6 +38,13 @@ build_preset() {
   cmake --build --preset "$1" -j"$jobs"
 }
 
+# The builds share their objects through ccache: the portable build compiles again only
+# what the kernel switch changes (the debug information of a shared object names the folder
+# that compiled it first). The cache lives in build/, so a clean clone starts it cold.
+if command -v ccache >/dev/null; then
+  export CCACHE_DIR="$PWD/build/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
 rm -rf "$logs"
 mkdir -p "$logs"
 total=$SECONDS
