@@ -19,9 +19,9 @@ stage_release() { build_preset release; }
 stage_install() { scripts/check-install.sh build/release; }
 stage_release-tests() { ctest --preset release -j"$jobs"; }
 stage_sanitize() { build_preset sanitize; }
-stage_sanitize-tests() { ctest --preset sanitize -j"$jobs"; }
+stage_sanitize-tests() { seed_schedule sanitize; ctest --preset sanitize -j"$jobs"; }
 stage_portable() { build_preset portable; }
-stage_portable-tests() { ctest --preset portable -j"$jobs"; }
+stage_portable-tests() { seed_schedule portable; ctest --preset portable -j"$jobs"; }
 # The Python tests ran with each preset's tests. A build that found no pybind11 or numpy
 # leaves them out, and pytest that collects nothing exits with 5: both are set-up failures.
 stage_python() {
@@ -32,6 +32,15 @@ stage_python() {
 }
 stage_fuzz() { scripts/fuzz-smoke.sh 15; }
 stage_docs() { scripts/docs.sh; }
+
+# ctest starts the tests it knows to be slow first; a clean clone knows none, so the other
+# suites take the release suite's times, and its slowest tests (the Python module's, the
+# random operations) start at once, beside the rest, instead of last.
+seed_schedule() {
+  local times=build/release/Testing/Temporary/CTestCostData.txt to="build/$1/Testing/Temporary"
+  mkdir -p "$to"
+  [ -e "$to/CTestCostData.txt" ] || [ ! -e "$times" ] || cp "$times" "$to/"
+}
 
 build_preset() {
   cmake --preset "$1"
