@@ -7,6 +7,7 @@
 # fails. Any failure stops the run with a non-zero status.
 #
 # A stage is a function stage_NAME below, run in the order of the plan; add a new one to both.
+# A stage runs as an if's condition, where errexit is off: its steps are chained with &&.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 logs=build/logs
@@ -14,14 +15,14 @@ jobs="$(nproc)"
 plan=(tools release install release-tests sanitize sanitize-tests portable portable-tests
       python fuzz docs)
 
-stage_tools() { scripts/ensure-tools.sh; }
+stage_tools() { scripts/ensure-tools.sh && share_objects; }
 stage_release() { build_preset release; }
 stage_install() { scripts/check-install.sh build/release; }
 stage_release-tests() { ctest --preset release -j"$jobs"; }
 stage_sanitize() { build_preset sanitize; }
-stage_sanitize-tests() { seed_schedule sanitize; ctest --preset sanitize -j"$jobs"; }
+stage_sanitize-tests() { seed_schedule sanitize && ctest --preset sanitize -j"$jobs"; }
 stage_portable() { build_preset portable; }
-stage_portable-tests() { seed_schedule portable; ctest --preset portable -j"$jobs"; }
+stage_portable-tests() { seed_schedule portable && ctest --preset portable -j"$jobs"; }
 # The Python tests ran with each preset's tests. A build that found no pybind11 or numpy
 # leaves them out, and pytest that collects nothing exits with 5: both are set-up failures.
 stage_python() {
@@ -38,22 +39,20 @@ stage_docs() { scripts/docs.sh; }
 # random operations) start at once, beside the rest, instead of last.
 seed_schedule() {
   local times=build/release/Testing/Temporary/CTestCostData.txt to="build/$1/Testing/Temporary"
-  mkdir -p "$to"
-  [ -e "$to/CTestCostData.txt" ] || [ ! -e "$times" ] || cp "$times" "$to/"
+  mkdir -p "$to" && { [ -e "$to/CTestCostData.txt" ] || [ ! -e "$times" ] || cp "$times" "$to/"; }
 }
 
-build_preset() {
-  cmake --preset "$1"
-  cmake --build --preset "$1" -j"$jobs"
-}
+build_preset() { cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs"; }
 
-# The builds share their objects through ccache: the portable build compiles again only
-# what the kernel switch changes (the debug information of a shared object names the folder
-# that compiled it first). The cache lives in build/, so a clean clone starts it cold.
-if command -v ccache >/dev/null; then
+# The builds share their objects through ccache (which the tools stage installs): the
+# portable build compiles again only what the kernel switch changes (the debug information
+# of a shared object names the folder that compiled it first). The cache lives in build/, so
+# a clean clone starts it cold.
+share_objects() {
   export CCACHE_DIR="$PWD/build/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
   export CMAKE_CXX_COMPILER_LAUNCHER=ccache
-fi
+}
+
 rm -rf "$logs"
 mkdir -p "$logs"
 total=$SECONDS
