@@ -29,6 +29,11 @@ def picture_line(command):
     return "![What the example of %s draws](img/%s.png)" % (command, command)
 
 
+def has_picture_line(lines, command, end):
+    """Whether the example closing on line end has its picture line after a blank line."""
+    return lines[end + 1:end + 3] == ["", picture_line(command)]
+
+
 def examples(lines):
     """(command, index of the example's closing fence) for every command's section."""
     found = []
@@ -59,13 +64,71 @@ def render(keldraw, script, out, folder):
     run_keldraw(keldraw, ["render", "-", "-o", out], folder, script)
 
 
-def pixels(keldraw, picture, folder):
-    """The picture as the BMP file keldraw writes of it: its pixels, whatever PNG bytes the
-    encoder chose."""
-    bmp = os.path.join(folder, "pixels.bmp")
-    render(keldraw, 'opendibimage "%s"\n' % picture, bmp, folder)
-    with open(bmp, "rb") as f:
-        return f.read()
+def draw(keldraw, lines, stage, folder, into):
+    """Draws every command's example and the gallery into the folder into; the commands."""
+    commands = []
+    for command, fence, end in examples(lines):
+        commands.append(command)
+        script = stage + "\n".join(lines[fence + 1:end]) + "\n"
+        render(keldraw, script, os.path.join(into, command + ".png"), folder)
+    run_keldraw(keldraw, ["demo", "-o", os.path.join(into, "gallery.png")], folder)
+    return commands
+
+
+def differing(keldraw, names, drawn, folder):
+    """The names whose picture in drawn shows other pixels than the one in docs/img: both are
+    read back and written as BMP files by keldraw, so the PNG encoder's choices do not count.
+    One run converts up to 32 pairs (a run saves at most 64 files)."""
+    found = []
+    for first in range(0, len(names), 32):
+        batch = names[first:first + 32]
+        script = []
+        for k, name in enumerate(batch):
+            for side, where in (("a", drawn), ("b", PICTURES)):
+                script += ["context %s%d" % (side, k),
+                           'opendibimage "%s"' % os.path.join(where, name + ".png"),
+                           'savedibimage "%s%d.bmp"' % (side, k)]
+        run_keldraw(keldraw, ["render", "-"], folder, "\n".join(script) + "\n")
+        for k, name in enumerate(batch):
+            with open(os.path.join(folder, "a%d.bmp" % k), "rb") as a, \
+                 open(os.path.join(folder, "b%d.bmp" % k), "rb") as b:
+                if a.read() != b.read():
+                    found.append(name)
+    return found
+
+
+def check(keldraw, lines, stage, folder):
+    """What makes the pictures out of date, in words; empty when they are current."""
+    drawn = os.path.join(folder, "drawn")
+    os.mkdir(drawn)
+    commands = draw(keldraw, lines, stage, folder, drawn)
+    faults = ["%s: no picture line after its example" % command
+              for command, _, end in examples(lines)
+              if not has_picture_line(lines, command, end)]
+    names = commands + ["gallery"]
+    kept = [name for name in names if os.path.exists(os.path.join(PICTURES, name + ".png"))]
+    faults += ["docs/img/%s.png is missing" % name for name in names if name not in kept]
+    faults += ["docs/img/%s.png is not what its example draws" % name
+               for name in differing(keldraw, kept, drawn, folder)]
+    faults += ["docs/img/%s.png belongs to no command" % name for name in strays(names)]
+    return faults
+
+
+def strays(names):
+    return sorted(set(n[:-4] for n in os.listdir(PICTURES) if n.endswith(".png")) - set(names))
+
+
+def update(keldraw, lines, stage, folder):
+    """Draws the pictures into docs/img, removes those of no command, and puts each
+    command's picture line after its example; the reference's new lines."""
+    names = draw(keldraw, lines, stage, folder, PICTURES) + ["gallery"]
+    for name in strays(names):
+        os.remove(os.path.join(PICTURES, name + ".png"))
+    # From the last section up, so that inserting a line keeps the earlier indices.
+    for command, _, end in reversed(examples(lines)):
+        if not has_picture_line(lines, command, end):
+            lines[end + 1:end + 1] = ["", picture_line(command)]
+    return lines
 
 
 def main():
@@ -78,53 +141,20 @@ def main():
         lines = f.read().split("\n")
     with open(STAGE, encoding="utf-8") as f:
         stage = f.read()
-    faults = []
     with tempfile.TemporaryDirectory() as folder:
         render(keldraw, stage, "photo.jpg", folder)
         os.symlink(os.path.join(os.path.dirname(DOCS), "data"), os.path.join(folder, "data"))
-        commands = []
-        # From the last section up, so that inserting a line keeps the earlier indices.
-        for command, fence, end in reversed(examples(lines)):
-            commands.append(command)
-            script = stage + "\n".join(lines[fence + 1:end]) + "\n"
-            has_line = lines[end + 1:end + 3] == ["", picture_line(command)]
-            target = os.path.join(PICTURES, command + ".png")
-            if args.check:
-                if not has_line:
-                    faults.append("%s: no picture line after its example" % command)
-                if not os.path.exists(target):
-                    faults.append("%s: docs/img/%s.png is missing" % (command, command))
-                    continue
-                drawn = os.path.join(folder, "drawn.png")
-                render(keldraw, script, drawn, folder)
-                if pixels(keldraw, drawn, folder) != pixels(keldraw, target, folder):
-                        faults.append("%s: docs/img/%s.png is not what the example draws"
-                                      % (command, command))
-            else:
-                render(keldraw, script, target, folder)
-                if not has_line:
-                    lines[end + 1:end + 1] = ["", picture_line(command)]
-        gallery = os.path.join(PICTURES, "gallery.png")
         if args.check:
-            drawn = os.path.join(folder, "gallery.png")
-            run_keldraw(keldraw, ["demo", "-o", drawn], folder)
-            if pixels(keldraw, drawn, folder) != pixels(keldraw, gallery, folder):
-                faults.append("docs/img/gallery.png is not the gallery keldraw demo draws")
-        else:
-            run_keldraw(keldraw, ["demo", "-o", gallery], folder)
-    strays = sorted(set(name[:-4] for name in os.listdir(PICTURES) if name.endswith(".png"))
-                    - set(commands) - {"gallery"})
-    if args.check:
-        faults += ["docs/img/%s.png belongs to no command" % name for name in strays]
-        if faults:
-            sys.exit("\n".join(faults) + "\nrun: python3 docs/make_pictures.py --keldraw KELDRAW")
-        print("%d pictures are current" % len(commands))
-        return
-    for name in strays:
-        os.remove(os.path.join(PICTURES, name + ".png"))
+            faults = check(keldraw, lines, stage, folder)
+            if faults:
+                sys.exit("\n".join(faults) +
+                         "\nrun: python3 docs/make_pictures.py --keldraw KELDRAW")
+            print("the %d pictures are current" % (len(examples(lines)) + 1))
+            return
+        lines = update(keldraw, lines, stage, folder)
     with open(REFERENCE, "w", encoding="utf-8") as f:
         f.write("\n".join(lines))
-    print("%d pictures drawn into docs/img/" % len(commands))
+    print("%d pictures drawn into docs/img/" % (len(examples(lines)) + 1))
 
 
 if __name__ == "__main__":
