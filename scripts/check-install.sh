@@ -74,9 +74,9 @@ echo "=== the installed keldraw"
 cmp gallery.png gallery-build.png
 "$prefix/bin/keldraw" render "$root/examples/basics.kds" -o basics.jpg --quiet
 "$prefix/bin/keldraw" info basics.jpg
-for file in share/man/man1/keldraw.1 share/doc/keldraw/README.md share/doc/keldraw/CHANGELOG.md share/doc/keldraw/LICENSE \
-            share/doc/keldraw/script.md share/doc/keldraw/img/fillrect.png \
-            share/keldraw/_default.shp; do
+for file in share/man/man1/keldraw.1 share/doc/keldraw/README.md share/doc/keldraw/CHANGELOG.md \
+            share/doc/keldraw/LICENSE share/doc/keldraw/script.md \
+            share/doc/keldraw/img/fillrect.png share/keldraw/_default.shp; do
   [ -s "$prefix/$file" ] || { echo "check-install: $file is not installed"; exit 1; }
 done
 grep -q '^License: MIT$' "$libdir/pkgconfig/keldraw.pc" ||

@@ -11,9 +11,15 @@ scripts/ensure-tools.sh
 build=build/docs
 cmake -S . -B "$build" -G Ninja -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_PYTHON=OFF \
   >/dev/null
-if ! cmake --build "$build" --target docs >/dev/null 2>&1 || [ -s "$build/api/warnings.txt" ]; then
+log="$build/docs-build.log"
+if cmake --build "$build" --target docs > "$log" 2>&1 && [ ! -s "$build/api/warnings.txt" ]; then
+  echo "The API reference is in $PWD/$build/api/html/index.html"
+  exit 0
+fi
+if [ -s "$build/api/warnings.txt" ]; then
   echo "docs: the API reference has warnings:"
   sort -u "$build/api/warnings.txt" | sed "s|^$PWD/||"
-  exit 1
+else
+  cat "$log"
 fi
-echo "The API reference is in $PWD/$build/api/html/index.html"
+exit 1
