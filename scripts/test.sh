@@ -16,12 +16,12 @@ plan=(tools release install release-tests sanitize sanitize-tests portable porta
       python fuzz docs)
 
 stage_tools() { scripts/ensure-tools.sh && share_objects; }
-stage_release() { build_preset release; }
+stage_release() { build_preset release "${cached[@]}"; }
 stage_install() { scripts/check-install.sh build/release; }
 stage_release-tests() { ctest --preset release -j"$jobs"; }
 stage_sanitize() { build_preset sanitize; }
 stage_sanitize-tests() { seed_schedule sanitize && ctest --preset sanitize -j"$jobs"; }
-stage_portable() { build_preset portable; }
+stage_portable() { build_preset portable "${cached[@]}"; }
 stage_portable-tests() { seed_schedule portable && ctest --preset portable -j"$jobs"; }
 # The Python tests ran with each preset's tests. A build that found no pybind11 or numpy
 # leaves them out, and pytest that collects nothing exits with 5: both are set-up failures.
@@ -42,15 +42,18 @@ seed_schedule() {
   mkdir -p "$to" && { [ -e "$to/CTestCostData.txt" ] || [ ! -e "$times" ] || cp "$times" "$to/"; }
 }
 
-build_preset() { cmake --preset "$1" && cmake --build --preset "$1" -j"$jobs"; }
+# A preset, configured with any further options, then built.
+build_preset() { cmake --preset "$1" "${@:2}" && cmake --build --preset "$1" -j"$jobs"; }
 
-# The builds share their objects through ccache (which the tools stage installs): the
-# portable build compiles again only what the kernel switch changes (the debug information
-# of a shared object names the folder that compiled it first). The cache lives in build/, so
-# a clean clone starts it cold.
+# The optimised and portable builds share their objects through ccache (which the tools
+# stage installs): the portable build compiles again only what the kernel switch changes
+# (the debug information of a shared object names the folder that compiled it first). The
+# sanitizer build shares nothing and stays off the cache, which would only add its own work.
+# The cache lives in build/, so a clean clone starts it cold.
+cached=()
 share_objects() {
   export CCACHE_DIR="$PWD/build/ccache" CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-  export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  cached=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 }
 
 rm -rf "$logs"
