@@ -32,7 +32,7 @@ stage_python() {
   done
 }
 stage_fuzz() { scripts/fuzz-smoke.sh 15; }
-stage_docs() { scripts/docs.sh; }
+stage_docs() { scripts/docs.sh build/release; }
 
 # ctest starts the tests it knows to be slow first; a clean clone knows none, so the other
 # suites take the release suite's times, and its slowest tests (the Python module's, the
