@@ -1,11 +1,10 @@
 // Scripts of the host's language run by its interpreter.
-#include "bindings_p.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
 
+#include "bindings_p.h"
 #include "kdhost/script_host.h"
 
 namespace kdpy {
@@ -35,7 +34,8 @@ py::tuple RunScript(const std::string& text, const std::string& name,
 }  // namespace
 
 void BindScripts(py::module_& m) {
-  m.def("_run_script", &RunScript, py::arg("text"), py::arg("name"), py::arg("directory"));
+  m.def("_run_script", &RunScript, py::arg("text"), py::arg("name"), py::arg("directory"),
+        "Runs a script in the folder: (exit status, error text).");
 }
 
 }  // namespace kdpy
