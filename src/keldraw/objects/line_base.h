@@ -10,9 +10,9 @@
 // Line styles: the dash patterns of m_awLineStyle.
 constexpr int32_t KD_LINE_SOLID = 0;
 constexpr int32_t KD_LINE_DASH = 1;        // 4 on, 8 off, 4 on
-constexpr int32_t KD_LINE_DOT = 2;
-constexpr int32_t KD_LINE_DASHDOT = 3;
-constexpr int32_t KD_LINE_DASHDOTDOT = 4;
+constexpr int32_t KD_LINE_DOT = 2;         // 2 on, 2 off
+constexpr int32_t KD_LINE_DASHDOT = 3;     // a dash of 8, then a dot
+constexpr int32_t KD_LINE_DASHDOTDOT = 4;  // a dash of 8, then two dots
 
 class KD_API PLineBaseObject : public PGDIObject {
   KD_DECLARE_RUNTIME_CLASS(PLineBaseObject)
