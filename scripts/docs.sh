@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the API reference: Doxygen over the installed headers (the generated ones
-# included) into BUILD/api/html/index.html, BUILD being the configured build folder given
-# (scripts/test.sh passes its optimised build) or build/docs. Any warning fails it, and
-# each is printed with its header and line: a public name without a comment reads
+# included) into BUILD/reference/html/index.html, BUILD being the configured build folder
+# given (scripts/test.sh passes its optimised build) or build/docs. Any warning fails it,
+# and each is printed with its header and line: a public name without a comment reads
 #   src/keldraw/image/kel.h:105: error: Member GetImageWidth() const (function) of class PKel is not documented.
 # A header's comments are plain // comments (docs/api/doc_comments.py reads them): the one
 # directly above a declaration, or after it on its line, documents it.
@@ -16,13 +16,13 @@ if [ -z "$build" ]; then
     >/dev/null
 fi
 log="$build/docs-build.log"
-if cmake --build "$build" --target docs > "$log" 2>&1 && [ ! -s "$build/api/warnings.txt" ]; then
-  echo "The API reference is in $PWD/$build/api/html/index.html"
+if cmake --build "$build" --target docs > "$log" 2>&1 && [ ! -s "$build/reference/warnings.txt" ]; then
+  echo "The API reference is in $PWD/$build/reference/html/index.html"
   exit 0
 fi
-if [ -s "$build/api/warnings.txt" ]; then
+if [ -s "$build/reference/warnings.txt" ]; then
   echo "docs: the API reference has warnings:"
-  sort -u "$build/api/warnings.txt" | sed "s|^$PWD/||"
+  sort -u "$build/reference/warnings.txt" | sed "s|^$PWD/||"
 else
   cat "$log"
 fi
