@@ -13,11 +13,11 @@ cd "$(dirname "$0")/.."
 logs=build/logs
 jobs="$(nproc)"
 plan=(tools release install release-tests sanitize sanitize-tests portable portable-tests
-      python fuzz docs)
+      python python-install fuzz docs)
 
 stage_tools() { scripts/ensure-tools.sh && share_objects; }
 stage_release() { build_preset release "${cached[@]}"; }
-stage_install() { scripts/check-install.sh build/release; }
+stage_install() { scripts/check-install.sh --no-python build/release; }
 stage_release-tests() { ctest --preset release -j"$jobs"; }
 stage_sanitize() { build_preset sanitize; }
 stage_sanitize-tests() { seed_schedule sanitize && ctest --preset sanitize -j"$jobs"; }
@@ -31,6 +31,7 @@ stage_python() {
       { echo "the Python module was not built in build/$preset"; return 1; }
   done
 }
+stage_python-install() { scripts/check-python-install.sh; }
 stage_fuzz() { scripts/fuzz-smoke.sh 15; }
 stage_docs() { scripts/docs.sh build/release; }
 
