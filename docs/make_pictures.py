@@ -61,7 +61,9 @@ def run_keldraw(keldraw, args, folder, script=""):
 
 
 def render(keldraw, script, out, folder):
-    run_keldraw(keldraw, ["render", "-", "-o", out], folder, script)
+    """Runs the script, then saves its current context as out. The script's own saves land
+    in the scratch folder, each as it names it."""
+    run_keldraw(keldraw, ["render", "-"], folder, script + 'savedibimage "%s"\n' % out)
 
 
 def draw(keldraw, lines, stage, folder, into):

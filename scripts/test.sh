@@ -13,9 +13,9 @@ cd "$(dirname "$0")/.."
 logs=build/logs
 jobs="$(nproc)"
 plan=(tools release install release-tests sanitize sanitize-tests portable portable-tests
-      python python-install fuzz docs)
+      python python-install fuzz docs web)
 
-stage_tools() { scripts/ensure-tools.sh && share_objects; }
+stage_tools() { KELDRAW_WEB=1 scripts/ensure-tools.sh && share_objects; }
 stage_release() { build_preset release "${cached[@]}"; }
 stage_install() { scripts/check-install.sh --no-python build/release; }
 stage_release-tests() { ctest --preset release -j"$jobs"; }
@@ -34,6 +34,15 @@ stage_python() {
 stage_python-install() { scripts/check-python-install.sh; }
 stage_fuzz() { scripts/fuzz-smoke.sh 15; }
 stage_docs() { scripts/docs.sh build/release; }
+# The browser playground against the native host just built, where emscripten and Chromium
+# are installed (ensure-tools installs both from Debian).
+stage_web() {
+  if command -v emcc >/dev/null && command -v chromium >/dev/null; then
+    scripts/web.sh --test
+  else
+    echo "skipped: emscripten or Chromium is not installed"
+  fi
+}
 
 # ctest starts the tests it knows to be slow first; a clean clone knows none, so the other
 # suites take the release suite's times, and its slowest tests (the Python module's, the
@@ -70,7 +79,9 @@ for i in "${!plan[@]}"; do
     # A test stage also says how many tests passed (ctest's summary line).
     ran="$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")"
     passed=$((passed + ${ran:-0}))
-    printf '%4d s%s\n' $((SECONDS - start)) "${ran:+  $ran tests}"
+    # A stage that had nothing to do says so on its last line.
+    skipped="$(tail -n 1 "$log" | grep '^skipped: ' || true)"
+    printf '%4d s%s%s\n' $((SECONDS - start)) "${ran:+  $ran tests}" "${skipped:+  $skipped}"
   else
     printf 'FAILED after %d s; the log is %s, ending:\n' $((SECONDS - start)) "$log"
     tail -n 40 "$log" | sed 's/^/  | /'

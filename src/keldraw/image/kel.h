@@ -103,7 +103,8 @@ class KD_API PKel : public CObject {
   int32_t OpenDIBImage(const char* path);
   // Reads size bytes of a BMP file's content, as OpenDIBImage reads a file.
   int32_t OpenDIBImageFromMemory(const void* data, size_t size);
-  // Writes a BMP file (a 48-bit image as 24 bits, the high byte of each channel).
+  // Writes a BMP file (a 48-bit image as 24 bits, the high byte of each channel), all or
+  // nothing: through a temporary file renamed over it, so a failed write leaves the old file.
   int32_t SaveDIBImage(const char* path) const;
   // The BMP file SaveDIBImage writes, into out.
   int32_t SaveDIBImageToMemory(std::vector<BYTE>* out) const;

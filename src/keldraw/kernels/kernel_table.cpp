@@ -11,7 +11,7 @@ KernelTable Build(KernelLevel level) {
   FillGreyKernelsPortable(&table);
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
-#if KD_KERNELS_X86
+#if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
     FillCoverageKernelsSse2(&table);
@@ -19,13 +19,16 @@ KernelTable Build(KernelLevel level) {
     FillMergeKernelsSse2(&table);
     FillStreamKernelsSse2(&table);
   }
+#endif
+#if KD_KERNELS_AVX2
   if (level >= KernelLevel::kAvx2) {
     FillMixKernelsAvx2(&table);
     FillCoverageKernelsAvx2(&table);
     FillGreyKernelsAvx2(&table);
     FillMergeKernelsAvx2(&table);
   }
-#else
+#endif
+#if !KD_KERNELS_SSE2
   (void)level;
 #endif
   return table;
@@ -39,13 +42,15 @@ KernelTable& Table() {
 }  // namespace
 
 KernelLevel BestKernelLevel() {
-#if KD_KERNELS_X86
+#if KD_KERNELS_AVX2
   static const KernelLevel best = [] {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return KernelLevel::kAvx2;
     return KernelLevel::kSse2;  // the x86-64 baseline
   }();
   return best;
+#elif KD_KERNELS_SSE2
+  return KernelLevel::kSse2;  // WebAssembly SIMD, which the module requires
 #else
   return KernelLevel::kPortable;
 #endif
