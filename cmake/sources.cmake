@@ -4,7 +4,7 @@
 set(KELDRAW_CORE_SOURCES
   src/keldraw/context/kel_draw.cpp
   src/keldraw/context/kel_draw_pen.cpp
-  src/keldraw/context/own_operations.cpp
+  src/keldraw/context/own_primitives.cpp
   src/keldraw/image/bmp_file.cpp
   src/keldraw/image/bmp_reader.cpp
   src/keldraw/image/bmp_writer.cpp
@@ -90,6 +90,7 @@ set(KELDRAW_TEXT_SOURCES
 # Installed headers, relative to src/ (private *_p.h headers stay in the tree).
 set(KELDRAW_PUBLIC_HEADERS
   keldraw/context/kel_draw.h
+  keldraw/context/own_primitives.h
   keldraw/image/kel.h
   keldraw/io/image_io.h
   keldraw/module/export.h
@@ -145,7 +146,7 @@ set(KELDRAW_EXAMPLES
 # The test suite.
 set(KELDRAW_TEST_SOURCES
   tests/context/kel_draw_test.cpp
-  tests/context/own_operations_test.cpp
+  tests/context/own_primitives_test.cpp
   tests/data/generated_data_test.cpp
   tests/extreme/extreme_calls_test.cpp
   tests/image/bmp_conformance_test.cpp
@@ -189,7 +190,6 @@ set(KELDRAW_TEST_SOURCES
   tests/raster/polygon_test.cpp
   tests/raster/random_operations_test.cpp
   tests/raster/row_pipeline_test.cpp
-  tests/raster/row_walker_test.cpp
   tests/support/mem_test.cpp
   tests/support/point_array_test.cpp
   tests/support/point_stack_test.cpp

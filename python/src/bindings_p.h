@@ -53,6 +53,9 @@ class PyKelDraw : public PKelDraw, public PyState {
   ~PyKelDraw() override;
   Slot texture, shield, pen, brush, mask;
 };
+// PyKelDraw replaces neither the span primitive nor the stamp: registered, its fills and lines
+// are served like a plain context's.
+inline const int32_t kPyKelDrawKeepsOwnPrimitives = kd::KeepsOwnPrimitives<PyKelDraw>();
 class PyPen : public PPen, public PyState {};
 class PyBrush : public PBrush, public PyState {};
 class PyTexture : public PTexture, public PyState {};

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/context/own_operations_p.h"
+#include "keldraw/context/own_primitives.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/raster/pen_line_spans_p.h"

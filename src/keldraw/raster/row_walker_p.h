@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/context/own_operations_p.h"
+#include "keldraw/context/own_primitives.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/support/row_progress_p.h"
 
