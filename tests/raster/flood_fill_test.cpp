@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/context/kept_rows_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/fault_injection_p.h"
 #include "keldraw/support/point_stack.h"
@@ -88,7 +89,7 @@ class SpanRecorder : public PKelDraw {
     ASSERT_EQ(CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
     SelectBrush(&brush);
   }
-  bool HoldsSpanRows() const { return m_oRowScratch.GetSize() != 0; }
+  bool HoldsSpanRows() const { return m_pKeptRows != nullptr && m_pKeptRows->block.GetSize() != 0; }
   int32_t FillBrushHorLine(LONG x0, LONG x1, LONG y) override {
     spans.push_back({x0, x1, y});
     if (spill != 0) {

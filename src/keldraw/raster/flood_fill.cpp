@@ -814,7 +814,7 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
   const SourceExtent extent(src, w);
   // Nothing calls back while the fill runs: the selections stay as they are.
   kd::BrushSpans spans(*this);
-  if (kd::OwnSpanPrimitive(*this)) {
+  if (spans.Plan().OwnSpans()) {
     spans.HoldChanges();
     if (StoredPixels::Fits(src)) {
       ClosedFill<StoredPixels>(spans, filled.Rows(), extent, StoredPixels(src), test, stack, h)

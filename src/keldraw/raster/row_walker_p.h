@@ -32,17 +32,6 @@ inline ScannedRows RowsToScan(const PKelDraw& dc, int64_t ymin, int64_t ymax) {
   return {std::max<int64_t>(ymin, 0), std::min<int64_t>(ymax, int64_t{dc.GetImageHeight()} - 1)};
 }
 
-// True when the span primitive in use is the context's own and stores one colour over each
-// span as it is: a solid brush on a non-repeating image with no shield, texture or mask. Spans
-// of one row that overlap or touch then paint the same pixels, and record the same changed
-// area, as one span over their union.
-inline bool SpansJoinable(const PKelDraw& dc) {
-  const PBrush* brush = dc.GetBrush();
-  return brush != nullptr && brush->GetPattern() == nullptr &&
-         !dc.IsEnableRepeat() && dc.GetShield() == nullptr && dc.GetTexture() == nullptr &&
-         dc.GetMask() == nullptr && OwnSpanPrimitive(dc);
-}
-
 // Walks rows ymin..ymax, top first or bottom first, calling scan(y) on each row to scan and
 // then advancing the progress; the other rows are only counted. The rows scanned are
 // consecutive. False when the callback stopped the walk.
