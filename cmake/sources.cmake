@@ -24,6 +24,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/kernels/grey_line.cpp
   src/keldraw/kernels/kernel_table.cpp
   src/keldraw/kernels/masked_merge.cpp
+  src/keldraw/kernels/match_range.cpp
   src/keldraw/kernels/mix_line.cpp
   src/keldraw/kernels/processor_probe.cpp
   src/keldraw/kernels/shield_conditions.cpp
@@ -63,6 +64,7 @@ set(KELDRAW_SSE2_SOURCES
   src/keldraw/kernels/coverage_line_sse2.cpp
   src/keldraw/kernels/grey_line_sse2.cpp
   src/keldraw/kernels/masked_merge_sse2.cpp
+  src/keldraw/kernels/match_range_sse2.cpp
   src/keldraw/kernels/mix_line_sse2.cpp
   src/keldraw/kernels/stream_copy_sse2.cpp
 )

@@ -11,6 +11,7 @@ KernelTable Build(KernelLevel level) {
   FillGreyKernelsPortable(&table);
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
+  FillMatchKernelsPortable(&table);
 #if KD_KERNELS_X86
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -18,6 +19,7 @@ KernelTable Build(KernelLevel level) {
     FillGreyKernelsSse2(&table);
     FillMergeKernelsSse2(&table);
     FillStreamKernelsSse2(&table);
+    FillMatchKernelsSse2(&table);
   }
   if (level >= KernelLevel::kAvx2) {
     FillMixKernelsAvx2(&table);

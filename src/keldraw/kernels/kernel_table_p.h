@@ -34,6 +34,18 @@ using MergeLineFn = void (*)(BYTE* out, const BYTE* background, const BYTE* mask
 // The same merge with the roles of the lines turned: the background B in place (`dst`) takes
 // the source S over it, giving the bytes the merge above gives.
 using MergeOverLineFn = void (*)(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+// The colour test of the flood fill over pixels of three bytes: byte j of a run of sixteen
+// pixels (48 bytes) lies in range when (byte - low[j]) mod 256 <= width[j], so the three pairs
+// of a pixel's bytes repeat along the arrays.
+struct ColourRanges {
+  BYTE low[48];
+  BYTE width[48];
+};
+// Sets bit i % 64 of match[i / 64] when all three bytes of pixel i of the n pixels from p
+// lie in range, clears it when not; (n + 63) / 64 words are written, their bits from n on
+// clear. Reads the 3 n bytes and nothing else.
+using MatchRangeFn = void (*)(const BYTE* p, size_t n, const ColourRanges& ranges,
+                              uint64_t* match);
 // Copies bytes into memory that will not be read again soon; the stores may bypass the
 // caches. StreamFenceFn orders them before what follows: call it once after the copies.
 using StreamCopyFn = void (*)(BYTE* dst, const BYTE* src, size_t bytes);
@@ -66,6 +78,7 @@ struct KernelTable {
   MergeOverLineFn mergeOverLine32;
   MergeOverLineFn mergeOverLine16;
   MergeOverLineFn mergeOverLine48;
+  MatchRangeFn matchRange;
   StreamCopyFn streamCopy;
   StreamFenceFn streamFence;
 };
@@ -84,12 +97,14 @@ void FillCoverageKernelsPortable(KernelTable* table);
 void FillGreyKernelsPortable(KernelTable* table);
 void FillMergeKernelsPortable(KernelTable* table);
 void FillStreamKernelsPortable(KernelTable* table);
+void FillMatchKernelsPortable(KernelTable* table);
 #if KD_KERNELS_X86
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
 void FillGreyKernelsSse2(KernelTable* table);
 void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
+void FillMatchKernelsSse2(KernelTable* table);
 void FillMixKernelsAvx2(KernelTable* table);
 void FillCoverageKernelsAvx2(KernelTable* table);
 void FillGreyKernelsAvx2(KernelTable* table);
