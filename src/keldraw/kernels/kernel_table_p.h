@@ -66,15 +66,20 @@ struct KernelTable {
   CoverageLineFn filterLineBits;  // cov = 255 where the bit is set
   ConvertLineFn greyLine24;  // blue, green, red bytes to grey: (77 R + 150 G + 29 B) >> 8
   ConvertLineFn greyLine32;  // blue, green, red, extra bytes to grey, the same way
-  // The packed paths of grey and 24-bit merges, taken only where the processor probe's
-  // packed-integer flag allows (else the portable kernel runs).
+  // The packed paths of grey and 24-bit merges at this level (every level has them), and the
+  // merges the row code calls: those where the processor probe's packed-integer flag allows,
+  // else the portable one-pixel path (the same bytes either way).
   MergeLineFn mergeEight8;
   MergeLineFn mergeEight24;
+  MergeLineFn mergeLine8;
+  MergeLineFn mergeLine24;
   MergeLineFn mergeLine32;  // 32-bit pixels: B whole at 0, else a zero fourth byte below 255
   MergeLineFn mergeLine16;  // 16-bit pixels, fields of bits 0-4, 5-10, 11-15
   MergeLineFn mergeLine48;  // three 16-bit channels
-  MergeOverLineFn mergeOverEight8;  // the same five, B in place
+  MergeOverLineFn mergeOverEight8;  // the same seven, B in place
   MergeOverLineFn mergeOverEight24;
+  MergeOverLineFn mergeOverLine8;
+  MergeOverLineFn mergeOverLine24;
   MergeOverLineFn mergeOverLine32;
   MergeOverLineFn mergeOverLine16;
   MergeOverLineFn mergeOverLine48;
@@ -110,6 +115,10 @@ void FillCoverageKernelsAvx2(KernelTable* table);
 void FillGreyKernelsAvx2(KernelTable* table);
 void FillMergeKernelsAvx2(KernelTable* table);
 #endif
+
+// Takes the grey and 24-bit merges by the packed-integer flag anew: the probe calls it once it
+// has set the flag, and the flag's test hook whenever it changes it.
+void ChooseMergeLines();
 
 namespace test {
 // Rebuilds the table at the given level, so that one binary can run every path. False (and

@@ -4,7 +4,6 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/image/merge_kernel_p.h"
-#include "keldraw/kernels/processor_probe_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/raster/row_plan_p.h"
@@ -63,8 +62,7 @@ struct DirectMerge {
       if (!mask->IsEnableRepeat() && !inside) std::memset(maskLine, 0, static_cast<size_t>(n));
       mask->GetHorLine(s0, s1, sy, maskLine);
     }
-    if (!kd::MergeOverByteMask(type, dst, row + s0 * bytes, maskBytes, static_cast<size_t>(n),
-                               kd::g_bPackedIntegers == 1))
+    if (!kd::MergeOverByteMask(type, dst, row + s0 * bytes, maskBytes, static_cast<size_t>(n)))
       return false;  // a palette type: nothing written
     store.Changed(x0, static_cast<LONG>(x0 + n - 1), y);
     return true;
@@ -93,8 +91,7 @@ int32_t PKelDraw::GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, B
   if (type > KD_TYPE_RGB48) return 0;
   const bool merged =
       m_poMask->GetBitCount() == 8
-          ? kd::MergeUnderByteMask(type, out, background, maskRow, static_cast<size_t>(n),
-                                   kd::g_bPackedIntegers == 1)
+          ? kd::MergeUnderByteMask(type, out, background, maskRow, static_cast<size_t>(n))
           : kd::MergeUnderBitMask(type, out, background, maskRow, static_cast<size_t>(n));
   return merged ? 1 : 0;
 }
