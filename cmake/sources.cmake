@@ -164,6 +164,7 @@ set(KELDRAW_TEST_SOURCES
   tests/image/row_span_test.cpp
   tests/io/image_io_test.cpp
   tests/io/pillow_interop_test.cpp
+  tests/kernels/copy_short_test.cpp
   tests/kernels/fill_line_test.cpp
   tests/kernels/line_kernels_test.cpp
   tests/kernels/masked_merge_test.cpp

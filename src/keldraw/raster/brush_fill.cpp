@@ -137,30 +137,6 @@ class SpanLines {
   int32_t m_bits;
 };
 
-// Copies one line of `bytes` bytes into h rows `pitch` bytes apart. The line of a small fill
-// is read once, in two pieces that may overlap, and every row takes both pieces: no call and
-// no length test a row.
-template <size_t kPiece>
-void CopyPiecesToRows(BYTE* row, int64_t pitch, int64_t h, const BYTE* line, size_t bytes) {
-  BYTE head[kPiece], tail[kPiece];
-  std::memcpy(head, line, kPiece);
-  std::memcpy(tail, line + bytes - kPiece, kPiece);
-  for (; h > 0; --h, row += pitch) {
-    std::memcpy(row, head, kPiece);
-    std::memcpy(row + bytes - kPiece, tail, kPiece);
-  }
-}
-
-void CopyLineToRows(BYTE* row, int64_t pitch, int64_t h, const BYTE* line, size_t bytes) {
-  if (bytes >= 16 && bytes <= 32) {
-    CopyPiecesToRows<16>(row, pitch, h, line, bytes);
-  } else if (bytes >= 8 && bytes < 16) {
-    CopyPiecesToRows<8>(row, pitch, h, line, bytes);
-  } else {
-    for (; h > 0; --h, row += pitch) kd::CopyRow(row, line, bytes);
-  }
-}
-
 // Runs the pipeline on one span with the selections of the store's plan.
 void PaintSpan(kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG y, size_t n,
                const kd::RowLines& lines, ColourLine& colour) {
@@ -205,7 +181,7 @@ int64_t RowPitch(const PKelDraw& dc) {
     BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
     if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
       const BYTE* const line = colour.Fill(plan, dc.GetBrush(), x0, x1, area.bottom - 1);
-      CopyLineToRows(stored, pitch, area.Height(), line,
+      kd::CopyRowToRows(stored, pitch, area.Height(), line,
                      static_cast<size_t>(w * plan.PixelBytes()));
       store.Changed(x0, x1, area.top, area.bottom - 1);
       return 1;
@@ -301,7 +277,7 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
         plan.RowsAtOnce() ? plan.Stored(area.left, area.right - 1, area.bottom - 1) : nullptr;
     const BYTE* const line = kept->rows;
     if (stored != nullptr) {
-      CopyLineToRows(stored, RowPitch(*this), area.Height(), line,
+      kd::CopyRowToRows(stored, RowPitch(*this), area.Height(), line,
                      static_cast<size_t>(w * plan.PixelBytes()));
       xInvalidate(RECT{area.left, area.top, area.right, area.bottom});
       ColourLine{nullptr, &kept->held}.KeepBefore(stride, bits);

@@ -142,11 +142,11 @@ class BrushSpans {
   }
 
   // Stores the brush's line over `bytes` bytes from dst, which begins at a pixel of the
-  // line's phase 0. Short spans take 16-byte pieces of the line, the last one overlapping
-  // its predecessor from the phase where it begins; long ones take copies of a longer line,
-  // made when first needed, one copy a span where it is long enough: the fewer and larger
-  // the copies, the faster the memory takes them. (Copying a span from its own first bytes
-  // would wait for stores still on their way to memory.)
+  // line's phase 0. Short spans take whole periods of the line and then the last two periods
+  // or less of it in pieces (kd::CopyShort); long ones take copies of a longer line, made when
+  // first needed, one copy a span where it is long enough: the fewer and larger the copies,
+  // the faster the memory takes them. (Copying a span from its own first bytes would wait for
+  // stores still on their way to memory.)
   void Fill(BYTE* dst, size_t bytes) {
     if (bytes > kShortSpan) {
       // The long line grows, by whole periods, to what the longest span so far needs.
@@ -162,24 +162,11 @@ class BrushSpans {
       for (size_t done = 0; done < bytes; done += m_longBytes) {
         std::memcpy(dst + done, m_longLine, std::min(m_longBytes, bytes - done));
       }
-    } else if (bytes >= 16) {
-      size_t i = 0;
-      for (; i + kPeriod <= bytes; i += kPeriod) std::memcpy(dst + i, m_line, kPeriod);
-      if (bytes - i > 16) std::memcpy(dst + i, m_line, 16);
-      if (bytes - i > 32) std::memcpy(dst + i + 16, m_line + 16, 16);
-      std::memcpy(dst + bytes - 16, m_line + (bytes - 16) % kPeriod, 16);
-    } else if (bytes >= 8) {
-      std::memcpy(dst, m_line, 8);
-      std::memcpy(dst + bytes - 8, m_line + bytes - 8, 8);
-    } else if (bytes >= 4) {
-      std::memcpy(dst, m_line, 4);
-      std::memcpy(dst + bytes - 4, m_line + bytes - 4, 4);
-    } else if (bytes >= 2) {
-      std::memcpy(dst, m_line, 2);
-      std::memcpy(dst + bytes - 2, m_line + bytes - 2, 2);
-    } else if (bytes == 1) {
-      dst[0] = m_line[0];
+      return;
     }
+    size_t i = 0;
+    for (; bytes - i > sizeof m_line; i += kPeriod) std::memcpy(dst + i, m_line, kPeriod);
+    CopyShort(dst + i, m_line, bytes - i);
   }
 
   PKelDraw& m_dc;

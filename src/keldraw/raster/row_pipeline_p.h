@@ -36,6 +36,7 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/kernels/copy_short_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/platform/types.h"
 #include "keldraw/raster/row_plan_p.h"
@@ -47,25 +48,6 @@ void BuildCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* c
 // Steps 3 to 6 on a coverage line the caller filled: the shield's FilterHorLine, then the
 // texture, the mask and the ink.
 void FilterCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* cov, size_t n);
-
-// Copies bytes between buffers that do not overlap; the short runs most rows of small fills
-// are (a few dozen bytes) go inline, in pieces that may cover bytes copied already.
-inline void CopyRow(BYTE* dst, const BYTE* src, size_t bytes) {
-  if (bytes > 64) {
-    std::memcpy(dst, src, bytes);
-  } else if (bytes >= 16) {
-    for (size_t i = 0; i + 16 < bytes; i += 16) std::memcpy(dst + i, src + i, 16);
-    std::memcpy(dst + bytes - 16, src + bytes - 16, 16);
-  } else if (bytes >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + bytes - 8, src + bytes - 8, 8);
-  } else if (bytes >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + bytes - 4, src + bytes - 4, 4);
-  } else {
-    for (size_t i = 0; i < bytes; ++i) dst[i] = src[i];
-  }
-}
 
 // Records a change of the context's pixels as its own operations do: PKel::xInvalidate is
 // protected, and reached through a class derived from PKelDraw (never made).
