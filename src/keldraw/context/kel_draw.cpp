@@ -109,6 +109,16 @@ PTexture* PKelDraw::SelectTexture(PTexture* texture) {
   return old;
 }
 
+// A pen is released through its line state's Release, which is the drawing object's own.
+PPen* PKelDraw::SelectPen(PPen* pen) {
+  PPen* old = m_poPen;
+  if (pen == old) return old;
+  if (old != nullptr) old->PLineBaseObject::Release(this);
+  m_poPen = pen;
+  if (pen != nullptr && pen->AddRef(this) == 0) m_poPen = nullptr;
+  return old;
+}
+
 PBrush* PKelDraw::SelectBrush(PBrush* brush) {
   PBrush* old = m_poBrush;
   if (brush == old) return old;
