@@ -182,7 +182,7 @@ int64_t RowPitch(const PKelDraw& dc) {
     if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
       const BYTE* const line = colour.Fill(plan, dc.GetBrush(), x0, x1, area.bottom - 1);
       kd::CopyRowToRows(stored, pitch, area.Height(), line,
-                     static_cast<size_t>(w * plan.PixelBytes()));
+                        static_cast<size_t>(w * plan.PixelBytes()));
       store.Changed(x0, x1, area.top, area.bottom - 1);
       return 1;
     }
@@ -278,7 +278,7 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
     const BYTE* const line = kept->rows;
     if (stored != nullptr) {
       kd::CopyRowToRows(stored, RowPitch(*this), area.Height(), line,
-                     static_cast<size_t>(w * plan.PixelBytes()));
+                        static_cast<size_t>(w * plan.PixelBytes()));
       xInvalidate(RECT{area.left, area.top, area.right, area.bottom});
       ColourLine{nullptr, &kept->held}.KeepBefore(stride, bits);
       return 1;
