@@ -24,7 +24,7 @@ KernelTable Build(KernelLevel level) {
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
   FillMatchKernelsPortable(&table);
-#if KD_KERNELS_X86
+#if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
     FillCoverageKernelsSse2(&table);
@@ -33,13 +33,16 @@ KernelTable Build(KernelLevel level) {
     FillStreamKernelsSse2(&table);
     FillMatchKernelsSse2(&table);
   }
+#endif
+#if KD_KERNELS_AVX2
   if (level >= KernelLevel::kAvx2) {
     FillMixKernelsAvx2(&table);
     FillCoverageKernelsAvx2(&table);
     FillGreyKernelsAvx2(&table);
     FillMergeKernelsAvx2(&table);
   }
-#else
+#endif
+#if !KD_KERNELS_SSE2
   (void)level;
 #endif
   ChooseMerges(&table);
@@ -54,13 +57,15 @@ KernelTable& Table() {
 }  // namespace
 
 KernelLevel BestKernelLevel() {
-#if KD_KERNELS_X86
+#if KD_KERNELS_AVX2
   static const KernelLevel best = [] {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return KernelLevel::kAvx2;
     return KernelLevel::kSse2;  // the x86-64 baseline
   }();
   return best;
+#elif KD_KERNELS_SSE2
+  return KernelLevel::kSse2;  // WebAssembly SIMD, which the module requires
 #else
   return KernelLevel::kPortable;
 #endif
