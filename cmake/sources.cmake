@@ -5,6 +5,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/context/kel_draw.cpp
   src/keldraw/context/kel_draw_pen.cpp
   src/keldraw/context/own_primitives.cpp
+  src/keldraw/image/band_changes.cpp
   src/keldraw/image/bmp_file.cpp
   src/keldraw/image/bmp_reader.cpp
   src/keldraw/image/bmp_writer.cpp
@@ -60,6 +61,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/support/mem.cpp
   src/keldraw/support/point_array.cpp
   src/keldraw/support/point_stack.cpp
+  src/keldraw/threads/thread_pool.cpp
   src/keldraw/vector/arc_conics.cpp
   src/keldraw/vector/cell_edges.cpp
   src/keldraw/vector/cell_raster.cpp
@@ -156,6 +158,7 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/support/mem.h
   keldraw/support/point_array.h
   keldraw/support/point_stack.h
+  keldraw/threads/threads.h
   keldraw/vector/path.h
 )
 
@@ -270,6 +273,13 @@ set(KELDRAW_TEST_SOURCES
   tests/vector/path_test.cpp
   tests/vector/stroke_geometry_test.cpp
   tests/vector/stroke_path_test.cpp
+)
+
+# Tests of operations split into bands on the library's threads: part of the suite, and the
+# suite of the ThreadSanitizer build.
+set(KELDRAW_THREAD_TEST_SOURCES
+  tests/threads/split_operations_test.cpp
+  tests/threads/split_scene.cpp
 )
 
 # Tests of text.

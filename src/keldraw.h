@@ -1,4 +1,6 @@
 // keldraw: raster drawing contexts over in-memory images. The one header a host includes.
+// What a host may do from several threads at once, and the library's own worker threads:
+// keldraw/threads/threads.h.
 #pragma once
 
 #include "keldraw/module/module.h"
@@ -18,3 +20,4 @@
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/texture.h"
 #include "keldraw/objects/shield.h"
+#include "keldraw/threads/threads.h"

@@ -7,9 +7,11 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/kept_rows_p.h"
+#include "keldraw/image/band_changes_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/brush_spans_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/progress_p.h"
@@ -157,6 +159,75 @@ int64_t RowPitch(const PKelDraw& dc) {
   return dc.IsBottomUp() ? dc.GetLineBytes() : -int64_t{dc.GetLineBytes()};
 }
 
+// Copies the solid line into the rows of the area, each `pitch` bytes above the one below
+// it from `bottom`, the stored pixels of the area's last row, and records the area; in
+// bands where the plan splits them, each recording its own rows. False when the cancel flag
+// stopped the bands.
+bool CopyLineToArea(PKelDraw& dc, const kd::RowPlan& plan, const CRect& area, BYTE* bottom,
+                    int64_t pitch, const BYTE* line) {
+  const int64_t h = area.Height();
+  const size_t bytes = static_cast<size_t>(int64_t{area.Width()} * plan.PixelBytes());
+  const kd::BandSplit split = plan.Split(h, h * static_cast<int64_t>(bytes));
+  if (!split.Splits()) {
+    kd::CopyRowToRows(bottom, pitch, h, line, bytes);
+    kd::RecordChange(dc, area);
+    return true;
+  }
+  return kd::PaintInBands(dc, split, h, [&](int32_t, int64_t first, int64_t end) {
+    kd::CopyRowToRows(bottom + first * pitch, pitch, end - first, line, bytes);
+    kd::RecordChange(dc, RECT{area.left, static_cast<LONG>(area.bottom - end), area.right,
+                              static_cast<LONG>(area.bottom - first)});
+  });
+}
+
+// One row of a rectangle fill: the colour line stored as it is on the direct route (large
+// fills stream it past the caches), else the row pipeline.
+void PaintRectRow(kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG row, size_t w,
+                  const kd::RowLines& lines, ColourLine& colour) {
+  const kd::RowPlan& now = store.Plan();
+  BYTE* const stored =
+      now.Route() == kd::StoreRoute::kStoreDirect ? store.Stored(x0, x1, row) : nullptr;
+  if (stored == nullptr) {
+    PaintSpan(store, brush, x0, x1, row, w, lines, colour);
+    return;
+  }
+  const BYTE* const line = colour.Fill(now, brush, x0, x1, row);
+  const size_t rowBytes = w * static_cast<size_t>(now.PixelBytes());
+  if (now.Streams()) {
+    kd::Kernels().streamCopy(stored, line, rowBytes);
+    kd::Kernels().streamFence();
+  } else {
+    kd::CopyRow(stored, line, rowBytes);
+  }
+  store.Changed(x0, x1, row);
+}
+
+// The rows of a rectangle fill in bands, each slot with lines of its own, made here; the
+// bottom row first within each band. Empty when the lines cannot be had (the fill then runs
+// on the caller's thread); else whether every band ran.
+std::optional<bool> FillRectInBands(PKelDraw& dc, const CRect& area, const kd::RowPlan& plan,
+                                    const kd::BandSplit& split, int64_t stride) {
+  const int64_t w = area.Width();
+  const int64_t slotBytes = 2 * stride + w;
+  if (slotBytes * split.slots > UINT32_MAX) return std::nullopt;
+  PMem block;
+  BYTE* const base = block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots));
+  if (base == nullptr) return std::nullopt;
+  PBrush* const brush = dc.GetBrush();
+  const LONG x0 = area.left, x1 = area.right - 1;
+  return kd::PaintInBands(dc, split, area.Height(), [&](int32_t slot, int64_t first, int64_t end) {
+    BYTE* const lineBase = base + slot * slotBytes;
+    const kd::RowLines lines{lineBase + stride, lineBase, lineBase + 2 * stride};
+    kd::HeldColourLine held;
+    ColourLine colour{lines.colour, &held};
+    kd::RowStore store(dc, plan);
+    for (int64_t i = first; i < end; ++i) {
+      PaintRectRow(store, brush, x0, x1, static_cast<LONG>(area.bottom - 1 - i),
+                   static_cast<size_t>(w), lines, colour);
+    }
+  });
+}
+
 // FillRect's rows through the scratch lines: a colour line to be made, a pattern, coverage
 // steps, a callback, a fill that streams. Kept out of FillRect so that its short path stays
 // a small function.
@@ -167,7 +238,14 @@ int64_t RowPitch(const PKelDraw& dc) {
   const int32_t bits = dc.GetBitCount();
   const int64_t stride = StrideBytes(w, bits);
   const LONG x0 = area.left, x1 = area.right - 1;
-  const int64_t pitch = RowPitch(dc);
+
+  if (!plan.RowsAtOnce()) {
+    const kd::BandSplit split = plan.Split(area.Height(), plan.Work(w * area.Height()));
+    if (split.Splits()) {
+      if (const std::optional<bool> finished = FillRectInBands(dc, area, plan, split, stride))
+        return *finished ? 1 : 0;
+    }
+  }
 
   // The lines laid out as the span primitive's: either takes the colour line the other held.
   SpanLines scratch(kept, stride, w, bits);
@@ -175,40 +253,22 @@ int64_t RowPitch(const PKelDraw& dc) {
   const kd::RowLines& lines = scratch.lines;
   ColourLine& colour = scratch.colour;
   kd::RowStore store(dc, plan);
-  const kd::KernelTable& kernels = kd::Kernels();
 
   if (plan.RowsAtOnce()) {
     BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
     if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
       const BYTE* const line = colour.Fill(plan, dc.GetBrush(), x0, x1, area.bottom - 1);
-      kd::CopyRowToRows(stored, pitch, area.Height(), line,
-                        static_cast<size_t>(w * plan.PixelBytes()));
-      store.Changed(x0, x1, area.top, area.bottom - 1);
-      return 1;
+      return CopyLineToArea(dc, plan, area, stored, RowPitch(dc), line) ? 1 : 0;
     }
   }
 
   kd::Progress report(progress, lo, hi);
   report.Start(area.Height());
   for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
-    const LONG row = static_cast<LONG>(y);
     PBrush* const brush = dc.GetBrush();
-    const kd::RowPlan& now = store.Plan();
-    BYTE* const stored =
-        now.Route() == kd::StoreRoute::kStoreDirect ? store.Stored(x0, x1, row) : nullptr;
-    if (brush != nullptr && stored != nullptr) {
-      // The colour line stored as it is; large fills stream it past the caches.
-      const BYTE* const line = colour.Fill(now, brush, x0, x1, row);
-      const size_t rowBytes = static_cast<size_t>(w * now.PixelBytes());
-      if (now.Streams()) {
-        kernels.streamCopy(stored, line, rowBytes);
-        kernels.streamFence();
-      } else {
-        kd::CopyRow(stored, line, rowBytes);
-      }
-      store.Changed(x0, x1, row);
-    } else if (brush != nullptr) {
-      PaintSpan(store, brush, x0, x1, row, static_cast<size_t>(w), lines, colour);
+    if (brush != nullptr) {
+      PaintRectRow(store, brush, x0, x1, static_cast<LONG>(y), static_cast<size_t>(w), lines,
+                   colour);
     }
     if (report.Advance()) return 0;
     store.AfterProgress();
@@ -219,20 +279,60 @@ int64_t RowPitch(const PKelDraw& dc) {
 
 }  // namespace
 
-int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
-  if (m_poBrush == nullptr || x0 > x1 || BrushLineBits(*m_poBrush) != GetBitCount()) return 0;
-  if (!IsEnableRepeat()) {
-    const LONG width = m_bih.biWidth;
-    if (x0 >= width || x1 < 0 || y < 0 || y >= GetImageHeight()) return 0;
-    if (x0 < 0) x0 = 0;
-    if (x1 > width - 1) x1 = width - 1;
-  }
-  const int64_t n = static_cast<int64_t>(x1) - x0 + 1;
-  // One image row, or more when a repeating image is given a longer span.
-  int64_t lineBytes = StrideBytes(n, GetBitCount());
-  if (lineBytes < GetLineBytes()) lineBytes = GetLineBytes();
-  if (lineBytes > UINT32_MAX || n > UINT32_MAX) return 0;
+namespace kd {
 
+// The span FillBrushHorLine paints of x0..x1 of row y, and the bytes each of its target and
+// colour lines takes; false when it paints nothing.
+bool BrushSpanOf(const PKelDraw& dc, LONG* x0, LONG* x1, LONG y, int64_t* lineBytes) {
+  const PBrush* brush = dc.GetBrush();
+  if (brush == nullptr || *x0 > *x1 || BrushLineBits(*brush) != dc.GetBitCount()) return false;
+  if (!dc.IsEnableRepeat()) {
+    const LONG width = dc.GetBitmapInfoHeader()->biWidth;
+    if (*x0 >= width || *x1 < 0 || y < 0 || y >= dc.GetImageHeight()) return false;
+    if (*x0 < 0) *x0 = 0;
+    if (*x1 > width - 1) *x1 = width - 1;
+  }
+  const int64_t n = static_cast<int64_t>(*x1) - *x0 + 1;
+  // One image row, or more when a repeating image is given a longer span.
+  *lineBytes = std::max<int64_t>(StrideBytes(n, dc.GetBitCount()), dc.GetLineBytes());
+  return *lineBytes <= UINT32_MAX && n <= UINT32_MAX;
+}
+
+int32_t FillBrushSpanInBand(PKelDraw& dc, RowStore& store, BandSpanLines& band, LONG x0, LONG x1,
+                            LONG y) {
+  int64_t lineBytes = 0;
+  if (!BrushSpanOf(dc, &x0, &x1, y, &lineBytes)) return 0;
+  const int64_t n = int64_t{x1} - x0 + 1;
+  if (n > band.pixels) return 0;  // the fill sized the lines for its longest span
+  ColourLine colour{band.lines.colour, &band.held};
+  PaintSpan(store, dc.GetBrush(), x0, x1, y, static_cast<size_t>(n), band.lines, colour);
+  return 1;
+}
+
+bool BandSpanBlock::Make(const PKelDraw& dc, int32_t slots, int64_t pixels) {
+  const int64_t lineBytes =
+      std::max<int64_t>(StrideBytes(pixels, dc.GetBitCount()), dc.GetLineBytes());
+  const int64_t slotBytes = 2 * lineBytes + pixels;
+  const int64_t headBytes = int64_t{slots} * static_cast<int64_t>(sizeof(BandSpanLines));
+  if (pixels > UINT32_MAX || headBytes + slotBytes * slots > UINT32_MAX) return false;
+  BYTE* const base =
+      m_block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(headBytes + slotBytes * slots));
+  if (base == nullptr) return false;
+  m_slots = reinterpret_cast<BandSpanLines*>(base);
+  for (int32_t s = 0; s < slots; ++s) {
+    BYTE* const lines = base + headBytes + s * slotBytes;
+    new (m_slots + s)
+        BandSpanLines{RowLines{lines + lineBytes, lines, lines + 2 * lineBytes}, pixels, {}};
+  }
+  return true;
+}
+
+}  // namespace kd
+
+int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
+  int64_t lineBytes = 0;
+  if (!kd::BrushSpanOf(*this, &x0, &x1, y, &lineBytes)) return 0;
+  const int64_t n = static_cast<int64_t>(x1) - x0 + 1;
   // The three lines share one block the context keeps; it grows when a longer span comes.
   // Its first line keeps a solid brush's colour line from span to span.
   SpanLines scratch(KeptRowsOf(m_pKeptRows), lineBytes, n, GetBitCount());
@@ -277,11 +377,9 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
         plan.RowsAtOnce() ? plan.Stored(area.left, area.right - 1, area.bottom - 1) : nullptr;
     const BYTE* const line = kept->rows;
     if (stored != nullptr) {
-      kd::CopyRowToRows(stored, RowPitch(*this), area.Height(), line,
-                        static_cast<size_t>(w * plan.PixelBytes()));
-      xInvalidate(RECT{area.left, area.top, area.right, area.bottom});
+      const bool finished = CopyLineToArea(*this, plan, area, stored, RowPitch(*this), line);
       ColourLine{nullptr, &kept->held}.KeepBefore(stride, bits);
-      return 1;
+      return finished ? 1 : 0;
     }
   }
   return FillRectRows(*this, area, progress, lo, hi, KeptRowsOf(m_pKeptRows));

@@ -11,17 +11,52 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/context/kept_rows_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/raster/row_plan_p.h"
+#include "keldraw/raster/row_walker_p.h"
+#include "keldraw/support/mem.h"
 
 namespace kd {
+
+// The lines in which PKelDraw's own span primitive paints in one band of a fill split into
+// bands (its kept lines serve the caller's thread alone): spans of up to `pixels` pixels.
+struct BandSpanLines {
+  RowLines lines{};
+  int64_t pixels = 0;
+  HeldColourLine held;
+};
+
+// FillBrushHorLine of PKelDraw itself on x0..x1 of row y, painted with a band's store and
+// lines: the same pixels, result and changed area.
+int32_t FillBrushSpanInBand(PKelDraw& dc, RowStore& store, BandSpanLines& band, LONG x0, LONG x1,
+                            LONG y);
+
+// The band lines of every slot of one split fill, in one block made on the caller's thread.
+class BandSpanBlock {
+ public:
+  // Lines for spans of up to `pixels` pixels in each of `slots` slots; false when they
+  // cannot be had.
+  bool Make(const PKelDraw& dc, int32_t slots, int64_t pixels);
+  BandSpanLines* Slot(int32_t slot) { return m_slots + slot; }
+
+ private:
+  PMem m_block;
+  BandSpanLines* m_slots = nullptr;  // at the block's start, the lines after them
+};
 
 class BrushSpans {
  public:
   // The spans of one operation; progress is its callback, if any.
   explicit BrushSpans(PKelDraw& dc, KdProgressProc progress = nullptr)
       : m_dc(dc), m_store(dc, RowPlan(dc, progress).WithPrimitives()) {
+    Prepare();
+  }
+  // The spans of one band of a fill split into bands (the plan allowed it, so the span
+  // primitive is the context's own): those it would paint go into the band's lines.
+  BrushSpans(PKelDraw& dc, BandSpanLines* band)
+      : m_dc(dc), m_store(dc, RowPlan(dc).WithPrimitives()), m_band(band) {
     Prepare();
   }
 
@@ -54,7 +89,7 @@ class BrushSpans {
   }
   void PaintInRow(LONG x0, LONG x1) {
     if (m_brush == nullptr) {
-      m_dc.FillBrushHorLine(x0, x1, m_y);
+      Span(x0, x1, m_y);
       return;
     }
     const LONG width = m_dc.GetImageWidth();
@@ -62,7 +97,7 @@ class BrushSpans {
     if (x0 < 0) x0 = 0;
     if (x1 > width - 1) x1 = width - 1;
     if (m_rowBits == nullptr) {
-      m_dc.FillBrushHorLine(x0, x1, m_y);
+      Span(x0, x1, m_y);
       return;
     }
     StoreSpan(m_rowBits, x0, x1);
@@ -76,6 +111,16 @@ class BrushSpans {
   }
   void EndRow() {
     if (m_left <= m_right) m_store.Changed(m_left, m_right, m_y);
+  }
+
+  // x0..x1 of row y through the span primitive: the context's FillBrushHorLine, or in a band
+  // its own painting in the band's lines.
+  void Span(LONG x0, LONG x1, LONG y) {
+    if (m_band != nullptr) {
+      FillBrushSpanInBand(m_dc, m_store, *m_band, x0, x1, y);
+    } else {
+      m_dc.FillBrushHorLine(x0, x1, y);
+    }
   }
 
   // For a walk whose spans all lie inside the image and which calls back nothing that could
@@ -171,6 +216,7 @@ class BrushSpans {
 
   PKelDraw& m_dc;
   RowStore m_store;
+  BandSpanLines* m_band = nullptr;  // the band's lines, in a band of a split fill
   PBrush* m_brush = nullptr;  // set while spans are stored directly
   int64_t m_colour = 0;       // the brush colour and depth m_line was made for
   int32_t m_bits = 0;
@@ -193,5 +239,38 @@ class BrushSpans {
   static constexpr RECT kNothingHeld{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   RECT m_held = kNothingHeld;
 };
+
+// What a fill split into bands makes for its slots beside their span lines: nothing.
+struct NoBandScratch {
+  bool operator()(int32_t) const { return true; }
+};
+
+// A shaped fill of rows ymin..ymax split into bands where its plan says so (a plan made as
+// BrushSpans makes it, each row scanned costing `rowWork`): each band paints its rows with
+// spans of its own, band(spans, rows) scanning them, the span primitive's painting in lines
+// for spans of up to `spanPixels` pixels; scratch(slots) makes the fill's own scratch for the
+// slots first. -1 when the fill is not split, also for want of the scratch (it then walks on
+// the caller's thread), else its result: 1, or 0 when the cancel flag stopped it.
+template <typename Band, typename Scratch = NoBandScratch>
+int32_t FillInBands(PKelDraw& dc, const RowPlan& plan, int64_t ymin, int64_t ymax,
+                    bool bottomFirst, int64_t spanPixels, int64_t rowWork, Band&& band,
+                    Scratch&& scratch = Scratch{}) {
+  if (ymin > ymax) return -1;
+  const ScannedRows rows = RowsToScan(dc, ymin, ymax);
+  if (rows.first > rows.last) return -1;
+  const int64_t count = rows.last - rows.first + 1;
+  const BandSplit split = plan.Split(count, count * rowWork, Hands::kSpans);
+  if (!split.Splits()) return -1;
+  BandSpanBlock lines;
+  if (!lines.Make(dc, split.slots, dc.IsEnableRepeat() ? spanPixels : dc.GetImageWidth()) ||
+      !scratch(split.slots))
+    return -1;
+  return WalkInBands(dc, rows, bottomFirst, split, [&](const WalkBand& walk) {
+           BrushSpans spans(dc, lines.Slot(walk.slot));
+           band(spans, walk);
+         })
+             ? 1
+             : 0;
+}
 
 }  // namespace kd

@@ -48,17 +48,28 @@ int32_t PKelDraw::FillEllipse(RECT* rect, KdProgressProc progress, int32_t lo, i
   const int64_t w = area.right - left;
   const int64_t h = bottom - top;
 
+  // The span of row y. With |e| <= |w| both ends lie within the 32-bit range.
+  const auto paintRow = [&](kd::BrushSpans& spans, LONG y) {
+    const int64_t e = HalfWidth(w, h, 2 * int64_t{y} - top - bottom);
+    const int64_t x0 = (sum - e - 1) / 2;
+    const int64_t x1 = (sum + e + 1) / 2;
+    spans.Paint(static_cast<LONG>(std::min(x0, x1)), static_cast<LONG>(std::max(x0, x1)), y);
+  };
   kd::RowProgress report(progress, lo, hi);
   report.Start(h);
   // Bottom row first.
   kd::BrushSpans spans(*this, progress);
+  const int64_t spanPixels = std::llabs(w) + 2;
+  const int32_t banded = kd::FillInBands(
+      *this, spans.Plan(), top, bottom - 1, true, spanPixels,
+      spans.Plan().Work(std::min<int64_t>(spanPixels, GetImageWidth())),
+      [&](kd::BrushSpans& band, const kd::WalkBand& rows) {
+        rows.ForEachRow([&](LONG y) { paintRow(band, y); });
+      });
+  if (banded >= 0) return banded;
   const bool walked = kd::WalkRows(*this, top, bottom - 1, true, report, [&](LONG y) {
-    const int64_t e = HalfWidth(w, h, 2 * int64_t{y} - top - bottom);
-    // With |e| <= |w| both ends lie within the 32-bit range.
-    const int64_t x0 = (sum - e - 1) / 2;
-    const int64_t x1 = (sum + e + 1) / 2;
     spans.Replan();
-    spans.Paint(static_cast<LONG>(std::min(x0, x1)), static_cast<LONG>(std::max(x0, x1)), y);
+    paintRow(spans, y);
   });
   if (!walked) return 0;
   report.Finish();

@@ -96,6 +96,13 @@ ActiveEdge Activate(const Edge& e, int64_t y) {
 // The cost is O(E log E + rows + crossings + the swaps of crossing orders).
 class EdgeWalker {
  public:
+  EdgeWalker() = default;
+  // A walker over the edges of `table` (built) with crossings of its own, in room for
+  // 2 * count active edges from `active` on: one for each band of a fill split into bands.
+  EdgeWalker(const EdgeWalker& table, ActiveEdge* active, int32_t count)
+      : m_edges(table.m_edges), m_active(active), m_spare(active + count),
+        m_edgeCount(table.m_edgeCount) {}
+
   // Takes the edges of `points`; false when their tables cannot be had, and then no row
   // has crossings.
   bool Build(const POINT* points, int32_t count) {
@@ -238,28 +245,92 @@ int32_t PKelDraw::FillTriangle(CPoint p0, CPoint p1, CPoint p2, KdProgressProc p
                                int32_t lo, int32_t hi) {
   const int64_t ymin = std::min({p0.y, p1.y, p2.y});
   const int64_t ymax = std::max({p0.y, p1.y, p2.y});
+  const auto paintRow = [&](kd::BrushSpans& spans, LONG y) {
+    LONG xmin = 0;
+    LONG xmax = 0;
+    if (xGetIntersection(p0, p1, p2, y, xmin, xmax)) spans.Paint(xmin, xmax, y);
+  };
   kd::RowProgress report(progress, lo, hi);
   report.Start(ymax - ymin + 1);
   kd::BrushSpans spans(*this, progress);
+  const int64_t spanPixels =
+      int64_t{std::max({p0.x, p1.x, p2.x})} - std::min({p0.x, p1.x, p2.x}) + 1;
+  const int32_t banded = kd::FillInBands(
+      *this, spans.Plan(), ymin, ymax, false, spanPixels,
+      spans.Plan().Work(std::min<int64_t>(spanPixels, GetImageWidth())),
+      [&](kd::BrushSpans& band, const kd::WalkBand& rows) {
+        rows.ForEachRow([&](LONG y) { paintRow(band, y); });
+      });
+  if (banded >= 0) return banded;
   const bool walked = kd::WalkRows(*this, ymin, ymax, false, report, [&](LONG y) {
-    LONG xmin = 0;
-    LONG xmax = 0;
     spans.Replan();
-    if (xGetIntersection(p0, p1, p2, y, xmin, xmax)) spans.Paint(xmin, xmax, y);
+    paintRow(spans, y);
   });
   if (!walked) return 0;
   report.Finish();
   return 1;
 }
 
+namespace {
+
+// The spans of polygon row y from the walker's crossings, joined where the plan allows.
+void PaintPolygonRow(kd::BrushSpans& spans, EdgeWalker& walker, LONG y) {
+  walker.Row(y);
+  const ActiveEdge* crossings = walker.Crossings();
+  const size_t pairs = walker.CrossingCount() / 2;
+  if (spans.Plan().SpansJoin()) {
+    // Sorted pairs: a span that starts at most one column after the last one ends joins it,
+    // and ends where the joining one does, which is no further left.
+    spans.BeginRow(y);
+    for (size_t i = 0; i < pairs;) {
+      const LONG x0 = crossings[2 * i].x;
+      LONG x1 = crossings[2 * i + 1].x;
+      for (++i; i < pairs && int64_t{crossings[2 * i].x} <= int64_t{x1} + 1; ++i) {
+        x1 = crossings[2 * i + 1].x;
+      }
+      spans.PaintInRow(x0, x1);
+    }
+    spans.EndRow();
+  } else {
+    for (size_t i = 0; i < pairs; ++i) spans.Span(crossings[2 * i].x, crossings[2 * i + 1].x, y);
+  }
+  walker.Step();
+}
+
+// The walk of a polygon fill in bands where its plan splits it, each band with a walker of its
+// own over the fill's edges (FillInBands); -1 when it is not split.
+int32_t FillPolygonInBands(PKelDraw& dc, const kd::BrushSpans& spans, const EdgeWalker& walker,
+                           int32_t count, int64_t ymin, int64_t ymax, int64_t xmin, int64_t xmax) {
+  // A row costs its spans' pixels and a step of every edge crossing it.
+  const int64_t pixels = std::min<int64_t>(xmax - xmin + 1, dc.GetImageWidth());
+  const int64_t rowWork = spans.Plan().Work(pixels) + int64_t{count} * 8;
+  PMem block;
+  ActiveEdge* active = nullptr;
+  return kd::FillInBands(
+      dc, spans.Plan(), ymin, ymax, false, xmax - xmin + 1, rowWork,
+      [&](kd::BrushSpans& band, const kd::WalkBand& rows) {
+        EdgeWalker own(walker, active + size_t{2} * static_cast<size_t>(count) * rows.slot, count);
+        rows.ForEachRow([&](LONG y) { PaintPolygonRow(band, own, y); });
+      },
+      [&](int32_t slots) {
+        const size_t bytes = size_t{2} * static_cast<size_t>(count) * sizeof(ActiveEdge);
+        active = reinterpret_cast<ActiveEdge*>(
+            block.Alloc(GMEM_MOVEABLE, bytes * static_cast<size_t>(slots)));
+        return active != nullptr;
+      });
+}
+
+}  // namespace
+
 void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress, int32_t lo,
                            int32_t hi) {
   if (points == nullptr || count < 1) return;
-  int64_t ymin = points[0].y;
-  int64_t ymax = ymin;
+  int64_t ymin = points[0].y, ymax = ymin, xmin = points[0].x, xmax = xmin;
   for (int32_t i = 1; i < count; ++i) {
     ymin = std::min<int64_t>(ymin, points[i].y);
     ymax = std::max<int64_t>(ymax, points[i].y);
+    xmin = std::min<int64_t>(xmin, points[i].x);
+    xmax = std::max<int64_t>(xmax, points[i].x);
   }
 
   // The last edge closes the outline back to the first point, so exactly `count` points are
@@ -281,29 +352,12 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
   report.Start(ymax - ymin + 1);
   // Without its edge tables the fill paints no row, but its rows still count.
   kd::BrushSpans spans(*this, progress);
+  if (haveEdges && FillPolygonInBands(*this, spans, walker, count, ymin, ymax, xmin, xmax) >= 0)
+    return;
   const bool walked = kd::WalkRows(*this, ymin, ymax, false, report, [&](LONG y) {
     if (!haveEdges) return;
-    walker.Row(y);
-    const ActiveEdge* crossings = walker.Crossings();
-    const size_t pairs = walker.CrossingCount() / 2;
     spans.Replan();
-    if (spans.Plan().SpansJoin()) {
-      // Sorted pairs: a span that starts at most one column after the last one ends joins it,
-      // and ends where the joining one does, which is no further left.
-      spans.BeginRow(y);
-      for (size_t i = 0; i < pairs;) {
-        const LONG x0 = crossings[2 * i].x;
-        LONG x1 = crossings[2 * i + 1].x;
-        for (++i; i < pairs && int64_t{crossings[2 * i].x} <= int64_t{x1} + 1; ++i) {
-          x1 = crossings[2 * i + 1].x;
-        }
-        spans.PaintInRow(x0, x1);
-      }
-      spans.EndRow();
-    } else {
-      for (size_t i = 0; i < pairs; ++i) FillBrushHorLine(crossings[2 * i].x, crossings[2 * i + 1].x, y);
-    }
-    walker.Step();
+    PaintPolygonRow(spans, walker, y);
   });
   if (walked) report.Finish();
 }

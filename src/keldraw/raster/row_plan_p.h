@@ -28,6 +28,7 @@
 #include "keldraw/context/own_primitives.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/types.h"
+#include "keldraw/threads/bands_p.h"
 
 namespace kd {
 
@@ -50,6 +51,10 @@ struct CoverageSteps {
 
 enum class StoreRoute : uint8_t { kThroughImage, kMixInPlace, kStoreDirect };
 
+// What an operation hands its rows to, as far as a host may replace it: nothing (the rows are
+// the operation's own), the span primitive FillBrushHorLine, or the stamp xDrawPixel.
+enum class Hands : uint8_t { kRows, kSpans, kStamps };
+
 namespace test {
 // Turns every fast path off, or back on: each plan made afterwards takes the image's own
 // row calls, mixes every row, stores no span or stamp itself and keeps no line between
@@ -65,6 +70,8 @@ class RowPlan {
  public:
   // A fill of at least this many bytes stores rows that carry a colour alone past the caches.
   static constexpr int64_t kStreamBytes = int64_t{8} << 20;
+  // What mixing a pixel costs beside storing it, for the work of a split.
+  static constexpr int64_t kMixWork = 4;
 
   explicit RowPlan(PKelDraw& dc, KdProgressProc progress = nullptr)
       : m_dc(&dc), m_callback(progress != nullptr) {
@@ -137,6 +144,32 @@ class RowPlan {
     return row == nullptr ? nullptr : row + int64_t{x0} * m_pixelBytes;
   }
   int32_t PixelBytes() const { return m_pixelBytes; }
+
+  // The work of painting `pixels` pixels by the plan's route, for Split: their bytes, and
+  // kMixWork times as much where they are mixed rather than stored.
+  int64_t Work(int64_t pixels) const {
+    const int64_t bytes = pixels * std::max(m_pixelBytes, 1);
+    return Route() == StoreRoute::kStoreDirect ? bytes : bytes * kMixWork;
+  }
+
+  // How the operation's `rows` rows, of `work` bytes in all (threads/bands_p.h), go in bands
+  // on the library's threads. One band, the caller's thread alone, with a callback (its calls
+  // stay as they are), when the rows go to a primitive the context's class replaces (a plan
+  // made WithPrimitives: it sees its calls on the caller's thread, in their order), when two
+  // rows of a repeating image's plane would meet in one image row, when the image is its own
+  // mask or the source read (or that source's mask), or for too little work; else as
+  // SplitRows says.
+  BandSplit Split(int64_t rows, int64_t work, Hands hands = Hands::kRows,
+                  const PKelDraw* source = nullptr) const {
+    const bool replaced = (hands == Hands::kSpans && !m_ownSpan) ||
+                          (hands == Hands::kStamps && !m_ownStamp);
+    const PKel* image = m_dc;
+    if (m_callback || replaced || (m_repeat && rows > m_dc->GetImageHeight()) ||
+        m_steps.mask == image ||
+        (source != nullptr && (source == image || source->GetMask() == image)))
+      return BandSplit{};
+    return SplitRows(rows, work);
+  }
 
  private:
   // Rows are reached in the pixel store: whole-byte pixels of a non-repeating image.

@@ -13,8 +13,10 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/own_primitives.h"
+#include "keldraw/image/band_changes_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/support/row_progress_p.h"
+#include "keldraw/threads/bands_p.h"
 
 namespace kd {
 
@@ -49,6 +51,34 @@ bool WalkRows(const PKelDraw& dc, int64_t ymin, int64_t ymax, bool bottomFirst,
     if (report.Advance()) return false;
   }
   return after <= 0 || !report.Skip(after);
+}
+
+// One band of a walk split into bands: rows `from` .. `to` - 1 of the rows to scan, counted
+// in the walk's order.
+struct WalkBand {
+  int32_t slot;
+  int64_t from, to;
+  const ScannedRows& rows;
+  bool bottomFirst;
+
+  // f(y) on each of the band's rows, in the walk's order.
+  template <typename F>
+  void ForEachRow(F&& f) const {
+    for (int64_t i = from; i < to; ++i)
+      f(static_cast<LONG>(bottomFirst ? rows.last - i : rows.first + i));
+  }
+};
+
+// The walk of WalkRows, split into bands (its plan said so: it has no callback, so no progress
+// is reported): band(const WalkBand&) scans each band's rows. False when the cancel flag
+// stopped it.
+template <typename Band>
+bool WalkInBands(PKelDraw& dc, const ScannedRows& rows, bool bottomFirst, const BandSplit& split,
+                 Band&& band) {
+  return PaintInBands(dc, split, rows.last - rows.first + 1,
+                      [&](int32_t slot, int64_t from, int64_t to) {
+                        band(WalkBand{slot, from, to, rows, bottomFirst});
+                      });
 }
 
 }  // namespace kd

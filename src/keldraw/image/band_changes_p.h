@@ -1,0 +1,58 @@
+// The changed area of an image painted in bands of rows on several threads. While a band
+// paints, every growth of the image's changed area on that thread goes to the band's own
+// area instead (PKel::xJoinInvalid asks ChangedAreaOf), so the image's area is only read
+// while bands run; when all are done the bands' areas are joined to it. The union of
+// rectangles does not depend on their order, so the area ends as one thread leaves it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "keldraw/image/kel.h"
+#include "keldraw/threads/bands_p.h"
+#include "keldraw/threads/threads.h"
+
+namespace kd {
+
+// What a band records of the image it paints.
+struct BandChanges {
+  const PKel* image = nullptr;
+  RECT area{0, 0, 0, 0};
+};
+
+// The area a growth of image's changed area goes to on this thread: the band's while a band
+// of this image paints here, else `own`, the image's.
+RECT& ChangedAreaOf(const PKel& image, RECT& own);
+
+// Makes `changes` the band changes of this thread while it lives.
+class BandChangesScope {
+ public:
+  explicit BandChangesScope(BandChanges* changes);
+  ~BandChangesScope();
+  BandChangesScope(const BandChangesScope&) = delete;
+  BandChangesScope& operator=(const BandChangesScope&) = delete;
+
+ private:
+  BandChanges* m_previous;
+};
+
+// Grows image's changed area by rect (PKel::xJoinInvalid, which is protected).
+void JoinChangedArea(PKel& image, const RECT& rect);
+
+// RunBands over the rows of one operation on `image`: band(slot, first, end) paints rows
+// first .. end - 1 (counted from the operation's first row) and the changed area of
+// everything it writes to the image is joined to the image's when the bands are done,
+// those of finished bands also when the cancel flag stopped the rest. False when it did.
+template <typename Band>
+bool PaintInBands(PKel& image, const BandSplit& split, int64_t rows, Band&& band) {
+  std::array<BandChanges, KD_MAX_THREADS> changes;
+  for (int32_t s = 0; s < split.slots; ++s) changes[s].image = &image;
+  const bool finished = RunBands(split, rows, [&](int32_t slot, int64_t first, int64_t end) {
+    BandChangesScope scope(&changes[slot]);
+    band(slot, first, end);
+  });
+  for (int32_t s = 0; s < split.slots; ++s) JoinChangedArea(image, changes[s].area);
+  return finished;
+}
+
+}  // namespace kd
