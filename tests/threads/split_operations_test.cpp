@@ -87,6 +87,85 @@ const NamedOperation kBrushFills[] = {
      }},
 };
 
+const NamedOperation kTransfers[] = {
+    {"BitBlt under an 8-bit mask",
+     [](Scene& s) { return s.dc.BitBlt(-3, 2, 44, 40, &s.source, 1, -1); }},
+    {"BitBlt under a one-bit mask",
+     [](Scene& s) {
+       PKel bits;
+       bits.CreateImage(KD_TYPE_MONO, s.source.GetImageWidth(), s.source.GetImageHeight());
+       bits.ConvertImage(&s.sourceMask);
+       s.source.SelectMask(&bits);
+       const int64_t r = s.dc.BitBlt(2, -1, 40, 44, &s.source, -2, 0);
+       s.source.SelectMask(&s.sourceMask);
+       return r;
+     }},
+    {"BitBlt without a mask",
+     [](Scene& s) {
+       s.source.SelectMask(nullptr);
+       return s.dc.BitBlt(0, 0, 45, 37, &s.source, 0, 0);
+     }},
+};
+
+TEST(SplitOperations, TransfersDrawAsOneThread) {
+  for (const NamedOperation& op : kTransfers) {
+    ExpectEverySceneKind(SceneSpec{}, op);
+    if (HasFatalFailure()) return;
+  }
+}
+
+const NamedOperation kPenLines[] = {
+    {"DrawLine down and right", [](Scene& s) { return s.dc.DrawLine(-3, 1, 47, 35); }},
+    {"DrawLine up, steep", [](Scene& s) { return s.dc.DrawLine(30, 40, 22, -4); }},
+    {"DrawLine flat", [](Scene& s) { return s.dc.DrawLine(44, 20, 1, 17); }},
+    {"DrawPolyLine",
+     [](Scene& s) {
+       POINT points[] = {{2, 2}, {40, 9}, {11, 33}, {43, 35}, {20, 1}};
+       return s.dc.DrawPolyLine(points, 5);
+     }},
+    {"FrameRect",
+     [](Scene& s) {
+       RECT r{-2, 3, 39, 35};
+       s.dc.FrameRect(&r);
+       return int64_t{1};
+     }},
+    {"FrameEllipse",
+     [](Scene& s) {
+       RECT r{1, -3, 44, 36};
+       return s.dc.FrameEllipse(&r);
+     }},
+};
+
+// In sub-pixel mode the lines' points are eighths.
+int64_t Eighths(Scene& s, int64_t v) { return s.dc.IsEnableAntiAlias() ? 8 * v + 3 : v; }
+
+const NamedOperation kSubPixelLines[] = {
+    {"DrawLine in eighths",
+     [](Scene& s) {
+       return s.dc.DrawLine(static_cast<LONG>(Eighths(s, -2)), static_cast<LONG>(Eighths(s, 4)),
+                            static_cast<LONG>(Eighths(s, 44)), static_cast<LONG>(Eighths(s, 31)));
+     }},
+};
+
+TEST(SplitOperations, PenLinesDrawAsOneThread) {
+  SceneSpec hard;
+  hard.penSize = 7;
+  SceneSpec soft;
+  soft.penSize = 9;
+  soft.penFeather = 200;
+  SceneSpec fine;
+  fine.penSize = 1;
+  for (const SceneSpec& base : {hard, soft, fine}) {
+    for (const NamedOperation& op : kPenLines) {
+      ExpectEverySceneKind(base, op);
+      if (HasFatalFailure()) return;
+    }
+  }
+  SceneSpec subPixel = soft;
+  subPixel.subPixel = true;
+  ExpectEverySceneKind(subPixel, kSubPixelLines[0]);
+}
+
 TEST(SplitOperations, BrushFillsDrawAsOneThread) {
   for (const NamedOperation& op : kBrushFills) {
     ExpectEverySceneKind(SceneSpec{}, op);

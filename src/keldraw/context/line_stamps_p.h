@@ -16,10 +16,11 @@ namespace kd {
 // call of it instead.
 bool TakesLineStampsInBatches(PKelDraw& dc);
 
-// Stamps the context's selected pen at points[0..count), in that order, leaving every pixel,
-// the changed area and the stamp buffers' effect as DrawPixel at each point would. The points
-// are the stamps of one line (monotone along each axis), handed over only where
-// TakesLineStampsInBatches: then no stamp paints anything off the image.
-void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count);
+// Stamps the context's selected pen at points[0..count), in that order, leaving every pixel
+// and the changed area as DrawPixel at each point would. The points are the stamps of one
+// line (monotone along each axis), handed over only where TakesLineStampsInBatches: then no
+// stamp paints anything off the image. False when the stamps were split into bands of rows
+// and the cancel flag stopped some band: the line then stops.
+bool DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count);
 
 }  // namespace kd

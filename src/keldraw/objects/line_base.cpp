@@ -196,15 +196,16 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
   const bool batched = kd::TakesLineStampsInBatches(*owner);
   POINT batch[kStampBatch];
   size_t queued = 0;
+  bool stopped = false;  // a batch split into bands was cancelled: no stamp after it
   for (uint64_t k = range.first; k < range.end && t <= len; ++k) {
-    if ((m_awStyleBit[m_nStylePhase / 256] & pattern) != 0) {
+    if ((m_awStyleBit[m_nStylePhase / 256] & pattern) != 0 && !stopped) {
       const POINT p = path.At(t);
       if (!batched) {
         owner->DrawPixel(p.x, p.y);
       } else {
         batch[queued++] = p;
         if (queued == kStampBatch) {
-          kd::DrawLineStamps(*owner, batch, queued);
+          stopped = !kd::DrawLineStamps(*owner, batch, queued);
           queued = 0;
         }
       }
@@ -212,7 +213,7 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
     m_nStylePhase = (m_nStylePhase + phaseStep) % kPhasePeriod;
     t += d;
   }
-  if (queued > 0) kd::DrawLineStamps(*owner, batch, queued);
+  if (queued > 0 && !stopped) stopped = !kd::DrawLineStamps(*owner, batch, queued);
   if (steps != UINT64_MAX) {
     m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, steps - std::min(steps, range.end),
                                    kPhasePeriod);
@@ -222,7 +223,7 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
 
   if (previous != nullptr) *previous = POINT{cx, cy};
   m_ptCurrent = POINT{x, y};
-  return 1;
+  return stopped ? 0 : 1;
 }
 
 int32_t PLineBaseObject::DrawLine(LONG x0, LONG y0, LONG x1, LONG y1) {

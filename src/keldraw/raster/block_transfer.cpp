@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/image/band_changes_p.h"
 #include "keldraw/image/merge_kernel_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
@@ -69,6 +70,68 @@ struct DirectMerge {
   }
 };
 
+// The bytes GetUnMaskHorLine's mask row takes for n pixels of the mask: n + 4 hold an 8-bit or
+// a one-bit mask row; a mask of another depth is given the room its own row needs, though it
+// is then read as bits.
+int64_t MaskRowBytes(const PKel& mask, int64_t n) {
+  const int64_t bytes = LineBytes(n, mask.GetBitCount()) + 4;
+  return bytes < n + 4 ? n + 4 : bytes;
+}
+
+// GetUnMaskHorLine's merge of n pixels of out over the background under the source's mask,
+// its row read into maskRow (MaskRowBytes of it, zeroed).
+int32_t MergeUnderMask(const PKelDraw& source, LONG x0, LONG x1, LONG y, const BYTE* background,
+                       BYTE* out, BYTE* maskRow) {
+  const PKel& mask = *source.GetMask();
+  const int64_t n = static_cast<int64_t>(x1) - x0 + 1;
+  mask.GetHorLine(x0, x1, y, maskRow);
+  const int32_t type = source.GetImageType();
+  if (type > KD_TYPE_RGB48) return 0;
+  const bool merged =
+      mask.GetBitCount() == 8
+          ? kd::MergeUnderByteMask(type, out, background, maskRow, static_cast<size_t>(n))
+          : kd::MergeUnderBitMask(type, out, background, maskRow, static_cast<size_t>(n));
+  return merged ? 1 : 0;
+}
+
+// The rows of one transfer, target row `row` from source row row + rowShift: the target's
+// lines, the source's pixels merged over them, the target's pipeline.
+struct TransferRows {
+  PKelDraw& target;
+  PKelDraw& source;
+  LONG x0, x1, s0, s1;
+  int64_t rowShift;
+  bool sameDepth;
+
+  // maskRow: a band's room for the source's mask row (MaskRowBytes of the span's pixels),
+  // or null for GetUnMaskHorLine's own.
+  void Row(kd::RowStore& store, const kd::RowLines& lines, BYTE* maskRow, LONG row) const {
+    const LONG sourceRow = static_cast<LONG>(row + rowShift);
+    if (DirectMerge{target, source, store, lines.coverage}.Row(x0, row, s0, s1, sourceRow)) return;
+    const size_t w = static_cast<size_t>(int64_t{x1} - x0 + 1);
+    const auto merge = [&](BYTE* background) -> const BYTE* {
+      if (maskRow != nullptr && source.GetMask() != nullptr) {
+        // GetUnMaskHorLine's steps, into the band's zeroed mask row.
+        source.GetHorLine(s0, s1, sourceRow, lines.colour);
+        std::memset(maskRow, 0, static_cast<size_t>(MaskRowBytes(*source.GetMask(), int64_t(w))));
+        MergeUnderMask(source, s0, s1, sourceRow, background, lines.colour, maskRow);
+      } else {
+        source.GetUnMaskHorLine(s0, s1, sourceRow, background, lines.colour);
+      }
+      return lines.colour;
+    };
+    const kd::CoverageSteps& steps = store.Plan().Steps();
+    if (sameDepth) {
+      kd::PaintRow(store, steps, x0, x1, row, w, lines, kd::ColourReadsTarget::kYes, merge);
+    } else {
+      target.GetHorLine(x0, x1, row, lines.target);
+      merge(lines.target);
+      kd::BuildCoverage(steps, x0, x1, row, lines.coverage, w);
+      target.MixHorLineWithGrayMask(x0, x1, row, lines.colour, lines.target, lines.coverage);
+    }
+  }
+};
+
 }  // namespace
 
 int32_t PKelDraw::GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, BYTE* out) {
@@ -76,24 +139,13 @@ int32_t PKelDraw::GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, B
   if (m_poMask == nullptr) return own;
   const int64_t n = static_cast<int64_t>(x1) - x0 + 1;
   if (n <= 0 || background == nullptr || out == nullptr) return own;
-  // n + 4 bytes hold an 8-bit or a one-bit mask row; a mask of another depth is given the
-  // room its own row needs, though it is then read as bits.
-  int64_t maskBytes = LineBytes(n, m_poMask->GetBitCount()) + 4;
-  if (maskBytes < n + 4) maskBytes = n + 4;
   // Zeroed: the pixels of a span beyond a non-repeating mask (the context may repeat while
   // its mask does not) are not read, and count as transparent.
   PMem block;
-  BYTE* const maskRow =
-      block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<size_t>(maskBytes));
+  BYTE* const maskRow = block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                    static_cast<size_t>(MaskRowBytes(*m_poMask, n)));
   if (maskRow == nullptr) return 0;
-  m_poMask->GetHorLine(x0, x1, y, maskRow);
-  const int32_t type = GetImageType();
-  if (type > KD_TYPE_RGB48) return 0;
-  const bool merged =
-      m_poMask->GetBitCount() == 8
-          ? kd::MergeUnderByteMask(type, out, background, maskRow, static_cast<size_t>(n))
-          : kd::MergeUnderBitMask(type, out, background, maskRow, static_cast<size_t>(n));
-  return merged ? 1 : 0;
+  return MergeUnderMask(*this, x0, x1, y, background, out, maskRow);
 }
 
 int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* source, LONG sx,
@@ -140,34 +192,45 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
   // then read into the zeroed line, never used in place.
   const bool sameDepth = source->GetBitCount() == GetBitCount();
 
-  const LONG x0 = static_cast<LONG>(tx), x1 = static_cast<LONG>(tx + w - 1);
-  const LONG s0 = static_cast<LONG>(fx), s1 = static_cast<LONG>(fx + w - 1);
-  kd::RowStore store(*this, kd::RowPlan(*this, progress));
-  DirectMerge direct{*this, *source, store, lines.coverage};
+  const TransferRows rows{*this,
+                          *source,
+                          static_cast<LONG>(tx),
+                          static_cast<LONG>(tx + w - 1),
+                          static_cast<LONG>(fx),
+                          static_cast<LONG>(fx + w - 1),
+                          fy - ty,
+                          sameDepth};
+  const kd::RowPlan plan(*this, progress);
+  const kd::BandSplit split = plan.Split(h, plan.MixWork(w * h), kd::Hands::kRows, source);
+  if (split.Splits()) {
+    // Lines and a mask row for each slot, zeroed as the one block is.
+    const int64_t maskBytes =
+        source->GetMask() != nullptr ? MaskRowBytes(*source->GetMask(), w) : 0;
+    const int64_t slotBytes = blockBytes + maskBytes;
+    PMem bands;
+    BYTE* const slots =
+        slotBytes * split.slots <= UINT32_MAX
+            ? bands.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                          static_cast<size_t>(slotBytes * split.slots))
+            : nullptr;
+    if (slots != nullptr) {
+      return kd::PaintInBands(*this, split, h, [&](int32_t slot, int64_t first, int64_t end) {
+               BYTE* const own = slots + slot * slotBytes;
+               const kd::RowLines bandLines{own, own + pixelBytes * w, own + 2 * pixelBytes * w};
+               kd::RowStore store(*this, plan);
+               for (int64_t i = first; i < end; ++i)
+                 rows.Row(store, bandLines, maskBytes > 0 ? own + blockBytes : nullptr,
+                          static_cast<LONG>(ty + h - 1 - i));
+             })
+                 ? 1
+                 : 0;
+    }
+  }
+  kd::RowStore store(*this, plan);
   kd::Progress report(progress, lo, hi);
   report.Start(h);
   for (int64_t r = ty + h - 1; r >= ty; --r) {
-    const LONG row = static_cast<LONG>(r);
-    const LONG sourceRow = static_cast<LONG>(r + (fy - ty));
-    if (direct.Row(x0, row, s0, s1, sourceRow)) {
-      if (report.Advance()) return 0;
-      store.AfterProgress();
-      continue;
-    }
-    const auto merge = [&](BYTE* target) -> const BYTE* {
-      source->GetUnMaskHorLine(s0, s1, sourceRow, target, lines.colour);
-      return lines.colour;
-    };
-    const kd::CoverageSteps& steps = store.Plan().Steps();
-    if (sameDepth) {
-      kd::PaintRow(store, steps, x0, x1, row, static_cast<size_t>(w), lines,
-                   kd::ColourReadsTarget::kYes, merge);
-    } else {
-      GetHorLine(x0, x1, row, lines.target);
-      merge(lines.target);
-      kd::BuildCoverage(steps, x0, x1, row, lines.coverage, static_cast<size_t>(w));
-      MixHorLineWithGrayMask(x0, x1, row, lines.colour, lines.target, lines.coverage);
-    }
+    rows.Row(store, lines, nullptr, static_cast<LONG>(r));
     if (report.Advance()) return 0;
     store.AfterProgress();
   }

@@ -23,9 +23,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/line_stamps_p.h"
+#include "keldraw/image/band_changes_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/pen_stamp_row_p.h"
@@ -182,25 +184,44 @@ struct Window {
   }
 };
 
+// What one row of the line is painted with: the store, and the scratch of a row. The line's
+// own thread has one set; each slot of a line split into bands has its own.
+struct RowScratch {
+  RowStore store;
+  Span* full;          // one row's runs of full paint, one at most per stamp
+  int32_t* nextOpen;   // one image row of columns, see MixEdges
+  int32_t* lastOpen;
+  BYTE* coverage;      // one image row, indexed by column; 255 between rows
+  BYTE* edge;          // one stamp row's edge coverage
+  StampLines lines;    // a stamp row's coverage and target lines (the target also a row's)
+};
+
 class LinePainter {
  public:
   LinePainter(PKelDraw& dc, PPen& pen)
-      : m_dc(dc), m_pen(pen), m_store(dc), m_steps(m_store.Plan().Steps()) {}
+      : m_dc(dc), m_pen(pen), m_plan(RowPlan(dc).WithPrimitives()), m_steps(m_plan.Steps()) {}
 
-  // False, with nothing painted, when the union cannot stand for the stamps.
-  bool Paint(const POINT* points, size_t count);
+  // False, with nothing painted, when the union cannot stand for the stamps; else whether
+  // every band ran (a cancel request may stop a line split into bands).
+  std::optional<bool> Paint(const POINT* points, size_t count);
 
  private:
   bool Prepare(size_t count);
   size_t CollectStamps(const POINT* points, size_t count);
   size_t CollectUnion(size_t n);
-  void PaintRow(int64_t y, const Window& all, const Window& joined);
-  void MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
-  void StampRowOf(int64_t y, const Stamp& k);
+  // The bytes of one slot's RowScratch, and the scratch laid out in them.
+  int64_t ScratchBytes(size_t count) const;
+  RowScratch ScratchAt(BYTE* at, size_t count, StampLines lines) const;
+  // Rows `from` .. `to` - 1 of the line's rows, counted from `first` in its direction.
+  void PaintRows(RowScratch& scratch, int64_t first, int64_t step, int64_t from, int64_t to,
+                 size_t n, size_t joinedCount);
+  void PaintRow(RowScratch& scratch, int64_t y, const Window& all, const Window& joined);
+  void MixEdges(RowScratch& scratch, int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
+  void StampRowOf(RowScratch& scratch, int64_t y, const Stamp& k);
 
   PKelDraw& m_dc;
   PPen& m_pen;
-  RowStore m_store;
+  RowPlan m_plan;
   const CoverageSteps& m_steps;
   PMem m_mem;
   int64_t m_s = 0, m_w = 0, m_h = 0;
@@ -210,17 +231,31 @@ class LinePainter {
   Run* m_runs = nullptr;
   Stamp* m_stamps = nullptr;
   Stamp* m_union = nullptr;  // the stamps the union of full paint is built from
-  Span* m_full = nullptr;    // one row's runs of full paint, one at most per stamp
   bool m_xMonotone = false;  // the stamps' columns only grow or only shrink along the line
   EdgeParts* m_parts = nullptr;         // per shape row
   const BYTE** m_shapeRows = nullptr;   // per shape row
-  int32_t* m_nextOpen = nullptr;  // one image row of columns, see MixEdges
-  int32_t* m_lastOpen = nullptr;
-  BYTE* m_edge = nullptr;           // one stamp row's edge coverage
-  BYTE* m_coverage = nullptr;  // one image row, indexed by column; 255 between rows
   BYTE* m_colour = nullptr;    // one image row of the pen's colour
-  BYTE* m_target = nullptr;    // the pen's target line: one image row
+  BYTE* m_own = nullptr;       // the line's own thread's RowScratch bytes
 };
+
+int64_t LinePainter::ScratchBytes(size_t count) const {
+  const int64_t spanBytes = static_cast<int64_t>(sizeof(Span)) * static_cast<int64_t>(count);
+  const int64_t countBytes = static_cast<int64_t>(sizeof(int32_t)) * (m_w + 1);
+  // Whole 16-byte units, so that the next slot's spans start aligned.
+  return (spanBytes + 2 * countBytes + m_w + m_s + 16 + 15) & ~int64_t{15};
+}
+
+RowScratch LinePainter::ScratchAt(BYTE* at, size_t count, StampLines lines) const {
+  const int64_t spanBytes = static_cast<int64_t>(sizeof(Span)) * static_cast<int64_t>(count);
+  const int64_t countBytes = static_cast<int64_t>(sizeof(int32_t)) * (m_w + 1);
+  Span* full = reinterpret_cast<Span*>(at);
+  int32_t* nextOpen = reinterpret_cast<int32_t*>(at + spanBytes);
+  int32_t* lastOpen = reinterpret_cast<int32_t*>(at + spanBytes + countBytes);
+  BYTE* coverage = at + spanBytes + 2 * countBytes;
+  std::memset(coverage, 255, static_cast<size_t>(m_w));
+  return RowScratch{RowStore(m_dc, m_plan), full, nextOpen, lastOpen, coverage, coverage + m_w,
+                    lines};
+}
 
 bool LinePainter::Prepare(size_t count) {
   const PKel* shape = m_pen.GetShapeImage();
@@ -228,12 +263,12 @@ bool LinePainter::Prepare(size_t count) {
   m_w = m_dc.GetImageWidth();
   m_h = m_dc.GetImageHeight();
   m_bits = m_dc.GetBitCount();
-  m_target = m_pen.GetPenBuffer1();
   // A solid pen whose buffers were bound at this depth, and a mask that is not the image.
   if (m_pen.GetColorImage() != nullptr || shape == nullptr || m_s <= 0 || m_w <= 0 ||
       shape->GetImageType() != KD_TYPE_GRAY8 || shape->IsEnableRepeat() ||
       shape->GetImageWidth() != m_s || shape->GetImageHeight() != m_s ||
-      m_pen.GetBitCount() != m_bits || m_target == nullptr || m_pen.GetPenBuffer2() == nullptr ||
+      m_pen.GetBitCount() != m_bits || m_pen.GetPenBuffer1() == nullptr ||
+      m_pen.GetPenBuffer2() == nullptr ||
       static_cast<int64_t>(m_pen.GetPenBuffer2Bytes()) < m_s ||
       static_cast<int64_t>(m_pen.GetPenBuffer1Bytes()) < PixelBytes(m_w, m_bits) + 1 ||
       static_cast<int64_t>(m_pen.GetColorLineBytes()) < PixelBytes(m_s, m_bits) + 1 ||
@@ -242,12 +277,10 @@ bool LinePainter::Prepare(size_t count) {
   const int64_t colourBytes = PixelBytes(m_w, m_bits) + 8;
   const int64_t runBytes = static_cast<int64_t>(sizeof(Run)) * m_s;
   const int64_t stampBytes = static_cast<int64_t>(sizeof(Stamp)) * static_cast<int64_t>(count);
-  const int64_t countBytes = static_cast<int64_t>(sizeof(int32_t)) * (m_w + 1);
-  const int64_t spanBytes = static_cast<int64_t>(sizeof(Span)) * static_cast<int64_t>(count);
   const int64_t partBytes =
       static_cast<int64_t>(sizeof(EdgeParts) + sizeof(const BYTE*)) * m_s;
-  const int64_t bytes = runBytes + partBytes + 2 * stampBytes + spanBytes + 2 * countBytes +
-                        m_w + colourBytes + m_s + 16;
+  const int64_t bytes =
+      runBytes + partBytes + 2 * stampBytes + ScratchBytes(count) + colourBytes + 16;
   BYTE* block = m_mem.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
   if (block == nullptr) return false;
   // Pointers and 8-byte fields first, then the 4-byte ones, then bytes.
@@ -259,15 +292,11 @@ bool LinePainter::Prepare(size_t count) {
   };
   m_stamps = reinterpret_cast<Stamp*>(take(stampBytes));
   m_union = reinterpret_cast<Stamp*>(take(stampBytes));
-  m_full = reinterpret_cast<Span*>(take(spanBytes));
   m_shapeRows = reinterpret_cast<const BYTE**>(take(static_cast<int64_t>(sizeof(BYTE*)) * m_s));
   m_parts = reinterpret_cast<EdgeParts*>(take(static_cast<int64_t>(sizeof(EdgeParts)) * m_s));
   m_runs = reinterpret_cast<Run*>(take(runBytes));
-  m_nextOpen = reinterpret_cast<int32_t*>(take(countBytes));
-  m_lastOpen = reinterpret_cast<int32_t*>(take(countBytes));
-  m_coverage = take(m_w);
-  m_colour = m_coverage + m_w;
-  m_edge = m_colour + colourBytes;
+  m_own = take(ScratchBytes(count));
+  m_colour = take(colourBytes);
   m_shape = shape;
   if (!ShapeRuns(*shape, m_s, m_runs, &m_twoValued)) return false;
   for (int64_t r = 0; r < m_s; ++r) {
@@ -287,7 +316,6 @@ bool LinePainter::Prepare(size_t count) {
   std::memcpy(m_colour, line, static_cast<size_t>(unit));
   for (int64_t filled = unit; filled < colourBytes; filled *= 2)
     std::memcpy(m_colour + filled, m_colour, static_cast<size_t>(std::min(filled, colourBytes - filled)));
-  std::memset(m_coverage, 255, static_cast<size_t>(m_w));
   return true;
 }
 
@@ -333,14 +361,14 @@ size_t LinePainter::CollectUnion(size_t n) {
   return kept;
 }
 
-bool LinePainter::Paint(const POINT* points, size_t count) {
-  if (!Prepare(count)) return false;
+std::optional<bool> LinePainter::Paint(const POINT* points, size_t count) {
+  if (!Prepare(count)) return std::nullopt;
   const size_t n = CollectStamps(points, count);
   if (n == 0) return true;
   const bool down = m_stamps[n - 1].y0 >= m_stamps[0].y0;
   for (size_t i = 1; i < n; ++i)
     if (down ? m_stamps[i].y0 < m_stamps[i - 1].y0 : m_stamps[i].y0 > m_stamps[i - 1].y0)
-      return false;
+      return std::nullopt;
   // Rows in the line's direction; the stamps that cover row y are a window [lo, hi) of the
   // line, as the stamps' rows are monotone.
   const int64_t first = down ? std::max<int64_t>(0, m_stamps[0].y0)
@@ -348,17 +376,44 @@ bool LinePainter::Paint(const POINT* points, size_t count) {
   const int64_t last = down ? std::min<int64_t>(m_h - 1, m_stamps[n - 1].y0 + m_s - 1)
                             : std::max<int64_t>(0, m_stamps[n - 1].y0);
   const int64_t step = down ? 1 : -1;
+  const int64_t rows = (last - first) * step + 1;
   const size_t joinedCount = CollectUnion(n);
-  Window all, joined;
-  for (int64_t y = first; down ? y <= last : y >= last; y += step) {
-    all.Advance(m_stamps, n, y, m_s, down);
-    joined.Advance(m_union, joinedCount, y, m_s, down);
-    if (all.lo < all.hi) PaintRow(y, all, joined);
+  // Split into bands of rows, each with scratch of its own; the line's own one otherwise.
+  const BandSplit split = m_plan.Split(rows, m_plan.Work(static_cast<int64_t>(n) * m_s * m_s),
+                                       Hands::kStamps);
+  PMem bands;
+  const int64_t targetBytes = static_cast<int64_t>(m_pen.GetPenBuffer1Bytes());
+  const int64_t coverageBytes = static_cast<int64_t>(m_pen.GetPenBuffer2Bytes());
+  const int64_t slotBytes = (ScratchBytes(n) + targetBytes + coverageBytes + 15) & ~int64_t{15};
+  BYTE* const slots = split.Splits() && slotBytes * split.slots <= UINT32_MAX
+                          ? bands.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots))
+                          : nullptr;
+  if (slots == nullptr) {
+    RowScratch own = ScratchAt(m_own, n, PenLines(m_pen));
+    PaintRows(own, first, step, 0, rows, n, joinedCount);
+    return true;
   }
-  return true;
+  return PaintInBands(m_dc, split, rows, [&](int32_t slot, int64_t from, int64_t to) {
+    BYTE* const at = slots + slot * slotBytes;
+    BYTE* const target = at + ScratchBytes(n);
+    RowScratch scratch = ScratchAt(at, n, StampLines{target + targetBytes, target});
+    PaintRows(scratch, first, step, from, to, n, joinedCount);
+  });
 }
 
-void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
+void LinePainter::PaintRows(RowScratch& scratch, int64_t first, int64_t step, int64_t from,
+                            int64_t to, size_t n, size_t joinedCount) {
+  Window all, joined;
+  for (int64_t i = from; i < to; ++i) {
+    const int64_t y = first + step * i;
+    all.Advance(m_stamps, n, y, m_s, step > 0);
+    joined.Advance(m_union, joinedCount, y, m_s, step > 0);
+    if (all.lo < all.hi) PaintRow(scratch, y, all, joined);
+  }
+}
+
+void LinePainter::PaintRow(RowScratch& scratch, int64_t y, const Window& all,
+                           const Window& joined) {
   const size_t lo = all.lo, hi = all.hi;
   // The row's extent over the stamps that cover it: between the window's ends when the
   // columns are monotone.
@@ -376,6 +431,7 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
   }
   // Their full paint, as runs. Runs of consecutive stamps mostly overlap: they are joined
   // before they are kept.
+  Span* const full = scratch.full;
   size_t runs = 0;
   for (size_t i = joined.lo; i < joined.hi; ++i) {
     const Stamp& k = m_union[i];
@@ -383,47 +439,48 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
     const int64_t a = std::max<int64_t>(k.x0 + run.zeroStart, 0);
     const int64_t b = std::min(k.x0 + run.zeroEnd, m_w);
     if (a >= b) continue;
-    Span& last = m_full[runs - (runs > 0)];
+    Span& last = full[runs - (runs > 0)];
     if (runs > 0 && a >= last.start && a <= last.end)
       last.end = std::max(last.end, b);
     else
-      m_full[runs++] = Span{a, b};
+      full[runs++] = Span{a, b};
   }
+  RowStore& store = scratch.store;
   const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
   // Two-valued on the direct route, the mix stores the colour on the full paint and keeps
   // the rest: that is written straight into the stored row.
-  BYTE* const stored = m_twoValued && m_store.Plan().Route() == StoreRoute::kStoreDirect
-                           ? m_store.Stored(lx0, lx1, ly)
+  BYTE* const stored = m_twoValued && m_plan.Route() == StoreRoute::kStoreDirect
+                           ? store.Stored(lx0, lx1, ly)
                            : nullptr;
   if (stored != nullptr) {
     const int64_t unit = m_bits / 8;
     for (size_t i = 0; i < runs; ++i)
-      CopyRow(stored + (m_full[i].start - xa) * unit, m_colour,
-              static_cast<size_t>((m_full[i].end - m_full[i].start) * unit));
-    m_store.Changed(lx0, lx1, ly);
+      CopyRow(stored + (full[i].start - xa) * unit, m_colour,
+              static_cast<size_t>((full[i].end - full[i].start) * unit));
+    store.Changed(lx0, lx1, ly);
     return;
   }
   for (size_t i = 0; i < runs; ++i)
-    std::memset(m_coverage + m_full[i].start, 0,
-                static_cast<size_t>(m_full[i].end - m_full[i].start));
+    std::memset(scratch.coverage + full[i].start, 0,
+                static_cast<size_t>(full[i].end - full[i].start));
   const int64_t n = xb - xa + 1;
-  BYTE* cov = m_coverage + xa;
+  BYTE* cov = scratch.coverage + xa;
 
-  if (!m_twoValued) MixEdges(y, lo, hi, xa, xb);
+  if (!m_twoValued) MixEdges(scratch, y, lo, hi, xa, xb);
   bool stamped = false;
   if (m_steps.Any()) {
     FilterCoverage(m_steps, lx0, lx1, ly, cov, static_cast<size_t>(n));
     if (!TwoValued(cov, n)) {
       for (size_t i = lo; i < hi; ++i)
-        for (int64_t c = 0; c < m_stamps[i].repeats; ++c) StampRowOf(y, m_stamps[i]);
+        for (int64_t c = 0; c < m_stamps[i].repeats; ++c) StampRowOf(scratch, y, m_stamps[i]);
       stamped = true;
     }
   }
-  if (!stamped && m_store.Plan().StoresUnmixed() && AllZero(cov, n)) {
-    m_store.Store(lx0, lx1, ly, m_colour);
+  if (!stamped && m_plan.StoresUnmixed() && AllZero(cov, n)) {
+    store.Store(lx0, lx1, ly, m_colour);
   } else if (!stamped) {
-    BYTE* target = m_store.Target(lx0, lx1, ly, m_target);
-    m_store.Mix(lx0, lx1, ly, m_colour, target, cov);
+    BYTE* target = store.Target(lx0, lx1, ly, scratch.lines.target);
+    store.Mix(lx0, lx1, ly, m_colour, target, cov);
   }
   std::memset(cov, 255, static_cast<size_t>(n));
 }
@@ -431,13 +488,14 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
 // The edge pixels of row y (extent xa..xb, its full paint in the coverage line) that no stamp
 // paints fully, mixed stamp by stamp with each stamp's own coverage. The row's changed area
 // is recorded when its full paint is mixed, over the whole extent.
-void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb) {
+void LinePainter::MixEdges(RowScratch& scratch, int64_t y, size_t lo, size_t hi, int64_t xa,
+                           int64_t xb) {
   const int64_t n = xb - xa + 1;
-  const BYTE* cov = m_coverage + xa;
+  const BYTE* cov = scratch.coverage + xa;
   // Per column of the extent: the first column from it on, and the last up to it, that no
   // stamp paints fully (n, and -1, when there is none).
-  int32_t* const nextOpen = m_nextOpen;
-  int32_t* const lastOpen = m_lastOpen;
+  int32_t* const nextOpen = scratch.nextOpen;
+  int32_t* const lastOpen = scratch.lastOpen;
   int32_t open = static_cast<int32_t>(n);
   for (int64_t i = n - 1; i >= 0; --i)
     nextOpen[i] = open = cov[i] != 0 ? static_cast<int32_t>(i) : open;
@@ -445,8 +503,10 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
   for (int64_t i = 0; i < n; ++i)
     lastOpen[i] = open = cov[i] != 0 ? static_cast<int32_t>(i) : open;
   const LONG ly = static_cast<LONG>(y);
+  RowStore& store = scratch.store;
+  BYTE* const edge = scratch.edge;
   // Mixed in the stored row itself where the row store would, else span by span through it.
-  BYTE* const stored = m_store.Stored(static_cast<LONG>(xa), static_cast<LONG>(xb), ly);
+  BYTE* const stored = store.Stored(static_cast<LONG>(xa), static_cast<LONG>(xb), ly);
   const bool inPlace = stored != nullptr;
   for (size_t i = lo; i < hi; ++i) {
     const Stamp& k = m_stamps[i];
@@ -460,15 +520,15 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
       const int64_t a = xa + nextOpen[from], b = xa + lastOpen[to - 1] + 1;
       const BYTE* shapeRow = m_shapeRows[r];
       for (int64_t x = a; x < b; ++x)
-        m_edge[x - a] = m_coverage[x] == 0 ? 255 : shapeRow[x - k.x0];
+        edge[x - a] = scratch.coverage[x] == 0 ? 255 : shapeRow[x - k.x0];
       const LONG la = static_cast<LONG>(a), lb = static_cast<LONG>(b - 1);
       for (int64_t c = 0; c < k.repeats; ++c) {
         if (inPlace) {
-          m_store.MixStored(stored + (a - xa) * (m_bits / 8), m_colour, m_edge,
-                            static_cast<size_t>(b - a));
+          store.MixStored(stored + (a - xa) * (m_bits / 8), m_colour, edge,
+                          static_cast<size_t>(b - a));
         } else {
-          BYTE* target = m_store.Target(la, lb, ly, m_target);
-          m_store.Mix(la, lb, ly, m_colour, target, m_edge);
+          BYTE* target = store.Target(la, lb, ly, scratch.lines.target);
+          store.Mix(la, lb, ly, m_colour, target, edge);
         }
       }
     }
@@ -476,21 +536,69 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
 }
 
 // Row y of one stamp, as the stamp paints it.
-void LinePainter::StampRowOf(int64_t y, const Stamp& k) {
+void LinePainter::StampRowOf(RowScratch& scratch, int64_t y, const Stamp& k) {
   const int64_t c0 = std::max<int64_t>(0, -k.x0), c1 = std::min(m_s - 1, m_w - k.x0 - 1);
-  StampRow(m_store, m_steps, m_pen, static_cast<LONG>(c0), static_cast<LONG>(c1),
+  StampRow(scratch.store, m_steps, m_pen, static_cast<LONG>(c0), static_cast<LONG>(c1),
            static_cast<LONG>(y - k.y0), static_cast<LONG>(k.x0 + c0), static_cast<LONG>(k.x0 + c1),
-           static_cast<LONG>(y));
+           static_cast<LONG>(y), RowRecord::kRow, scratch.lines);
+}
+
+// The stamps one at a time, split into bands of rows where the plan says so: each band stamps
+// every stamp, in order, into its own rows. For a solid pen whose shape holds every stamp row
+// (a stamp then records the rows it covers in each band as it would whole). Empty when the
+// stamps are not split; else whether every band ran.
+std::optional<bool> StampInBands(PKelDraw& dc, PPen& pen, const POINT* points, size_t count) {
+  const int64_t s = pen.GetPenSize();
+  const PKel* shape = pen.GetShapeImage();
+  if (pen.GetColorImage() != nullptr || shape == nullptr || s <= 0 ||
+      shape->GetImageType() != KD_TYPE_GRAY8 || shape->IsEnableRepeat() ||
+      shape->GetImageWidth() < s || shape->GetImageHeight() < s ||
+      pen.GetPenBuffer1() == nullptr || pen.GetPenBuffer2() == nullptr)
+    return std::nullopt;
+  // The rows the stamps reach.
+  const int64_t unit = dc.IsEnableAntiAlias() ? 8 : 1;
+  int64_t top = INT64_MAX, bottom = INT64_MIN;
+  for (size_t i = 0; i < count; ++i) {
+    const int64_t y0 = int64_t{points[i].y} / unit - s / 2;
+    top = std::min(top, y0);
+    bottom = std::max(bottom, y0 + s);
+  }
+  top = std::max<int64_t>(top, 0);
+  bottom = std::min<int64_t>(bottom, dc.GetImageHeight());
+  const RowPlan plan = RowPlan(dc).WithPrimitives();
+  const BandSplit split =
+      plan.Split(bottom - top, plan.Work(static_cast<int64_t>(count) * s * s), Hands::kStamps);
+  if (!split.Splits()) return std::nullopt;
+  const int64_t targetBytes = static_cast<int64_t>(pen.GetPenBuffer1Bytes());
+  const int64_t slotBytes = targetBytes + static_cast<int64_t>(pen.GetPenBuffer2Bytes());
+  PMem block;
+  BYTE* const slots = slotBytes * split.slots <= UINT32_MAX
+                          ? block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots))
+                          : nullptr;
+  if (slots == nullptr) return std::nullopt;
+  return PaintInBands(dc, split, bottom - top, [&](int32_t slot, int64_t from, int64_t to) {
+    BYTE* const at = slots + slot * slotBytes;
+    const StampBand band{top + from, top + to, StampLines{at + targetBytes, at}};
+    for (size_t i = 0; i < count; ++i) StampInBand(dc, points[i], band);
+  });
 }
 
 }  // namespace
 
 bool TakesLineStampsInBatches(PKelDraw& dc) { return RowPlan(dc).WithPrimitives().StampsBatched(); }
 
-void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count) {
+bool DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count) {
   PPen* pen = dc.GetPen();
-  if (pen != nullptr && count > 1 && LinePainter(dc, *pen).Paint(points, count)) return;
+  if (pen != nullptr && count > 1) {
+    if (const std::optional<bool> painted = LinePainter(dc, *pen).Paint(points, count))
+      return *painted;
+  }
+  if (pen != nullptr) {
+    if (const std::optional<bool> stamped = StampInBands(dc, *pen, points, count))
+      return *stamped;
+  }
   for (size_t i = 0; i < count; ++i) dc.DrawPixel(points[i].x, points[i].y);
+  return true;
 }
 
 }  // namespace kd

@@ -73,8 +73,10 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, LONG x, LONG y) {
 }
 
 // Any other stamp of pen at (x, y), through the row pipeline, out of line so that the
-// single-pixel stamp keeps a short entry. True when it leaves `changed` to record.
-[[gnu::noinline]] bool StampPen(PKelDraw& dc, PPen& pen, int64_t x, int64_t y, RECT* changed) {
+// single-pixel stamp keeps a short entry; in a band's rows only, with its lines, when given.
+// True when it leaves `changed` to record.
+[[gnu::noinline]] bool StampPen(PKelDraw& dc, PPen& pen, int64_t x, int64_t y, RECT* changed,
+                                const kd::StampBand* band = nullptr) {
   const int64_t s = pen.GetPenSize();
   int64_t x0 = x - s / 2;
   int64_t y0 = y - s / 2;
@@ -101,11 +103,16 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, LONG x, LONG y) {
     xb += shifted - x0;
     y0 = FitRepeatSpan(y0, s, dc.GetImageHeight());
   }
+  if (band != nullptr) {
+    r0 = std::max(r0, band->top - y0);
+    r1 = std::min(r1, band->bottom - 1 - y0);
+  }
   if (r0 > r1 || c0 > c1) return false;
 
   // The pen's buffers hold a stamp row of any context that selected it; a pen put into the
   // slot some other way is checked before anything is written. Its colour line has the depth
   // its selection bound it to: a context made anew at another depth since takes none of it.
+  const kd::StampLines lines = band != nullptr ? band->lines : kd::PenLines(pen);
   BYTE* target = pen.GetPenBuffer1();
   BYTE* coverage = pen.GetPenBuffer2();
   const int64_t n = xb - xa + 1;
@@ -128,7 +135,7 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, LONG x, LONG y) {
   bool painted = false;
   for (int64_t r = first, left = r1 - r0 + 1; left > 0; r += step, --left)
     painted |= kd::StampRow(store, steps, pen, sc0, sc1, static_cast<LONG>(r), lx0, lx1,
-                            static_cast<LONG>(y0 + r), kd::RowRecord::kByCaller);
+                            static_cast<LONG>(y0 + r), kd::RowRecord::kByCaller, lines);
   // Rows mixed in place leave the stamp's whole rectangle to record, rows its shape leaves
   // out included. The edges are summed in 64 bits: a stamp may end on the last 32-bit column
   // or row.
@@ -136,8 +143,26 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, LONG x, LONG y) {
   *changed = RECT{lx0, ClampToLong(y0 + r0), ClampToLong(xb + 1), ClampToLong(y0 + r1 + 1)};
   return true;
 }
-  
+
 }  // namespace
+
+namespace kd {
+
+void StampInBand(PKelDraw& dc, const POINT& point, const StampBand& band) {
+  PPen* pen = dc.GetPen();
+  if (pen == nullptr) return;
+  int64_t x = point.x;
+  int64_t y = point.y;
+  if (dc.IsEnableAntiAlias()) {
+    x /= 8;
+    y /= 8;
+  }
+  // The single-pixel stamp's own path gives the pixels and the changed area of this one.
+  RECT changed;
+  if (StampPen(dc, *pen, x, y, &changed, &band)) RecordChange(dc, changed);
+}
+
+}  // namespace kd
 
 int32_t PKelDraw::xDrawPixel(POINT* point) {
   PPen* pen = m_poPen;

@@ -25,14 +25,24 @@ inline bool AllZero(const BYTE* coverage, int64_t n) {
 // records a rectangle that holds it.
 enum class RowRecord : bool { kRow, kByCaller };
 
+// The coverage and target lines a stamp row is painted with: the pen's two buffers, or as
+// large ones of a band of rows painted on another thread.
+struct StampLines {
+  BYTE* coverage;
+  BYTE* target;
+};
+inline StampLines PenLines(const PPen& pen) {
+  return StampLines{pen.GetPenBuffer2(), pen.GetPenBuffer1()};
+}
+
 // Shape row r, columns c0..c1, of the pen onto x0..x1 of image row y: the shape row is the
 // coverage, filtered by the shield, texture and mask, and the pen's colour line is mixed
-// under it (the pen's two buffers hold the coverage and target lines). False when the pen has
-// no such shape row, and nothing is painted. Inline: a stamp runs it on every row.
+// under it, in `lines`. False when the pen has no such shape row, and nothing is painted.
+// Inline: a stamp runs it on every row.
 inline bool StampRow(RowStore& store, const CoverageSteps& steps, PPen& pen, LONG c0, LONG c1,
-                     LONG r, LONG x0, LONG x1, LONG y, RowRecord record = RowRecord::kRow) {
+                     LONG r, LONG x0, LONG x1, LONG y, RowRecord record, StampLines lines) {
   const size_t n = static_cast<size_t>(int64_t{x1} - x0 + 1);
-  BYTE* coverage = pen.GetPenBuffer2();
+  BYTE* coverage = lines.coverage;
   // The shape's own row serves as the coverage when nothing filters it, and is copied
   // straight from the shape's store when something does.
   const BYTE* cov = pen.GetShapeRowBits(c0, c1, r);
@@ -60,10 +70,26 @@ inline bool StampRow(RowStore& store, const CoverageSteps& steps, PPen& pen, LON
   } else if (full) {
     store.Store(x0, x1, y, colour);
   } else {
-    BYTE* target = store.Target(x0, x1, y, pen.GetPenBuffer1());
+    BYTE* target = store.Target(x0, x1, y, lines.target);
     store.Mix(x0, x1, y, colour, target, cov);
   }
   return true;
 }
+
+// The same with the pen's own buffers.
+inline bool StampRow(RowStore& store, const CoverageSteps& steps, PPen& pen, LONG c0, LONG c1,
+                     LONG r, LONG x0, LONG x1, LONG y, RowRecord record = RowRecord::kRow) {
+  return StampRow(store, steps, pen, c0, c1, r, x0, x1, y, record, PenLines(pen));
+}
+
+// Rows top .. bottom - 1 of the image, which a band of rows of a pen line paints, with lines of
+// its own as large as the pen's buffers.
+struct StampBand {
+  int64_t top, bottom;
+  StampLines lines;
+};
+// What xDrawPixel does with the selected pen at the point, the context's own stamp, within
+// the band's rows only: the same pixels there and the same changed area of them.
+void StampInBand(PKelDraw& dc, const POINT& point, const StampBand& band);
 
 }  // namespace kd

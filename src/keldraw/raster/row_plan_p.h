@@ -148,17 +148,19 @@ class RowPlan {
   // The work of painting `pixels` pixels by the plan's route, for Split: their bytes, and
   // kMixWork times as much where they are mixed rather than stored.
   int64_t Work(int64_t pixels) const {
-    const int64_t bytes = pixels * std::max(m_pixelBytes, 1);
-    return Route() == StoreRoute::kStoreDirect ? bytes : bytes * kMixWork;
+    return Route() == StoreRoute::kStoreDirect ? pixels * std::max(m_pixelBytes, 1)
+                                               : MixWork(pixels);
   }
+  // The work of mixing `pixels` pixels, whatever the route.
+  int64_t MixWork(int64_t pixels) const { return pixels * std::max(m_pixelBytes, 1) * kMixWork; }
 
   // How the operation's `rows` rows, of `work` bytes in all (threads/bands_p.h), go in bands
   // on the library's threads. One band, the caller's thread alone, with a callback (its calls
   // stay as they are), when the rows go to a primitive the context's class replaces (a plan
   // made WithPrimitives: it sees its calls on the caller's thread, in their order), when two
   // rows of a repeating image's plane would meet in one image row, when the image is its own
-  // mask or the source read (or that source's mask), or for too little work; else as
-  // SplitRows says.
+  // mask or the source read (or that source's mask), for a source of another depth (whose
+  // lines the rows would not fill alike), or for too little work; else as SplitRows says.
   BandSplit Split(int64_t rows, int64_t work, Hands hands = Hands::kRows,
                   const PKelDraw* source = nullptr) const {
     const bool replaced = (hands == Hands::kSpans && !m_ownSpan) ||
@@ -166,7 +168,8 @@ class RowPlan {
     const PKel* image = m_dc;
     if (m_callback || replaced || (m_repeat && rows > m_dc->GetImageHeight()) ||
         m_steps.mask == image ||
-        (source != nullptr && (source == image || source->GetMask() == image)))
+        (source != nullptr && (source == image || source->GetMask() == image ||
+                               source->GetBitCount() != m_bits)))
       return BandSplit{};
     return SplitRows(rows, work);
   }
