@@ -282,6 +282,11 @@ set(KELDRAW_THREAD_TEST_SOURCES
   tests/threads/split_scene.cpp
 )
 
+# Tests of text split into bands, for both suites.
+set(KELDRAW_THREAD_TEXT_TEST_SOURCES
+  tests/threads/split_text_test.cpp
+)
+
 # Tests of text.
 set(KELDRAW_TEXT_TEST_SOURCES
   tests/text/font_test.cpp

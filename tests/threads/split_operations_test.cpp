@@ -9,49 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "keldraw/threads/bands_p.h"
+#include "keldraw/vector/path.h"
 #include "threads/split_scene.h"
 
 namespace {
 
-using kdtest::Operation;
-using kdtest::Outcome;
-using kdtest::RunSplit;
+using kdtest::ExpectEverySceneKind;
+using kdtest::NamedOperation;
 using kdtest::Scene;
 using kdtest::SceneSpec;
-
-struct NamedOperation {
-  const char* name;
-  Operation draw;
-};
-
-// Every split with the thread counts and band heights that move band edges around; true when
-// the operation did split.
-bool ExpectSplitsDrawAlike(const SceneSpec& spec, const NamedOperation& op) {
-  const Outcome alone = RunSplit(spec, op.draw, 1, 0);
-  const int64_t bandsBefore = kd::test::BandsRun();
-  for (int32_t threads : {1, 2, 3, 4, 7}) {
-    for (int64_t rows : {1, 2, 5}) {
-      const Outcome split = RunSplit(spec, op.draw, threads, rows);
-      EXPECT_EQ(split, alone) << op.name << " with " << threads << " threads, bands of "
-                              << rows << " rows, " << spec;
-      if (split != alone) return false;
-    }
-  }
-  return kd::test::BandsRun() > bandsBefore;
-}
-
-// Over every scene kind; the operation must split in most of them, or the comparison would
-// prove nothing.
-void ExpectEverySceneKind(const SceneSpec& base, const NamedOperation& op) {
-  const std::vector<SceneSpec> specs = kdtest::EverySceneKind(base);
-  size_t split = 0;
-  for (const SceneSpec& spec : specs) {
-    split += ExpectSplitsDrawAlike(spec, op) ? 1 : 0;
-    if (::testing::Test::HasFailure()) return;
-  }
-  EXPECT_GT(split, specs.size() / 2) << op.name << " split in " << split << " scenes";
-}
 
 // A star of `points` tips around (cx, cy), radii r and r / 3.
 std::vector<POINT> Star(int points, LONG cx, LONG cy, LONG r) {
@@ -164,6 +130,54 @@ TEST(SplitOperations, PenLinesDrawAsOneThread) {
   SceneSpec subPixel = soft;
   subPixel.subPixel = true;
   ExpectEverySceneKind(subPixel, kSubPixelLines[0]);
+}
+
+// Paths on scenes tall enough for several of the rasteriser's bands of rows.
+PPath StarPath(int points, double cx, double cy, double r) {
+  PPath path;
+  path.MoveTo(cx + r, cy);
+  for (int i = 1; i < 2 * points; ++i) {
+    const double a = 3.14159265358979 * i / points;
+    const double radius = i % 2 == 0 ? r : r / 2.5;
+    path.LineTo(cx + radius * std::cos(a), cy + radius * std::sin(a));
+  }
+  path.Close();
+  return path;
+}
+
+const NamedOperation kPaths[] = {
+    {"KdFillPath star",
+     [](Scene& s) { return KdFillPath(&s.dc, StarPath(11, 22.3, 50.6, 48), KD_FILL_NONZERO); }},
+    {"KdFillPath ellipse",
+     [](Scene& s) {
+       PPath path;
+       path.AddEllipse(21.7, 48.2, 26.4, 45.1);
+       return KdFillPath(&s.dc, path, KD_FILL_EVENODD, 200);
+     }},
+    {"KdFillPath crossing ellipses",
+     [](Scene& s) {
+       PPath path;
+       for (int i = 0; i < 12; ++i) path.AddEllipse(4.5 + 3.1 * i, 8.3 + 7.7 * i, 9.2, 6.4);
+       return KdFillPath(&s.dc, path, KD_FILL_NONZERO);
+     }},
+    {"KdStrokePath",
+     [](Scene& s) {
+       KdStroke stroke;
+       stroke.width = 5.5;
+       stroke.join = KD_JOIN_ROUND;
+       stroke.cap = KD_CAP_SQUARE;
+       stroke.dashes = {23, 4};
+       return KdStrokePath(&s.dc, StarPath(5, 20, 51, 44), stroke, 230);
+     }},
+};
+
+TEST(SplitOperations, PathsDrawAsOneThread) {
+  SceneSpec tall;
+  tall.height = 101;
+  for (const NamedOperation& op : kPaths) {
+    ExpectEverySceneKind(tall, op);
+    if (HasFatalFailure()) return;
+  }
 }
 
 TEST(SplitOperations, BrushFillsDrawAsOneThread) {

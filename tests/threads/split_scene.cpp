@@ -1,5 +1,7 @@
 #include "threads/split_scene.h"
 
+#include <gtest/gtest.h>
+
 #include "keldraw/threads/bands_p.h"
 #include "keldraw/threads/threads.h"
 
@@ -148,6 +150,33 @@ std::vector<SceneSpec> EverySceneKind(const SceneSpec& base) {
     }
   }
   return specs;
+}
+
+bool ExpectSplitsDrawAlike(const SceneSpec& spec, const NamedOperation& op) {
+  const Outcome alone = RunSplit(spec, op.draw, 1, 0);
+  const int64_t bandsBefore = kd::test::BandsRun();
+  // Thread counts, each with band heights that put the band edges elsewhere.
+  const struct {
+    int32_t threads;
+    int64_t rows;
+  } splits[] = {{1, 1}, {2, 1}, {2, 3}, {3, 2}, {4, 1}, {4, 5}, {7, 1}, {7, 2}};
+  for (const auto& split : splits) {
+    const Outcome out = RunSplit(spec, op.draw, split.threads, split.rows);
+    EXPECT_EQ(out, alone) << op.name << " with " << split.threads << " threads, bands of "
+                          << split.rows << " rows, " << spec;
+    if (out != alone) return false;
+  }
+  return kd::test::BandsRun() > bandsBefore;
+}
+
+void ExpectEverySceneKind(const SceneSpec& base, const NamedOperation& op) {
+  const std::vector<SceneSpec> specs = EverySceneKind(base);
+  size_t split = 0;
+  for (const SceneSpec& spec : specs) {
+    split += ExpectSplitsDrawAlike(spec, op) ? 1 : 0;
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(split, specs.size() / 2) << op.name << " split in " << split << " scenes";
 }
 
 }  // namespace kdtest

@@ -80,4 +80,16 @@ Outcome RunSplit(const SceneSpec& spec, const Operation& op, int32_t threads, in
 // on and off, each coverage step, each brush kind.
 std::vector<SceneSpec> EverySceneKind(const SceneSpec& base);
 
+struct NamedOperation {
+  const char* name;
+  Operation draw;
+};
+
+// The operation on the scene with 1, 2, 3, 4 and 7 threads, in bands of one row and up, gives
+// what it gives unsplit on one thread (a test failure where not); true when it did split.
+bool ExpectSplitsDrawAlike(const SceneSpec& spec, const NamedOperation& op);
+// The same over EverySceneKind(base); the operation must split in most of them, or the
+// comparison would prove nothing.
+void ExpectEverySceneKind(const SceneSpec& base, const NamedOperation& op);
+
 }  // namespace kdtest

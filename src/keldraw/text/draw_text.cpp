@@ -6,9 +6,11 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/image/band_changes_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
+#include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/mem.h"
 #include "keldraw/text/glyph_rows_p.h"
 #include "keldraw/text/text_layout_p.h"
@@ -46,14 +48,22 @@ class RowPainter {
  public:
   explicit RowPainter(PKelDraw& dc) : m_oStore(dc) {}
 
+  // The bytes of the lines for spans of `pixels` pixels.
+  static int64_t LineBytes(const PKelDraw& dc, int64_t pixels) {
+    return 2 * Stride(dc, pixels) + pixels;
+  }
+  // Makes the lines; false when the brush is bound to another depth or memory runs out.
   bool Prepare(PKelDraw& dc, int64_t pixels) {
+    BYTE* base = m_oBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(LineBytes(dc, pixels)));
+    return base != nullptr && Lay(dc, base, pixels);
+  }
+  // The lines in LineBytes bytes from base, made elsewhere.
+  bool Lay(PKelDraw& dc, BYTE* base, int64_t pixels) {
     const PBrush* brush = dc.GetBrush();
     const PKel* pattern = brush->GetPattern();
     if ((pattern != nullptr ? pattern->GetBitCount() : brush->GetBitCount()) != dc.GetBitCount())
       return false;
-    const size_t stride = static_cast<size_t>(((pixels * dc.GetBitCount() + 32) / 32) * 4);
-    BYTE* base = m_oBlock.Alloc(GMEM_MOVEABLE, 2 * stride + static_cast<size_t>(pixels));
-    if (base == nullptr) return false;
+    const int64_t stride = Stride(dc, pixels);
     m_oLines = kd::RowLines{base, base + stride, base + 2 * stride};
     // A solid brush paints the same pixel everywhere, in whole bytes even at 1 and 4 bits:
     // one line of it serves every span.
@@ -73,6 +83,10 @@ class RowPainter {
   }
 
  private:
+  static int64_t Stride(const PKelDraw& dc, int64_t pixels) {
+    return ((pixels * dc.GetBitCount() + 32) / 32) * 4;
+  }
+
   kd::RowStore m_oStore;
   PMem m_oBlock;
   kd::RowLines m_oLines{};
@@ -92,20 +106,50 @@ int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes,
   if (layout.glyphs.empty() || box.left >= box.right || box.top >= box.bottom) return 1;
 
   kdtext::GlyphRows rows(layout, x, y);
-  PMem coverageBlock;
-  BYTE* const coverage =
-      coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(kdtext::GlyphRows::OutBytes(kBandPixels)));
-  RowPainter painter(*dc);
-  if (coverage == nullptr || !painter.Prepare(*dc, std::min(kBandPixels, box.right - box.left))) return 0;
-  for (int64_t bandLeft = box.left; bandLeft < box.right; bandLeft += kBandPixels) {
-    const int64_t bandRight = std::min(box.right, bandLeft + kBandPixels);
-    rows.StartBand(bandLeft, bandRight);
-    for (int64_t row = box.top; row < box.bottom; ++row) {
-      rows.ForEachRun(row, coverage, kGapPixels, [&](int64_t first, int64_t last, const BYTE* ink) {
-        painter.Paint(*dc, static_cast<LONG>(bandLeft + first), static_cast<LONG>(bandLeft + last),
-                      static_cast<LONG>(row), ink);
-      });
+  const int64_t columns = std::min(kBandPixels, box.right - box.left);
+  const int64_t coverageBytes = kdtext::GlyphRows::OutBytes(kBandPixels);
+  // Rows top .. bottom - 1 of the box, a band of columns at a time; each row's runs in the
+  // order of its columns.
+  const auto paintRows = [&](kdtext::GlyphRows& glyphs, RowPainter& painter, BYTE* coverage,
+                             int64_t top, int64_t bottom) {
+    for (int64_t bandLeft = box.left; bandLeft < box.right; bandLeft += kBandPixels) {
+      glyphs.StartBand(bandLeft, std::min(box.right, bandLeft + kBandPixels));
+      for (int64_t row = top; row < bottom; ++row) {
+        glyphs.ForEachRun(row, coverage, kGapPixels,
+                          [&](int64_t first, int64_t last, const BYTE* ink) {
+                            painter.Paint(*dc, static_cast<LONG>(bandLeft + first),
+                                          static_cast<LONG>(bandLeft + last),
+                                          static_cast<LONG>(row), ink);
+                          });
+      }
     }
+  };
+  // Rows in bands where the plan splits them, each slot with its coverage and lines.
+  const kd::RowPlan plan(*dc);
+  const int64_t height = box.bottom - box.top;
+  const kd::BandSplit split = plan.Split(height, plan.MixWork(height * (box.right - box.left)));
+  const int64_t slotBytes = coverageBytes + RowPainter::LineBytes(*dc, columns);
+  PMem bands;
+  BYTE* const slots = split.Splits() && slotBytes * split.slots <= UINT32_MAX
+                          ? bands.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots))
+                          : nullptr;
+  if (slots != nullptr) {
+    RowPainter first(*dc);
+    if (!first.Lay(*dc, slots + coverageBytes, columns)) return 0;
+    return kd::PaintInBands(*dc, split, height, [&](int32_t slot, int64_t from, int64_t to) {
+             BYTE* const own = slots + slot * slotBytes;
+             kdtext::GlyphRows glyphs = rows;
+             RowPainter painter(*dc);
+             painter.Lay(*dc, own + coverageBytes, columns);
+             paintRows(glyphs, painter, own, box.top + from, box.top + to);
+           })
+               ? 1
+               : 0;
   }
+  PMem coverageBlock;
+  BYTE* const coverage = coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(coverageBytes));
+  RowPainter painter(*dc);
+  if (coverage == nullptr || !painter.Prepare(*dc, columns)) return 0;
+  paintRows(rows, painter, coverage, box.top, box.bottom);
   return 1;
 }

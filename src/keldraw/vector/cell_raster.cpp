@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
+#include <memory>
 #include <vector>
 
 #include "keldraw/kernels/cell_coverage_p.h"
@@ -29,7 +29,8 @@ namespace {
 static_assert(kCellFull == 2 * kSubpixels * kSubpixels, "a wholly covered cell sums to kCellFull");
 
 constexpr int32_t kBandShift = 5;  // 32 rows a band
-constexpr int32_t kBandRows = 1 << kBandShift;
+constexpr int32_t kBandRows = RasterBands::kBandRows;
+static_assert(kBandRows == 1 << kBandShift, "a band's rows are a power of two");
 // A run of constant coverage shorter than this between two runs of edge pixels is painted
 // with them, as one span: one mix of a few dozen pixels costs less than three calls.
 constexpr int32_t kMergeGap = 64;
@@ -55,21 +56,51 @@ inline size_t NextBit(const uint64_t* bits, size_t words, size_t from, uint64_t 
   return w * 64 + size_t(__builtin_ctzll(v));
 }
 
+// What one sweep of bands needs of its own: the active edges, the cells and chunk bits of a
+// band's rows, one row's ink and spans, and the exact path's parts and strips. Made before
+// the sweep; the sweep allocates nothing.
+struct SweepScratch {
+  PMem block;
+  int32_t* active = nullptr;  // indices of the edges crossing the band, ascending
+  int32_t* merged = nullptr;  // room for the next band's
+  int32_t* cells = nullptr;
+  uint64_t* bits = nullptr;
+  BYTE* ink = nullptr;
+  InkSpan* spans = nullptr;
+  // The exact path's parts of the band's rows.
+  std::vector<RowPart> parts[kBandRows];
+  ExactRows exact;
+};
+
 class Rasteriser {
  public:
   Rasteriser(const PixelWindow& window, int32_t rule, uint32_t opacity)
       : m_window(window), m_rule(rule), m_opacity(opacity) {}
 
-  bool Run(const Contours& contours, InkRows& out);
+  // The edges, in the order of the band they start in; false when a point is not finite or
+  // memory runs out.
+  bool Build(const Contours& contours);
+  // The bands of kBandRows rows from the first that holds an edge to the last; 0 for none.
+  int32_t Bands() const { return m_edgeCount == 0 ? 0 : m_lastBand - m_firstBand + 1; }
+  size_t Edges() const { return m_edgeCount; }
+  // Scratch for one sweep; false when memory runs out.
+  bool MakeScratch(SweepScratch& scratch) const;
+  // Bands from .. to - 1 (counted from the first) into out.
+  void Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows& out) const;
 
  private:
   bool BuildEdges(const Contours& contours);
-  bool AllocateBand();
-  // Steps the edge down its rows within the band starting at row firstRow.
+  // The last band edge e crosses.
+  int32_t LastBandOf(const CellEdge& e) const {
+    const int32_t first = e.y0 >> (kSubpixelBits + kBandShift);
+    return std::max(first, (e.y1 - 1) >> (kSubpixelBits + kBandShift));
+  }
+  // Steps the edge down its rows within the band starting at row firstRow, into the
+  // scratch's cells or parts.
   template <bool kCollect>
-  void RasterEdge(CellEdge& e, int32_t firstRow);
-  void SweepRow(int32_t row, bool underRule, InkRows& out);
-  void Ahead(int32_t firstRow, int32_t rows, InkRows& out) const;
+  void RasterEdge(SweepScratch& scratch, const CellEdge& e, int32_t firstRow) const;
+  void SweepRow(SweepScratch& scratch, int32_t row, bool underRule, InkRows& out) const;
+  void Ahead(const SweepScratch& scratch, int32_t firstRow, int32_t rows, InkRows& out) const;
   BYTE Level(int32_t sum, bool underRule) const {
     const uint32_t area = underRule && m_rule == KD_FILL_EVENODD ? AreaEvenOdd(sum) : AreaNonZero(sum);
     return BYTE(InkOfArea(area, m_opacity));
@@ -79,23 +110,16 @@ class Rasteriser {
   int32_t m_rule;
   uint32_t m_opacity;
   Summing m_summing = Summing::kUnderRule;
-  PMem m_edgeBlock, m_bandBlock;
+  PMem m_edgeBlock;
   CellEdge* m_edges = nullptr;
   size_t m_edgeCount = 0;
-  int32_t* m_active = nullptr;  // indices of the edges crossing the band, ascending
-  int32_t* m_merged = nullptr;  // room for the next band's
   int32_t* m_order = nullptr;   // indices of the edges by the band they start in
-  int32_t* m_firsts = nullptr;  // per band, where its edges start in m_order
-  // The band's scratch: cells and chunk bits of each row, one row's ink and spans.
-  int32_t* m_cells = nullptr;
-  size_t m_stride = 0;  // cells a row: a multiple of kChunkCells, at least width + 2
-  uint64_t* m_bits = nullptr;
-  size_t m_words = 0;  // bit words a row
-  BYTE* m_ink = nullptr;
-  InkSpan* m_spans = nullptr;
-  // The exact path's parts of the band's rows.
-  std::vector<RowPart> m_parts[kBandRows];
-  ExactRows m_exact;
+  int32_t* m_firsts = nullptr;  // per band from the first, where its edges start in m_order
+  int32_t m_firstBand = 0, m_lastBand = -1;
+  size_t m_maxActive = 0;  // the most edges crossing one band
+  // A band's cells: a multiple of kChunkCells a row, at least width + 2; bit words a row.
+  size_t m_stride = 0;
+  size_t m_words = 0;
 };
 
 bool Rasteriser::BuildEdges(const Contours& contours) {
@@ -124,14 +148,12 @@ bool Rasteriser::BuildEdges(const Contours& contours) {
   const uint64_t edges = 3 * segments;
   const uint64_t bands = (uint64_t(m_window.height) + kBandRows - 1) >> kBandShift;
   const uint64_t bytes =
-      edges * (sizeof(CellEdge) + 3 * sizeof(int32_t)) + (bands + 1) * sizeof(int32_t);
+      edges * (sizeof(CellEdge) + sizeof(int32_t)) + (bands + 1) * sizeof(int32_t);
   if (bytes > kMaxBlockBytes) return false;
   BYTE* block = m_edgeBlock.Alloc(GMEM_MOVEABLE, size_t(bytes));
   if (block == nullptr) return false;
   m_edges = reinterpret_cast<CellEdge*>(block);
-  m_active = reinterpret_cast<int32_t*>(block + edges * sizeof(CellEdge));
-  m_merged = m_active + edges;
-  m_order = m_merged + edges;
+  m_order = reinterpret_cast<int32_t*>(block + edges * sizeof(CellEdge));
   m_firsts = m_order + edges;
   for (size_t k = 0; k < contours.count; ++k) {
     const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
@@ -153,28 +175,36 @@ bool Rasteriser::BuildEdges(const Contours& contours) {
   return true;
 }
 
-bool Rasteriser::AllocateBand() {
-  m_stride = (size_t(m_window.width) + 2 + kChunkCells - 1) & ~size_t(kChunkCells - 1);
+bool Rasteriser::MakeScratch(SweepScratch& scratch) const {
   const size_t chunks = m_stride / kChunkCells;
-  m_words = (chunks + 63) / 64;
   // A row's spans: a run of chunks and the gap before it each, and the tail.
   const size_t spanCount = chunks + 4;
+  const uint64_t activeBytes = 2 * uint64_t(m_maxActive) * sizeof(int32_t);
   const uint64_t cellBytes = uint64_t(kBandRows) * m_stride * sizeof(int32_t);
   const uint64_t bitBytes = uint64_t(kBandRows) * m_words * sizeof(uint64_t);
   const uint64_t inkBytes = (m_stride + 15) & ~uint64_t{15};
-  const uint64_t bytes = cellBytes + bitBytes + inkBytes + spanCount * sizeof(InkSpan);
+  const uint64_t bytes =
+      cellBytes + bitBytes + inkBytes + spanCount * sizeof(InkSpan) + activeBytes;
   if (bytes > kMaxBlockBytes) return false;
   // Zeroed once: the sweep leaves cells and bits zero behind it.
-  BYTE* block = m_bandBlock.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes));
+  BYTE* block = scratch.block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes));
   if (block == nullptr) return false;
-  m_cells = reinterpret_cast<int32_t*>(block);
-  m_bits = reinterpret_cast<uint64_t*>(block + cellBytes);
-  m_ink = block + cellBytes + bitBytes;
-  m_spans = reinterpret_cast<InkSpan*>(block + cellBytes + bitBytes + inkBytes);
+  scratch.cells = reinterpret_cast<int32_t*>(block);
+  scratch.bits = reinterpret_cast<uint64_t*>(block + cellBytes);
+  scratch.ink = block + cellBytes + bitBytes;
+  scratch.spans = reinterpret_cast<InkSpan*>(block + cellBytes + bitBytes + inkBytes);
+  scratch.active = reinterpret_cast<int32_t*>(block + cellBytes + bitBytes + inkBytes +
+                                              spanCount * sizeof(InkSpan));
+  scratch.merged = scratch.active + m_maxActive;
+  if (m_summing == Summing::kExact) {
+    // A row's parts are one an edge at most; the strips of a row are bounded.
+    for (std::vector<RowPart>& parts : scratch.parts) parts.reserve(m_maxActive);
+    scratch.exact.Reserve();
+  }
   return true;
 }
 
-bool Rasteriser::Run(const Contours& contours, InkRows& out) {
+bool Rasteriser::Build(const Contours& contours) {
   if (!BuildEdges(contours)) return false;
   if (m_edgeCount == 0) return true;
 
@@ -183,33 +213,54 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
     top = std::min(top, m_edges[i].y0);
     bottom = std::max(bottom, m_edges[i].y1);
   }
-  const int32_t firstBand = top >> (kSubpixelBits + kBandShift);
-  const int32_t lastBand = (bottom - 1) >> (kSubpixelBits + kBandShift);
+  m_firstBand = top >> (kSubpixelBits + kBandShift);
+  m_lastBand = (bottom - 1) >> (kSubpixelBits + kBandShift);
   // The edges in the order of the band they start in: m_order[m_firsts[b] ..
-  // m_firsts[b + 1]) start in band b.
-  int32_t* firsts = m_firsts + firstBand;
-  const int32_t bands = lastBand - firstBand + 1;
+  // m_firsts[b + 1]) start in band m_firstBand + b, ascending.
+  int32_t* firsts = m_firsts;
+  const int32_t bands = Bands();
   std::fill(firsts, firsts + bands + 1, 0);
-  for (size_t i = 0; i < m_edgeCount; ++i) ++firsts[(m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - firstBand + 1];
+  for (size_t i = 0; i < m_edgeCount; ++i) ++firsts[(m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - m_firstBand + 1];
   for (int32_t b = 0; b < bands; ++b) firsts[b + 1] += firsts[b];
   for (size_t i = 0; i < m_edgeCount; ++i) {
-    const int32_t b = (m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - firstBand;
+    const int32_t b = (m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - m_firstBand;
     m_order[firsts[b]++] = int32_t(i);
   }
   for (int32_t b = bands; b > 0; --b) firsts[b] = firsts[b - 1];
   firsts[0] = 0;
-  if (!AllocateBand()) return false;
+  // The most edges crossing a band: each edge counted from its first band to its last, in
+  // the order room after the buckets (their ends are no longer needed there).
+  std::vector<int32_t> crossing(size_t(bands) + 1, 0);
+  for (size_t i = 0; i < m_edgeCount; ++i) {
+    ++crossing[size_t((m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - m_firstBand)];
+    --crossing[size_t(LastBandOf(m_edges[i]) - m_firstBand + 1)];
+  }
+  int64_t now = 0;
+  for (int32_t b = 0; b < bands; ++b) m_maxActive = std::max(m_maxActive, size_t(now += crossing[size_t(b)]));
+  m_stride = (size_t(m_window.width) + 2 + kChunkCells - 1) & ~size_t(kChunkCells - 1);
+  m_words = (m_stride / kChunkCells + 63) / 64;
+  return true;
+}
 
-  bool underRule[kBandRows];
+void Rasteriser::Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows& out) const {
+  // The edges crossing the first band that started before it, ascending, as the bands before
+  // would have left them.
   size_t active = 0;
-  for (int32_t b = firstBand; b <= lastBand; ++b) {
+  const int32_t start = m_firstBand + from;
+  for (size_t i = 0; i < m_edgeCount && from > 0; ++i) {
+    const int32_t first = m_edges[i].y0 >> (kSubpixelBits + kBandShift);
+    if (first < start && LastBandOf(m_edges[i]) >= start) scratch.active[active++] = int32_t(i);
+  }
+  bool underRule[kBandRows];
+  for (int32_t b = start; b < m_firstBand + to; ++b) {
     // The band's new edges join the active ones in the order of their indices, which keeps
     // the edges of a contour that lie side by side together: their cells share cache lines.
-    const int32_t* fresh = m_order + firsts[b - firstBand];
-    const size_t freshCount = size_t(firsts[b - firstBand + 1] - firsts[b - firstBand]);
+    const int32_t* fresh = m_order + m_firsts[b - m_firstBand];
+    const size_t freshCount = size_t(m_firsts[b - m_firstBand + 1] - m_firsts[b - m_firstBand]);
     if (freshCount > 0) {
-      std::merge(m_active, m_active + active, fresh, fresh + freshCount, m_merged);
-      std::swap(m_active, m_merged);
+      std::merge(scratch.active, scratch.active + active, fresh, fresh + freshCount,
+                 scratch.merged);
+      std::swap(scratch.active, scratch.merged);
       active += freshCount;
     }
     if (active == 0) continue;
@@ -218,23 +269,23 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
     const bool collect = m_summing == Summing::kExact;
     size_t kept = 0;
     for (size_t k = 0; k < active; ++k) {
-      CellEdge& e = m_edges[m_active[k]];
+      const CellEdge& e = m_edges[scratch.active[k]];
       if (collect) {
-        RasterEdge<true>(e, firstRow);
+        RasterEdge<true>(scratch, e, firstRow);
       } else {
-        RasterEdge<false>(e, firstRow);
+        RasterEdge<false>(scratch, e, firstRow);
       }
-      if (e.y1 > bandBottom) m_active[kept++] = m_active[k];
+      if (e.y1 > bandBottom) scratch.active[kept++] = scratch.active[k];
     }
     active = kept;
     const int32_t rows = std::min(kBandRows, m_window.height - firstRow);
     for (int32_t r = 0; r < rows; ++r) {
       underRule[r] = m_summing == Summing::kUnderRule;
       if (!collect) continue;
-      std::vector<RowPart>& parts = m_parts[r];
-      int32_t* cells = m_cells + size_t(r) * m_stride;
-      uint64_t* bits = m_bits + size_t(r) * m_words;
-      if (!m_exact.AddRow(parts.data(), parts.size(), m_rule, m_window.width, cells, bits)) {
+      std::vector<RowPart>& parts = scratch.parts[r];
+      int32_t* cells = scratch.cells + size_t(r) * m_stride;
+      uint64_t* bits = scratch.bits + size_t(r) * m_words;
+      if (!scratch.exact.AddRow(parts.data(), parts.size(), m_rule, m_window.width, cells, bits)) {
         for (const RowPart& p : parts) {
           const int64_t dx = std::abs(int64_t{p.xb} - p.xa);
           AddRowPart(cells, bits, p.xa, p.ya, p.xb, p.yb, p.winding,
@@ -244,19 +295,20 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
       }
       parts.clear();
     }
-    Ahead(firstRow, rows, out);
-    for (int32_t r = 0; r < rows; ++r) SweepRow(firstRow + r, underRule[r], out);
+    Ahead(scratch, firstRow, rows, out);
+    for (int32_t r = 0; r < rows; ++r) SweepRow(scratch, firstRow + r, underRule[r], out);
   }
-  return true;
 }
 
 template <bool kCollect>
-void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
+void Rasteriser::RasterEdge(SweepScratch& scratch, const CellEdge& e, int32_t firstRow) const {
   constexpr int32_t S = kSubpixels;
   const int32_t bottom = (firstRow + kBandRows) << kSubpixelBits;
   int32_t y = std::max(e.y0, firstRow << kSubpixelBits);
   const int32_t end = std::min(e.y1, bottom);
-  int64_t x = e.x;
+  // Where the steps down from the edge's top have taken it: they add up exactly, and the
+  // distance times the slope stays within |dx| * 2^32.
+  int64_t x = e.x + int64_t{y - e.y0} * e.dxdy;
   const int64_t xEnd = (int64_t{e.x1} << 32) + (int64_t{1} << 31);
   // The part of the edge in y's row, down to yNext (in the same row).
   auto part = [&](int32_t yNext) {
@@ -264,11 +316,11 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
     const int64_t xNext = yNext == e.y1 ? xEnd : x + int64_t{yNext - y} * e.dxdy;
     const size_t r = size_t(row - firstRow);
     if constexpr (kCollect) {
-      m_parts[r].push_back(RowPart{int32_t(x >> 32), y - rowTop, int32_t(xNext >> 32),
-                                   yNext - rowTop, e.winding});
+      scratch.parts[r].push_back(RowPart{int32_t(x >> 32), y - rowTop, int32_t(xNext >> 32),
+                                         yNext - rowTop, e.winding});
     } else {
-      AddRowPart(m_cells + r * m_stride, m_bits + r * m_words, int32_t(x >> 32), y - rowTop,
-                 int32_t(xNext >> 32), yNext - rowTop, e.winding, e.dydx);
+      AddRowPart(scratch.cells + r * m_stride, scratch.bits + r * m_words, int32_t(x >> 32),
+                 y - rowTop, int32_t(xNext >> 32), yNext - rowTop, e.winding, e.dydx);
     }
     x = xNext;
     y = yNext;
@@ -280,8 +332,8 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
       const int64_t step = e.dxdy * S;  // the edge is a row high at least: |dx / dy| S <= |dx|
       const int32_t dy = S * e.winding;
       const size_t r = size_t((y >> kSubpixelBits) - firstRow);
-      int32_t* cells = m_cells + r * m_stride;
-      uint64_t* bits = m_bits + r * m_words;
+      int32_t* cells = scratch.cells + r * m_stride;
+      uint64_t* bits = scratch.bits + r * m_words;
       do {
         const int64_t xNext = x + step;
         const int32_t xa = int32_t(x >> 32), xb = int32_t(xNext >> 32);
@@ -302,17 +354,17 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
     }
   }
   while (y < end) part(std::min((y | (S - 1)) + 1, end));
-  e.x = x;
 }
 
 // The band's runs of marked chunks, as hints to the painter, up to a budget of pixels: the
 // stored pixels they name can be on their way while the rows are swept.
-void Rasteriser::Ahead(int32_t firstRow, int32_t rows, InkRows& out) const {
+void Rasteriser::Ahead(const SweepScratch& scratch, int32_t firstRow, int32_t rows,
+                       InkRows& out) const {
   constexpr size_t kBudget = size_t{1} << 15;  // pixels a band
   const size_t limit = m_words * 64;
   size_t spent = 0;
   for (int32_t r = 0; r < rows; ++r) {
-    const uint64_t* bits = m_bits + size_t(r) * m_words;
+    const uint64_t* bits = scratch.bits + size_t(r) * m_words;
     for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
       const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
       const int32_t x0 = int32_t(k0 << kChunkShift);
@@ -326,12 +378,13 @@ void Rasteriser::Ahead(int32_t firstRow, int32_t rows, InkRows& out) const {
   }
 }
 
-void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
+void Rasteriser::SweepRow(SweepScratch& scratch, int32_t row, bool underRule,
+                          InkRows& out) const {
   const size_t r = size_t(row & (kBandRows - 1));
-  int32_t* cells = m_cells + r * m_stride;
-  uint64_t* bits = m_bits + r * m_words;
-  BYTE* ink = m_ink;
-  InkSpan* spans = m_spans;
+  int32_t* cells = scratch.cells + r * m_stride;
+  uint64_t* bits = scratch.bits + r * m_words;
+  BYTE* ink = scratch.ink;
+  InkSpan* spans = scratch.spans;
   const CellsToInkFn toInk =
       underRule && m_rule == KD_FILL_EVENODD ? Kernels().cellsEvenOdd : Kernels().cellsNonZero;
   const int32_t width = m_window.width;
@@ -380,14 +433,35 @@ void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
 
 }  // namespace
 
-bool RasterContours(const Contours& contours, const PixelWindow& window, int32_t rule,
-                    uint32_t opacity, InkRows& out) {
-  try {
-    Rasteriser rasteriser(window, rule, opacity);
-    return rasteriser.Run(contours, out);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+struct RasterBands::State {
+  State(const PixelWindow& window, int32_t rule, uint32_t opacity)
+      : rasteriser(window, rule, opacity) {}
+  Rasteriser rasteriser;
+  std::vector<SweepScratch> scratch;
+};
+
+RasterBands::RasterBands(const PixelWindow& window, int32_t rule, uint32_t opacity)
+    : m_state(std::make_unique<State>(window, rule, opacity)) {}
+
+RasterBands::~RasterBands() = default;
+
+bool RasterBands::Prepare(const Contours& contours) {
+  return m_state->rasteriser.Build(contours);
+}
+
+int32_t RasterBands::Bands() const { return m_state->rasteriser.Bands(); }
+
+size_t RasterBands::Edges() const { return m_state->rasteriser.Edges(); }
+
+bool RasterBands::MakeScratch(int32_t sweeps) {
+  m_state->scratch = std::vector<SweepScratch>(size_t(sweeps));
+  for (SweepScratch& s : m_state->scratch)
+    if (!m_state->rasteriser.MakeScratch(s)) return false;
+  return true;
+}
+
+void RasterBands::Sweep(int32_t sweep, int32_t from, int32_t to, InkRows& out) {
+  m_state->rasteriser.Sweep(m_state->scratch[size_t(sweep)], from, to, out);
 }
 
 }  // namespace kd::vec

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "keldraw/platform/types.h"
 #include "keldraw/vector/contour_fill_p.h"
@@ -47,11 +48,38 @@ class InkRows {
   ~InkRows() = default;
 };
 
-// Rasterises the contours within the window under rule (KD_FILL_NONZERO, KD_FILL_EVENODD),
-// the ink scaled by opacity (1..255); rows are counted from the window's top. False when a
-// point is not finite or memory runs out (then nothing was handed over), or the contours
-// hold more segments than can be allocated for.
-bool RasterContours(const Contours& contours, const PixelWindow& window, int32_t rule,
-                    uint32_t opacity, InkRows& out);
+// Rasterises contours within the window under rule (KD_FILL_NONZERO, KD_FILL_EVENODD), the ink
+// scaled by opacity (1..255); rows are counted from the window's top. In two steps, so that a
+// fill's rows can be swept on several threads at once: the edges are built once (Prepare),
+// then each range of bands of kBandRows rows is swept on its own, into a receiver of its own,
+// with scratch made for every sweep before any starts. The rows of each range are those one
+// sweep of every band hands over, in the same order within it. All the memory is had before
+// the first row is handed over.
+class RasterBands {
+ public:
+  static constexpr int32_t kBandRows = 32;
+
+  RasterBands(const PixelWindow& window, int32_t rule, uint32_t opacity);
+  ~RasterBands();
+  RasterBands(const RasterBands&) = delete;
+  RasterBands& operator=(const RasterBands&) = delete;
+
+  // Builds the edges; false when a point is not finite or memory runs out, or the contours
+  // hold more segments than can be allocated for. Throws std::bad_alloc.
+  bool Prepare(const Contours& contours);
+  // The bands from the first that holds an edge to the last (0: nothing to sweep), and the
+  // edges.
+  int32_t Bands() const;
+  size_t Edges() const;
+  // Scratch for `sweeps` sweeps at once; false when memory runs out. Throws std::bad_alloc.
+  bool MakeScratch(int32_t sweeps);
+  // Bands from .. to - 1 (counted from the first) into out, with the scratch of sweep
+  // `sweep` (no two sweeps of one scratch at once). Allocates nothing.
+  void Sweep(int32_t sweep, int32_t from, int32_t to, InkRows& out);
+
+ private:
+  struct State;
+  std::unique_ptr<State> m_state;
+};
 
 }  // namespace kd::vec

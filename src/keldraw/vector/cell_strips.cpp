@@ -73,4 +73,13 @@ bool ExactRows::AddRow(const RowPart* parts, size_t count, int32_t rule, int32_t
   return true;
 }
 
+void ExactRows::Reserve() {
+  // Parts with (2 count + 2) count <= kMaxWork, and cuts up to kMaxWork / count plus what one
+  // part adds past the test.
+  constexpr size_t kMaxParts = 128;
+  m_cuts.reserve(kMaxWork + 4 * kMaxParts);
+  m_order.reserve(kMaxParts);
+  m_strip.reserve(kMaxParts);
+}
+
 }  // namespace kd::vec

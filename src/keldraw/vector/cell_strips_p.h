@@ -29,6 +29,9 @@ class ExactRows {
   // row would cost more than kMaxWork. Throws std::bad_alloc.
   bool AddRow(const RowPart* parts, size_t count, int32_t rule, int32_t width, int32_t* cells,
               uint64_t* bits);
+  // Makes room for the largest row kMaxWork lets through, so that AddRow allocates nothing
+  // after. Throws std::bad_alloc.
+  void Reserve();
 
  private:
   std::vector<double> m_cuts;

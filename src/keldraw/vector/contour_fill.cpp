@@ -1,7 +1,12 @@
 // FillContours: the window of the shape, then the rasteriser's rows through the painter.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
+#include "keldraw/image/band_changes_p.h"
+#include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/row_plan_p.h"
+#include "keldraw/support/mem.h"
 #include "keldraw/vector/fill_window_p.h"
 #include "keldraw/vector/ink_painter_p.h"
 #include "keldraw/vector/path.h"
@@ -40,13 +45,50 @@ bool FillWindow(const PKelDraw& dc, double left, double top, double right, doubl
   return true;
 }
 
+// The rasteriser's bands swept in bands of the library's threads where the plan splits them,
+// each slot painting with lines of its own; else on this thread into `painter`. Throws
+// std::bad_alloc.
+int32_t SweepContours(PKelDraw& dc, const Contours& contours, const PixelWindow& window,
+                      int32_t rule, uint32_t opacity, InkPainter& painter) {
+  RasterBands raster(window, rule, opacity);
+  if (!raster.Prepare(contours)) return 0;
+  if (raster.Bands() == 0) return 1;
+  // A band's rows cost their pixels, and each edge its steps down them.
+  constexpr int64_t kEdgeWork = 64;
+  const RowPlan plan(dc);
+  const BandSplit split =
+      plan.Split(raster.Bands(), plan.Work(int64_t{window.width} * window.height) +
+                                     int64_t(raster.Edges()) * kEdgeWork);
+  PMem lines;
+  const int64_t slotBytes = painter.LineBytes();
+  BYTE* const slots = split.Splits() && slotBytes * split.slots <= UINT32_MAX
+                          ? lines.Alloc(GMEM_MOVEABLE, size_t(slotBytes * split.slots))
+                          : nullptr;
+  if (!raster.MakeScratch(slots != nullptr ? split.slots : 1)) return 0;
+  if (slots == nullptr) {
+    raster.Sweep(0, 0, raster.Bands(), painter);
+    return 1;
+  }
+  return PaintInBands(dc, split, raster.Bands(), [&](int32_t slot, int64_t from, int64_t to) {
+           InkPainter own(dc, window);
+           own.Lay(slots + slot * slotBytes);
+           raster.Sweep(slot, int32_t(from), int32_t(to), own);
+         })
+             ? 1
+             : 0;
+}
+
 int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow& window,
                        int32_t rule, int32_t opacity) {
   if (opacity <= 0) return 1;
   InkPainter painter(dc, window);
   if (!painter.Prepare()) return 0;
   painter.Prefetch();
-  return RasterContours(contours, window, rule, uint32_t(std::min(opacity, 255)), painter) ? 1 : 0;
+  try {
+    return SweepContours(dc, contours, window, rule, uint32_t(std::min(opacity, 255)), painter);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32_t opacity) {

@@ -33,15 +33,23 @@ void Complement(BYTE* cov, const InkSpan& s, size_t n) {
 InkPainter::InkPainter(PKelDraw& dc, const PixelWindow& window)
     : m_dc(dc), m_window(window), m_store(dc) {}
 
+int64_t InkPainter::LineBytes() const {
+  const int64_t pixels = m_window.width;
+  return 2 * (((pixels * m_dc.GetBitCount() + 32) / 32) * 4) + 2 * pixels;
+}
+
 bool InkPainter::Prepare() {
+  BYTE* base = m_block.Alloc(GMEM_MOVEABLE, size_t(LineBytes()));
+  return base != nullptr && Lay(base);
+}
+
+bool InkPainter::Lay(BYTE* base) {
   PBrush* brush = m_dc.GetBrush();
   const PKel* pattern = brush->GetPattern();
   if ((pattern != nullptr ? pattern->GetBitCount() : brush->GetBitCount()) != m_dc.GetBitCount())
     return false;
   const int64_t pixels = m_window.width;
   const size_t stride = size_t(((pixels * m_dc.GetBitCount() + 32) / 32) * 4);
-  BYTE* base = m_block.Alloc(GMEM_MOVEABLE, 2 * stride + 2 * size_t(pixels));
-  if (base == nullptr) return false;
   m_lines = RowLines{base, base + stride, base + 2 * stride};
   m_pInk = base + 2 * stride + size_t(pixels);
   m_bSolid = brush->GetStyle() == KD_BRUSH_SOLID && pattern == nullptr;

@@ -19,6 +19,10 @@ class InkPainter final : public InkRows {
   // Makes the lines for spans as wide as the window; false when the brush is bound to
   // another bit depth than the image or memory runs out.
   bool Prepare();
+  // The bytes of those lines, and the lines laid out in that many bytes from base, made
+  // elsewhere (a band's on another thread); false as Prepare.
+  int64_t LineBytes() const;
+  bool Lay(BYTE* base);
   // Asks for the window's stored rows ahead of the rasteriser, where they are few enough to
   // stay in the caches: a small shape's rows arrive while its edges are summed.
   void Prefetch() const;
