@@ -5,11 +5,11 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/context/kel_draw.cpp
   src/keldraw/context/kel_draw_pen.cpp
   src/keldraw/context/own_primitives.cpp
-  src/keldraw/image/band_changes.cpp
   src/keldraw/image/bmp_file.cpp
   src/keldraw/image/bmp_reader.cpp
   src/keldraw/image/bmp_writer.cpp
   src/keldraw/image/colour_line.cpp
+  src/keldraw/image/image_bands.cpp
   src/keldraw/image/kel.cpp
   src/keldraw/image/kel_coverage.cpp
   src/keldraw/image/kel_merge.cpp

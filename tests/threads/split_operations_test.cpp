@@ -180,6 +180,38 @@ TEST(SplitOperations, PathsDrawAsOneThread) {
   }
 }
 
+// The image's own shapes and conversions, whole pixels and (on sub-pixel scenes) eighths.
+const NamedOperation kImageOperations[] = {
+    {"Clear", [](Scene& s) { return s.dc.Clear(0x5A3C1E2D4B69ull); }},
+    {"image FillRect",
+     [](Scene& s) {
+       RECT r{-3, 4, 50, 33};
+       return s.dc.PKel::FillRect(&r, 0x123456789ABCull);
+     }},
+    {"image FillCircle",
+     [](Scene& s) {
+       RECT r{2, -5, 44, 36};
+       return s.dc.FillCircle(&r, 0x0F0E0D0C0B0Aull);
+     }},
+    {"image FillEllipse turned",
+     [](Scene& s) { return s.dc.PKel::FillEllipse(POINT{22, 18}, 41, 17, 33.5, 0x0A0B0C0D0E0Full); }},
+    {"ConvertImage from the source",
+     [](Scene& s) { return s.dc.ConvertImage(&s.source); }},
+    {"ConvertImage from grey",
+     [](Scene& s) { return s.dc.ConvertImage(&s.sourceMask, 30, 200); }},
+};
+
+TEST(SplitOperations, ImageOperationsDrawAsOneThread) {
+  SceneSpec subPixel;
+  subPixel.subPixel = true;
+  for (const SceneSpec& base : {SceneSpec{}, subPixel}) {
+    for (const NamedOperation& op : kImageOperations) {
+      ExpectEverySceneKind(base, op);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
 TEST(SplitOperations, BrushFillsDrawAsOneThread) {
   for (const NamedOperation& op : kBrushFills) {
     ExpectEverySceneKind(SceneSpec{}, op);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "keldraw/image/band_changes_p.h"
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/image/palette_p.h"
 #include "keldraw/image/row_span_p.h"
 #include "keldraw/platform/allocation_p.h"
@@ -146,7 +146,7 @@ void PKel::xJoinInvalid(const RECT& rect) {
   SetRect(&whole, 0, 0, GetImageWidth(), GetImageHeight());
   RECT clipped;
   if (!IntersectRect(&clipped, &rect, &whole)) return;
-  // A band of rows painting on this thread keeps its own area (band_changes_p.h).
+  // A band of rows painting on this thread keeps its own area (image_bands_p.h).
   RECT& area = kd::ChangedAreaOf(*this, m_rcInvalid);
   RECT joined;
   UnionRect(&joined, &area, &clipped);

@@ -2,6 +2,7 @@
 // pixels, clearing, and copying a whole image.
 #include <cstring>
 
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/image/kel.h"
 #include "keldraw/image/pixel_convert_p.h"
 #include "keldraw/image/row_span_p.h"
@@ -137,9 +138,23 @@ int32_t PKel::xSetPixel(LONG x, LONG y, uint64_t value) {
 
 int32_t PKel::Clear(uint64_t value) {
   if (m_pBits == nullptr) return 0;
-  kd::FillStore(m_pBits, GetImageWidth(), GetImageHeight(), m_lLineBytes, GetBitCount(), value);
-  xInvalidate(RECT{0, 0, GetImageWidth(), GetImageHeight()});
-  return 1;
+  const LONG w = GetImageWidth(), h = GetImageHeight();
+  const kd::BandSplit split = kd::SplitImageRows(*this, h, int64_t{m_lLineBytes} * h, false);
+  if (!split.Splits()) {
+    kd::FillStore(m_pBits, w, h, m_lLineBytes, GetBitCount(), value);
+    xInvalidate(RECT{0, 0, w, h});
+    return 1;
+  }
+  // Bands of stored rows, each recording the image rows it holds.
+  return kd::PaintInBands(*this, split, h, [&](int32_t, int64_t first, int64_t end) {
+           const LONG rows = static_cast<LONG>(end - first);
+           kd::FillStore(m_pBits + first * m_lLineBytes, w, rows, m_lLineBytes, GetBitCount(),
+                         value);
+           const LONG top = IsBottomUp() ? static_cast<LONG>(h - end) : static_cast<LONG>(first);
+           xInvalidate(RECT{0, top, w, top + rows});
+         })
+             ? 1
+             : 0;
 }
 
 int32_t PKel::CopyImage(const PKel* src) {

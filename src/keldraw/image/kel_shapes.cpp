@@ -24,9 +24,11 @@
 // height from the shape's top left corner, so no pixel is painted twice. Elsewhere it is
 // clipped to the image before any row is visited.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/image/kel.h"
 #include "keldraw/image/row_span_p.h"
 #include "keldraw/platform/global_memory_p.h"
@@ -282,7 +284,55 @@ class ShapePainter {
   bool m_failed = false;
 };
 
-// Paints an outline given in pixel units. 1, or 0 for an empty image or a failed allocation.
+// One set of a fill's scratch: the colour line, the target line of a mix and, for sub-pixel
+// shapes, the row coverage's counters and bytes.
+struct OutlineScratch {
+  size_t counterBytes, lineBytes, mixBytes;
+  size_t Bytes() const { return counterBytes + lineBytes + mixBytes; }
+};
+
+// Rows first .. last of the outline within columns cols, with one scratch set (its colour
+// line filled); false when a row could not be written.
+bool PaintOutlineRows(PKel* image, const Outline& o, const Range& cols, const Range& rows,
+                      int64_t first, int64_t last, const OutlineScratch& layout, BYTE* scratch) {
+  const int64_t n = cols.last - cols.first + 1;
+  BYTE* colour = scratch + layout.counterBytes;
+  ShapePainter painter(image, colour, colour + layout.lineBytes, cols.shift, rows.shift);
+  if (layout.counterBytes == 0) {
+    for (int64_t y = first; y <= last; ++y) {
+      double mid, half;
+      if (!o.Extent(static_cast<double>(y) + 0.5, &mid, &half)) continue;
+      // Pixel centres x + 0.5 within the extent; a box excludes its right end.
+      const double base = mid - 0.5;
+      const int64_t x0 = ToInt64(std::ceil(base - half));
+      const int64_t x1 =
+          o.IsEllipse() ? ToInt64(std::floor(base + half)) : ToInt64(std::ceil(base + half)) - 1;
+      painter.Solid(std::max(x0, cols.first), std::min(x1, cols.last), y);
+    }
+  } else {
+    int32_t* cells = reinterpret_cast<int32_t*>(scratch);
+    RowCoverage coverage(cells, cells + n + 1, cols.first, n);
+    BYTE* mask = colour + 2 * layout.lineBytes;
+    constexpr double kScale = static_cast<double>(kEndUnit);
+    for (int64_t y = first; y <= last; ++y) {
+      for (int k = 0; k < kSampleLines; ++k) {
+        double mid, half;
+        if (!o.Extent(static_cast<double>(y) + (k + 0.5) / kSampleLines, &mid, &half)) continue;
+        const int64_t m = ToInt64(std::nearbyint(mid * kScale));
+        const int64_t h = ToInt64(std::nearbyint(half * kScale));
+        coverage.AddLine(m - h, m + h);
+      }
+      if (coverage.IsEmpty()) continue;
+      const int64_t x0 = coverage.First(), x1 = coverage.Last();
+      coverage.Finish(mask);
+      painter.Mixed(x0, x1, y, mask);
+    }
+  }
+  return !painter.Failed();
+}
+
+// Paints an outline given in pixel units, in bands of rows where the split allows, each band
+// with scratch of its own. 1, or 0 for an empty image or a failed allocation.
 int32_t FillOutline(PKel* image, const Outline& o, uint64_t value) {
   if (image->IsEmpty()) return 0;
   const bool subPixel = image->IsEnableAntiAlias() != 0;
@@ -299,46 +349,34 @@ int32_t FillOutline(PKel* image, const Outline& o, uint64_t value) {
   const int32_t bitCount = image->GetBitCount();
   const int64_t n = cols.last - cols.first + 1;
   const size_t lineBytes = static_cast<size_t>((n * bitCount + 7) / 8);
-  const size_t counterBytes = subPixel ? 2 * sizeof(int32_t) * static_cast<size_t>(n + 1) : 0;
-  const size_t mixBytes = subPixel ? lineBytes + static_cast<size_t>(n) : 0;
+  const OutlineScratch layout{subPixel ? 2 * sizeof(int32_t) * static_cast<size_t>(n + 1) : 0,
+                              lineBytes, subPixel ? lineBytes + static_cast<size_t>(n) : 0};
+  // A sub-pixel row samples sixteen lines and mixes its pixels.
+  const int64_t count = rows.last - rows.first + 1;
+  const int64_t rowWork = static_cast<int64_t>(lineBytes) * (subPixel ? 8 : 1);
+  const kd::BandSplit split = kd::SplitImageRows(*image, count, count * rowWork, false);
+  const size_t slotBytes = (layout.Bytes() + 15) & ~size_t{15};
   PMem block;
-  BYTE* scratch = block.Alloc(GMEM_MOVEABLE, counterBytes + lineBytes + mixBytes);
-  if (scratch == nullptr) return 0;
-  BYTE* colour = scratch + counterBytes;
-  kd::FillPixels(colour, 0, n, bitCount, value);
-  ShapePainter painter(image, colour, colour + lineBytes, cols.shift, rows.shift);
-
-  if (!subPixel) {
-    for (int64_t y = rows.first; y <= rows.last; ++y) {
-      double mid, half;
-      if (!o.Extent(static_cast<double>(y) + 0.5, &mid, &half)) continue;
-      // Pixel centres x + 0.5 within the extent; a box excludes its right end.
-      const double base = mid - 0.5;
-      const int64_t x0 = ToInt64(std::ceil(base - half));
-      const int64_t x1 =
-          o.IsEllipse() ? ToInt64(std::floor(base + half)) : ToInt64(std::ceil(base + half)) - 1;
-      painter.Solid(std::max(x0, cols.first), std::min(x1, cols.last), y);
-    }
-  } else {
-    int32_t* cells = reinterpret_cast<int32_t*>(scratch);
-    RowCoverage coverage(cells, cells + n + 1, cols.first, n);
-    BYTE* mask = colour + 2 * lineBytes;
-    constexpr double kScale = static_cast<double>(kEndUnit);
-    for (int64_t y = rows.first; y <= rows.last; ++y) {
-      for (int k = 0; k < kSampleLines; ++k) {
-        double mid, half;
-        if (!o.Extent(static_cast<double>(y) + (k + 0.5) / kSampleLines, &mid, &half)) continue;
-        const int64_t m = ToInt64(std::nearbyint(mid * kScale));
-        const int64_t h = ToInt64(std::nearbyint(half * kScale));
-        coverage.AddLine(m - h, m + h);
-      }
-      if (coverage.IsEmpty()) continue;
-      const int64_t x0 = coverage.First(), x1 = coverage.Last();
-      coverage.Finish(mask);
-      painter.Mixed(x0, x1, y, mask);
-    }
+  BYTE* scratch = nullptr;
+  if (split.Splits() && slotBytes * static_cast<size_t>(split.slots) <= UINT32_MAX)
+    scratch = block.Alloc(GMEM_MOVEABLE, slotBytes * static_cast<size_t>(split.slots));
+  if (scratch == nullptr) {
+    // One thread: one set of scratch.
+    scratch = block.Alloc(GMEM_MOVEABLE, layout.Bytes());
+    if (scratch == nullptr) return 0;
+    kd::FillPixels(scratch + layout.counterBytes, 0, n, bitCount, value);
+    return PaintOutlineRows(image, o, cols, rows, rows.first, rows.last, layout, scratch) ? 1 : 0;
   }
-  return painter.Failed() ? 0 : 1;
+  for (int32_t s = 0; s < split.slots; ++s)
+    kd::FillPixels(scratch + s * slotBytes + layout.counterBytes, 0, n, bitCount, value);
+  std::atomic<bool> failed{false};
+  const bool finished =
+      kd::PaintInBands(*image, split, count, [&](int32_t slot, int64_t from, int64_t to) {
+        if (!PaintOutlineRows(image, o, cols, rows, rows.first + from, rows.first + to - 1,
+                              layout, scratch + slot * slotBytes))
+          failed.store(true, std::memory_order_relaxed);
+      });
+  return finished && !failed.load(std::memory_order_relaxed) ? 1 : 0;
 }
 
 // A coordinate or length of the shape calls in pixels: eighths in sub-pixel mode.

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/image/kel.h"
 #include "keldraw/image/palette_p.h"
 #include "keldraw/image/pixel_convert_p.h"
@@ -34,15 +35,28 @@ namespace {
 
 // The palette entry nearest to a colour (the platform's palette search), with a small cache
 // in front: images hold few distinct colours, and a search costs one pass over the entries.
+// A palette object owned, deleted with it.
+class PaletteObject {
+ public:
+  explicit PaletteObject(HPALETTE palette) : m_palette(palette) {}
+  ~PaletteObject() {
+    if (m_palette != nullptr) DeleteObject(m_palette);
+  }
+  PaletteObject(const PaletteObject&) = delete;
+  PaletteObject& operator=(const PaletteObject&) = delete;
+  HPALETTE Get() const { return m_palette; }
+  bool Valid() const { return m_palette != nullptr; }
+
+ private:
+  HPALETTE m_palette;
+};
+
 class NearestEntry {
  public:
+  // Over a palette owned elsewhere, which only the searches read.
   explicit NearestEntry(HPALETTE palette) : m_palette(palette) {
     std::memset(m_keys, 0, sizeof(m_keys));
   }
-  ~NearestEntry() {
-    if (m_palette != nullptr) DeleteObject(m_palette);
-  }
-  bool Valid() const { return m_palette != nullptr; }
   NearestEntry(const NearestEntry&) = delete;
   NearestEntry& operator=(const NearestEntry&) = delete;
 
@@ -328,8 +342,9 @@ int32_t PKel::RescaleImage(const PKel* src, KdProgressProc progress, int32_t lo,
   uint16_t* out = srcRow + srcChannels;
   BYTE* bgr = scratch + sumBytes + tapBytes + channelBytes;
   const bool indexed = !direct && IsIndexed(m_nImageType);
-  NearestEntry nearest(indexed ? GetPalette() : nullptr);
-  if (indexed && !nearest.Valid()) return 0;
+  const PaletteObject palette(indexed ? GetPalette() : nullptr);
+  if (indexed && !palette.Valid()) return 0;
+  NearestEntry nearest(palette.Get());
   for (int64_t x = 0; x < dw; ++x) taps[x] = TapsOf(x, sw, dw);
 
   const kd::PaletteTables tables{src->m_aPalette, src->m_abyPaletteGrey};
@@ -393,18 +408,14 @@ int32_t PKel::ConvertImage(const PKel* src, int32_t fromLevel, int32_t toLevel, 
                      (src->m_nPaletteSize == m_nPaletteSize &&
                       std::memcmp(src->m_aPalette, m_aPalette,
                                   sizeof(RGBQUAD) * static_cast<size_t>(m_nPaletteSize)) == 0));
-  PMem block;
-  BYTE* line = copy ? nullptr : block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(w * 3));
-  if (!copy && line == nullptr) return 0;
   const bool indexed = !threshold && !copy && IsIndexed(type);
-  NearestEntry nearest(indexed ? GetPalette() : nullptr);
-  if (indexed && !nearest.Valid()) return 0;
+  const PaletteObject palette(indexed ? GetPalette() : nullptr);
+  if (indexed && !palette.Valid()) return 0;
 
   const kd::PaletteTables tables{src->m_aPalette, src->m_abyPaletteGrey};
   const int64_t limit = (int64_t{fromLevel} + toLevel + 1) / 2;  // grey below it sets the bit
-  kd::Progress report(progress, lo, hi);
-  report.Start(h);
-  for (int64_t y = 0; y < h; ++y) {
+  // Row y, with a line of 3 bytes a pixel (null for a copy) and a search of the palette.
+  const auto convertRow = [&](int64_t y, BYTE* line, NearestEntry& nearest) {
     const BYTE* from = src->GetRowBits(static_cast<LONG>(y));
     BYTE* to = GetRowBits(static_cast<LONG>(y));
     if (copy) {
@@ -421,6 +432,36 @@ int32_t PKel::ConvertImage(const PKel* src, int32_t fromLevel, int32_t toLevel, 
       kd::RgbConverter(src->m_nImageType)(from, 0, static_cast<LONG>(w), line, tables);
       StoreRgbRow(type, line, w, to, &nearest);
     }
+  };
+  // Rows in bands where they split (a source that is this image converts each row in
+  // place), each slot with a line of its own.
+  const int64_t lineBytes = copy ? 0 : w * 3;
+  const kd::BandSplit split =
+      kd::SplitImageRows(*this, h, (lineBytes + m_lLineBytes) * h, progress != nullptr);
+  PMem block;
+  BYTE* lines = nullptr;
+  if (split.Splits() && (lineBytes == 0 || lineBytes * split.slots <= UINT32_MAX)) {
+    lines = copy ? nullptr
+                 : block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(lineBytes * split.slots));
+    if (copy || lines != nullptr) {
+      return kd::PaintInBands(*this, split, h, [&](int32_t slot, int64_t first, int64_t end) {
+               NearestEntry nearest(palette.Get());
+               for (int64_t y = first; y < end; ++y)
+                 convertRow(y, lines + slot * lineBytes, nearest);
+               xInvalidate(RECT{0, static_cast<LONG>(first), static_cast<LONG>(w),
+                                static_cast<LONG>(end)});
+             })
+                 ? 1
+                 : 0;
+    }
+  }
+  BYTE* line = copy ? nullptr : block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(lineBytes));
+  if (!copy && line == nullptr) return 0;
+  NearestEntry nearest(palette.Get());
+  kd::Progress report(progress, lo, hi);
+  report.Start(h);
+  for (int64_t y = 0; y < h; ++y) {
+    convertRow(y, line, nearest);
     if (report.Advance()) {
       xInvalidate(RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(y + 1)});
       return 0;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/image/band_changes_p.h"
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/image/merge_kernel_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"

@@ -7,7 +7,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/kept_rows_p.h"
-#include "keldraw/image/band_changes_p.h"
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/global_memory_p.h"

@@ -27,7 +27,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/line_stamps_p.h"
-#include "keldraw/image/band_changes_p.h"
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/pen_stamp_row_p.h"

@@ -28,6 +28,7 @@
 #include "keldraw/context/own_primitives.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/types.h"
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/threads/bands_p.h"
 
 namespace kd {
@@ -154,24 +155,24 @@ class RowPlan {
   // The work of mixing `pixels` pixels, whatever the route.
   int64_t MixWork(int64_t pixels) const { return pixels * std::max(m_pixelBytes, 1) * kMixWork; }
 
-  // How the operation's `rows` rows, of `work` bytes in all (threads/bands_p.h), go in bands
-  // on the library's threads. One band, the caller's thread alone, with a callback (its calls
-  // stay as they are), when the rows go to a primitive the context's class replaces (a plan
-  // made WithPrimitives: it sees its calls on the caller's thread, in their order), when two
-  // rows of a repeating image's plane would meet in one image row, when the image is its own
-  // mask or the source read (or that source's mask), for a source of another depth (whose
-  // lines the rows would not fill alike), or for too little work; else as SplitRows says.
+  // How the operation's `rows` rows (or groups of rows), of `work` bytes in all
+  // (threads/bands_p.h), go in bands on the library's threads. One band, the caller's thread
+  // alone, when the rows go to a primitive the context's class replaces (a plan made
+  // WithPrimitives: it sees its calls on the caller's thread, in their order), when the image
+  // is its own mask or the source read (or that source's mask), for a source of another depth
+  // (whose lines the rows would not fill alike), and for every reason an image operation
+  // stays on the caller's thread (image/image_bands_p.h: a callback, rows of a repeating
+  // image that meet, too little work).
   BandSplit Split(int64_t rows, int64_t work, Hands hands = Hands::kRows,
                   const PKelDraw* source = nullptr) const {
     const bool replaced = (hands == Hands::kSpans && !m_ownSpan) ||
                           (hands == Hands::kStamps && !m_ownStamp);
     const PKel* image = m_dc;
-    if (m_callback || replaced || (m_repeat && rows > m_dc->GetImageHeight()) ||
-        m_steps.mask == image ||
+    if (replaced || m_steps.mask == image ||
         (source != nullptr && (source == image || source->GetMask() == image ||
                                source->GetBitCount() != m_bits)))
       return BandSplit{};
-    return SplitRows(rows, work);
+    return SplitImageRows(*m_dc, rows, work, m_callback);
   }
 
  private:

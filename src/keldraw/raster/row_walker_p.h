@@ -13,7 +13,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/own_primitives.h"
-#include "keldraw/image/band_changes_p.h"
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/support/row_progress_p.h"
 #include "keldraw/threads/bands_p.h"

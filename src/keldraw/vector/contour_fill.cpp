@@ -3,7 +3,7 @@
 #include <cmath>
 #include <new>
 
-#include "keldraw/image/band_changes_p.h"
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/mem.h"

@@ -1,4 +1,4 @@
-#include "keldraw/image/band_changes_p.h"
+#include "keldraw/image/image_bands_p.h"
 
 namespace kd {
 namespace {

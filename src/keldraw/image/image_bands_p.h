@@ -1,8 +1,9 @@
-// The changed area of an image painted in bands of rows on several threads. While a band
-// paints, every growth of the image's changed area on that thread goes to the band's own
-// area instead (PKel::xJoinInvalid asks ChangedAreaOf), so the image's area is only read
-// while bands run; when all are done the bands' areas are joined to it. The union of
-// rectangles does not depend on their order, so the area ends as one thread leaves it.
+// An image painted in bands of rows on several threads: when an image operation splits, and
+// the changed area of the bands. While a band paints, every growth of the image's changed
+// area on that thread goes to the band's own area instead (PKel::xJoinInvalid asks
+// ChangedAreaOf), so the image's area is only read while bands run; when all are done the
+// bands' areas are joined to it. The union of rectangles does not depend on their order, so
+// the area ends as one thread leaves it.
 #pragma once
 
 #include <array>
@@ -13,6 +14,16 @@
 #include "keldraw/threads/threads.h"
 
 namespace kd {
+
+// How `rows` rows of an operation on image, of `work` bytes in all, go in bands: one band, on
+// the caller's thread, with a progress callback (its calls stay as they are) or when two rows
+// of a repeating image's plane would meet in one image row; else as SplitRows says. The
+// drawing operations ask the row plan (raster/row_plan_p.h), which adds the context's own
+// reasons to this rule.
+inline BandSplit SplitImageRows(const PKel& image, int64_t rows, int64_t work, bool callback) {
+  if (callback || (image.IsEnableRepeat() && rows > image.GetImageHeight())) return BandSplit{};
+  return SplitRows(rows, work);
+}
 
 // What a band records of the image it paints.
 struct BandChanges {
