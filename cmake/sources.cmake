@@ -278,8 +278,10 @@ set(KELDRAW_TEST_SOURCES
 # Tests of operations split into bands on the library's threads: part of the suite, and the
 # suite of the ThreadSanitizer build.
 set(KELDRAW_THREAD_TEST_SOURCES
+  tests/threads/split_faults_test.cpp
   tests/threads/split_operations_test.cpp
   tests/threads/split_scene.cpp
+  tests/threads/thread_pool_test.cpp
 )
 
 # Tests of text split into bands, for both suites.

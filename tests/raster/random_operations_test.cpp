@@ -7,8 +7,9 @@
 // checksum of the first image after it, and the case's checksum. KD_RANDOM_CASES=<a>-<b> runs
 // cases a..b and prints each one's checksum. Compared between two builds, the range names the
 // first case that differs, and that case's printout the first call whose pixels differ.
-// KD_RANDOM_LEVEL=<0|1|2> runs either with the portable, SSE2 or AVX2 kernels, and
-// KD_RANDOM_FAST_PATHS=off with every fast path of the drawing operations off.
+// KD_RANDOM_LEVEL=<0|1|2> runs either with the portable, SSE2 or AVX2 kernels,
+// KD_RANDOM_FAST_PATHS=off with every fast path of the drawing operations off, and
+// KD_RANDOM_THREADS=<n> with n threads, every operation that may split in bands of one row.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -28,6 +29,8 @@
 #include "keldraw/objects/texture.h"
 #include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/point_array.h"
+#include "keldraw/threads/bands_p.h"
+#include "keldraw/threads/threads.h"
 
 namespace {
 
@@ -594,6 +597,10 @@ TEST(RandomOperations, SumOfCasesIsPinned) {
       GTEST_SKIP() << "no kernel level " << level;
     const char* fast = std::getenv("KD_RANDOM_FAST_PATHS");
     kd::test::DisableFastPaths(fast != nullptr && std::string(fast) == "off");
+    if (const char* threads = std::getenv("KD_RANDOM_THREADS")) {
+      KdSetThreadCount(std::atoi(threads));
+      kd::test::SplitEvery(1);
+    }
     const bool printCalls = std::getenv("KD_RANDOM_CASE") != nullptr;
     for (uint32_t seed = first;; ++seed) {
       if (printCalls) std::printf("case %u\n", seed);
@@ -603,6 +610,8 @@ TEST(RandomOperations, SumOfCasesIsPinned) {
     }
     kd::test::ResetKernelLevel();
     kd::test::DisableFastPaths(false);
+    KdSetThreadCount(1);
+    kd::test::SplitEvery(0);
     return;
   }
   uint64_t total = 0;
@@ -623,6 +632,32 @@ TEST(RandomOperations, FastPathsOffDrawTheSame) {
   uint64_t total = 0;
   for (uint64_t s : sums) total += s;
   EXPECT_EQ(total, kExpectedSum) << std::hex << "sum 0x" << total;
+}
+
+// Every operation that may split, split into bands of one row and up on 1, 2, 3, 4 and 7
+// threads (so band edges fall inside stamps, spans and shapes), draws every case as one
+// thread does, with its fast paths on and off.
+TEST(RandomOperations, EverySplitDrawsTheSame) {
+  if (OneCaseAskedFor()) GTEST_SKIP() << "one case asked for";
+  Reference();
+  const struct {
+    int32_t threads;
+    int64_t rows;
+    bool fastPathsOff;
+  } splits[] = {{1, 1, false}, {2, 1, false}, {3, 2, false}, {4, 1, true}, {7, 3, false}};
+  for (const auto& split : splits) {
+    KdSetThreadCount(split.threads);
+    kd::test::SplitEvery(split.rows);
+    kd::test::DisableFastPaths(split.fastPathsOff);
+    const int64_t bands = kd::test::BandsRun();
+    const std::vector<uint64_t> sums = RunAll();
+    EXPECT_GT(kd::test::BandsRun(), bands);
+    kd::test::DisableFastPaths(false);
+    kd::test::SplitEvery(0);
+    KdSetThreadCount(1);
+    EXPECT_EQ(FirstDifference(sums), -1)
+        << split.threads << " threads, bands of " << split.rows << " rows";
+  }
 }
 
 // Every lower kernel level, and the other choice of the packed-integer flag (which only block

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "keldraw/platform/fault_injection_p.h"
 #include "keldraw/threads/bands_p.h"
 #include "keldraw/threads/threads.h"
 
@@ -112,12 +113,17 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
   return os;
 }
 
-Outcome RunSplit(const SceneSpec& spec, const Operation& op, int32_t threads, int64_t bandRows) {
+Outcome RunSplit(const SceneSpec& spec, const Operation& op, int32_t threads, int64_t bandRows,
+                 int64_t failAt, bool* failed) {
   Scene scene(spec);
   KdSetThreadCount(threads);
   kd::test::SplitEvery(bandRows);
   Outcome out;
+  const int64_t made = kd::test::AllocationCount();
+  kd::test::FailAllocationAt(failAt);
   out.result = op(scene);
+  kd::test::FailAllocationAt(0);
+  if (failed != nullptr) *failed = failAt > 0 && kd::test::AllocationCount() - made >= failAt;
   kd::test::SplitEvery(0);
   KdSetThreadCount(1);
   const PKel& image = scene.dc;

@@ -73,8 +73,10 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o);
 using Operation = std::function<int64_t(Scene&)>;
 
 // The operation on a fresh scene with `threads` threads, bands of `bandRows` rows whatever the
-// work (0: the measured rule).
-Outcome RunSplit(const SceneSpec& spec, const Operation& op, int32_t threads, int64_t bandRows);
+// work (0: the measured rule), its `failAt`-th allocation failing (0: none). `failed`, when
+// given, tells whether that allocation was made.
+Outcome RunSplit(const SceneSpec& spec, const Operation& op, int32_t threads, int64_t bandRows,
+                 int64_t failAt = 0, bool* failed = nullptr);
 
 // The specs a table of an operation runs through: every pixel type, both row orders, repeat
 // on and off, each coverage step, each brush kind.
