@@ -247,7 +247,6 @@ set(KELDRAW_TEST_SOURCES
   tests/raster/pen_line_spans_test.cpp
   tests/raster/pen_stamp_test.cpp
   tests/raster/polygon_test.cpp
-  tests/raster/random_operations_test.cpp
   tests/raster/row_pipeline_test.cpp
   tests/support/mem_test.cpp
   tests/support/point_array_test.cpp
@@ -278,6 +277,8 @@ set(KELDRAW_TEST_SOURCES
 # Tests of operations split into bands on the library's threads: part of the suite, and the
 # suite of the ThreadSanitizer build.
 set(KELDRAW_THREAD_TEST_SOURCES
+  tests/objects/shape_library_environment.cpp
+  tests/raster/random_operations_test.cpp
   tests/threads/split_faults_test.cpp
   tests/threads/split_operations_test.cpp
   tests/threads/split_scene.cpp

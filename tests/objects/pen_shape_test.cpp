@@ -10,15 +10,6 @@
 
 namespace {
 
-// The shape library is process-wide and loads once: it is loaded here before any test runs,
-// so that no test depends on the order the tests run in.
-class ShapeLibrary : public ::testing::Environment {
- public:
-  void SetUp() override { PPen::LoadShape(KD_SOURCE_DIR "/data/_default.shp"); }
-};
-::testing::Environment* const g_library =
-    ::testing::AddGlobalTestEnvironment(new ShapeLibrary);
-
 std::vector<BYTE> Stamp(const PPen& pen) {
   const PKel* shape = pen.GetShapeImage();
   std::vector<BYTE> v;

@@ -1,24 +1,25 @@
 #include "keldraw/platform/allocation_p.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
 #include "keldraw/platform/fault_injection_p.h"
 
 namespace {
-int64_t g_attempts = 0;
-int64_t g_failAt = 0;  // attempt number that fails, 0 = none
-int64_t g_live = 0;
+// Atomic: host threads drawing separate contexts allocate at the same time.
+std::atomic<int64_t> g_attempts{0};
+std::atomic<int64_t> g_failAt{0};  // attempt number that fails, 0 = none
+std::atomic<int64_t> g_live{0};
 }  // namespace
 
 namespace kd {
 
 void* AllocateBytes(size_t bytes, bool zeroed) {
-  ++g_attempts;
-  if (g_failAt != 0 && g_attempts == g_failAt) {
-    g_failAt = 0;
+  int64_t attempt = g_attempts.fetch_add(1, std::memory_order_relaxed) + 1;
+  if (g_failAt.load(std::memory_order_relaxed) == attempt &&
+      g_failAt.compare_exchange_strong(attempt, 0, std::memory_order_relaxed))
     return nullptr;
-  }
   if (bytes == 0) return nullptr;
   constexpr size_t kAlign = 16;
   const size_t rounded = (bytes + kAlign - 1) & ~(kAlign - 1);
@@ -26,13 +27,13 @@ void* AllocateBytes(size_t bytes, bool zeroed) {
   void* block = std::aligned_alloc(kAlign, rounded);
   if (block == nullptr) return nullptr;
   if (zeroed) std::memset(block, 0, rounded);
-  ++g_live;
+  g_live.fetch_add(1, std::memory_order_relaxed);
   return block;
 }
 
 void FreeBytes(void* block) {
   if (block == nullptr) return;
-  --g_live;
+  g_live.fetch_sub(1, std::memory_order_relaxed);
   std::free(block);
 }
 
@@ -40,8 +41,11 @@ void FreeBytes(void* block) {
 
 namespace kd::test {
 
-void FailAllocationAt(int64_t n) { g_failAt = n > 0 ? g_attempts + n : 0; }
-int64_t AllocationCount() { return g_attempts; }
-int64_t LiveAllocations() { return g_live; }
+void FailAllocationAt(int64_t n) {
+  g_failAt.store(n > 0 ? g_attempts.load(std::memory_order_relaxed) + n : 0,
+                 std::memory_order_relaxed);
+}
+int64_t AllocationCount() { return g_attempts.load(std::memory_order_relaxed); }
+int64_t LiveAllocations() { return g_live.load(std::memory_order_relaxed); }
 
 }  // namespace kd::test

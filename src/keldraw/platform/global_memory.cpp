@@ -1,6 +1,7 @@
 #include "keldraw/platform/global_memory_p.h"
 
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "keldraw/platform/allocation_p.h"
@@ -20,6 +21,8 @@ namespace {
 // The header rounded to the allocator's 16-byte alignment, so the data is aligned too.
 constexpr size_t kHeaderBytes = (sizeof(KdGlobalBlock) + 15) & ~size_t{15};
 
+// The list is process-wide: host threads drawing separate contexts allocate at the same time.
+std::mutex g_liveLock;
 KdGlobalBlock* g_liveBlocks = nullptr;
 
 BYTE* DataOf(KdGlobalBlock* block) { return reinterpret_cast<BYTE*>(block) + kHeaderBytes; }
@@ -30,6 +33,7 @@ HGLOBAL GlobalAlloc(UINT flags, size_t bytes) {
   if (bytes == 0 || bytes > SIZE_MAX - kHeaderBytes) return nullptr;
   void* raw = kd::AllocateBytes(kHeaderBytes + bytes, (flags & GMEM_ZEROINIT) != 0);
   if (raw == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(g_liveLock);
   auto* block = new (raw) KdGlobalBlock{nullptr, g_liveBlocks, bytes, 0};
   if (g_liveBlocks != nullptr) g_liveBlocks->prev = block;
   g_liveBlocks = block;
@@ -50,9 +54,12 @@ BOOL GlobalUnlock(HGLOBAL block) {
 
 HGLOBAL GlobalFree(HGLOBAL block) {
   if (block == nullptr) return nullptr;
-  if (block->prev != nullptr) block->prev->next = block->next;
-  else g_liveBlocks = block->next;
-  if (block->next != nullptr) block->next->prev = block->prev;
+  {
+    std::lock_guard<std::mutex> hold(g_liveLock);
+    if (block->prev != nullptr) block->prev->next = block->next;
+    else g_liveBlocks = block->next;
+    if (block->next != nullptr) block->next->prev = block->prev;
+  }
   block->~KdGlobalBlock();
   kd::FreeBytes(block);
   return nullptr;
@@ -60,6 +67,7 @@ HGLOBAL GlobalFree(HGLOBAL block) {
 
 HGLOBAL GlobalHandle(const void* address) {
   if (address == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(g_liveLock);
   for (KdGlobalBlock* block = g_liveBlocks; block != nullptr; block = block->next) {
     if (DataOf(block) == address) return block;
   }

@@ -1,6 +1,7 @@
 #include "keldraw/platform/virtual_memory_p.h"
 
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 #include "keldraw/platform/allocation_p.h"
@@ -17,6 +18,9 @@ struct Region {
   size_t bytes;  // whole pages
 };
 
+// The list is process-wide: host threads drawing separate contexts reserve at the same time.
+// Every walk and change of it holds the lock.
+std::mutex g_liveLock;
 Region* g_liveRegions = nullptr;
 
 size_t PageBytes() {
@@ -44,6 +48,7 @@ void* NewRegion(size_t bytes) {
   const uintptr_t first =
       (reinterpret_cast<uintptr_t>(raw) + sizeof(Region) + page - 1) / page * page;
   auto* base = reinterpret_cast<BYTE*>(first);
+  std::lock_guard<std::mutex> hold(g_liveLock);
   auto* region = new (base - sizeof(Region)) Region{nullptr, g_liveRegions, raw, base, rounded};
   if (g_liveRegions != nullptr) g_liveRegions->prev = region;
   g_liveRegions = region;
@@ -56,6 +61,7 @@ void* VirtualAlloc(void* address, size_t bytes, DWORD type, DWORD protection) {
   if ((type & MEM_COMMIT) == 0 || protection != PAGE_READWRITE) return nullptr;
   if (address == nullptr) return NewRegion(bytes);
   // Every page of a region is committed already: check the range and hand back its page.
+  std::lock_guard<std::mutex> hold(g_liveLock);
   Region* region = FindRegion(address);
   if (region == nullptr) return nullptr;
   const size_t offset = static_cast<size_t>(static_cast<BYTE*>(address) - region->base);
@@ -65,19 +71,24 @@ void* VirtualAlloc(void* address, size_t bytes, DWORD type, DWORD protection) {
 
 BOOL VirtualFree(void* address, size_t bytes, DWORD type) {
   if (address == nullptr || bytes != 0 || type != MEM_RELEASE) return FALSE;
-  Region* region = FindRegion(address);
-  if (region == nullptr || region->base != address) return FALSE;
-  if (region->prev != nullptr) region->prev->next = region->next;
-  else g_liveRegions = region->next;
-  if (region->next != nullptr) region->next->prev = region->prev;
-  void* raw = region->raw;
-  region->~Region();
+  void* raw = nullptr;
+  {
+    std::lock_guard<std::mutex> hold(g_liveLock);
+    Region* region = FindRegion(address);
+    if (region == nullptr || region->base != address) return FALSE;
+    if (region->prev != nullptr) region->prev->next = region->next;
+    else g_liveRegions = region->next;
+    if (region->next != nullptr) region->next->prev = region->prev;
+    raw = region->raw;
+    region->~Region();
+  }
   kd::FreeBytes(raw);
   return TRUE;
 }
 
 size_t VirtualQuery(const void* address, MEMORY_BASIC_INFORMATION* info, size_t length) {
   if (info == nullptr || length < sizeof(*info)) return 0;
+  std::lock_guard<std::mutex> hold(g_liveLock);
   Region* region = FindRegion(address);
   if (region == nullptr) return 0;
   const size_t page = PageBytes();

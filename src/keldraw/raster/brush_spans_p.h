@@ -53,10 +53,10 @@ class BrushSpans {
       : m_dc(dc), m_store(dc, RowPlan(dc, progress).WithPrimitives()) {
     Prepare();
   }
-  // The spans of one band of a fill split into bands (the plan allowed it, so the span
+  // The spans of one band of a fill split into bands by the fill's plan (so the span
   // primitive is the context's own): those it would paint go into the band's lines.
-  BrushSpans(PKelDraw& dc, BandSpanLines* band)
-      : m_dc(dc), m_store(dc, RowPlan(dc).WithPrimitives()), m_band(band) {
+  BrushSpans(PKelDraw& dc, const RowPlan& plan, BandSpanLines* band)
+      : m_dc(dc), m_store(dc, plan), m_band(band) {
     Prepare();
   }
 
@@ -266,7 +266,7 @@ int32_t FillInBands(PKelDraw& dc, const RowPlan& plan, int64_t ymin, int64_t yma
       !scratch(split.slots))
     return -1;
   return WalkInBands(dc, rows, bottomFirst, split, [&](const WalkBand& walk) {
-           BrushSpans spans(dc, lines.Slot(walk.slot));
+           BrushSpans spans(dc, plan, lines.Slot(walk.slot));
            band(spans, walk);
          })
              ? 1

@@ -157,11 +157,11 @@ class Pool {
   bool m_quit = false;
 };
 
-// The pool, made on first use; its owner stops the workers when the library is unloaded.
-// A child of fork() leaks its parent's pool (its mutexes and threads are not the child's)
-// and makes its own.
+// The pool, made on first use (by whichever host thread comes first); its owner stops the
+// workers when the library is unloaded. A child of fork() leaks its parent's pool (its
+// mutexes and threads are not the child's) and makes its own.
+std::mutex g_poolLock;
 Pool* g_pool = nullptr;
-std::once_flag g_forkHandlers;
 
 struct PoolOwner {
   ~PoolOwner() {
@@ -171,15 +171,19 @@ struct PoolOwner {
 } g_poolOwner;
 
 Pool& ThePool() {
-  std::call_once(g_forkHandlers, [] {
-    pthread_atfork([] { if (g_pool != nullptr) g_pool->BeforeFork(); },
-                   [] { if (g_pool != nullptr) g_pool->AfterFork(); },
-                   [] {
-                     if (g_pool != nullptr) g_pool->AfterFork();
-                     g_pool = nullptr;
-                   });
-  });
-  if (g_pool == nullptr) g_pool = new Pool;
+  std::lock_guard<std::mutex> hold(g_poolLock);
+  if (g_pool == nullptr) {
+    static const int handlers =
+        pthread_atfork([] { g_poolLock.lock(); if (g_pool != nullptr) g_pool->BeforeFork(); },
+                       [] { if (g_pool != nullptr) g_pool->AfterFork(); g_poolLock.unlock(); },
+                       [] {
+                         if (g_pool != nullptr) g_pool->AfterFork();
+                         g_pool = nullptr;
+                         g_poolLock.unlock();
+                       });
+    (void)handlers;
+    g_pool = new Pool;
+  }
   return *g_pool;
 }
 

@@ -9,22 +9,30 @@
 // are), when the operation would hand its spans or stamps to a FillBrushHorLine or
 // xDrawPixel that the context's class replaces (every virtual operation a host may replace
 // runs on the caller's thread, in the order of one thread), and when its work is too small
-// to gain. The workers start on first use and stop when the library is unloaded; they touch
-// only the rows of the call they serve, never the process-wide state below.
+// to gain. All the memory a call needs is had on the caller's thread before any band starts,
+// so a call that runs out of memory fails as it fails on one thread. The workers start on
+// first use and stop when the library is unloaded (a child of fork() starts its own). They
+// touch only the rows, scratch and selected objects of the call they serve: never the
+// process-wide state below, of which they read only the kernel table, fixed when the
+// library loads.
 //
 // What a host may do from several threads at once:
-//   - Draw into separate contexts with separate drawing objects, and read separate images,
-//     at the same time: every drawing call reads and writes only its context, the objects
-//     selected into it and the images it is given.
-//   - Not safe without the host's own lock: anything that walks or changes the process-wide
-//     state, which is unlocked. That is constructing and destroying contexts (the registry of
-//     live contexts), destroying or deleting drawing objects (they walk the registry to
-//     unselect themselves), SetFgColor and SetBkColor, loading the pen shape library
-//     (PPen::LoadShape and the first PPen made), kd::RegisterOwnPrimitives, and the settings
-//     of this header.
-//   - Never at the same time: two calls on one context, two calls that use one drawing
-//     object (a pen's row buffers serve every context it is selected into), or a call that
-//     writes an image another thread reads.
+//   - Safe: drawing into separate contexts, with separate drawing objects, and reading or
+//     writing separate images. A drawing call reads and writes only its context, the objects
+//     selected into it and the images it is given; the library's own bookkeeping of its
+//     scratch memory is locked. The settings of this header may be changed at any time; a
+//     call takes them when it starts.
+//   - Safe only under the host's own lock, as it walks or changes unlocked process-wide
+//     state: constructing and destroying contexts (the registry of live contexts, which
+//     drawing objects walk), destroying a drawing object or calling its DeleteObject, and
+//     replacing or unselecting a selected pen (each walks the registry to find the contexts
+//     it is selected into); SetFgColor and SetBkColor while another thread reads the colours;
+//     loading the pen shape library, which PPen::LoadShape and every PPen constructed while
+//     none is loaded do, and making a pen of a library shape while it loads;
+//     kd::RegisterOwnPrimitives while another thread draws.
+//   - Never at the same time: two calls on one context, two calls that use one drawing object
+//     (a pen's row buffers serve every context it is selected into), or a call that writes an
+//     image another thread reads.
 #pragma once
 
 #include <atomic>
