@@ -8,6 +8,8 @@ command -v g++ >/dev/null || need+=(g++)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v doxygen >/dev/null || need+=(doxygen)
 command -v ccache >/dev/null || need+=(ccache)
+# ThreadSanitizer's run-time library, for the tsan preset.
+compgen -G "/usr/lib/*/libtsan.so*" >/dev/null || need+=(libtsan2)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/png.h ] || need+=(libpng-dev)

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds and tests keldraw as CI does, on a clean clone: the three configurations' builds and
 # tests (optimised with SIMD kernels, with the address and undefined-behaviour sanitizers,
-# with the portable kernels only), the install check on the optimised build, the fuzz
-# targets and the API reference. It prints one line a stage, with its time; each stage's
+# with the portable kernels only), the library and its threaded tests with ThreadSanitizer,
+# the install check on the optimised build, the fuzz targets and the API reference. It prints one line a stage, with its time; each stage's
 # output goes to build/logs/STAGE.log, whose name and last lines are printed when the stage
 # fails. Any failure stops the run with a non-zero status.
 #
@@ -13,7 +13,7 @@ cd "$(dirname "$0")/.."
 logs=build/logs
 jobs="$(nproc)"
 plan=(tools release install release-tests sanitize sanitize-tests portable portable-tests
-      python python-install fuzz docs web)
+      tsan tsan-tests python python-install fuzz docs web)
 
 stage_tools() { KELDRAW_WEB=1 scripts/ensure-tools.sh && share_objects; }
 stage_release() { build_preset release "${cached[@]}"; }
@@ -23,6 +23,10 @@ stage_sanitize() { build_preset sanitize; }
 stage_sanitize-tests() { seed_schedule sanitize && ctest --preset sanitize -j"$jobs"; }
 stage_portable() { build_preset portable "${cached[@]}"; }
 stage_portable-tests() { seed_schedule portable && ctest --preset portable -j"$jobs"; }
+# The library and the tests of operations split into bands, under ThreadSanitizer (its own
+# flags: off the cache, like the sanitizer build).
+stage_tsan() { build_preset tsan; }
+stage_tsan-tests() { seed_schedule tsan && ctest --preset tsan -j"$jobs"; }
 # The Python tests ran with each preset's tests. A build that found no pybind11 or numpy
 # leaves them out, and pytest that collects nothing exits with 5: both are set-up failures.
 stage_python() {
@@ -58,7 +62,7 @@ build_preset() { cmake --preset "$1" "${@:2}" && cmake --build --preset "$1" -j"
 # The optimised and portable builds share their objects through ccache (which the tools
 # stage installs): the portable build compiles again only what the kernel switch changes
 # (the debug information of a shared object names the folder that compiled it first). The
-# sanitizer build shares nothing and stays off the cache, which would only add its own work.
+# sanitizer builds share nothing and stay off the cache, which would only add their own work.
 # The cache lives in build/, so a clean clone starts it cold.
 cached=()
 share_objects() {

@@ -1,6 +1,7 @@
 // The command line: info, help, the gallery, and PNG files in and out.
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "keldraw/command_table.h"
 #include "keldraw/script_error.h"
 #include "keldraw/script_reader.h"
+#include "keldraw/threads/threads.h"
 
 namespace kdhost::test {
 namespace {
@@ -58,6 +60,58 @@ TEST(HostCli, MaxPixelsRaisesTheImageLimit) {
   EXPECT_EQ(Limits().WithMaxPixels(100).maxWork, Limits().maxWork) << "never below the defaults";
 }
 
+// A script drawn on several threads, by --threads or KELDRAW_THREADS, writes the bytes it
+// writes on one; the library's setting is put back after the run, and a bad KELDRAW_THREADS is
+// refused.
+TEST(HostCli, ThreadsDrawTheSameFile) {
+  ScratchDir dir;
+  {
+    std::ofstream(dir / "big.kds") << R"(createimage 1 700 500
+clear #f0f0e0
+createhatchbrush h 2 #203080 #e0c040
+selectbrush h
+fillellipse 20 10 690 480
+createpen p 31 0 #a02020 128
+selectpen p
+drawline 10 490 690 15
+fillrect 300 0 700 200
+path star
+pathmove star 40 40
+pathline star 660 90
+pathline star 90 460
+pathclose star
+fillpath star nonzero 200
+savedibimage big.bmp
+)";
+  }
+  const auto bytes = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::vector<std::string> files;
+  for (const char* threads : {"1", "4", "0"}) {
+    std::ostringstream out, err;
+    const std::string file = dir / (std::string("t") + threads + ".bmp");
+    EXPECT_EQ(RunKeldraw({"render", dir / "big.kds", "-o", file, "--threads", threads}, out, err),
+              kExitOk)
+        << err.str();
+    EXPECT_EQ(KdGetThreadCount(), 1);
+    files.push_back(bytes(file));
+  }
+  setenv("KELDRAW_THREADS", "3", 1);
+  std::ostringstream out, err;
+  EXPECT_EQ(RunKeldraw({"render", dir / "big.kds", "-o", dir / "env.bmp"}, out, err), kExitOk)
+      << err.str();
+  files.push_back(bytes(dir / "env.bmp"));
+  setenv("KELDRAW_THREADS", "many", 1);
+  std::ostringstream bad, why;
+  EXPECT_EQ(RunKeldraw({"render", dir / "big.kds"}, bad, why), kExitScript);
+  EXPECT_NE(why.str().find("KELDRAW_THREADS needs a number of threads"), std::string::npos);
+  unsetenv("KELDRAW_THREADS");
+  ASSERT_GT(files[0].size(), 700u * 500u * 3u);
+  for (const std::string& file : files) EXPECT_TRUE(file == files[0]);
+}
+
 TEST(HostCli, UsageErrorsAndHelp) {
   const struct {
     std::vector<std::string> args;
@@ -74,6 +128,11 @@ TEST(HostCli, UsageErrorsAndHelp) {
       {{"render", "a.kds", "--max-pixels", "1e9"}, kExitScript, "bounded by the machine's memory"},
       {{"render", "a.kds", "--max-pixels", "999999999999"}, kExitScript, "--max-pixels needs"},
       {{"render", "--help"}, kExitOk, "--max-pixels N an image may have up to N pixels"},
+      {{"render", "a.kds", "--threads"}, kExitScript, "--threads needs a number of threads"},
+      {{"render", "a.kds", "--threads", "-1"}, kExitScript, "--threads needs a number"},
+      {{"render", "a.kds", "--threads", "257"}, kExitScript, "0 (one per processor) to 256"},
+      {{"demo", "--threads", "two"}, kExitScript, "--threads needs a number"},
+      {{"render", "--help"}, kExitOk, "--threads N large commands draw on N threads"},
       {{"info"}, kExitScript, "give one file"},
       {{"render", "missing-script.kds"}, kExitScript, "cannot read 'missing-script.kds'"},
       {{"render", "."}, kExitScript, "cannot read '.': it is a directory"},

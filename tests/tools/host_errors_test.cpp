@@ -8,8 +8,10 @@
 
 #include "host_test_util.h"
 #include "keldraw/cli.h"
+#include "keldraw/objects/brush.h"
 #include "keldraw/progress.h"
 #include "keldraw/script_error.h"
+#include "keldraw/threads/threads.h"
 
 namespace kdhost::test {
 namespace {
@@ -266,6 +268,33 @@ TEST(HostOutputs, InterruptStopsTheOperationAndWritesNothing) {
     EXPECT_EQ(dir.Files().size(), 1u) << "only the script, nothing staged";
     EXPECT_FALSE(InterruptRequested()) << "cleared for the next run";
   }
+}
+
+// Without a bar to draw, and with more than one thread, operations get no progress callback
+// (it would keep them on one thread); a signal then stops one split into bands through the
+// library's cancel flag, which the guard hands it. With one thread the callback stays.
+TEST(HostOutputs, SignalStopsSplitOperationsThroughTheCancelFlag) {
+  KdSetThreadCount(4);
+  EXPECT_FALSE(ProgressReporter(false, {}).Wanted());
+  EXPECT_TRUE(ProgressReporter(true, {}).Wanted());
+  EXPECT_TRUE(ProgressReporter(false, [] {}).Wanted());
+  PKelDraw dc;
+  ASSERT_EQ(dc.CreateImage(KD_TYPE_RGB24, 512, 512), 1);
+  PBrush brush;
+  brush.CreateSolidBrush(RGB(10, 20, 30));
+  dc.SelectBrush(&brush);
+  {
+    InterruptGuard guard;
+    std::raise(SIGINT);
+    EXPECT_TRUE(InterruptRequested());
+    EXPECT_EQ(dc.FillRect(nullptr), 0) << "no band started";
+    EXPECT_EQ(dc.GetPixel(5, 5), 0u);
+    ClearInterrupt();
+    EXPECT_EQ(dc.FillRect(nullptr), 1);
+  }
+  dc.SelectBrush(nullptr);
+  KdSetThreadCount(1);
+  EXPECT_TRUE(ProgressReporter(false, {}).Wanted());
 }
 
 // A signal once the script has ended (while the last save is encoded, say) still stops the

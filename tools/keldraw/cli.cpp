@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include <iomanip>
@@ -13,6 +14,7 @@
 #include "keldraw/module/module.h"
 #include "keldraw/module/version.h"
 #include "keldraw/objects/pen.h"
+#include "keldraw/threads/threads.h"
 #include "command_table.h"
 #include "image_files.h"
 #include "interpreter.h"
@@ -24,8 +26,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: keldraw render SCRIPT [-o OUT] [--quiet] [--root DIR] [--max-pixels N]\n"
-    "                                                   run a drawing script\n"
-    "       keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n"
+    "                             [--threads N]         run a drawing script\n"
+    "       keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE] [--threads N]\n"
     "                                                   render the built-in gallery\n"
     "       keldraw info FILE                           describe a BMP, PNG or JPEG file\n"
     "       keldraw COMMAND --help                      help on one of them\n"
@@ -66,7 +68,8 @@ void PrintLanguage(std::ostream& out) {
 }
 
 void PrintRenderHelp(std::ostream& out) {
-  out << "usage: keldraw render SCRIPT [-o OUT] [--quiet] [--root DIR] [--max-pixels N]\n\n"
+  out << "usage: keldraw render SCRIPT [-o OUT] [--quiet] [--root DIR] [--max-pixels N]\n"
+         "                      [--threads N]\n\n"
          "Runs the drawing script SCRIPT (- reads standard input). The images it saves are\n"
          "written when it has run to its end; with -o OUT every save goes to OUT instead,\n"
          "and a script that saves nothing has its current context written there. The file's\n"
@@ -76,6 +79,9 @@ void PrintRenderHelp(std::ostream& out) {
          "--max-pixels N an image may have up to N pixels (at most "
       << MaxPixelsByMemory()
       << " on this machine),\nand the run's pixels and work limits grow in proportion.\n"
+         "With --threads N large commands draw on N threads at once (0, the default: one per\n"
+         "processor the program may use; KELDRAW_THREADS=N sets the default), with the same\n"
+         "pixels as on one.\n"
          "Exit status: 0 done, 1 a file could not be written, 2 an error in the script or a\n"
          "file that cannot be read, 128 + N stopped by signal N: 130 Ctrl-C, 143 SIGTERM,\n"
          "129 SIGHUP (nothing is written; a signal while the saved files are renamed into\n"
@@ -84,11 +90,11 @@ void PrintRenderHelp(std::ostream& out) {
 }
 
 void PrintDemoHelp(std::ostream& out) {
-  out << "usage: keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n\n"
+  out << "usage: keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE] [--threads N]\n\n"
          "Renders the built-in gallery script, which shows every capability of the library,\n"
          "into OUT (default gallery.png). --script prints the script instead. The gallery's\n"
          "library shapes come from the shape library FILE, by default the program's built-in\n"
-         "copy of data/_default.shp.\n";
+         "copy of data/_default.shp. --threads N as for render.\n";
 }
 
 void PrintInfoHelp(std::ostream& out) {
@@ -103,14 +109,30 @@ struct RenderArgs {
   std::string shapes;
   std::string root;
   int64_t maxPixels = 0;  // 0: the default limit
+  int64_t threads = 0;    // 0: one per processor
   bool quiet = false;
   bool printScript = false;
   bool help = false;
 };
 
-// Reads the options of render and demo; false with a message for anything unknown.
+// A thread count of --threads or KELDRAW_THREADS: 0 (one per processor) .. KD_MAX_THREADS.
+bool ReadThreadCount(const std::string& text, int64_t* count) {
+  return ParseInteger(text, count) && *count >= 0 && *count <= KD_MAX_THREADS;
+}
+std::string ThreadCountError(const char* what) {
+  return std::string(what) + " needs a number of threads, 0 (one per processor) to " +
+         std::to_string(KD_MAX_THREADS);
+}
+
+// Reads the options of render and demo, the thread count from KELDRAW_THREADS first; false
+// with a message for anything unknown.
 bool ReadOptions(const std::vector<std::string>& args, bool wantScript, RenderArgs* options,
                  std::string* message) {
+  if (const char* threads = std::getenv("KELDRAW_THREADS");
+      threads != nullptr && !ReadThreadCount(threads, &options->threads)) {
+    *message = ThreadCountError("KELDRAW_THREADS");
+    return false;
+  }
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
@@ -141,6 +163,12 @@ bool ReadOptions(const std::vector<std::string>& args, bool wantScript, RenderAr
           options->maxPixels < 1 || options->maxPixels > most) {
         *message = "--max-pixels needs a number of pixels, 1.." + std::to_string(most) +
                    " (bounded by the machine's memory)";
+        return false;
+      }
+      ++i;
+    } else if (arg == "--threads") {
+      if (i + 1 >= args.size() || !ReadThreadCount(args[i + 1], &options->threads)) {
+        *message = ThreadCountError("--threads");
         return false;
       }
       ++i;
@@ -216,9 +244,24 @@ bool PreloadShapeLibrary(const std::string& explicitPath, std::string* message) 
   return false;
 }
 
+// The library's thread count for one run, put back after it.
+class RunThreads {
+ public:
+  explicit RunThreads(int64_t count) : m_previous(KdGetThreadCount()) {
+    KdSetThreadCount(static_cast<int32_t>(count));
+  }
+  ~RunThreads() { KdSetThreadCount(m_previous); }
+  RunThreads(const RunThreads&) = delete;
+  RunThreads& operator=(const RunThreads&) = delete;
+
+ private:
+  int32_t m_previous;
+};
+
 // Runs the script text, or the script read from the descriptor when text is null.
 int RunScript(const std::string& name, const std::string* text, int fd, const RenderArgs& options,
               std::ostream& out, std::ostream& err, const std::function<void()>& progressHook) {
+  const RunThreads threads(options.threads);
   HostOptions host;
   host.report = &out;
   host.progressBar = !options.quiet && isatty(2) != 0;

@@ -476,7 +476,7 @@ void Interpreter::DropSelections(PKelDraw& dc) {
 
 KdProgressProc Interpreter::BeginProgress(const char* label) {
   m_oProgress.Begin(label);
-  return &ProgressReporter::Callback;
+  return m_oProgress.Wanted() ? &ProgressReporter::Callback : nullptr;
 }
 
 void Interpreter::EndProgress() {

@@ -142,7 +142,8 @@ class Interpreter {
   // unselected, and it stops being any context's mask.
   void DropSelections(PKelDraw& dc);
 
-  // Progress around one library operation; End() throws when Ctrl-C stopped it.
+  // Progress around one library operation (null where no callback is wanted, progress.h);
+  // EndProgress throws when Ctrl-C stopped it.
   KdProgressProc BeginProgress(const char* label);
   void EndProgress();
 

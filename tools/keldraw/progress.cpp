@@ -1,8 +1,11 @@
 #include "progress.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <utility>
+
+#include "keldraw/threads/threads.h"
 
 namespace kdhost {
 namespace {
@@ -13,12 +16,16 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 constexpr size_t kStopSignalCount = sizeof kStopSignals / sizeof kStopSignals[0];
 
 volatile std::sig_atomic_t g_interrupted = 0;  // the signal received, or 0
+// The library's cancel request while a guard is up: set with g_interrupted, so that an
+// operation split into bands stops between bands (a lock-free store, safe in the handler).
+std::atomic<int32_t> g_cancel{0};
 ProgressReporter* g_reporter = nullptr;
 int g_guards = 0;
 struct sigaction g_oldActions[kStopSignalCount] {};
 
 void OnInterrupt(int signal) {
   if (g_interrupted == 0) g_interrupted = signal;
+  g_cancel.store(1, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -29,16 +36,21 @@ InterruptGuard::InterruptGuard() {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &action, &g_oldActions[i]);
+  KdSetCancelFlag(&g_cancel);
 }
 
 InterruptGuard::~InterruptGuard() {
   if (--g_guards > 0) return;
+  KdSetCancelFlag(nullptr);
   for (size_t i = 0; i < kStopSignalCount; ++i) sigaction(kStopSignals[i], &g_oldActions[i], nullptr);
 }
 
 bool InterruptRequested() { return g_interrupted != 0; }
 int InterruptStatus() { return 128 + (g_interrupted != 0 ? g_interrupted : SIGINT); }
-void ClearInterrupt() { g_interrupted = 0; }
+void ClearInterrupt() {
+  g_interrupted = 0;
+  g_cancel.store(0, std::memory_order_relaxed);
+}
 
 ProgressReporter::ProgressReporter(bool bar, std::function<void()> hook)
     : m_bBar(bar), m_fnHook(std::move(hook)), m_poPrevious(g_reporter) {
@@ -48,6 +60,10 @@ ProgressReporter::ProgressReporter(bool bar, std::function<void()> hook)
 ProgressReporter::~ProgressReporter() {
   End();
   g_reporter = m_poPrevious;
+}
+
+bool ProgressReporter::Wanted() const {
+  return m_bBar || m_fnHook || KdGetThreadCount() == 1;
 }
 
 void ProgressReporter::Begin(const std::string& label) {

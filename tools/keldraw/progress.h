@@ -1,7 +1,9 @@
-// Progress and interruption. Operations that take a progress callback get Callback(): it
-// draws a bar on standard error when that is a terminal (and the run is not quiet), and it
-// asks the library to stop once Ctrl-C has been pressed. The host serialises its calls, so
-// one process-wide reporter serves.
+// Progress and interruption. Operations that take a progress callback get Callback() where a
+// bar is drawn on standard error (a terminal, and the run not quiet): it asks the library to
+// stop once Ctrl-C has been pressed. Elsewhere they get no callback, which would keep them on
+// one thread, and Ctrl-C stops them through the library's cancel flag, which the guard hands
+// the library; with one thread, where nothing splits, they keep the callback. The host
+// serialises its calls, so one process-wide reporter serves.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +13,8 @@
 namespace kdhost {
 
 // Catches SIGINT, SIGTERM and SIGHUP while a run lasts: the signal only sets a flag that the
-// progress callback, the script reader and the interpreter, between commands, look at. The
-// destructor puts the old handlers back.
+// progress callback, the script reader and the interpreter, between commands, look at, and
+// the library's cancel flag (KdSetCancelFlag). The destructor puts the old handlers back.
 class InterruptGuard {
  public:
   InterruptGuard();
@@ -34,6 +36,8 @@ class ProgressReporter {
   ProgressReporter(const ProgressReporter&) = delete;
   ProgressReporter& operator=(const ProgressReporter&) = delete;
 
+  // Whether operations get the callback: a bar or a hook to serve, or one thread.
+  bool Wanted() const;
   // Names the operation the next callbacks belong to; End() clears its bar.
   void Begin(const std::string& label);
   void End();
