@@ -101,6 +101,22 @@ void BindSupport(py::module_& m) {
       },
       py::arg("a"), py::arg("b"), "The smallest rectangle holding both; an empty one is ignored.");
   m.def("KdGetVersion", &KdGetVersion, "The library's version, \"major.minor.patch\".");
+  m.def(
+      "set_thread_count",
+      [](int64_t count) {
+        if (count < 0 || count > KD_MAX_THREADS || !KdSetThreadCount(static_cast<int32_t>(count)))
+          throw ArgumentError("set_thread_count: a number of threads, 0 (one per processor) to " +
+                              std::to_string(KD_MAX_THREADS));
+      },
+      py::arg("count"),
+      "Sets how many threads one drawing call may use, the caller's included (1, the default, "
+      "draws on the caller's thread only; 0: one per processor the process may use). Large "
+      "calls made without a progress callback then draw their rows in bands on the library's "
+      "threads, with the interpreter lock released, and give the same pixels as on one "
+      "thread. The setting is the process's: render() and Canvas take it; render_many's "
+      "worker processes keep 1.");
+  m.def("get_thread_count", &KdGetThreadCount,
+        "How many threads one drawing call may use (set_thread_count).");
 
   // ---- constants
   const std::pair<const char*, int64_t> constants[] = {
@@ -117,6 +133,7 @@ void BindSupport(py::module_& m) {
       {"KD_TYPE_COUNT", KD_TYPE_COUNT},
       {"KD_CREATE_TOPDOWN", KD_CREATE_TOPDOWN},
       {"KD_MAX_IMAGE_SIDE", KD_MAX_IMAGE_SIDE},
+      {"KD_MAX_THREADS", KD_MAX_THREADS},
       {"KD_MAX_IMAGE_BYTES", KD_MAX_IMAGE_BYTES},
       {"KD_HATCH_HORIZONTAL", KD_HATCH_HORIZONTAL},
       {"KD_HATCH_VERTICAL", KD_HATCH_VERTICAL},
