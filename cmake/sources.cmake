@@ -317,6 +317,11 @@ set(KELDRAW_BENCH_SOURCES
   bench/small_calls_bench.cpp
 )
 
+# The threads' benchmark, with its own table (bench/threads_bench.cpp -> keldraw_threads_bench).
+set(KELDRAW_THREADS_BENCH_SOURCES
+  bench/threads_bench.cpp
+)
+
 # Benchmarks of text.
 set(KELDRAW_TEXT_BENCH_SOURCES
   bench/text_bench.cpp

@@ -47,7 +47,8 @@ TEST_F(Threads, SmallWorkAndOneThreadStayOnTheCallersThread) {
   EXPECT_EQ(big.count, 8 * kd::kBandsPerThread);
   EXPECT_EQ(big.slots, 8);
   // No band smaller than the least a band is worth.
-  EXPECT_EQ(kd::SplitRows(4096, 3 * kd::kMinBandWork + 1).count, 3);
+  EXPECT_EQ(kd::SplitRows(4096, kd::kMinSplitWork + kd::kMinBandWork).count,
+            (kd::kMinSplitWork + kd::kMinBandWork) / kd::kMinBandWork);
   KdSetThreadCount(1);
   EXPECT_FALSE(kd::SplitRows(4096, int64_t{1} << 30).Splits());
 }
@@ -111,11 +112,12 @@ TEST_F(Threads, CancelFlagStopsTheBandsAfterIt) {
 }
 
 // With the flag set, an operation that splits paints nothing and returns 0, as does a line
-// whose stamps split; one too small to split does not look at the flag.
+// whose stamps split; one that does not split (a single row) does not look at the flag.
 TEST_F(Threads, CancelledOperationsReturnZero) {
   std::atomic<int32_t> cancel{1};
   KdSetCancelFlag(&cancel);
   KdSetThreadCount(4);
+  kd::test::SplitEvery(16);
   kdtest::SceneSpec spec;
   spec.width = 300;
   spec.height = 300;
@@ -127,8 +129,8 @@ TEST_F(Threads, CancelledOperationsReturnZero) {
   CRect area;
   EXPECT_EQ(scene.dc.GetInvalidateRect(&area), 0);
   EXPECT_EQ(std::vector<BYTE>(scene.dc.GetRowBits(299), scene.dc.GetRowBits(299) + 900), before);
-  RECT small{0, 0, 4, 4};
-  EXPECT_EQ(scene.dc.FillRect(&small), 1);
+  RECT row{0, 0, 300, 1};
+  EXPECT_EQ(scene.dc.FillRect(&row), 1);
   cancel = 0;
   EXPECT_EQ(scene.dc.FillRect(nullptr), 1);
 }

@@ -12,6 +12,7 @@
 #include "keldraw/command_table.h"
 #include "keldraw/script_error.h"
 #include "keldraw/script_reader.h"
+#include "keldraw/threads/bands_p.h"
 #include "keldraw/threads/threads.h"
 
 namespace kdhost::test {
@@ -66,19 +67,19 @@ TEST(HostCli, MaxPixelsRaisesTheImageLimit) {
 TEST(HostCli, ThreadsDrawTheSameFile) {
   ScratchDir dir;
   {
-    std::ofstream(dir / "big.kds") << R"(createimage 1 700 500
+    std::ofstream(dir / "big.kds") << R"(createimage 1 2000 1500
 clear #f0f0e0
 createhatchbrush h 2 #203080 #e0c040
 selectbrush h
-fillellipse 20 10 690 480
+fillellipse 20 10 1990 1480
 createpen p 31 0 #a02020 128
 selectpen p
-drawline 10 490 690 15
-fillrect 300 0 700 200
+drawline 10 1490 1990 15
+fillrect 300 0 2000 1400
 path star
 pathmove star 40 40
-pathline star 660 90
-pathline star 90 460
+pathline star 1960 90
+pathline star 90 1460
 pathclose star
 fillpath star nonzero 200
 savedibimage big.bmp
@@ -92,9 +93,11 @@ savedibimage big.bmp
   for (const char* threads : {"1", "4", "0"}) {
     std::ostringstream out, err;
     const std::string file = dir / (std::string("t") + threads + ".bmp");
+    const int64_t bands = kd::test::BandsRun();
     EXPECT_EQ(RunKeldraw({"render", dir / "big.kds", "-o", file, "--threads", threads}, out, err),
               kExitOk)
         << err.str();
+    if (std::string(threads) != "0") EXPECT_EQ(kd::test::BandsRun() > bands, std::string(threads) == "4");
     EXPECT_EQ(KdGetThreadCount(), 1);
     files.push_back(bytes(file));
   }
@@ -108,7 +111,7 @@ savedibimage big.bmp
   EXPECT_EQ(RunKeldraw({"render", dir / "big.kds"}, bad, why), kExitScript);
   EXPECT_NE(why.str().find("KELDRAW_THREADS needs a number of threads"), std::string::npos);
   unsetenv("KELDRAW_THREADS");
-  ASSERT_GT(files[0].size(), 700u * 500u * 3u);
+  ASSERT_GT(files[0].size(), 2000u * 1500u * 3u);
   for (const std::string& file : files) EXPECT_TRUE(file == files[0]);
 }
 

@@ -279,7 +279,7 @@ TEST(HostOutputs, SignalStopsSplitOperationsThroughTheCancelFlag) {
   EXPECT_TRUE(ProgressReporter(true, {}).Wanted());
   EXPECT_TRUE(ProgressReporter(false, [] {}).Wanted());
   PKelDraw dc;
-  ASSERT_EQ(dc.CreateImage(KD_TYPE_RGB24, 512, 512), 1);
+  ASSERT_EQ(dc.CreateImage(KD_TYPE_RGB24, 2048, 2048), 1);  // large enough to split
   PBrush brush;
   brush.CreateSolidBrush(RGB(10, 20, 30));
   dc.SelectBrush(&brush);

@@ -379,8 +379,8 @@ std::optional<bool> LinePainter::Paint(const POINT* points, size_t count) {
   const int64_t rows = (last - first) * step + 1;
   const size_t joinedCount = CollectUnion(n);
   // Split into bands of rows, each with scratch of its own; the line's own one otherwise.
-  const BandSplit split = m_plan.Split(rows, m_plan.Work(static_cast<int64_t>(n) * m_s * m_s),
-                                       Hands::kStamps);
+  const BandSplit split = m_plan.Split(
+      rows, m_plan.MixWork(static_cast<int64_t>(n) * m_s * m_s), Hands::kStamps);
   PMem bands;
   const int64_t targetBytes = static_cast<int64_t>(m_pen.GetPenBuffer1Bytes());
   const int64_t coverageBytes = static_cast<int64_t>(m_pen.GetPenBuffer2Bytes());
@@ -567,7 +567,7 @@ std::optional<bool> StampInBands(PKelDraw& dc, PPen& pen, const POINT* points, s
   bottom = std::min<int64_t>(bottom, dc.GetImageHeight());
   const RowPlan plan = RowPlan(dc).WithPrimitives();
   const BandSplit split =
-      plan.Split(bottom - top, plan.Work(static_cast<int64_t>(count) * s * s), Hands::kStamps);
+      plan.Split(bottom - top, plan.MixWork(static_cast<int64_t>(count) * s * s), Hands::kStamps);
   if (!split.Splits()) return std::nullopt;
   const int64_t targetBytes = static_cast<int64_t>(pen.GetPenBuffer1Bytes());
   const int64_t slotBytes = targetBytes + static_cast<int64_t>(pen.GetPenBuffer2Bytes());

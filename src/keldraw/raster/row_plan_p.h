@@ -72,7 +72,7 @@ class RowPlan {
   // A fill of at least this many bytes stores rows that carry a colour alone past the caches.
   static constexpr int64_t kStreamBytes = int64_t{8} << 20;
   // What mixing a pixel costs beside storing it, for the work of a split.
-  static constexpr int64_t kMixWork = 4;
+  static constexpr int64_t kMixWork = 8;
 
   explicit RowPlan(PKelDraw& dc, KdProgressProc progress = nullptr)
       : m_dc(&dc), m_callback(progress != nullptr) {

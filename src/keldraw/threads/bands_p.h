@@ -22,12 +22,13 @@ namespace kd {
 
 // Work is counted in bytes of pixels written, the operation weighting what costs more than a
 // plain store (a mix, a rasterised edge). Below kMinSplitWork an operation stays on the
-// caller's thread: starting the workers and waiting for them costs about what a thread
-// stores of so much memory (bench/threads_bench.cpp measures where splitting starts to pay).
-constexpr int64_t kMinSplitWork = int64_t{96} << 10;
+// caller's thread: bench/threads_bench.cpp measures where splitting starts to pay. A store
+// alone gains only past the caches (rows a band has written stay in its core's cache, and
+// the next call may give them to another core), a mix well before.
+constexpr int64_t kMinSplitWork = int64_t{8} << 20;
 // No band is made smaller than this, so that the bands' own set-up stays small beside their
 // work.
-constexpr int64_t kMinBandWork = int64_t{32} << 10;
+constexpr int64_t kMinBandWork = int64_t{1} << 20;
 // Bands a thread takes on average: more than one, so that threads whose rows cost less take
 // more of them and a cancel request is seen soon.
 constexpr int32_t kBandsPerThread = 4;

@@ -2,6 +2,11 @@
 // workers: it publishes its bands, wakes as many workers as it has slots beside its own,
 // takes bands itself, and waits until every worker that joined has left. A second call made
 // meanwhile (another host thread's) runs its bands on its own thread.
+//
+// Waking a sleeping thread costs tens of microseconds, more than many bands take: a worker
+// that has served a call watches for the next one for a while before it sleeps, so calls
+// that follow each other (a line's batches of stamps, a script's commands) find it awake,
+// and joins a call with atomic counts alone.
 #include <pthread.h>
 #include <sched.h>
 
@@ -65,6 +70,18 @@ struct Job {
   }
 };
 
+// Spins of a pause instruction a worker watches for the next call before it sleeps: a few
+// hundred microseconds.
+constexpr int kWatchSpins = 8000;
+
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
 class Pool {
  public:
   ~Pool() { Stop(); }
@@ -75,19 +92,21 @@ class Pool {
     std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
     if (!busy.owns_lock()) return false;
     const int32_t helpers = Start(job.split.slots - 1);
-    {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_job = &job;
-      ++m_generation;
-      m_open = helpers;
-      m_nextSlot = 1;
+    m_helpers.store(helpers, std::memory_order_relaxed);
+    m_open.store(helpers, std::memory_order_relaxed);
+    m_nextSlot.store(1, std::memory_order_relaxed);
+    m_job.store(&job, std::memory_order_release);
+    m_generation.fetch_add(1, std::memory_order_seq_cst);
+    if (m_sleepers.load(std::memory_order_seq_cst) > 0) {
+      // Through the lock once, so that a worker about to sleep either sees the new call or
+      // is asleep by now; woken outside it, so that they do not queue on it.
+      { std::lock_guard<std::mutex> lock(m_lock); }
+      m_wake.notify_all();
     }
-    for (int32_t i = 0; i < helpers; ++i) m_wake.notify_one();
     job.Take(0);
-    std::unique_lock<std::mutex> lock(m_lock);
-    m_job = nullptr;
-    m_open = 0;
-    m_left.wait(lock, [this] { return m_inside == 0; });
+    // No worker joins from here on; those inside finish their bands and leave.
+    m_job.store(nullptr, std::memory_order_seq_cst);
+    while (m_inside.load(std::memory_order_seq_cst) > 0) Pause();
     return true;
   }
 
@@ -95,12 +114,12 @@ class Pool {
   void Stop() {
     {
       std::lock_guard<std::mutex> lock(m_lock);
-      m_quit = true;
+      m_quit.store(true, std::memory_order_seq_cst);
     }
     m_wake.notify_all();
     for (std::thread& t : m_workers) t.join();
     m_workers.clear();
-    m_quit = false;
+    m_quit.store(false, std::memory_order_seq_cst);
   }
 
   // Around fork(): the child has none of the workers, so it leaves this pool behind.
@@ -118,7 +137,8 @@ class Pool {
   int32_t Start(int32_t count) {
     while (static_cast<int32_t>(m_workers.size()) < count) {
       try {
-        m_workers.emplace_back([this] { Work(); });
+        const int32_t index = static_cast<int32_t>(m_workers.size());
+        m_workers.emplace_back([this, index] { Work(index); });
       } catch (const std::system_error&) {
         break;
       }
@@ -126,35 +146,52 @@ class Pool {
     return std::min(count, static_cast<int32_t>(m_workers.size()));
   }
 
-  void Work() {
-    uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(m_lock);
+  // Worker `index` (from 0) serves calls that take more than `index` helpers.
+  void Work(int32_t index) {
+    uint64_t seen = m_generation.load(std::memory_order_seq_cst);
     for (;;) {
-      m_wake.wait(lock, [&] { return m_quit || (m_job != nullptr && m_open > 0 && m_generation != seen); });
-      if (m_quit) return;
-      seen = m_generation;
-      Job& job = *m_job;
-      const int32_t slot = m_nextSlot++;
-      --m_open;
-      ++m_inside;
-      lock.unlock();
-      job.Take(slot);
-      lock.lock();
-      if (--m_inside == 0) m_left.notify_one();
+      if (!Watch(seen, index < m_helpers.load(std::memory_order_relaxed))) return;
+      seen = m_generation.load(std::memory_order_seq_cst);
+      // Counted inside before the job is read, so that the caller, which closes the job
+      // and then waits for no worker inside, never returns under one.
+      m_inside.fetch_add(1, std::memory_order_seq_cst);
+      Job* job = m_job.load(std::memory_order_seq_cst);
+      if (job != nullptr && m_open.fetch_sub(1, std::memory_order_relaxed) > 0)
+        job->Take(m_nextSlot.fetch_add(1, std::memory_order_relaxed));
+      m_inside.fetch_sub(1, std::memory_order_seq_cst);
     }
   }
 
+  // Waits for a call after `seen`: watching a while when the last call needed this worker,
+  // then asleep. False when the pool stops.
+  bool Watch(uint64_t seen, bool watch) {
+    for (int i = 0; watch && i < kWatchSpins; ++i) {
+      if (m_generation.load(std::memory_order_relaxed) != seen) return true;
+      if (m_quit.load(std::memory_order_relaxed)) return false;
+      Pause();
+    }
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_sleepers.fetch_add(1, std::memory_order_seq_cst);
+    m_wake.wait(lock, [&] {
+      return m_quit.load(std::memory_order_seq_cst) ||
+             m_generation.load(std::memory_order_seq_cst) != seen;
+    });
+    m_sleepers.fetch_sub(1, std::memory_order_seq_cst);
+    return !m_quit.load(std::memory_order_seq_cst);
+  }
+
   std::mutex m_busy;  // held by the call using the workers
-  std::mutex m_lock;  // guards what follows
+  std::mutex m_lock;  // for sleeping and waking
   std::condition_variable m_wake;
-  std::condition_variable m_left;
   std::vector<std::thread> m_workers;
-  Job* m_job = nullptr;
-  uint64_t m_generation = 0;
-  int32_t m_open = 0;      // slots of the job no worker has taken yet
-  int32_t m_nextSlot = 1;  // the slot the next worker to join takes
-  int32_t m_inside = 0;    // workers inside the job
-  bool m_quit = false;
+  std::atomic<Job*> m_job{nullptr};        // the call to join, while it takes workers
+  std::atomic<uint64_t> m_generation{0};   // counts the calls
+  std::atomic<int32_t> m_helpers{0};       // workers the last call asked for
+  std::atomic<int32_t> m_open{0};          // slots of the job no worker has taken yet
+  std::atomic<int32_t> m_nextSlot{1};      // the slot the next worker to join takes
+  std::atomic<int32_t> m_inside{0};        // workers inside the job
+  std::atomic<int32_t> m_sleepers{0};      // workers asleep on m_wake
+  std::atomic<bool> m_quit{false};
 };
 
 // The pool, made on first use (by whichever host thread comes first); its owner stops the

@@ -61,6 +61,7 @@ inline size_t NextBit(const uint64_t* bits, size_t words, size_t from, uint64_t 
 // the sweep; the sweep allocates nothing.
 struct SweepScratch {
   PMem block;
+  size_t zeroBytes = 0;  // bytes from `cells` on that the first sweep zeroes (on its thread)
   int32_t* active = nullptr;  // indices of the edges crossing the band, ascending
   int32_t* merged = nullptr;  // room for the next band's
   int32_t* cells = nullptr;
@@ -186,9 +187,11 @@ bool Rasteriser::MakeScratch(SweepScratch& scratch) const {
   const uint64_t bytes =
       cellBytes + bitBytes + inkBytes + spanCount * sizeof(InkSpan) + activeBytes;
   if (bytes > kMaxBlockBytes) return false;
-  // Zeroed once: the sweep leaves cells and bits zero behind it.
-  BYTE* block = scratch.block.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes));
+  // Zeroed, all but the active edges, by the first sweep that uses it, on its own thread (a
+  // sweep leaves cells and bits zero behind it).
+  BYTE* block = scratch.block.Alloc(GMEM_MOVEABLE, size_t(bytes));
   if (block == nullptr) return false;
+  scratch.zeroBytes = size_t(bytes - activeBytes);
   scratch.cells = reinterpret_cast<int32_t*>(block);
   scratch.bits = reinterpret_cast<uint64_t*>(block + cellBytes);
   scratch.ink = block + cellBytes + bitBytes;
@@ -243,6 +246,10 @@ bool Rasteriser::Build(const Contours& contours) {
 }
 
 void Rasteriser::Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows& out) const {
+  if (scratch.zeroBytes > 0) {
+    std::memset(scratch.cells, 0, scratch.zeroBytes);
+    scratch.zeroBytes = 0;
+  }
   // The edges crossing the first band that started before it, ascending, as the bands before
   // would have left them.
   size_t active = 0;
