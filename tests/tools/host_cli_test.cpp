@@ -97,7 +97,10 @@ savedibimage big.bmp
     EXPECT_EQ(RunKeldraw({"render", dir / "big.kds", "-o", file, "--threads", threads}, out, err),
               kExitOk)
         << err.str();
-    if (std::string(threads) != "0") EXPECT_EQ(kd::test::BandsRun() > bands, std::string(threads) == "4");
+    // One thread never splits; four do (0, one per processor, depends on the machine).
+    if (std::string(threads) != "0") {
+      EXPECT_EQ(kd::test::BandsRun() > bands, std::string(threads) == "4") << threads;
+    }
     EXPECT_EQ(KdGetThreadCount(), 1);
     files.push_back(bytes(file));
   }
