@@ -5,6 +5,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/context/kel_draw.cpp
   src/keldraw/context/kel_draw_pen.cpp
   src/keldraw/context/own_operations.cpp
+  src/keldraw/image/alpha_rows.cpp
   src/keldraw/image/bmp_file.cpp
   src/keldraw/image/bmp_reader.cpp
   src/keldraw/image/bmp_writer.cpp
@@ -91,6 +92,7 @@ set(KELDRAW_TEXT_SOURCES
 set(KELDRAW_PUBLIC_HEADERS
   keldraw/context/kel_draw.h
   keldraw/image/kel.h
+  keldraw/image/rgba.h
   keldraw/io/image_io.h
   keldraw/module/export.h
   keldraw/module/module.h

@@ -6,8 +6,9 @@
   pillow_interop.py read DIR    reads every NAME.EXT that has a NAME.expect (written by the
                                 C++ test) and compares Pillow's pixels with it
 
-A .expect file is one line "WIDTH HEIGHT BITS TYPE TOLERANCE" followed by the pixels as red,
-green, blue samples of BITS (8, or 16 big-endian) bits, rows from the top. TYPE is the
+A .expect file is one line "WIDTH HEIGHT BITS TYPE TOLERANCE [CHANNELS]" followed by the
+pixels as red, green, blue (and with CHANNELS 4 alpha, un-premultiplied) samples of BITS (8,
+or 16 big-endian) bits, rows from the top. TYPE is the
 keldraw type code the file must read as (-1: any), TOLERANCE the largest difference of a
 sample allowed (JPEG decoders may round differently). Files Pillow cannot write (16-bit
 colour, interlaced, 2-bit grey) are made here with zlib.
@@ -139,9 +140,14 @@ def read(folder):
             continue
         with open(os.path.join(folder, stem + ".expect"), "rb") as f:
             head, _, data = f.read().partition(b"\n")
-        width, height, bits, _, tolerance = (int(v) for v in head.split())
+        fields = [int(v) for v in head.split()]
+        width, height, bits, _, tolerance = fields[:5]
+        channels = fields[5] if len(fields) > 5 else 3
         image = Image.open(os.path.join(folder, name))
-        if bits == 16:
+        if channels == 4:
+            want = list(data)
+            got = [c for p in image.convert("RGBA").getdata() for c in p]
+        elif bits == 16:
             # Pillow reads 16-bit grey as I;16 and 16-bit colour only at 8 bits: compare the
             # high bytes of colour, the whole level of grey.
             want = struct.unpack(f">{len(data) // 2}H", data)

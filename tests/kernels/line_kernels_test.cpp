@@ -250,6 +250,7 @@ TEST(LineKernels, MergeLevelsMatchPortableByteForByte) {
       {"over8", &KernelTable::mergeOverEight8, 1},  {"over24", &KernelTable::mergeOverEight24, 3},
       {"over32", &KernelTable::mergeOverLine32, 4}, {"over16", &KernelTable::mergeOverLine16, 2},
       {"over48", &KernelTable::mergeOverLine48, 6},
+      {"mergeRgba", &KernelTable::mergeLineRgba, 4}, {"overRgba", &KernelTable::mergeOverLineRgba, 4},
   };
   LevelGuard guard;
   std::mt19937 rng(2468);
@@ -291,6 +292,7 @@ TEST(LineKernels, MergeOverTheBackgroundEqualsMergeIntoTheSource) {
       {&KernelTable::mergeLine32, &KernelTable::mergeOverLine32, 4},
       {&KernelTable::mergeLine16, &KernelTable::mergeOverLine16, 2},
       {&KernelTable::mergeLine48, &KernelTable::mergeOverLine48, 6},
+      {&KernelTable::mergeLineRgba, &KernelTable::mergeOverLineRgba, 4},
   };
   LevelGuard guard;
   std::mt19937 rng(1357);

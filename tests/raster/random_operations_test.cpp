@@ -30,6 +30,8 @@
 namespace {
 
 constexpr uint32_t kCases = 1000;
+// The types the pinned sum was drawn over: 0 to 9.
+constexpr uint32_t kClassicTypes = 10;
 // The kernel levels are compared over the first cases only, to keep sanitizer builds quick.
 constexpr uint32_t kLevelCases = 150;
 // The sum of the checksums of cases 0 .. kCases - 1.
@@ -148,7 +150,7 @@ void Stream::FillRandom(PKel* image, int32_t type, LONG w, LONG h, int32_t flags
 }
 
 PKel* Stream::NewImage(const char* what) {
-  const int32_t type = static_cast<int32_t>(m_rng.Below(KD_TYPE_COUNT));
+  const int32_t type = static_cast<int32_t>(m_rng.Below(kClassicTypes));
   const LONG w = static_cast<LONG>(m_rng.Range(1, 12));
   const LONG h = static_cast<LONG>(m_rng.Range(1, 12));
   const int32_t flags = m_rng.Chance(50) ? KD_CREATE_TOPDOWN : 0;
@@ -191,7 +193,7 @@ void Stream::Near(LONG w, LONG h, LONG reach, POINT* p, int count) {
 
 void Stream::SetUp(PKelDraw* ctx, int index) {
   // Mostly the first context's type, so that block transfers between them can run.
-  int32_t type = static_cast<int32_t>(m_rng.Below(KD_TYPE_COUNT));
+  int32_t type = static_cast<int32_t>(m_rng.Below(kClassicTypes));
   if (index == 1 && m_rng.Chance(70)) type = m_ctx[0]->GetImageType();
   const LONG w = static_cast<LONG>(m_rng.Range(1, 24));
   const LONG h = static_cast<LONG>(m_rng.Range(1, 24));

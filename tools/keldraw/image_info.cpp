@@ -16,7 +16,8 @@ const char* TypeName(int32_t type) {
                                                     "16-bit 5-5-5",
                                                     "16-bit 5-6-5",
                                                     "32-bit blue, green, red, extra",
-                                                    "48-bit, 16 bits a channel"};
+                                                    "48-bit, 16 bits a channel",
+                                                    "32-bit blue, green, red, alpha, premultiplied"};
   return type >= 0 && type < KD_TYPE_COUNT ? kNames[type] : "unknown";
 }
 

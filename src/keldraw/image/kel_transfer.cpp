@@ -8,7 +8,7 @@
 // RescaleImage makes each target pixel the area-weighted mean of the source pixels under it,
 // rounded to nearest, exactly (integer weights). Images of one direct type (grey 8-bit as
 // levels, 16-, 24-, 32- and 48-bit per stored channel, the extra byte of 32 bits included,
-// the unused top bit of 5-5-5 dropped) are averaged in their own channels; every other pair
+// type 10 in its premultiplied channels, the unused top bit of 5-5-5 dropped) are averaged in their own channels; every other pair
 // through blue, green, red bytes, stored as ConvertImage stores colours.
 //
 // ConvertImage into a one-bit image sets the bit where the source's grey is below
@@ -16,7 +16,8 @@
 // under its default palette); the levels play no other part. Into other types, equal formats
 // (palette types with equal palettes) are copied and everything else goes through blue,
 // green, red: palette types take the nearest entry, grey 8-bit the grey value, 16-bit types
-// the channels rounded to their widths, 48-bit each byte widened (v * 257). There is no
+// the channels rounded to their widths, 48-bit each byte widened (v * 257), type 10 with
+// alpha 255 (and from type 10 the colour bytes, the pixel over black). There is no
 // dithering: any dither argument converts as 0 does.
 #include <algorithm>
 #include <cstring>
@@ -122,10 +123,14 @@ void StoreRgbRow(int32_t type, const BYTE* bgr, int64_t n, BYTE* row, NearestEnt
       break;
     }
     case KD_TYPE_RGB32:
+    case KD_TYPE_RGBA32: {
+      // A colour from a type without alpha is opaque on type 10.
+      const BYTE fourth = type == KD_TYPE_RGBA32 ? 255 : 0;
       for (int64_t i = 0; i < n; ++i, bgr += 3, row += 4) {
-        row[0] = bgr[0], row[1] = bgr[1], row[2] = bgr[2], row[3] = 0;
+        row[0] = bgr[0], row[1] = bgr[1], row[2] = bgr[2], row[3] = fourth;
       }
       break;
+    }
     default:  // KD_TYPE_RGB48
       for (int64_t i = 0; i < 3 * n; ++i, row += 2) row[0] = row[1] = bgr[i];
       break;
@@ -140,11 +145,12 @@ bool IsIndexed(int32_t type) {
 // Whether a type's pixels are stored channels that can be averaged as they are.
 bool HasDirectChannels(int32_t type) {
   return type == KD_TYPE_RGB24 || type == KD_TYPE_GRAY8 || type == KD_TYPE_RGB555 ||
-         type == KD_TYPE_RGB565 || type == KD_TYPE_RGB32 || type == KD_TYPE_RGB48;
+         type == KD_TYPE_RGB565 || type == KD_TYPE_RGB32 || type == KD_TYPE_RGB48 ||
+         type == KD_TYPE_RGBA32;
 }
 
 int32_t ChannelCount(int32_t type) {
-  return type == KD_TYPE_GRAY8 ? 1 : type == KD_TYPE_RGB32 ? 4 : 3;
+  return type == KD_TYPE_GRAY8 ? 1 : type == KD_TYPE_RGB32 || type == KD_TYPE_RGBA32 ? 4 : 3;
 }
 
 // The stored channels of n pixels of a direct type, from pixel 0 of a row.

@@ -66,6 +66,9 @@ struct KernelTable {
   MergeOverLineFn mergeOverLine32;
   MergeOverLineFn mergeOverLine16;
   MergeOverLineFn mergeOverLine48;
+  // Type 10: all four bytes blended (the 32-bit merge without its fourth-byte rule).
+  MergeLineFn mergeLineRgba;
+  MergeOverLineFn mergeOverLineRgba;
   StreamCopyFn streamCopy;
   StreamFenceFn streamFence;
 };

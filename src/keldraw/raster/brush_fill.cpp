@@ -162,7 +162,7 @@ void CopyLineToRows(BYTE* row, int64_t pitch, int64_t h, const BYTE* line, size_
 // Runs the pipeline on one span with the context's selections of the moment.
 void PaintSpan(PKelDraw& dc, kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG y,
                size_t n, const kd::RowLines& lines, ColourLine& colour) {
-  kd::PaintRow(store, kd::CoverageSteps::Of(dc), x0, x1, y, n, lines, kd::ColourReadsTarget::kNo,
+  kd::PaintRow(store, kd::CoverageSteps::OfBrush(dc), x0, x1, y, n, lines, kd::ColourReadsTarget::kNo,
                [&](BYTE*) { return colour.Fill(brush, x0, x1, y); });
 }
 
@@ -211,7 +211,7 @@ struct ScratchState {
   // first row and the last are stored as they are, so is every row between, and the changed
   // area grows once by the whole rectangle, as it would row by row.
   if (progress == nullptr && !stream && dc.GetBrush()->GetPattern() == nullptr &&
-      !kd::CoverageSteps::Of(dc).Any()) {
+      !kd::CoverageSteps::OfBrush(dc).Any()) {
     BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
     if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
       const BYTE* const line = colour.Fill(dc.GetBrush(), x0, x1, area.bottom - 1);
@@ -227,7 +227,7 @@ struct ScratchState {
     // The selections are read again for every row.
     const LONG row = static_cast<LONG>(y);
     BYTE* const stored =
-        kd::CoverageSteps::Of(dc).Any() ? nullptr : store.Stored(x0, x1, row);
+        kd::CoverageSteps::OfBrush(dc).Any() ? nullptr : store.Stored(x0, x1, row);
     if (dc.GetBrush() != nullptr && stored != nullptr) {
       const BYTE* const line = colour.Fill(dc.GetBrush(), x0, x1, row);
       if (stream) {
@@ -302,7 +302,7 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
       !m_bRowScratchBusy && m_oRowScratch.GetSize() >= 2 * stride + w && held.pixels >= w &&
       held.brush == m_poBrush && held.colour == m_poBrush->GetForeColor() &&
       held.bits == m_poBrush->GetBitCount() && m_poBrush->GetPattern() == nullptr &&
-      !kd::CoverageSteps::Of(*this).Any()) {
+      !kd::CoverageSteps::OfBrush(*this).Any()) {
     BYTE* const stored = GetRowBits(area.bottom - 1);
     const BYTE* const line = m_oRowScratch.GetPointer(0, 0);
     if (stored != nullptr && line != nullptr) {

@@ -185,7 +185,7 @@ struct Window {
 class LinePainter {
  public:
   LinePainter(PKelDraw& dc, PPen& pen)
-      : m_dc(dc), m_pen(pen), m_store(dc), m_steps(CoverageSteps::Of(dc)) {}
+      : m_dc(dc), m_pen(pen), m_store(dc), m_steps(CoverageSteps::OfPen(dc)) {}
 
   // False, with nothing painted, when the union cannot stand for the stamps.
   bool Paint(const POINT* points, size_t count);

@@ -58,7 +58,8 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, int64_t x, int64_t y) {
   const int32_t bits = dc.GetBitCount();
   if (bits < 8 || dc.IsEnableRepeat() || x < 0 || y < 0 || x >= dc.GetImageWidth() ||
       y >= dc.GetImageHeight() || dc.GetShield() != nullptr || dc.GetTexture() != nullptr ||
-      dc.GetMask() != nullptr || pen.GetBitCount() != bits || pen.GetPenBuffer2() == nullptr)
+      dc.GetMask() != nullptr || pen.GetBitCount() != bits || pen.GetPenBuffer2() == nullptr ||
+      (pen.GetColorImage() == nullptr && KdAlphaOfColour(pen.GetPenColor()) != 255))
     return false;
   const int32_t bytes = bits / 8;
   if (static_cast<int64_t>(pen.GetPenBuffer1Bytes()) < bytes + 1 ||
@@ -127,7 +128,7 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, int64_t x, int64_t y) {
   const LONG sc0 = static_cast<LONG>(c0);
   const LONG sc1 = static_cast<LONG>(c1);
   kd::RowStore store(dc);
-  const kd::CoverageSteps steps = kd::CoverageSteps::Of(dc);
+  const kd::CoverageSteps steps = kd::CoverageSteps::OfPen(dc);
   const bool bottomUp = dc.IsBottomUp() != 0;
   const int64_t first = bottomUp ? r1 : r0;
   const int64_t step = bottomUp ? -1 : 1;

@@ -6,8 +6,9 @@
 //      shield's line (or zeros), or a line the caller made (a pen's shape row) that the shield
 //      then filters,
 //   4. the texture and 5. the mask modify the coverage,
-//   6. an optional ink line g (0..255, 255 = full ink; glyph coverage of text) modifies it
-//      last, by the mask's formula cov = 255 - (255 - cov) * g / 255,
+//   6. an optional ink line g (0..255, 255 = full ink; glyph coverage of text) modifies it,
+//      by the mask's formula cov = 255 - (255 - cov) * g / 255, and then the opacity (the
+//      alpha of a brush's or pen's colour, 255 for none) the same way,
 //   7. the mix of the colour into the row under the coverage.
 //
 // A span of brush colour or a block transfer runs all of it through PaintRow:
@@ -46,14 +47,19 @@ struct CoverageSteps {
   PTexture* texture = nullptr;
   PKel* mask = nullptr;
   const BYTE* ink = nullptr;  // optional grey line, applied after the mask
+  BYTE opacity = 255;         // scales the coverage last; 255 leaves it
 
   // The context's selected shield, texture and mask; no ink.
   static CoverageSteps Of(const PKelDraw& dc) {
     return CoverageSteps{dc.GetShield(), dc.GetTexture(), dc.GetMask(), nullptr};
   }
+  // The same with the alpha of the selected solid brush's or solid pen's colour (rgba.h).
+  static CoverageSteps OfBrush(const PKelDraw& dc);
+  static CoverageSteps OfPen(const PKelDraw& dc);
   // False when the coverage stays all zero from the start: the colour line is stored as is.
   bool Any() const {
-    return shield != nullptr || texture != nullptr || mask != nullptr || ink != nullptr;
+    return shield != nullptr || texture != nullptr || mask != nullptr || ink != nullptr ||
+           opacity != 255;
   }
 };
 

@@ -33,12 +33,13 @@ inline ScannedRows RowsToScan(const PKelDraw& dc, int64_t ymin, int64_t ymax) {
 }
 
 // True when the span primitive in use is the context's own and stores one colour over each
-// span as it is: a solid brush on a non-repeating image with no shield, texture or mask. Spans
-// of one row that overlap or touch then paint the same pixels, and record the same changed
-// area, as one span over their union.
+// span as it is: a solid brush of an opaque colour on a non-repeating image with no shield,
+// texture or mask. Spans of one row that overlap or touch then paint the same pixels, and
+// record the same changed area, as one span over their union.
 inline bool SpansJoinable(const PKelDraw& dc) {
   const PBrush* brush = dc.GetBrush();
   return brush != nullptr && brush->GetPattern() == nullptr &&
+         KdAlphaOfColour(brush->GetForeColor()) == 255 &&
          !dc.IsEnableRepeat() && dc.GetShield() == nullptr && dc.GetTexture() == nullptr &&
          dc.GetMask() == nullptr && OwnSpanPrimitive(dc);
 }

@@ -1,0 +1,24 @@
+#include "keldraw/image/alpha_rows_p.h"
+
+namespace kd {
+
+void PremultiplyRow(BYTE* bgra, size_t n) {
+  for (size_t i = 0; i < n; ++i, bgra += 4) {
+    const uint32_t a = bgra[3];
+    if (a == 255) continue;
+    for (int k = 0; k < 3; ++k) bgra[k] = PremultiplyChannel(bgra[k], a);
+  }
+}
+
+void UnpremultiplyRow(const BYTE* src, BYTE* out, size_t n) {
+  for (size_t i = 0; i < n; ++i, src += 4, out += 4) {
+    const uint32_t a = src[3];
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t p = src[k] < a ? src[k] : a;
+      out[k] = a == 0 ? 0 : static_cast<BYTE>((p * 255 + a / 2) / a);
+    }
+    out[3] = static_cast<BYTE>(a);
+  }
+}
+
+}  // namespace kd
