@@ -160,6 +160,7 @@ set(KELDRAW_TEST_SOURCES
   tests/image/kel_shapes_test.cpp
   tests/image/kel_transfer_test.cpp
   tests/image/review_regression_test.cpp
+  tests/image/rgba_image_test.cpp
   tests/image/row_span_test.cpp
   tests/io/image_io_test.cpp
   tests/io/pillow_interop_test.cpp
@@ -174,6 +175,7 @@ set(KELDRAW_TEST_SOURCES
   tests/objects/pen_line_test.cpp
   tests/objects/pen_select_test.cpp
   tests/objects/pen_shape_test.cpp
+  tests/objects/rgba_colours_test.cpp
   tests/objects/shield_test.cpp
   tests/objects/texture_test.cpp
   tests/platform/global_memory_test.cpp
