@@ -18,10 +18,13 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/image/kel_shapes.cpp
   src/keldraw/image/kel_transfer.cpp
   src/keldraw/image/pixel_convert.cpp
+  src/keldraw/image/rgb_store.cpp
   src/keldraw/image/row_span.cpp
   src/keldraw/io/image_io.cpp
+  src/keldraw/kernels/composite_line.cpp
   src/keldraw/kernels/coverage_line.cpp
   src/keldraw/kernels/fill_line.cpp
+  src/keldraw/kernels/gradient_line.cpp
   src/keldraw/kernels/grey_line.cpp
   src/keldraw/kernels/kernel_table.cpp
   src/keldraw/kernels/masked_merge.cpp
@@ -39,6 +42,10 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/objects/pen_shape.cpp
   src/keldraw/objects/shield.cpp
   src/keldraw/objects/texture.cpp
+  src/keldraw/paint/composite.cpp
+  src/keldraw/paint/fill_gradient.cpp
+  src/keldraw/paint/gradient.cpp
+  src/keldraw/paint/paint_rows.cpp
   src/keldraw/platform/allocation.cpp
   src/keldraw/platform/global_memory.cpp
   src/keldraw/platform/object.cpp
@@ -70,7 +77,9 @@ set(KELDRAW_SSE2_SOURCES
 
 # Kernels built with -mavx2.
 set(KELDRAW_AVX2_SOURCES
+  src/keldraw/kernels/composite_line_avx2.cpp
   src/keldraw/kernels/coverage_line_avx2.cpp
+  src/keldraw/kernels/gradient_line_avx2.cpp
   src/keldraw/kernels/grey_line_avx2.cpp
   src/keldraw/kernels/masked_merge_avx2.cpp
   src/keldraw/kernels/mix_line_avx2.cpp
@@ -102,6 +111,8 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/objects/pen.h
   keldraw/objects/shield.h
   keldraw/objects/texture.h
+  keldraw/paint/composite.h
+  keldraw/paint/gradient.h
   keldraw/platform/object.h
   keldraw/platform/palette.h
   keldraw/platform/rect.h
@@ -109,6 +120,7 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/support/mem.h
   keldraw/support/point_array.h
   keldraw/support/point_stack.h
+  keldraw/vector/path.h
 )
 
 # Installed with text.
@@ -164,6 +176,7 @@ set(KELDRAW_TEST_SOURCES
   tests/image/row_span_test.cpp
   tests/io/image_io_test.cpp
   tests/io/pillow_interop_test.cpp
+  tests/kernels/composite_line_test.cpp
   tests/kernels/fill_line_test.cpp
   tests/kernels/line_kernels_test.cpp
   tests/kernels/masked_merge_test.cpp
@@ -178,6 +191,8 @@ set(KELDRAW_TEST_SOURCES
   tests/objects/rgba_colours_test.cpp
   tests/objects/shield_test.cpp
   tests/objects/texture_test.cpp
+  tests/paint/composite_test.cpp
+  tests/paint/gradient_test.cpp
   tests/platform/global_memory_test.cpp
   tests/platform/macro_guard_test.cpp
   tests/platform/rect_object_test.cpp
@@ -251,6 +266,7 @@ set(KELDRAW_FUZZ_SOURCES
   fuzz/font_text.cpp
   fuzz/image_rows.cpp
   fuzz/jpeg_read.cpp
+  fuzz/paint_args.cpp
   fuzz/png_read.cpp
   fuzz/script.cpp
 )

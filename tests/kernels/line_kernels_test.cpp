@@ -9,11 +9,18 @@
 
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/kernels/pixel_math_p.h"
+#include "kernels/level_test_support.h"
 
 namespace {
 
 using kd::KernelLevel;
 using kd::KernelTable;
+using kdtest::BiasedBytes;
+using kdtest::kMaxLength;
+using kdtest::kSentinel;
+using kdtest::kSentinels;
+using kdtest::kSimdLevels;
+using kdtest::LevelGuard;
 
 TEST(LineKernelArithmetic, Div255IsExactOverSixteenBits) {
   for (uint32_t x = 0; x <= 0xFFFF; ++x) ASSERT_EQ(kd::Div255(x), x / 255) << x;
@@ -141,30 +148,6 @@ TEST(LineKernels, FilterWithBitsSetsCoverageToFull) {
 
 // ---- every level against the portable reference ----------------------------------------------
 
-// Bytes biased to 0x00 and 0xFF, in runs so that whole vector blocks of 0 and 255 occur.
-std::vector<BYTE> BiasedBytes(std::mt19937& rng, size_t n) {
-  std::vector<BYTE> out;
-  while (out.size() < n) {
-    const size_t run = 1 + rng() % 40;
-    const uint32_t kind = rng() % 4;
-    for (size_t i = 0; i < run && out.size() < n; ++i) {
-      static const BYTE kEdges[] = {0x00, 0xFF, 0x01, 0xFE, 0x7F, 0x80};
-      const uint32_t r = rng();
-      out.push_back(kind == 0 ? 0x00 : kind == 1 ? 0xFF : kind == 2 ? BYTE(r) : kEdges[r % 6]);
-    }
-  }
-  return out;
-}
-
-// Restores the best level when a test ends.
-struct LevelGuard {
-  ~LevelGuard() { kd::test::ResetKernelLevel(); }
-};
-
-constexpr KernelLevel kSimdLevels[] = {KernelLevel::kSse2, KernelLevel::kAvx2};
-constexpr size_t kMaxLength = 3 * 32 + 3;  // three AVX2 blocks of coverage plus three
-constexpr size_t kSentinels = 16;
-constexpr BYTE kSentinel = 0xA5;
 
 struct MixEntry {
   const char* name;

@@ -11,6 +11,8 @@ KernelTable Build(KernelLevel level) {
   FillGreyKernelsPortable(&table);
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
+  FillCompositeKernelsPortable(&table);
+  FillGradientKernelsPortable(&table);
 #if KD_KERNELS_X86
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -24,6 +26,8 @@ KernelTable Build(KernelLevel level) {
     FillCoverageKernelsAvx2(&table);
     FillGreyKernelsAvx2(&table);
     FillMergeKernelsAvx2(&table);
+    FillCompositeKernelsAvx2(&table);
+    FillGradientKernelsAvx2(&table);
   }
 #else
   (void)level;

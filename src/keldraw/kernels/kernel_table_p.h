@@ -34,6 +34,38 @@ using MergeLineFn = void (*)(BYTE* out, const BYTE* background, const BYTE* mask
 // The same merge with the roles of the lines turned: the background B in place (`dst`) takes
 // the source S over it, giving the bytes the merge above gives.
 using MergeOverLineFn = void (*)(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+// Composites n premultiplied blue, green, red, alpha pixels of src onto dst by one operator
+// under a coverage line (null: full paint), as composite_math_p.h gives them.
+using CompositeLineFn = void (*)(BYTE* dst, const BYTE* src, const BYTE* cov, size_t n);
+// The operators of the composite kernels, in the order of the public KD_OP_ constants.
+enum CompositeOp : int {
+  kOpSrcOver,
+  kOpSrc,
+  kOpDstOver,
+  kOpSrcIn,
+  kOpSrcOut,
+  kOpDstIn,
+  kOpDstOut,
+  kOpXor,
+  kOpPlus,
+  kOpMultiply,
+  kOpScreen,
+  kOpOverlay,
+  kOpDarken,
+  kOpLighten,
+  kOpColorDodge,
+  kOpColorBurn,
+  kOpHardLight,
+  kOpSoftLight,
+  kOpDifference,
+  kOpExclusion,
+  kCompositeOps
+};
+// A row of a gradient: its parameter t at each pixel centre, extended, looked up in a table
+// of premultiplied colours (gradient_line_p.h).
+struct GradientRow;
+using GradientLineFn = void (*)(uint32_t* out, const GradientRow& row, size_t n);
+enum GradientKind : int { kGradientLinear, kGradientRadial, kGradientConic, kGradientKinds };
 // Copies bytes into memory that will not be read again soon; the stores may bypass the
 // caches. StreamFenceFn orders them before what follows: call it once after the copies.
 using StreamCopyFn = void (*)(BYTE* dst, const BYTE* src, size_t bytes);
@@ -71,6 +103,10 @@ struct KernelTable {
   MergeOverLineFn mergeOverLineRgba;
   StreamCopyFn streamCopy;
   StreamFenceFn streamFence;
+  // By operator; [op][0] onto type 10, [op][1] onto an opaque target (alpha 255, its fourth
+  // byte kept).
+  CompositeLineFn composite[kCompositeOps][2];
+  GradientLineFn gradientLine[kGradientKinds];
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
@@ -87,6 +123,8 @@ void FillCoverageKernelsPortable(KernelTable* table);
 void FillGreyKernelsPortable(KernelTable* table);
 void FillMergeKernelsPortable(KernelTable* table);
 void FillStreamKernelsPortable(KernelTable* table);
+void FillCompositeKernelsPortable(KernelTable* table);
+void FillGradientKernelsPortable(KernelTable* table);
 #if KD_KERNELS_X86
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
@@ -97,6 +135,8 @@ void FillMixKernelsAvx2(KernelTable* table);
 void FillCoverageKernelsAvx2(KernelTable* table);
 void FillGreyKernelsAvx2(KernelTable* table);
 void FillMergeKernelsAvx2(KernelTable* table);
+void FillCompositeKernelsAvx2(KernelTable* table);
+void FillGradientKernelsAvx2(KernelTable* table);
 #endif
 
 namespace test {
