@@ -32,6 +32,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/kernels/processor_probe.cpp
   src/keldraw/kernels/shield_conditions.cpp
   src/keldraw/kernels/stream_copy.cpp
+  src/keldraw/kernels/uniform_mix.cpp
   src/keldraw/module/module.cpp
   src/keldraw/objects/brush.cpp
   src/keldraw/objects/gdi_object.cpp
@@ -83,6 +84,7 @@ set(KELDRAW_AVX2_SOURCES
   src/keldraw/kernels/grey_line_avx2.cpp
   src/keldraw/kernels/masked_merge_avx2.cpp
   src/keldraw/kernels/mix_line_avx2.cpp
+  src/keldraw/kernels/uniform_mix_avx2.cpp
 )
 
 # Text, with FreeType, HarfBuzz and fontconfig.

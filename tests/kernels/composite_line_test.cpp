@@ -116,9 +116,9 @@ TEST(CompositeKernels, CoverageOf255LeavesEvenInvalidPixels) {
       BYTE out[8] = {250, 0, 0, 10, 0, 0, 0, 0};  // colour above alpha: left as it is
       kd::Kernels().composite[op][0](out, src, cov, 2);
       EXPECT_EQ(std::vector<BYTE>(out, out + 4), (std::vector<BYTE>{250, 0, 0, 10})) << op;
-      // Source-over of a colour above its alpha takes it as the alpha: 100 + 0.
+      // Source-over takes the bytes as they are, stopping at 255.
       if (op == kd::kOpSrcOver) {
-        EXPECT_EQ(out[4], 100);
+        EXPECT_EQ(out[4], 200);
       }
     }
   }
@@ -161,29 +161,34 @@ TEST(CompositeKernels, EveryLevelMatchesPortableByteForByte) {
 // Rows of every gradient kind and extend mode, from row set-ups that reach far outside 0..1,
 // hit the sharp edges of radial gradients (a = 0, no circle, negative radii) and NaN.
 TEST(GradientKernels, EveryLevelMatchesPortableByteForByte) {
-  std::vector<uint32_t> table(kd::kGradientTableSize);
-  for (size_t i = 0; i < table.size(); ++i) table[i] = uint32_t(i * 2654435761u);
+  std::vector<uint32_t> storage(kd::kGradientTableSize + kd::kGradientTablePadding);
+  for (size_t i = 0; i < storage.size(); ++i) storage[i] = uint32_t(i * 2654435761u);
+  const uint32_t* table = storage.data();
   std::mt19937 rng(55);
   std::uniform_real_distribution<float> coord(-300, 300);
   ForEachLevelAgainstPortable([&](const KernelTable& simd, const KernelTable& ref, int level) {
     for (int kind = 0; kind < kd::kGradientKinds; ++kind) {
-      for (int trial = 0; trial < 60; ++trial) {
+      for (int trial = 0; trial < 72; ++trial) {
         kd::GradientRow g{};
-        g.table = table.data();
+        g.table = table;
         g.extend = trial % 3;
         g.x = coord(rng);
         g.y = coord(rng);
         g.dx = coord(rng) / 97;
-        g.dy = coord(rng) / 131;
+        g.dy = trial % 6 == 0 ? 0 : coord(rng) / 131;
         g.cdx = trial % 5 == 0 ? 0 : coord(rng);
         g.cdy = coord(rng) / 3;
         g.r0 = trial % 4 == 0 ? 0 : std::fabs(coord(rng));
         g.dr = coord(rng);
+        if (trial % 8 == 1) g.dx = 1 / 8192.0f;  // neighbouring pixels' t a table entry apart
+        if (trial % 9 == 2) g.cdx = g.cdy = g.r0 = 0;  // circles about one centre from radius 0
         g.a = g.cdx * g.cdx + g.cdy * g.cdy - g.dr * g.dr;
+        g.inverseA = 1 / g.a;
         g.linearRadial = trial % 7 == 0;
+        g.total = !g.linearRadial && g.a < 0;
         g.angle = coord(rng) / 100;
-        if (trial == 59) g.x = std::nanf("");
-        const size_t n = trial % 40;
+        if (trial == 71) g.x = std::nanf("");
+        const size_t n = trial % 40 + (trial % 3 == 0 ? 4096 : 0);
         std::vector<uint32_t> want(n + 4, 0xA5A5A5A5u), got = want;
         ref.gradientLine[kind](want.data(), g, n);
         simd.gradientLine[kind](got.data(), g, n);

@@ -3,6 +3,7 @@
 // byte, over lengths around the vector widths, unaligned starts and sentinels behind the end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -213,6 +214,31 @@ TEST(LineKernels, MixIntoTheTargetLineItself) {
         (kd::Kernels().*e.fn)(inPlace.data(), colour.data(), inPlace.data(), cov.data(), n);
         (kd::Kernels().*e.fn)(separate.data(), colour.data(), target.data(), cov.data(), n);
         EXPECT_EQ(inPlace, separate) << e.name << " level " << int(level) << " n=" << n;
+      }
+    }
+  }
+}
+
+// One colour at one coverage gives, at every level, what the 32-bit mix gives with that
+// colour line and a line of that coverage.
+TEST(LineKernels, UniformMixIsTheMixOfALineOfOneCoverage) {
+  LevelGuard guard;
+  std::mt19937 rng(31);
+  const KernelLevel levels[] = {KernelLevel::kPortable, KernelLevel::kSse2, KernelLevel::kAvx2};
+  for (KernelLevel level : levels) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    for (uint32_t m : {0u, 1u, 127u, 128u, 254u, 255u}) {
+      for (size_t n = 0; n <= kMaxLength; n += 1 + n / 5) {
+        const uint32_t pixel = rng();
+        std::vector<BYTE> colour(4 * n);
+        for (size_t i = 0; i < n; ++i) std::memcpy(&colour[4 * i], &pixel, 4);
+        const std::vector<BYTE> cov(n, BYTE(m));
+        std::vector<BYTE> want = BiasedBytes(rng, 4 * n);
+        want.resize(want.size() + kSentinels, kSentinel);
+        std::vector<BYTE> got = want;
+        kd::Kernels().mixLine32(want.data(), colour.data(), want.data(), cov.data(), n);
+        kd::Kernels().mixUniform32(got.data(), pixel, m, n);
+        ASSERT_EQ(got, want) << "level " << int(level) << " m=" << m << " n=" << n;
       }
     }
   }

@@ -24,38 +24,46 @@ alignas(32) constexpr int8_t kCoverageBytes[32] = {0, 0, 0, 0, 1, 1, 1, 1, 2, 2,
 
 inline __m256i Round255(__m256i x) { return Div255(_mm256_add_epi16(x, _mm256_set1_epi16(127))); }
 
-// The operator's premultiplied result on the 16-bit lanes of four pixels: s, d the channels,
-// sa, da their alphas (d at most da).
-template <int kOp>
-inline __m256i Operator(__m256i s, __m256i d, __m256i sa, __m256i da) {
-  const __m256i full = _mm256_set1_epi16(255);
-  const __m256i isa = _mm256_sub_epi16(full, sa);
-  if (kOp == kOpSrcOver) return _mm256_add_epi16(s, Round255(_mm256_mullo_epi16(d, isa)));
-  // Multiply: s (255 - da) + d (255 - sa) + s d, which gives the alpha in the alpha lane too.
-  const __m256i ida = _mm256_sub_epi16(full, da);
-  __m256i x = _mm256_mullo_epi16(s, ida);
-  x = _mm256_add_epi16(x, _mm256_mullo_epi16(d, isa));
-  x = _mm256_add_epi16(x, _mm256_mullo_epi16(s, d));
-  return Round255(x);
+// round(a w / 255) of thirty-two bytes, in two halves of 16-bit lanes.
+inline __m256i MulBytes(__m256i a, __m256i w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const auto half = [&](__m256i x, __m256i y) { return Round255(_mm256_mullo_epi16(x, y)); };
+  return _mm256_packus_epi16(half(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(w, zero)),
+                             half(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(w, zero)));
+}
+
+// round((a v + b w) / 255) of thirty-two bytes.
+inline __m256i MulAddBytes(__m256i a, __m256i v, __m256i b, __m256i w) {
+  const __m256i zero = _mm256_setzero_si256();
+  const auto half = [&](auto unpack) {
+    return Round255(_mm256_add_epi16(_mm256_mullo_epi16(unpack(a, zero), unpack(v, zero)),
+                                     _mm256_mullo_epi16(unpack(b, zero), unpack(w, zero))));
+  };
+  return _mm256_packus_epi16(half([](__m256i x, __m256i y) { return _mm256_unpacklo_epi8(x, y); }),
+                             half([](__m256i x, __m256i y) { return _mm256_unpackhi_epi8(x, y); }));
 }
 
 // Eight pixels of dst composited with eight of src under eight coverage bytes (null: full).
 template <int kOp, bool kOpaque>
 inline void Block(BYTE* dst, const BYTE* src, const BYTE* cov) {
   const __m256i alphas = Load(kAlphaBytes);
+  const __m256i ones = _mm256_set1_epi8(-1);
   const __m256i d0 = Load(dst);
-  __m256i s = Load(src);
-  const __m256i sa = _mm256_shuffle_epi8(s, alphas);
-  s = _mm256_min_epu8(s, sa);
-  const __m256i da = kOpaque ? _mm256_set1_epi8(-1) : _mm256_shuffle_epi8(d0, alphas);
-  const __m256i d = kOpaque ? d0 : _mm256_min_epu8(d0, da);
-  const __m256i zero = _mm256_setzero_si256();
-  const auto half = [&](auto unpack) {
-    return Operator<kOp>(unpack(s, zero), unpack(d, zero), unpack(sa, zero), unpack(da, zero));
-  };
-  __m256i r = _mm256_packus_epi16(
-      half([](__m256i a, __m256i b) { return _mm256_unpacklo_epi8(a, b); }),
-      half([](__m256i a, __m256i b) { return _mm256_unpackhi_epi8(a, b); }));
+  const __m256i s0 = Load(src);
+  const __m256i sa = _mm256_shuffle_epi8(s0, alphas);
+  __m256i r, d = d0;
+  if (kOp == kOpSrcOver) {
+    // s + round(d (255 - sa) / 255), stopping at 255.
+    r = _mm256_adds_epu8(s0, MulBytes(d0, _mm256_xor_si256(sa, ones)));
+  } else {
+    // Multiply: s (255 - da + d) + d (255 - sa), which is s (255 - da) + d (255 - sa) + s d,
+    // with 255 - da + d a byte; in the alpha lane it gives sa + da - round(sa da / 255).
+    const __m256i da = kOpaque ? ones : _mm256_shuffle_epi8(d0, alphas);
+    const __m256i s = _mm256_min_epu8(s0, sa);
+    if (!kOpaque) d = _mm256_min_epu8(d0, da);
+    r = MulAddBytes(s, _mm256_add_epi8(_mm256_xor_si256(da, ones), d), d,
+                    _mm256_xor_si256(sa, ones));
+  }
   if (cov != nullptr) {
     uint64_t eight;
     std::memcpy(&eight, cov, 8);

@@ -26,9 +26,10 @@
 // and is evaluated in floating point for colour dodge, colour burn and soft light.
 //
 // Inputs are made valid first: a colour byte above its alpha counts as the alpha. Every sum
-// is then at most 255 * 255, so 16-bit lanes hold it. "round" is to nearest (no halves occur:
-// 255 is odd). On an opaque target (no alpha of its own) da is 255 and the target's fourth
-// byte stays as it was.
+// is then at most 255 * 255, so 16-bit lanes hold it. Source-over, whose sum cannot pass it,
+// takes the bytes as they are and stops at 255. "round" is to nearest (no halves occur: 255
+// is odd). On an opaque target (no alpha of its own) da is 255 and the target's fourth byte
+// stays as it was.
 #pragma once
 
 #include <algorithm>
@@ -114,12 +115,13 @@ inline uint32_t OperatorChannel(uint32_t s, uint32_t d, uint32_t sa, uint32_t da
 // opaque target takes its alpha as 255 and keeps its fourth byte.
 template <int kOp, bool kOpaque>
 inline void CompositePixel(uint8_t* dst, const uint8_t* src, uint32_t m) {
+  constexpr bool kValidated = kOp != kOpSrcOver;
   const uint32_t sa = src[3], da = kOpaque ? 255 : dst[3];
   uint32_t out[4];
   for (int k = 0; k < 4; ++k) {
     const bool alpha = k == 3;
-    const uint32_t s = alpha ? sa : std::min<uint32_t>(src[k], sa);
-    const uint32_t d = alpha ? da : std::min<uint32_t>(dst[k], da);
+    const uint32_t s = alpha || !kValidated ? src[k] : std::min<uint32_t>(src[k], sa);
+    const uint32_t d = alpha ? da : !kValidated ? dst[k] : std::min<uint32_t>(dst[k], da);
     out[k] = MixChannel8(OperatorChannel<kOp>(s, d, sa, da, alpha), d, m);
   }
   for (int k = 0; k < (kOpaque ? 3 : 4); ++k) dst[k] = static_cast<uint8_t>(out[k]);

@@ -21,15 +21,21 @@
 namespace kd {
 
 constexpr int kGradientTableSize = 1024;
+// Entries a table holds after its last: the vector kernels read eight neighbouring entries at
+// once, and use only those of the table.
+constexpr int kGradientTablePadding = 7;
 constexpr int32_t kExtendPad = 0, kExtendRepeat = 1, kExtendReflect = 2;
 
 struct GradientRow {
-  const uint32_t* table;  // kGradientTableSize colours for t from 0 to 1
+  // kGradientTableSize colours for t from 0 to 1, then kGradientTablePadding more.
+  const uint32_t* table;
   int32_t extend;
   float x, y, dx, dy;
-  // Radial: the circles; a (above) and whether it is 0, where t = c / (2 b).
-  float cdx, cdy, r0, dr, a;
+  // Radial: the circles; a (above) and its inverse; whether a is 0, where t = c / (2 b), and
+  // whether it is negative, where every point lies on a circle at the larger root.
+  float cdx, cdy, r0, dr, a, inverseA;
   bool linearRadial;
+  bool total;
   // Conic: where t is 0, in turns.
   float angle;
 };
@@ -57,17 +63,23 @@ inline int32_t TableIndex(float t, int32_t extend) {
   return static_cast<int32_t>(MinF(MaxF(at, 0.0f), float(kGradientTableSize - 1)));
 }
 
-// The radial t of a pixel at p (relative to c0); false where no circle reaches it.
+// The radial t of a pixel at p (relative to c0); false where no circle reaches it. The terms
+// of y are summed first, so that a row without a step in y has them once.
 inline bool RadialT(const GradientRow& g, float px, float py, float* t) {
-  const float b = px * g.cdx + py * g.cdy + g.r0 * g.dr;
-  const float c = px * px + py * py - g.r0 * g.r0;
+  const float b = px * g.cdx + (py * g.cdy + g.r0 * g.dr);
+  const float c = px * px + (py * py - g.r0 * g.r0);
+  if (g.total) {
+    const float disc = b * b - g.a * c;
+    *t = (b - std::sqrt(MaxF(disc, 0.0f))) * g.inverseA;
+    return true;
+  }
   if (g.linearRadial) {
     *t = c / (2.0f * b);
     return b != 0.0f && g.r0 + *t * g.dr >= 0.0f;
   }
   const float disc = b * b - g.a * c;
   const float root = std::sqrt(MaxF(disc, 0.0f));
-  const float t1 = (b + root) / g.a, t2 = (b - root) / g.a;
+  const float t1 = (b + root) * g.inverseA, t2 = (b - root) * g.inverseA;
   const float hi = MaxF(t1, t2), lo = MinF(t1, t2);
   const bool hiOk = g.r0 + hi * g.dr >= 0.0f, loOk = g.r0 + lo * g.dr >= 0.0f;
   *t = hiOk ? hi : lo;

@@ -13,6 +13,7 @@ KernelTable Build(KernelLevel level) {
   FillStreamKernelsPortable(&table);
   FillCompositeKernelsPortable(&table);
   FillGradientKernelsPortable(&table);
+  FillUniformKernelsPortable(&table);
 #if KD_KERNELS_X86
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -28,6 +29,7 @@ KernelTable Build(KernelLevel level) {
     FillMergeKernelsAvx2(&table);
     FillCompositeKernelsAvx2(&table);
     FillGradientKernelsAvx2(&table);
+    FillUniformKernelsAvx2(&table);
   }
 #else
   (void)level;

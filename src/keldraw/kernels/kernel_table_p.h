@@ -34,6 +34,9 @@ using MergeLineFn = void (*)(BYTE* out, const BYTE* background, const BYTE* mask
 // The same merge with the roles of the lines turned: the background B in place (`dst`) takes
 // the source S over it, giving the bytes the merge above gives.
 using MergeOverLineFn = void (*)(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+// Mixes one 32-bit pixel value (blue in the low byte) into n stored pixels at one coverage m,
+// byte by byte as MixChannel8: the row mixer's result under a line of m.
+using MixUniformFn = void (*)(BYTE* dst, uint32_t colour, uint32_t m, size_t n);
 // Composites n premultiplied blue, green, red, alpha pixels of src onto dst by one operator
 // under a coverage line (null: full paint), as composite_math_p.h gives them.
 using CompositeLineFn = void (*)(BYTE* dst, const BYTE* src, const BYTE* cov, size_t n);
@@ -106,6 +109,7 @@ struct KernelTable {
   // By operator; [op][0] onto type 10, [op][1] onto an opaque target (alpha 255, its fourth
   // byte kept).
   CompositeLineFn composite[kCompositeOps][2];
+  MixUniformFn mixUniform32;
   GradientLineFn gradientLine[kGradientKinds];
 };
 
@@ -125,6 +129,7 @@ void FillMergeKernelsPortable(KernelTable* table);
 void FillStreamKernelsPortable(KernelTable* table);
 void FillCompositeKernelsPortable(KernelTable* table);
 void FillGradientKernelsPortable(KernelTable* table);
+void FillUniformKernelsPortable(KernelTable* table);
 #if KD_KERNELS_X86
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
@@ -137,6 +142,7 @@ void FillGreyKernelsAvx2(KernelTable* table);
 void FillMergeKernelsAvx2(KernelTable* table);
 void FillCompositeKernelsAvx2(KernelTable* table);
 void FillGradientKernelsAvx2(KernelTable* table);
+void FillUniformKernelsAvx2(KernelTable* table);
 #endif
 
 namespace test {

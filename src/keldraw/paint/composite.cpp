@@ -81,11 +81,12 @@ int32_t KdComposite(PKelDraw* target, LONG x, LONG y, const PKel* source, const 
 
   kd::PaintRows rows(*target, op, static_cast<BYTE>(opacity));
   if (!rows.Reserve(w)) return 0;
-  // The same image as source and target: its rows are copied out before they are written,
-  // and walked so that no row is written before it is read.
+  // Rows go in the order they are stored, which the processor reads ahead best; from the
+  // same image as source and target they are copied out before they are written, and walked
+  // so that no row is written before it is read.
   const bool same = source == static_cast<const PKel*>(target);
   const bool inPlace = !same && !source->IsEnableRepeat();
-  const bool upwards = same && ty > sy;
+  const bool upwards = same ? ty > sy : target->IsBottomUp() != 0;
   const LONG x0 = static_cast<LONG>(tx), x1 = static_cast<LONG>(tx + w - 1);
   for (int64_t k = 0; k < h; ++k) {
     const int64_t r = upwards ? h - 1 - k : k;

@@ -24,7 +24,10 @@ int32_t KdFillRectGradient(PKelDraw* dc, const RECT* rect, const PGradient* grad
   if (!rows.Reserve(n)) return 0;
   const bool store = gradientRows.CoversOpaque();
   const LONG x0 = area.left, x1 = area.right - 1;
-  for (LONG y = area.top; y < area.bottom; ++y) {
+  // Rows in the order they are stored, which the processor reads ahead best.
+  const bool upwards = dc->IsBottomUp() != 0;
+  for (LONG k = 0; k < area.bottom - area.top; ++k) {
+    const LONG y = upwards ? area.bottom - 1 - k : area.top + k;
     // Opaque colour over every pixel with nothing between: the gradient's row is the row.
     if (BYTE* stored = store ? rows.OpaqueStore(x0, x1, y) : nullptr) {
       gradientRows.Row(x0, y, reinterpret_cast<uint32_t*>(stored), static_cast<size_t>(n));

@@ -1,6 +1,7 @@
 // PGradient: kinds, stops, extend and matrix; the sampled colours; the rows of a fill.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <new>
 
 #include "keldraw/image/rgba.h"
@@ -30,7 +31,7 @@ void PGradient::Data::MakeTable() const {
   tableMade = true;
   opaque = false;
   if (stops.empty()) {
-    std::fill(table, table + kd::kGradientTableSize, 0u);
+    std::fill(std::begin(table), std::end(table), 0u);
     return;
   }
   opaque = true;
@@ -56,6 +57,7 @@ void PGradient::Data::MakeTable() const {
     table[k] = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24;
     opaque = opaque && bytes[3] == 255;
   }
+  std::fill(table + kd::kGradientTableSize, std::end(table), table[kd::kGradientTableSize - 1]);
 }
 
 PGradient::PGradient() : m_pData(new (std::nothrow) Data) {}
@@ -188,9 +190,11 @@ GradientRows::GradientRows(const PGradient::Data& g) : m_gradient(g) {
       m_row.r0 = static_cast<float>(p[2]);
       m_row.dr = static_cast<float>(dr);
       m_row.a = m_row.cdx * m_row.cdx + m_row.cdy * m_row.cdy - m_row.dr * m_row.dr;
-      m_row.linearRadial = m_row.a == 0;
+      m_row.inverseA = 1.0f / m_row.a;
+      m_row.linearRadial = m_row.a == 0 || !std::isfinite(m_row.inverseA);
       // One circle inside the other growing past it (a < 0): every point lies on a circle.
-      m_total = m_row.a < 0;
+      m_row.total = m_row.a < 0 && !m_row.linearRadial;
+      m_total = m_row.total;
       m_kernel = Kernels().gradientLine[kGradientRadial];
       break;
     }

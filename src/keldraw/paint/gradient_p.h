@@ -21,8 +21,9 @@ struct PGradient::Data {
   std::vector<Stop> stops;  // by offset, stops of one offset in the order added
 
   // The colours sampled at t = k / (size - 1), premultiplied blue, green, red, alpha in a
-  // little-endian word; made on the first fill after a change of the stops.
-  mutable uint32_t table[kd::kGradientTableSize];
+  // little-endian word, the last repeated after them (the kernels read the padding, never use
+  // it); made on the first fill after a change of the stops.
+  mutable uint32_t table[kd::kGradientTableSize + kd::kGradientTablePadding];
   mutable bool tableMade = false;
   mutable bool opaque = false;  // every sample has alpha 255
 

@@ -226,9 +226,15 @@ struct ScratchState {
   for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
     // The selections are read again for every row.
     const LONG row = static_cast<LONG>(y);
-    BYTE* const stored =
-        kd::CoverageSteps::OfBrush(dc).Any() ? nullptr : store.Stored(x0, x1, row);
-    if (dc.GetBrush() != nullptr && stored != nullptr) {
+    const kd::CoverageSteps steps = kd::CoverageSteps::OfBrush(dc);
+    BYTE* const stored = store.Stored(x0, x1, row);
+    if (dc.GetBrush() != nullptr && stored != nullptr && steps.OpacityOnly() && bits == 32) {
+      // A colour with alpha and nothing else: one colour mixed at one coverage.
+      uint32_t pixel;
+      std::memcpy(&pixel, colour.Fill(dc.GetBrush(), x0, x1, row), 4);
+      kernels.mixUniform32(stored, pixel, 255u - steps.opacity, static_cast<size_t>(w));
+      store.Changed(x0, x1, row);
+    } else if (dc.GetBrush() != nullptr && stored != nullptr && !steps.Any()) {
       const BYTE* const line = colour.Fill(dc.GetBrush(), x0, x1, row);
       if (stream) {
         kernels.streamCopy(stored, line, rowBytes);

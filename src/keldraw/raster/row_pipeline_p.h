@@ -56,6 +56,11 @@ struct CoverageSteps {
   // The same with the alpha of the selected solid brush's or solid pen's colour (rgba.h).
   static CoverageSteps OfBrush(const PKelDraw& dc);
   static CoverageSteps OfPen(const PKelDraw& dc);
+  // True when the opacity is all that scales the coverage: every pixel takes 255 - opacity.
+  bool OpacityOnly() const {
+    return shield == nullptr && texture == nullptr && mask == nullptr && ink == nullptr &&
+           opacity != 255;
+  }
   // False when the coverage stays all zero from the start: the colour line is stored as is.
   bool Any() const {
     return shield != nullptr || texture != nullptr || mask != nullptr || ink != nullptr ||
