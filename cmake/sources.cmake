@@ -146,6 +146,7 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/interpreter.cpp
   tools/keldraw/output_files.cpp
   tools/keldraw/progress.cpp
+  tools/keldraw/script_host.cpp
   tools/keldraw/script_reader.cpp
 )
 

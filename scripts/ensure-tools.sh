@@ -24,6 +24,12 @@ command -v pkg-config >/dev/null || need+=(pkg-config)
 [ -e /usr/include/pybind11/pybind11.h ] || need+=(pybind11-dev)
 compgen -G "/usr/include/python3*/Python.h" >/dev/null || need+=(python3-dev)
 /usr/bin/python3 -c "import numpy" 2>/dev/null || need+=(python3-numpy)
+# pip install of the package without the package index, into a venv (scripts/check-install.sh).
+/usr/bin/python3 -c "import setuptools" 2>/dev/null || need+=(python3-setuptools)
+/usr/bin/python3 -c "import wheel" 2>/dev/null || need+=(python3-wheel)
+/usr/bin/python3 -c "import ensurepip, venv" 2>/dev/null || need+=(python3-venv)
+# The type stubs of the Python package, made at build time by stubgen.
+/usr/bin/python3 -c "import mypy.stubgen" 2>/dev/null || need+=(python3-mypy)
 /usr/bin/python3 -c "import pytest" 2>/dev/null || need+=(python3-pytest)
 /usr/bin/python3 -c "import dask" 2>/dev/null || need+=(python3-dask)
 /usr/bin/python3 -c "import distributed" 2>/dev/null || need+=(python3-distributed)

@@ -1,14 +1,20 @@
-"""Images in Python: files, numpy arrays in and out, pickling and Pillow."""
+"""Images in Python: files, numpy arrays in and out, pickling, Pillow and Jupyter."""
+from __future__ import annotations
+
 import builtins
 import os
+import stat
+import tempfile
+from typing import Any, Optional, Union
 
 import numpy as np
 
 from ._keldraw import (KD_ALPHA_DROP, KD_CREATE_TOPDOWN, KD_FILE_UNKNOWN,
-                       KD_JPEG_DEFAULT_QUALITY, KD_TYPE_GRAY4, KD_TYPE_GRAY8, KD_TYPE_MONO,
-                       KD_TYPE_PAL4, KD_TYPE_PAL8, KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_RGB48,
-                       KD_TYPE_RGB555, KD_TYPE_RGB565, KdImageFormatOfPath, KdReadOptions, PKel,
-                       _decode, _encode)
+                       KD_JPEG_DEFAULT_QUALITY, KD_MAX_IMAGE_SIDE, KD_TYPE_GRAY4,
+                       KD_TYPE_GRAY8, KD_TYPE_MONO, KD_TYPE_PAL4, KD_TYPE_PAL8, KD_TYPE_RGB24,
+                       KD_TYPE_RGB32, KD_TYPE_RGB48, KD_TYPE_RGB555, KD_TYPE_RGB565,
+                       ArgumentError, KdImageFormatOfPath, KdReadOptions, PKel, _decode,
+                       _encode)
 
 _FORMATS = {"BMP": 1, "PNG": 2, "JPEG": 3, "JPG": 3}
 
@@ -16,16 +22,19 @@ _BITS = {KD_TYPE_MONO: 1, KD_TYPE_PAL4: 4, KD_TYPE_GRAY4: 4, KD_TYPE_RGB555: 16,
          KD_TYPE_RGB565: 16}
 _CHANNELS = {KD_TYPE_RGB24: 3, KD_TYPE_RGB32: 4, KD_TYPE_PAL8: 1, KD_TYPE_GRAY8: 1,
              KD_TYPE_RGB48: 3}
+_TYPE_NAMES = {value: name for name, value in globals().items()
+               if name.startswith("KD_TYPE_") and name != "KD_TYPE_COUNT"}
 
 
 def _format_code(format):
     try:
         return _FORMATS[format.upper()]
     except KeyError:
-        raise ValueError("unknown image format %r (BMP, PNG or JPEG)" % (format,)) from None
+        raise ArgumentError("unknown image format %r (BMP, PNG or JPEG)" % (format,)) from None
 
 
-def open(path, alpha=KD_ALPHA_DROP, background=0xFFFFFF):
+def open(path: Union[str, os.PathLike], alpha: int = KD_ALPHA_DROP,
+         background: Union[int, str, tuple] = 0xFFFFFF) -> PKel:
     """Reads a BMP, PNG or JPEG file (told apart by its bytes) into a new PKel.
 
     alpha=KD_ALPHA_COMPOSITE composites transparent pixels over the background colour
@@ -36,24 +45,53 @@ def open(path, alpha=KD_ALPHA_DROP, background=0xFFFFFF):
     return _decode(data, KdReadOptions(alpha=alpha, background=background))
 
 
-def _save(self, path, format=None, quality=KD_JPEG_DEFAULT_QUALITY):
+def _umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+def _write_atomically(path, data):
+    """Writes the bytes to path so that a failure leaves what was there byte for byte: into
+    a new file in the same folder, renamed over the target once complete. A symbolic link
+    keeps pointing at its target, which is replaced; a file replaced keeps its mode."""
+    target = os.path.realpath(path)
+    folder, name = os.path.split(target)
+    try:
+        mode = stat.S_IMODE(os.stat(target).st_mode)
+    except FileNotFoundError:
+        mode = 0o666 & ~_umask()
+    handle, temporary = tempfile.mkstemp(prefix="." + name + ".", suffix=".tmp", dir=folder)
+    try:
+        with os.fdopen(handle, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.chmod(temporary, mode)
+        os.replace(temporary, target)
+    except BaseException:
+        os.unlink(temporary)
+        raise
+
+
+def _save(self, path: Union[str, os.PathLike], format: Optional[str] = None,
+          quality: int = KD_JPEG_DEFAULT_QUALITY) -> None:
     """Writes the image in the format of the name's extension (.bmp, .png, .jpg), or of
-    `format` ("BMP", "PNG", "JPEG"); quality is JPEG's, 1..100."""
+    `format` ("BMP", "PNG", "JPEG"); quality is JPEG's, 1..100. A failed save leaves the
+    file that was there as it was."""
     code = _format_code(format) if format else KdImageFormatOfPath(os.fspath(path))
     if code == KD_FILE_UNKNOWN:
-        raise ValueError("no image format for %r: name it .bmp, .png or .jpg, or give format"
-                         % (os.fspath(path),))
-    data = _encode(self, code, quality)
-    with builtins.open(path, "wb") as f:
-        f.write(data)
+        raise ArgumentError("save: no image format for %r: name it .bmp, .png or .jpg, or "
+                            "give format" % (os.fspath(path),))
+    _write_atomically(path, _encode(self, code, quality))
 
 
-def _tobytes(self, format="BMP", quality=KD_JPEG_DEFAULT_QUALITY):
+def _tobytes(self, format: str = "BMP", quality: int = KD_JPEG_DEFAULT_QUALITY) -> bytes:
     """The image as the bytes of a BMP, PNG or JPEG file."""
     return _encode(self, _format_code(format), quality)
 
 
-def unpack(packed, type, width):
+def unpack(packed: Any, type: int, width: int) -> np.ndarray:
     """Unpacks the rows of a packed image (PKel.array() of a 1-, 4- or 16-bit image).
 
     1- and 4-bit rows give an (h, width) array of bits or indices; 5-5-5 and 5-6-5 rows give
@@ -71,10 +109,10 @@ def unpack(packed, type, width):
         red_shift = 10 if type == KD_TYPE_RGB555 else 11
         return np.stack((v & 31, (v >> 5) & ((1 << green_bits) - 1), (v >> red_shift) & 31),
                         axis=2).astype(np.uint8)
-    raise ValueError("unpack is for the 1-, 4- and 16-bit types")
+    raise ArgumentError("unpack is for the 1-, 4- and 16-bit types")
 
 
-def pack(values, type):
+def pack(values: Any, type: int) -> np.ndarray:
     """The packed rows of unpack's output: the inverse of unpack."""
     values = np.asarray(values)
     if type == KD_TYPE_MONO:
@@ -89,43 +127,68 @@ def pack(values, type):
         red_shift = 10 if type == KD_TYPE_RGB555 else 11
         words = v[..., 0] | (v[..., 1] << 5) | (v[..., 2] << red_shift)
         return np.ascontiguousarray(words.astype("<u2")).view(np.uint8)
-    raise ValueError("pack is for the 1-, 4- and 16-bit types")
+    raise ArgumentError("pack is for the 1-, 4- and 16-bit types")
 
 
-def _from_array(cls, array, type, flags=0, palette=None, width=None):
+def _stored_shape(type, width, height):
+    """The shape and dtype of array() for an image of the type and size."""
+    if type in _CHANNELS:
+        dtype = np.uint16 if type == KD_TYPE_RGB48 else np.uint8
+        return (height, width, _CHANNELS[type]), dtype
+    return (height, (width * _BITS[type] + 7) // 8), np.uint8
+
+
+def _fitting(a, dtype, what):
+    """The integer array as dtype, refused unless every value fits it exactly."""
+    limits = np.iinfo(dtype)
+    if a.dtype.kind not in "iu":
+        raise ArgumentError("from_array: %s takes integers %d to %d, not %s values"
+                            % (what, limits.min, limits.max, a.dtype))
+    if a.size and (a.min() < limits.min or a.max() > limits.max):
+        raise ArgumentError("from_array: %s takes values %d to %d, the array holds %d to %d"
+                            % (what, limits.min, limits.max, a.min(), a.max()))
+    return a.astype(dtype, copy=False)
+
+
+def _from_array(cls, array: Any, type: int, flags: int = 0, palette: Any = None,
+                width: Optional[int] = None) -> PKel:
     """A new image of the type holding a copy of the array.
 
     The array has the shape array() gives for the type: (h, w, channels) for whole-byte
     types ((h, w) is accepted for one channel), the packed (h, row bytes) for the others,
-    whose width is `width` (default: every bit of the row bytes).
+    whose width is `width` (default: every bit of the row bytes). Its values must fit the
+    stored channels (0 to 255, 0 to 65535 for 48-bit images): nothing is wrapped or scaled.
     """
     a = np.asarray(array)
     if type in _CHANNELS:
         if a.ndim == 2 and _CHANNELS[type] == 1:
             a = a[:, :, None]
         if a.ndim != 3 or a.shape[2] != _CHANNELS[type]:
-            raise ValueError("this type needs an (h, w, %d) array" % _CHANNELS[type])
+            raise ArgumentError("from_array: this type needs an (h, w, %d) array"
+                                % _CHANNELS[type])
         height, width = a.shape[:2]
     elif type in _BITS:
         if a.ndim != 2:
-            raise ValueError("this type needs the packed (h, row bytes) array")
+            raise ArgumentError("from_array: this type needs the packed (h, row bytes) array")
         height = a.shape[0]
         if width is None:
             width = a.shape[1] * 8 // _BITS[type]
         if (width * _BITS[type] + 7) // 8 != a.shape[1]:
-            raise ValueError("%d row bytes do not hold %d pixels" % (a.shape[1], width))
+            raise ArgumentError("from_array: %d row bytes do not hold %d pixels"
+                                % (a.shape[1], width))
     else:
-        raise ValueError("unknown image type %r" % (type,))
+        raise ArgumentError("from_array: unknown image type %r" % (type,))
+    shape, dtype = _stored_shape(type, width, height)
+    values = _fitting(a, dtype, _TYPE_NAMES[type])
     image = cls()
-    if not image.CreateImage(type, width, height, flags, palette):
-        raise ValueError("cannot make a %d x %d image of type %d" % (width, height, type))
+    image.CreateImage(type, width, height, flags, palette)
     view = image.array()
-    view[...] = a
+    view[...] = values
     del view
     return image
 
 
-def _reduce(self):
+def _reduce(self) -> tuple:
     if self.IsEmpty():
         return (_rebuild, (type(self), None))
     view = self.array()
@@ -142,10 +205,17 @@ def _rebuild(cls, state):
     if state is None:
         return image
     kind, width, height, flags, palette, pixels, repeat, xr, yr, antialias, undo = state
-    if not image.CreateImage(kind, width, height, flags, palette):
-        raise ValueError("cannot rebuild a %d x %d image" % (width, height))
+    # The pixel bytes are checked against the size declared before anything is allocated.
+    if kind not in _TYPE_NAMES or not all(isinstance(v, int) and 0 < v <= KD_MAX_IMAGE_SIDE
+                                          for v in (width, height)):
+        raise ArgumentError("unpickling: no image of type %r, %r x %r" % (kind, width, height))
+    shape, dtype = _stored_shape(kind, width, height)
+    if len(pixels) != int(np.prod(shape)) * np.dtype(dtype).itemsize:
+        raise ArgumentError("unpickling: %d pixel bytes for a %d x %d image of type %d"
+                            % (len(pixels), width, height, kind))
+    image.CreateImage(kind, width, height, flags, palette)
     view = image.array()
-    view[...] = np.frombuffer(pixels, dtype=view.dtype).reshape(view.shape)
+    view[...] = np.frombuffer(pixels, dtype=dtype).reshape(shape)
     del view
     image.EnableUndo(undo)
     image.EnableAntiAlias(antialias)
@@ -155,7 +225,55 @@ def _rebuild(cls, state):
     return image
 
 
-def _to_pillow(self):
+def _rgb(self):
+    """The three colour channels red first: a view of 24-, 32- and 48-bit images, else a
+    24-bit copy made by the library's conversion."""
+    kind = self.GetImageType()
+    if kind in (KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_RGB48):
+        return self._pixels()[..., 2::-1]
+    rgb = PKel()
+    rgb.CreateImage(KD_TYPE_RGB24, self.GetImageWidth(), self.GetImageHeight())
+    rgb.ConvertImage(self)
+    return rgb._pixels()[..., ::-1].copy()
+
+
+def _array(self, order: Optional[str] = None) -> np.ndarray:
+    """The pixels as numpy: None, the stored pixels (a writable view, no copy, top row
+    first; blue, green, red for the colour types); "rgb", red, green, blue (a view of 24-,
+    32- and 48-bit images, a copy of the others); "rgba", a copy with an opaque alpha."""
+    if order is None:
+        return self._pixels()
+    if order not in ("rgb", "rgba"):
+        raise ArgumentError("array: order is None, \"rgb\" or \"rgba\", not %r" % (order,))
+    rgb = _rgb(self)
+    if order == "rgb":
+        return rgb
+    alpha = np.full(rgb.shape[:2] + (1,), np.iinfo(rgb.dtype).max, rgb.dtype)
+    return np.concatenate((rgb, alpha), axis=2)
+
+
+def _numpy_array(self, dtype: Any = None, copy: Optional[bool] = None) -> np.ndarray:
+    """np.asarray(image): the stored pixels, as array() gives them."""
+    view = self._pixels()
+    if copy or (dtype is not None and np.dtype(dtype) != view.dtype):
+        return np.array(view, dtype=dtype)
+    return view
+
+
+def _repr(self) -> str:
+    name = type(self).__name__
+    if self.IsEmpty():
+        return "<keldraw.%s empty>" % name
+    return "<keldraw.%s %d x %d %s>" % (name, self.GetImageWidth(), self.GetImageHeight(),
+                                        _TYPE_NAMES[self.GetImageType()])
+
+
+def _repr_png(self) -> Optional[bytes]:
+    """The image as PNG bytes, which Jupyter shows."""
+    return None if self.IsEmpty() else _encode(self, _FORMATS["PNG"], KD_JPEG_DEFAULT_QUALITY)
+
+
+def _to_pillow(self) -> Any:
     """A Pillow image of a copy of the pixels ('L' for grey, 'P' for palettes, 'RGB' else)."""
     from PIL import Image
 
@@ -169,15 +287,17 @@ def _to_pillow(self):
         entries = self.GetPaletteEntries()
         image.putpalette(entries[:, 2::-1].reshape(-1).tolist())
         return image
-    if kind in (KD_TYPE_RGB24, KD_TYPE_RGB32):
-        return Image.fromarray(np.ascontiguousarray(self.array()[:, :, 2::-1]), "RGB")
-    rgb = PKel()
-    rgb.CreateImage(KD_TYPE_RGB24, self.GetImageWidth(), self.GetImageHeight())
-    rgb.ConvertImage(self)
-    return Image.fromarray(np.ascontiguousarray(rgb.array()[:, :, ::-1]), "RGB")
+    rgb = _rgb(self)
+    if kind == KD_TYPE_RGB48:  # the high byte of each channel
+        rgb = (rgb >> 8).astype(np.uint8)
+    return Image.fromarray(np.ascontiguousarray(rgb), "RGB")
 
 
 PKel.from_array = classmethod(_from_array)
+PKel.array = _array
+PKel.__array__ = _numpy_array
+PKel.__repr__ = _repr
+PKel._repr_png_ = _repr_png
 PKel.save = _save
 PKel.tobytes = _tobytes
 PKel.to_pillow = _to_pillow

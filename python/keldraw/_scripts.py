@@ -1,24 +1,33 @@
 """Scripts of the host's language from Python, one at a time or many in parallel."""
+from __future__ import annotations
+
 import os
 import tempfile
+from typing import Any, Dict, List, Mapping, Optional, Sequence, Union
+
+import numpy as np
 
 from ._images import open as _open_image
-from ._keldraw import PKel, _run_script
+from ._keldraw import ArgumentError, Error, PKel, _run_script
 
 
-class ScriptError(RuntimeError):
+class ScriptError(Error):
     """A script stopped with an error; .status is the host's exit status."""
 
-    def __init__(self, message, status):
+    def __init__(self, message: str, status: int):
         super().__init__(message)
         self.status = status
+
+    def __reduce__(self):  # the status travels too, to the processes render_many uses
+        return (type(self), (str(self), self.status))
 
 
 def _write_inputs(directory, files):
     written = {}
     for name, content in (files or {}).items():
         if os.path.isabs(name) or ".." in name.replace("\\", "/").split("/"):
-            raise ValueError("input file names stay inside the script's folder: %r" % name)
+            raise ArgumentError("render: input file names stay inside the script's folder: "
+                                "%r" % name)
         path = os.path.join(directory, name)
         os.makedirs(os.path.dirname(path) or directory, exist_ok=True)
         data = content.tobytes("BMP") if isinstance(content, PKel) else bytes(content)
@@ -28,7 +37,8 @@ def _write_inputs(directory, files):
     return written
 
 
-def render(script, files=None, name="script"):
+def render(script: str, files: Optional[Mapping[str, Union[bytes, PKel]]] = None,
+           name: str = "script") -> Dict[str, np.ndarray]:
     """Runs a script of the host's language and returns the images it saved.
 
     The script runs in a new empty folder: relative paths it opens come from `files` (a
@@ -56,24 +66,42 @@ def render(script, files=None, name="script"):
 
 
 def _render_job(job):
+    """render()'s result, or the keldraw.Error that stopped the script."""
     script, files = job
-    return render(script, files)
+    try:
+        return render(script, files)
+    except Error as error:
+        return error
 
 
-def render_many(scripts, workers=None, files=None, client=None):
+def render_many(scripts: Sequence[str], workers: Optional[int] = None,
+                files: Optional[Mapping[str, Union[bytes, PKel]]] = None, client: Any = None,
+                errors: str = "raise") -> List[Union[Dict[str, np.ndarray], Error]]:
     """Renders many scripts in parallel: a list of render() results, in order.
 
     Without a client the scripts run in `workers` local processes (default: one a core).
     With a dask.distributed Client they run on its cluster, whose workers must be able to
-    import keldraw. `files` is given to every script.
+    import keldraw. `files` is given to every script. Every script runs whatever the others
+    do; with errors="raise" the first failing script's error (a ScriptError) is raised
+    once all have run, with errors="collect" each failing script's error takes its place
+    in the list.
     """
+    if errors not in ("raise", "collect"):
+        raise ArgumentError("render_many: errors is \"raise\" or \"collect\", not %r"
+                            % (errors,))
     jobs = [(script, files) for script in scripts]
     if client is not None:
-        futures = client.map(_render_job, jobs, pure=False)
-        return client.gather(futures)
-    import concurrent.futures
-    import multiprocessing
+        results = client.gather(client.map(_render_job, jobs, pure=False))
+    else:
+        import concurrent.futures
+        import multiprocessing
 
-    context = multiprocessing.get_context("spawn")
-    with concurrent.futures.ProcessPoolExecutor(max_workers=workers, mp_context=context) as pool:
-        return list(pool.map(_render_job, jobs))
+        context = multiprocessing.get_context("spawn")
+        with concurrent.futures.ProcessPoolExecutor(max_workers=workers,
+                                                    mp_context=context) as pool:
+            results = list(pool.map(_render_job, jobs))
+    if errors == "raise":
+        for result in results:
+            if isinstance(result, Error):
+                raise result
+    return results

@@ -6,8 +6,12 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "kdhost/script_host.h"
 #include "keldraw.h"
 
 namespace py = pybind11;
@@ -53,10 +57,67 @@ class PyKelDraw : public PKelDraw, public PyState {
   ~PyKelDraw() override;
   Slot texture, shield, pen, brush, mask;
 };
-class PyPen : public PPen, public PyState {};
-class PyBrush : public PBrush, public PyState {};
+// Pens and brushes remember the RGB colours Python gave them, to convert them for each
+// context that selects them.
+class PyPen : public PPen, public PyState {
+ public:
+  std::optional<COLORREF> rgbColour;
+};
+class PyBrush : public PBrush, public PyState {
+ public:
+  std::optional<COLORREF> rgbFore, rgbBack;
+};
 class PyTexture : public PTexture, public PyState {};
 class PyShield : public PShield, public PyState {};
+
+// ---- errors (errors.cpp) ------------------------------------------------------------------
+// Thrown in C++, raised in Python as keldraw.Error and keldraw.ArgumentError (which is also a
+// ValueError).
+struct Error : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct ArgumentError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+// Throws "call: reason" and the detail: ArgumentError when the reason lies in the caller's
+// arguments, else Error. FailAbout puts a subject before the reason ("'a.ttf' is no font
+// FreeType can read").
+[[noreturn]] void Fail(const char* call, kdhost::Reason reason, const std::string& detail = {},
+                       const std::string& subject = {});
+[[noreturn]] void FailAbout(const char* call, const std::string& subject, kdhost::Reason reason);
+// A file the library could not read: the system's reason when it cannot be opened, else the
+// content reason ("'a.bmp' is no BMP file the reader accepts").
+[[noreturn]] void ReadFailed(const char* call, const std::string& path, kdhost::Reason content);
+// ArgumentError unless the style is one of KD_LINE_...
+void CheckLineStyle(int32_t style, const char* call);
+// Fail unless the image holds pixels, and for a context unless a pen (a brush) is selected.
+void RequireImage(const PKel& image, const char* call);
+void RequirePen(const PKelDraw& dc, const char* call);
+void RequireBrush(const PKelDraw& dc, const char* call);
+
+// ---- colours (colours.cpp) ----------------------------------------------------------------
+// A colour argument: an int as the C++ call takes it (a pixel value or a colour), or an RGB
+// colour (red in bits 0-7) given as "#rrggbb", "#rgb" or (r, g, b).
+struct Colour {
+  int64_t value = 0;
+  bool rgb = false;
+};
+// "#rrggbb" or "#rgb"; ArgumentError for anything else.
+COLORREF ParseHexColour(const std::string& text);
+// The RGB colour as the image's pixel value: the nearest entry on palette and grey types,
+// each channel rounded to its width on 16-bit types.
+uint64_t PixelValueOf(const PKel& image, COLORREF rgb);
+// What a pen or brush selected into the context takes for the RGB colour: its pixel value,
+// but the colour itself on 24- and 32-bit contexts, where the objects reorder it.
+int64_t ObjectColourOf(const PKel& context, COLORREF rgb);
+// An object's colour argument, for the context that selected the object last (an RGB colour
+// passes unchanged without one: selection converts it).
+int64_t ObjectColour(const PGDIObject& object, const Colour& colour);
+// A pixel-value argument of the image.
+uint64_t PixelArg(const PKel& image, const Colour& colour);
+// Before a selection: an object given RGB colours takes them as the context's values.
+void PrepareColours(const PKelDraw& dc, PBrush& brush);
+void PrepareColours(const PKelDraw& dc, PPen& pen);
 
 // The Python state of a bound object; every object Python can reach has one.
 PyState& StateOf(CObject& object);
@@ -97,6 +158,8 @@ BusyScope DrawingScope(PKelDraw& dc, CObject* extra = nullptr, CObject* more = n
 // as C++ would call it: catching the signal would cost more than the operation, and Python
 // raises KeyboardInterrupt as soon as it returns.
 constexpr int64_t kInterruptiblePixels = int64_t{1} << 16;
+// TypeError unless the progress is None or callable.
+void CheckProgress(const py::object& progress);
 template <class Op>
 auto WithProgress(const py::object& callback, int64_t pixels, BusyScope busy, Op&& op);
 
@@ -171,6 +234,7 @@ const BYTE* ReadableBytes(const py::buffer& buffer, size_t bytes);
 
 bool ToBool(int32_t result);
 
+void BindErrors(py::module_& m);
 void BindImage(py::module_& m);
 void BindContext(py::module_& m);
 void BindObjects(py::module_& m);
@@ -202,6 +266,14 @@ struct type_caster<CPoint> : type_caster<POINT> {
   }
   static handle cast(const CPoint& p, return_value_policy policy, handle parent) {
     return type_caster<POINT>::cast(p, policy, parent);
+  }
+};
+template <>
+struct type_caster<kdpy::Colour> {
+  PYBIND11_TYPE_CASTER(kdpy::Colour, const_name("Union[int, str, tuple[int, int, int]]"));
+  bool load(handle src, bool convert);
+  static handle cast(const kdpy::Colour& c, return_value_policy, handle) {
+    return PyLong_FromLongLong(c.value);
   }
 };
 template <>

@@ -1,11 +1,11 @@
 // Python state of bound objects, busy marks, and progress callbacks: a Python callable
 // called under the interpreter lock, or Ctrl-C caught while the lock is released.
-#include "bindings_p.h"
-
 #include <atomic>
 #include <csignal>
 #include <exception>
 #include <mutex>
+
+#include "bindings_p.h"
 
 namespace kdpy {
 
@@ -84,8 +84,15 @@ BusyScope::~BusyScope() {
 
 BusyScope DrawingScope(PKelDraw& dc, CObject* extra, CObject* more) {
   PPen* pen = dc.GetPen();
-  return BusyScope{&dc,          pen,           pen != nullptr ? pen->GetOwnerImage() : nullptr,
-                   dc.GetBrush(), dc.GetTexture(), dc.GetShield(), dc.GetMask(), extra, more};
+  return BusyScope{&dc,
+                   pen,
+                   pen != nullptr ? pen->GetOwnerImage() : nullptr,
+                   dc.GetBrush(),
+                   dc.GetTexture(),
+                   dc.GetShield(),
+                   dc.GetMask(),
+                   extra,
+                   more};
 }
 
 int64_t AreaOf(const RECT& rect) {
@@ -140,13 +147,21 @@ int32_t PythonProgress(int32_t lo, int32_t hi, int32_t current) {
   try {
     py::object stop = (*t_callback)(lo, hi, current);
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    return PyObject_IsTrue(stop.ptr()) > 0 ? 1 : 0;
+    // A result whose truth test raises stops the operation with that error.
+    const int truth = PyObject_IsTrue(stop.ptr());
+    if (truth < 0) throw py::error_already_set();
+    return truth > 0 ? 1 : 0;
   } catch (...) {
     t_error = std::current_exception();
     return 1;
   }
 }
 }  // namespace
+
+void CheckProgress(const py::object& progress) {
+  if (!progress.is_none() && !PyCallable_Check(progress.ptr()))
+    throw py::type_error("progress must be callable");
+}
 
 ProgressCall::ProgressCall(const py::object& callback, int64_t pixels)
     : m_bUnlocked(callback.is_none()),
@@ -155,7 +170,7 @@ ProgressCall::ProgressCall(const py::object& callback, int64_t pixels)
   if (m_bCatching) {
     CatchInterrupts();
   } else if (!m_bUnlocked) {
-    if (!PyCallable_Check(callback.ptr())) throw py::type_error("progress must be callable");
+    CheckProgress(callback);
     t_callback = &callback;
     t_error = nullptr;
   }

@@ -1,9 +1,8 @@
 // Conversions between Python values and the library's points, rectangles, point lists and
 // row buffers.
-#include "bindings_p.h"
-
 #include <limits>
 
+#include "bindings_p.h"
 
 namespace {
 
@@ -18,8 +17,7 @@ bool LoadLong(PyObject* item, LONG* out) {
   }
   int overflow = 0;
   const long long v = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
-  if (overflow != 0 || v < std::numeric_limits<LONG>::min() ||
-      v > std::numeric_limits<LONG>::max())
+  if (overflow != 0 || v < std::numeric_limits<LONG>::min() || v > std::numeric_limits<LONG>::max())
     throw py::value_error("coordinate out of the 32-bit range");
   *out = static_cast<LONG>(v);
   return true;
@@ -70,8 +68,7 @@ std::vector<POINT> PointsFrom(const py::handle& points) {
     if (a.ndim() != 2 || a.shape(1) != 2)
       throw py::value_error("a point array must have the shape (n, 2)");
     const char kind = a.dtype().kind();
-    if (kind != 'i' && kind != 'u')
-      throw py::type_error("a point array must hold integers");
+    if (kind != 'i' && kind != 'u') throw py::type_error("a point array must hold integers");
     auto ints = py::array_t<int64_t, py::array::c_style | py::array::forcecast>::ensure(a);
     auto view = ints.unchecked<2>();
     out.reserve(static_cast<size_t>(view.shape(0)));
@@ -96,9 +93,7 @@ std::vector<POINT> PointsFrom(const py::handle& points) {
   return out;
 }
 
-int64_t SpanPixels(LONG x0, LONG x1) {
-  return x1 < x0 ? 0 : int64_t{x1} - x0 + 1;
-}
+int64_t SpanPixels(LONG x0, LONG x1) { return x1 < x0 ? 0 : int64_t{x1} - x0 + 1; }
 
 size_t LineBytes(int64_t count, int32_t bits) {
   const int64_t bytes = (count * bits + 7) / 8;

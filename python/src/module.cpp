@@ -3,6 +3,7 @@
 
 PYBIND11_MODULE(_keldraw, m) {
   m.doc() = "Raster drawing contexts over in-memory images.";
+  kdpy::BindErrors(m);
   kdpy::BindImage(m);
   kdpy::BindContext(m);
   kdpy::BindObjects(m);

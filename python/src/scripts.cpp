@@ -1,15 +1,11 @@
 // Scripts of the host's language run by its interpreter.
-#include "bindings_p.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <sstream>
 
-#include "keldraw/interpreter.h"
-#include "keldraw/progress.h"
-#include "keldraw/script_error.h"
+#include "bindings_p.h"
+#include "kdhost/script_host.h"
 
 namespace kdpy {
 namespace {
@@ -24,31 +20,22 @@ py::tuple RunScript(const std::string& text, const std::string& name,
     close(home);
     throw py::value_error("cannot enter " + directory);
   }
-  std::ostringstream err;
-  int status;
-  bool interrupted;
-  {
-    kdhost::InterruptGuard guard;
-    kdhost::ClearInterrupt();
-    kdhost::Interpreter interpreter{kdhost::HostOptions{}};
-    status = interpreter.Run(name, text, err);
-    interrupted = kdhost::InterruptRequested();
-    kdhost::ClearInterrupt();
-  }
+  const kdhost::ScriptRun run = kdhost::RunScriptText(name, text);
   const int back = fchdir(home);
   close(home);
   if (back != 0) throw std::runtime_error("cannot return to the current directory");
-  if (interrupted || status == kdhost::kExitInterrupted) {
+  if (run.interrupted) {
     PyErr_SetInterruptEx(SIGINT);
     if (PyErr_CheckSignals() != 0) throw py::error_already_set();
   }
-  return py::make_tuple(status, err.str());
+  return py::make_tuple(run.status, run.errors);
 }
 
 }  // namespace
 
 void BindScripts(py::module_& m) {
-  m.def("_run_script", &RunScript, py::arg("text"), py::arg("name"), py::arg("directory"));
+  m.def("_run_script", &RunScript, py::arg("text"), py::arg("name"), py::arg("directory"),
+        "Runs a script in the folder: (exit status, error text).");
 }
 
 }  // namespace kdpy

@@ -39,9 +39,11 @@ def test_render_many_on_a_dask_cluster_of_two_workers_matches_one_process():
                                   dashboard_address=None, silence_logs=40) as cluster, \
             distributed.Client(cluster) as client:
         assert len(client.scheduler_info()["workers"]) == 2
-        results = kd.render_many(jobs, client=client)
+        results = kd.render_many(jobs + ["createimage 1 4 4\nfillrect\n"], client=client,
+                                 errors="collect")
         workers_used = set(client.run(lambda: 1))
-    assert_same(results, expected)
+    assert_same(results[:-1], expected)
+    assert isinstance(results[-1], kd.ScriptError) and results[-1].status == 2
     assert len(workers_used) == 2
 
 

@@ -52,9 +52,9 @@ def test_jpeg_files_keep_the_picture_closely():
 def test_a_file_that_is_no_image_raises(tmp_path):
     path = tmp_path / "junk.bmp"
     path.write_bytes(b"BM" + bytes(100))
-    with pytest.raises(ValueError):
+    with pytest.raises(kd.Error, match="declares an empty image"):
         kd.open(path)
-    with pytest.raises(ValueError):
+    with pytest.raises(kd.ArgumentError):
         noisy_image(kd.KD_TYPE_RGB24, 2, 2).save(tmp_path / "picture.xyz")
 
 

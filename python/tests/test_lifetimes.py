@@ -47,7 +47,8 @@ def test_a_context_destroyed_first_unselects_its_objects():
     del first
     gc.collect()
     assert pen.GetSelectCount() == 0 and pen.GetOwnerImage() is None
-    assert not pen.DrawLine(0, 0, 5, 5)
+    with pytest.raises(kd.Error, match="DrawLine: the pen is selected into no context"):
+        pen.DrawLine(0, 0, 5, 5)
     assert shield.GetProtectImage() is None
 
 
@@ -58,7 +59,8 @@ def test_deleting_a_selected_object_unselects_it_everywhere():
         dc.SelectPen(pen)
     assert pen.DeleteObject()
     assert [dc.GetPen() for dc in dcs] == [None, None]
-    assert not dcs[0].DrawLine(0, 0, 4, 4)
+    with pytest.raises(kd.Error, match="DrawLine: no pen is selected"):
+        dcs[0].DrawLine(0, 0, 4, 4)
 
 
 def test_selection_returns_the_previous_object_and_refuses_other_depths():
@@ -138,7 +140,7 @@ MISUSE = [
     (ValueError, lambda dc: dc.FillPolygon([[0, 0], [2 ** 40, 1], [3, 3]])),
     (ValueError, lambda dc: dc.DrawPolyLine(__import__("numpy").zeros((3, 3), int))),
     (ValueError, lambda dc: dc.GetUnMaskHorLine(0, 9, 0, bytes(5))),
-    (ValueError, lambda dc: kd.PKel().array()),
+    (kd.Error, lambda dc: kd.PKel().array()),
 ]
 
 

@@ -33,7 +33,8 @@ def test_text_inks_what_measure_text_says_and_takes_str_or_utf8():
 
 def test_text_misuse_raises():
     font = kd.PFont()
-    assert font.MeasureText("x") is None  # an empty font measures nothing
+    with pytest.raises(kd.Error, match="MeasureText: the font is empty"):
+        font.MeasureText("x")
     with pytest.raises(TypeError):
         kd.KdDrawText(canvas(), 0, 0, 42, font)
     with pytest.raises(TypeError):

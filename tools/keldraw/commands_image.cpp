@@ -2,6 +2,7 @@
 // pixel values, repeat and the sub-pixel flag.
 #include "command_table.h"
 #include "interpreter.h"
+#include "script_host.h"
 #include "work_costs.h"
 
 namespace kdhost {
@@ -43,7 +44,7 @@ void ConvertImage(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
   if (source.GetImageWidth() != dc.GetImageWidth() ||
       source.GetImageHeight() != dc.GetImageHeight()) {
-    in.Fail(a, "the source must have the size of this context");
+    in.Fail(a, ReasonText(Reason::kOtherSize));
   }
   in.ChargeWork(a, cost::kImagePixel * dc.GetImageWidth() * dc.GetImageHeight());
   const int32_t done =
@@ -67,7 +68,7 @@ void CopyRect(Interpreter& in, const Args& a) {
   const PKelDraw& source = in.ContextArg(a, 0);
   PKelDraw& dc = in.Current();
   if (source.GetImageType() != dc.GetImageType()) {
-    in.Fail(a, "the source's pixel format differs from this context's (convertimage first)");
+    in.Fail(a, std::string(ReasonText(Reason::kOtherFormat)) + " (convertimage first)");
   }
   if (a.has(3) && !a.has(6)) in.Fail(a, "give all of left top right bottom, or none");
   const RECT whole{0, 0, source.GetImageWidth(), source.GetImageHeight()};

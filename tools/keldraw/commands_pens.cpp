@@ -5,6 +5,7 @@
 #include "keldraw/objects/pen.h"
 #include "command_table.h"
 #include "interpreter.h"
+#include "script_host.h"
 
 namespace kdhost {
 namespace {
@@ -58,15 +59,15 @@ void CreateImagePen(Interpreter& in, const Args& a) {
   for (const PKelDraw* image : {colour, shape}) {
     if (image == nullptr) continue;
     if (image->GetImageWidth() != image->GetImageHeight()) {
-      in.Fail(a, "pen images must be square");
+      in.Fail(a, ReasonText(Reason::kPenImagesSquare));
     }
     CheckPenSize(in, a, image->GetImageWidth());
   }
   if (shape != nullptr && shape->GetImageType() != KD_TYPE_GRAY8) {
-    in.Fail(a, "the shape image must be 8-bit grey (type 5)");
+    in.Fail(a, ReasonText(Reason::kPenShapeGrey));
   }
   if (colour != nullptr && shape != nullptr && colour->GetImageWidth() != shape->GetImageWidth()) {
-    in.Fail(a, "the colour image and the shape image must have one size");
+    in.Fail(a, ReasonText(Reason::kPenImagesOneSize));
   }
   PPen& pen = MakePen(in, a);
   PKel* colourCopy = in.CopyOfContext(a, 1);
@@ -87,7 +88,7 @@ void LoadShape(Interpreter& in, const Args& a) {
   PKel probe;
   in.LoadImage(a, 0, &probe);
   if (!PPen::LoadShape(a.text(0).c_str())) {
-    in.Fail(a, "the library could not load the shape library '" + a.text(0) + "'");
+    in.Fail(a, std::string(ReasonText(Reason::kNoShapeLibrary)) + " '" + a.text(0) + "'");
   }
 }
 

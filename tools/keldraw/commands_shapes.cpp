@@ -12,6 +12,7 @@
 #include "keldraw/objects/pen.h"
 #include "command_table.h"
 #include "interpreter.h"
+#include "script_host.h"
 #include "work_costs.h"
 
 namespace kdhost {
@@ -133,7 +134,7 @@ void FloodFill(Interpreter& in, const Args& a) {
   PKel* source = a.has(3) ? in.ContextOrNone(a, 3) : nullptr;
   if (source != nullptr && (source->GetImageWidth() != dc.GetImageWidth() ||
                             source->GetImageHeight() != dc.GetImageHeight())) {
-    in.Fail(a, "the source must have the size of this context");
+    in.Fail(a, ReasonText(Reason::kOtherSize));
   }
   if (a.i32(0) < 0 || a.i32(0) >= dc.GetImageWidth() || a.i32(1) < 0 ||
       a.i32(1) >= dc.GetImageHeight()) {

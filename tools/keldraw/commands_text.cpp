@@ -12,6 +12,7 @@
 
 #include "command_table.h"
 #include "interpreter.h"
+#include "script_host.h"
 
 #if KD_HAVE_TEXT
 #include "keldraw/text/font.h"
@@ -51,10 +52,10 @@ void MakeFont(Interpreter& in, const Args& a) {
     std::string message;
     if (!ReadFileBytes(source, in.limits().maxFileBytes, &bytes, &message)) in.Fail(a, message);
     if (!font->CreateFromMemory(bytes.data(), bytes.size(), a.i32(2))) {
-      in.Fail(a, "'" + source + "' is no font FreeType can read");
+      in.Fail(a, "'" + source + "' " + ReasonText(Reason::kNoFont));
     }
   } else if (!font->CreateFromFamily(source.c_str(), a.i32(2))) {
-    in.Fail(a, "no font found for the family '" + source + "'");
+    in.Fail(a, std::string(ReasonText(Reason::kNoFontFamily)) + " '" + source + "'");
   }
   fonts[a.text(0)] = font;
   fonts[kLastFont] = font;
@@ -69,7 +70,7 @@ PFont& FontArg(Interpreter& in, const Args& a, size_t i) {
   if (a.has(i)) in.Fail(a, "no font named '" + name + "' (make one with font)");
   auto font = std::make_shared<PFont>();
   if (!font->CreateDefault(kDefaultPixels)) {
-    in.Fail(a, "no default font on this machine (DejaVu Sans); make one with font");
+    in.Fail(a, std::string(ReasonText(Reason::kNoDefaultFont)) + "; make one with font");
   }
   fonts[kLastFont] = font;
   return *font;

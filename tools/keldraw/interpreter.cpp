@@ -9,6 +9,7 @@
 #include "keldraw/objects/pen.h"
 #include "image_files.h"
 #include "script_error.h"
+#include "script_host.h"
 
 namespace kdhost {
 namespace {
@@ -283,13 +284,13 @@ void Interpreter::CheckSelected(const Args& args, PKelDraw& dc, PGDIObject* obje
 
 PPen& Interpreter::SelectedPen(const Args& args) {
   PPen* pen = Current().GetPen();
-  if (pen == nullptr) Fail(args, "no pen is selected");
+  if (pen == nullptr) Fail(args, ReasonText(Reason::kNoPen));
   return *pen;
 }
 
 PBrush& Interpreter::SelectedBrush(const Args& args) {
   PBrush* brush = Current().GetBrush();
-  if (brush == nullptr) Fail(args, "no brush is selected");
+  if (brush == nullptr) Fail(args, ReasonText(Reason::kNoBrush));
   return *brush;
 }
 

@@ -10,7 +10,15 @@
 class PKel;
 class PKelDraw;
 
-// Brush styles besides the hatch styles 0..5.
+// Hatch styles: the patterns of m_pHatchPattern, painted in the fore colour over the back.
+constexpr int32_t KD_HATCH_HORIZONTAL = 0;  // a line on row 7 of each 8 x 8 cell
+constexpr int32_t KD_HATCH_VERTICAL = 1;    // a line on column 7
+constexpr int32_t KD_HATCH_FDIAGONAL = 2;   // a diagonal from the top left to the bottom right
+constexpr int32_t KD_HATCH_BDIAGONAL = 3;   // a diagonal from the top right to the bottom left
+constexpr int32_t KD_HATCH_CROSS = 4;       // row 7 and column 7
+constexpr int32_t KD_HATCH_DIAGCROSS = 5;   // both diagonals
+
+// Brush styles besides the hatch styles.
 constexpr int32_t KD_BRUSH_SOLID = 100;
 constexpr int32_t KD_BRUSH_PATTERN = 101;
 

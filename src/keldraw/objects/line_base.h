@@ -7,6 +7,13 @@
 #include "keldraw/objects/gdi_object.h"
 #include "keldraw/platform/types.h"
 
+// Line styles: the dash patterns of m_awLineStyle.
+constexpr int32_t KD_LINE_SOLID = 0;
+constexpr int32_t KD_LINE_DASH = 1;        // 4 on, 8 off, 4 on
+constexpr int32_t KD_LINE_DOT = 2;
+constexpr int32_t KD_LINE_DASHDOT = 3;
+constexpr int32_t KD_LINE_DASHDOTDOT = 4;
+
 class KD_API PLineBaseObject : public PGDIObject {
   KD_DECLARE_RUNTIME_CLASS(PLineBaseObject)
 
