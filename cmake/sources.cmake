@@ -138,6 +138,7 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/commands_draw.cpp
   tools/keldraw/commands_image.cpp
   tools/keldraw/commands_objects.cpp
+  tools/keldraw/commands_paint.cpp
   tools/keldraw/commands_pens.cpp
   tools/keldraw/commands_shapes.cpp
   tools/keldraw/commands_text.cpp
@@ -223,6 +224,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_errors_test.cpp
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
+  tests/tools/host_paint_test.cpp
   tests/tools/script_reader_test.cpp
 )
 

@@ -332,11 +332,18 @@ uint64_t Interpreter::PixelValue(const Args& args, size_t i) {
   const ArgValue& value = args.value(i);
   PKelDraw& dc = Current();
   if (!value.rgb) return static_cast<uint64_t>(value.number);
-  const uint64_t pixel = static_cast<uint64_t>(dc.GetColorRef(value.number));
+  const uint64_t pixel = static_cast<uint64_t>(KdOpaqueColour(dc.GetColorRef(value.number)));
   const int32_t type = dc.GetImageType();
-  if (type == KD_TYPE_RGB24 || type == KD_TYPE_RGB32) {
-    // Pixel values of these formats hold blue in the low byte.
-    return (pixel & 0xFF00) | ((pixel & 0xFF) << 16) | ((pixel >> 16) & 0xFF);
+  if (type == KD_TYPE_RGB24 || type == KD_TYPE_RGB32 || type == KD_TYPE_RGBA32) {
+    // Pixel values of these formats hold blue in the low byte; type 10 premultiplied, with
+    // its alpha in the fourth.
+    const uint64_t bgr = (pixel & 0xFF00) | ((pixel & 0xFF) << 16) | ((pixel >> 16) & 0xFF);
+    if (type != KD_TYPE_RGBA32) return bgr;
+    const uint32_t alpha = KdAlphaOfColour(value.number);
+    uint64_t out = uint64_t{alpha} << 24;
+    for (int k = 0; k < 3; ++k)
+      out |= uint64_t{(((bgr >> (8 * k)) & 0xFF) * alpha * 2 + 255) / 510} << (8 * k);
+    return out;
   }
   return pixel;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/paint/gradient.h"
 #include "keldraw/platform/types.h"
 #include "command_table.h"
 #include "limits.h"
@@ -90,7 +91,7 @@ class Interpreter {
   PBrush& SelectedBrush(const Args& args);
 
   // Colours: for pens and brushes (the context's GetColorRef) and as the image's own pixel
-  // value (for clear and setpixel, blue first in 24- and 32-bit images).
+  // value (for clear and setpixel, blue first in 24- and 32-bit images, type 10 premultiplied).
   int64_t ObjectColour(const Args& args, size_t i);
   uint64_t PixelValue(const Args& args, size_t i);
 
@@ -106,8 +107,10 @@ class Interpreter {
   // A pen path of the given length (in the context's coordinates) made of `segments` lines.
   void ChargePenPath(const Args& args, const PPen& pen, double length, size_t segments);
 
-  // Fonts by name, apart from the drawing objects (commands_text.cpp).
+  // Fonts by name, apart from the drawing objects (commands_text.cpp); gradients likewise
+  // (commands_paint.cpp).
   std::map<std::string, std::shared_ptr<PFont>>& fonts() { return m_aFonts; }
+  std::map<std::string, std::unique_ptr<PGradient>>& gradients() { return m_aGradients; }
 
   // Image files.
   void LoadImage(const Args& args, size_t i, PKel* image);
@@ -140,6 +143,7 @@ class Interpreter {
   std::map<std::string, std::unique_ptr<PKelDraw>> m_aContexts;
   std::map<std::string, Object> m_aObjects;
   std::map<std::string, std::shared_ptr<PFont>> m_aFonts;
+  std::map<std::string, std::unique_ptr<PGradient>> m_aGradients;
   PKelDraw* m_poCurrent = nullptr;
   std::string m_sCurrent;
   int64_t m_llPixelsMade = 0;

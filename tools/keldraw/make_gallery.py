@@ -13,7 +13,7 @@ import sys
 
 out=[]
 def w(*lines): out.extend(lines)
-W,H=960,1012
+W,H=960,1146
 w("# The keldraw gallery: every capability of the library on one picture.",
   "# Run it with `keldraw demo`; print it with `keldraw demo --script`.",
   "createimage 1 %d %d"%(W,H), "clear #1e2a33",
@@ -206,5 +206,38 @@ for i,t in enumerate([0,2,5,7,1,9]):
       'text 5 44 "draws text" serif', "selecttexture none", 'text 5 70 "fi ΑΩ" sans', 'text 84 70 "שלום" sans',
       "selectshield none",
       "context txwide", "createimage 1 145 92", "convertimage tx", "context main", f"copyrect txwide {x+4} {y+18}")
+# ---- Row H: transparency and paints
+y=1012
+w("# ======== transparency and paints: gradients of each kind; a transparent layer of text and",
+  "# shapes composited over a photo-like picture by six operators and blend modes")
+panel(8,y,310,126,"GRADIENTS")
+w("gradient glin linear 0 0 94 100", "stop glin 0 #1f4e79", "stop glin 0.5 #f1c40f", "stop glin 1 #c0392b",
+  f"gradientmatrix glin 1 0 0 1 16 {y+20}", f"fillgradient glin 16 {y+20} 110 {y+120}",
+  f"gradient grad radial {175} {y+58} 4 {165} {y+70} 50 reflect", "stop grad 0 #ffffff", "stop grad 0.6 #48c9b0",
+  "stop grad 1 #1b4f72", f"fillgradient grad 116 {y+20} 210 {y+120}",
+  f"gradient gcon conic 263 {y+70} -90", "stop gcon 0 #e74c3c", "stop gcon 0.33 #f1c40f", "stop gcon 0.66 #3498db",
+  "stop gcon 1 #e74c3c", f"fillgradient gcon 216 {y+20} 310 {y+120}")
+modes=["over","multiply","screen","overlay","difference","soft-light"]
+panel(323,y,629,126,"LAYER: OVER MULTIPLY SCREEN OVERLAY DIFFERENCE SOFT-LIGHT")
+# The picture: a sky, a sun that fades out, hills and a hatched field, 99 x 100.
+w("context photo","createimage 1 99 100",
+  "gradient sky linear 0 0 0 70","stop sky 0 #2e5c8a","stop sky 1 #f5cba7","fillgradient sky",
+  "gradient sun radial 70 34 0 70 34 30","stop sun 0 #fff8dcff","stop sun 0.4 #f9e79fc0","stop sun 1 #f9e79f00",
+  "fillgradient sun","createsolidbrush hill #1e8449","selectbrush hill","fillellipse -30 58 70 140",
+  "createsolidbrush hill2 #7dcea0","selectbrush hill2","fillellipse 30 66 140 150",
+  "createhatchbrush field 2 #145a32 #52be80","selectbrush field","fillrect 0 88 99 100",
+  # The layer: transparent, a half-transparent band, a ring of dots and a word.
+  "context layer","createimage 10 99 100",
+  "gradient band linear 0 30 99 70","stop band 0 #e74c3c00","stop band 0.5 #e74c3ce0","stop band 1 #8e44ad00",
+  "fillgradient band 0 30 99 70","createsolidbrush dots #ffffffa0","selectbrush dots")
+for k in range(8):
+    a=k*math.pi/4
+    cx=round(49+30*math.cos(a)); cy=round(50+30*math.sin(a))
+    w(f"fillellipse {cx-7} {cy-7} {cx+7} {cy+7}")
+w('font layerfont "DejaVu Sans:bold" 26', "createsolidbrush word #1b2631d0", "selectbrush word",
+  'text 20 34 "Kel" layerfont', "context main")
+for i,m in enumerate(modes):
+    x=331+i*104
+    w(f"copyrect photo {x} {y+20}", f"composite layer {x} {y+20} {m}")
 w("", "savedibimage gallery.png")
 sys.stdout.write("\n".join(out)+"\n")
