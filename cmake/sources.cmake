@@ -21,6 +21,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/image/rgb_store.cpp
   src/keldraw/image/row_span.cpp
   src/keldraw/io/image_io.cpp
+  src/keldraw/io/row_blocks.cpp
   src/keldraw/kernels/composite_line.cpp
   src/keldraw/kernels/coverage_line.cpp
   src/keldraw/kernels/fill_line.cpp
@@ -52,6 +53,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/platform/object.cpp
   src/keldraw/platform/palette.cpp
   src/keldraw/platform/rect.cpp
+  src/keldraw/platform/replace_file.cpp
   src/keldraw/platform/system_info.cpp
   src/keldraw/platform/virtual_memory.cpp
   src/keldraw/raster/block_transfer.cpp
@@ -65,6 +67,17 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/support/mem.cpp
   src/keldraw/support/point_array.cpp
   src/keldraw/support/point_stack.cpp
+)
+
+# PNG files, with libpng.
+set(KELDRAW_PNG_SOURCES
+  src/keldraw/io/png_read.cpp
+  src/keldraw/io/png_write.cpp
+)
+
+# JPEG files, with libjpeg.
+set(KELDRAW_JPEG_SOURCES
+  src/keldraw/io/jpeg_file.cpp
 )
 
 # Kernels built for SSE2 (the x86-64 baseline, no flag needed).
@@ -105,8 +118,10 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/image/kel.h
   keldraw/image/rgba.h
   keldraw/io/image_io.h
+  keldraw/io/io_config.h
   keldraw/module/export.h
   keldraw/module/module.h
+  keldraw/module/version.h
   keldraw/objects/brush.h
   keldraw/objects/gdi_object.h
   keldraw/objects/line_base.h
@@ -142,6 +157,7 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/commands_pens.cpp
   tools/keldraw/commands_shapes.cpp
   tools/keldraw/commands_text.cpp
+  tools/keldraw/confined_paths.cpp
   tools/keldraw/image_files.cpp
   tools/keldraw/image_info.cpp
   tools/keldraw/interpreter.cpp
@@ -179,7 +195,10 @@ set(KELDRAW_TEST_SOURCES
   tests/image/rgba_image_test.cpp
   tests/image/row_span_test.cpp
   tests/io/image_io_test.cpp
+  tests/io/image_save_test.cpp
   tests/io/pillow_interop_test.cpp
+  tests/io/png_interlace_test.cpp
+  tests/io/reader_bounds_test.cpp
   tests/kernels/composite_line_test.cpp
   tests/kernels/fill_line_test.cpp
   tests/kernels/line_kernels_test.cpp
@@ -221,10 +240,12 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_charges_test.cpp
   tests/tools/host_cli_test.cpp
   tests/tools/host_commands_test.cpp
+  tests/tools/host_confinement_test.cpp
   tests/tools/host_errors_test.cpp
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
   tests/tools/host_paint_test.cpp
+  tests/tools/host_soak_test.cpp
   tests/tools/script_reader_test.cpp
 )
 

@@ -5,7 +5,8 @@
 #   - builds the hosts of tests/install and the README's host (cut from the README) through
 #     the CMake package, and the README's host again through pkg-config;
 #   - runs them: one includes C headers that define TRUE and FALSE (glib's where installed)
-#     before <keldraw.h>, one saves and loads a PNG and a JPEG through the library;
+#     before <keldraw.h>, one saves and loads a PNG and a JPEG through the library, one
+#     checks that keldraw/config.h says what the library holds (also through pkg-config);
 #   - runs the installed keldraw: --version, demo and info, and looks for its man page,
 #     docs and shape library;
 #   - checks that no private header or empty folder is installed and that every installed
@@ -21,6 +22,8 @@ jobs="${KELDRAW_JOBS:-6}"
 cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON
 cmake --build "$work/build" -j"$jobs"
+text="$(sed -n 's/^KELDRAW_TEXT:BOOL=//p' "$work/build/CMakeCache.txt")"
+[ "$text" = ON ] && expect_text=1 || expect_text=0
 cmake --install "$work/build" --prefix "$work/installed"
 # Moved after installing: nothing in the install may name the folder it was installed to.
 mv "$work/installed" "$prefix"
@@ -36,9 +39,9 @@ awk '/^## A host in ten lines/ { section = 1 } section && /^```cpp/ { code = 1; 
 
 echo "=== hosts through find_package(keldraw)"
 cmake -S "$root/tests/install" -B consumers -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_PREFIX_PATH="$prefix" -DREADME_HOST="$PWD/readme_host.cc"
+  -DCMAKE_PREFIX_PATH="$prefix" -DREADME_HOST="$PWD/readme_host.cc" -DEXPECT_TEXT="$expect_text"
 cmake --build consumers
-for host in consumer c_macros_first image_files readme_host; do
+for host in consumer c_macros_first image_files config_facts readme_host; do
   echo "--- $host"
   "consumers/$host"
 done
@@ -52,6 +55,11 @@ ${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -o readme_host_pc readme_host.cc \
 rm -f orange.bmp
 LD_LIBRARY_PATH="$libdir" ./readme_host_pc
 [ -s orange.bmp ]
+echo "=== keldraw/config.h through pkg-config"
+# shellcheck disable=SC2046
+${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -DKD_EXPECT_TEXT="$expect_text" -o config_facts_pc \
+  "$root/tests/install/config_facts.cc" $(pkg-config --cflags --libs keldraw)
+LD_LIBRARY_PATH="$libdir" ./config_facts_pc
 
 echo "=== the installed keldraw"
 "$prefix/bin/keldraw" --version

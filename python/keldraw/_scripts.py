@@ -38,18 +38,20 @@ def _write_inputs(directory, files):
 
 
 def render(script: str, files: Optional[Mapping[str, Union[bytes, PKel]]] = None,
-           name: str = "script") -> Dict[str, np.ndarray]:
+           name: str = "script", confine: bool = True) -> Dict[str, np.ndarray]:
     """Runs a script of the host's language and returns the images it saved.
 
     The script runs in a new empty folder: relative paths it opens come from `files` (a
     mapping of relative names to file bytes or images, written there as BMP), and the
     images it saves are returned as {name: numpy array} (top row first, as PKel.array()).
-    A failing script raises ScriptError with the host's message; Ctrl-C raises
-    KeyboardInterrupt.
+    The script is confined to that folder: a path that leads out of it (an absolute name,
+    "..", a symbolic link) is an error, as with `keldraw render --root`; confine=False lets
+    it read and write anywhere the process may. A failing script raises ScriptError with
+    the host's message; Ctrl-C raises KeyboardInterrupt.
     """
     with tempfile.TemporaryDirectory(prefix="keldraw-") as directory:
         inputs = _write_inputs(directory, files)
-        status, errors = _run_script(script, name, directory)
+        status, errors = _run_script(script, name, directory, confine)
         if status != 0:
             raise ScriptError(errors.strip() or "the script failed", status)
         saved = {}
@@ -67,21 +69,23 @@ def render(script: str, files: Optional[Mapping[str, Union[bytes, PKel]]] = None
 
 def _render_job(job):
     """render()'s result, or the keldraw.Error that stopped the script."""
-    script, files = job
+    script, files, confine = job
     try:
-        return render(script, files)
+        return render(script, files, confine=confine)
     except Error as error:
         return error
 
 
 def render_many(scripts: Sequence[str], workers: Optional[int] = None,
                 files: Optional[Mapping[str, Union[bytes, PKel]]] = None, client: Any = None,
-                errors: str = "raise") -> List[Union[Dict[str, np.ndarray], Error]]:
+                errors: str = "raise",
+                confine: bool = True) -> List[Union[Dict[str, np.ndarray], Error]]:
     """Renders many scripts in parallel: a list of render() results, in order.
 
     Without a client the scripts run in `workers` local processes (default: one a core).
     With a dask.distributed Client they run on its cluster, whose workers must be able to
-    import keldraw. `files` is given to every script. Every script runs whatever the others
+    import keldraw. `files` is given to every script, and each is confined to its folder as
+    with render() unless confine=False. Every script runs whatever the others
     do; with errors="raise" the first failing script's error (a ScriptError) is raised
     once all have run, with errors="collect" each failing script's error takes its place
     in the list.
@@ -89,7 +93,7 @@ def render_many(scripts: Sequence[str], workers: Optional[int] = None,
     if errors not in ("raise", "collect"):
         raise ArgumentError("render_many: errors is \"raise\" or \"collect\", not %r"
                             % (errors,))
-    jobs = [(script, files) for script in scripts]
+    jobs = [(script, files, confine) for script in scripts]
     if client is not None:
         results = client.gather(client.map(_render_job, jobs, pure=False))
     else:

@@ -11,16 +11,19 @@ namespace kdpy {
 namespace {
 
 // Runs a script with `directory` as the current directory, holding the interpreter lock
-// (the library's registry of contexts is one for the process). (status, error text).
+// (the library's registry of contexts is one for the process); when confined, every path the
+// script names must lie inside that folder. (status, error text).
 py::tuple RunScript(const std::string& text, const std::string& name,
-                    const std::string& directory) {
+                    const std::string& directory, bool confine) {
   const int home = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (home < 0) throw py::value_error("the current directory cannot be opened");
   if (chdir(directory.c_str()) != 0) {
     close(home);
     throw py::value_error("cannot enter " + directory);
   }
-  const kdhost::ScriptRun run = kdhost::RunScriptText(name, text);
+  kdhost::ScriptOptions options;
+  if (confine) options.root = directory;
+  const kdhost::ScriptRun run = kdhost::RunScriptText(name, text, options);
   const int back = fchdir(home);
   close(home);
   if (back != 0) throw std::runtime_error("cannot return to the current directory");
@@ -35,7 +38,8 @@ py::tuple RunScript(const std::string& text, const std::string& name,
 
 void BindScripts(py::module_& m) {
   m.def("_run_script", &RunScript, py::arg("text"), py::arg("name"), py::arg("directory"),
-        "Runs a script in the folder: (exit status, error text).");
+        py::arg("confine"),
+        "Runs a script in the folder, confined to it or not: (exit status, error text).");
 }
 
 }  // namespace kdpy

@@ -151,3 +151,39 @@ def test_a_failing_script_raises_with_the_hosts_message(script, status):
 def test_input_names_stay_inside_the_scripts_folder():
     with pytest.raises(ValueError):
         kd.render("createimage 1 2 2\n", files={"../escape.bmp": b""})
+
+
+@pytest.fixture
+def outside_folder(tmp_path):
+    """A folder outside render()'s own, holding a small image."""
+    image = kd.PKel()
+    image.CreateImage(kd.KD_TYPE_RGB24, 2, 2)
+    image.SaveDIBImage(str(tmp_path / "outside.bmp"))
+    return tmp_path
+
+
+@pytest.mark.parametrize("line", [
+    "opendibimage {folder}/outside.bmp",
+    "savedibimage {folder}/written.bmp",
+    "savedibimage ../written.bmp",
+])
+def test_render_confines_the_script_to_its_folder(outside_folder, line):
+    script = "createimage 1 2 2\n" + line.format(folder=outside_folder) + "\n"
+    before = sorted(p.name for p in outside_folder.iterdir())
+    with pytest.raises(kd.ScriptError) as error:
+        kd.render(script, name="job")
+    assert str(error.value).startswith("job:2:")
+    assert sorted(p.name for p in outside_folder.iterdir()) == before
+
+
+def test_render_unconfined_reads_and_writes_where_it_is_told(outside_folder):
+    kd.render("opendibimage %s/outside.bmp\nsavedibimage %s/written.bmp\n"
+              % (outside_folder, outside_folder), confine=False)
+    assert (outside_folder / "written.bmp").exists()
+
+
+def test_render_many_confines_each_script():
+    results = kd.render_many(["createimage 1 2 2\nsavedibimage /written-by-keldraw.bmp\n",
+                              "createimage 1 2 2\nsavedibimage in.bmp\n"],
+                             workers=2, errors="collect")
+    assert isinstance(results[0], kd.ScriptError) and list(results[1]) == ["in.bmp"]

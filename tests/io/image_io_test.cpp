@@ -15,9 +15,11 @@
 
 #if KD_IO_PNG
 #include <zlib.h>
+
+#include "io/png_chunks.h"
 #endif
 #if KD_IO_JPEG
-#include <jpeglib.h>
+#include "io/jpeg_files.h"
 #endif
 
 namespace {
@@ -156,17 +158,8 @@ TEST(ImageIo, JpegKeepsSmoothImagesCloseAtTheQualityAsked) {
 }
 
 #if KD_IO_PNG
-void PutBigEndian(std::vector<BYTE>* out, uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<BYTE>(v >> shift));
-}
-
-void PutChunk(std::vector<BYTE>* out, const char* kind, const std::vector<BYTE>& data) {
-  PutBigEndian(out, static_cast<uint32_t>(data.size()));
-  std::vector<BYTE> body(kind, kind + 4);
-  body.insert(body.end(), data.begin(), data.end());
-  out->insert(out->end(), body.begin(), body.end());
-  PutBigEndian(out, static_cast<uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))));
-}
+using kdtest::PutBigEndian;
+using kdtest::PutChunk;
 
 // A one-row PNG file of the given depth and colour type from its packed samples, with an
 // optional palette and transparency chunk.
@@ -289,35 +282,7 @@ TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
 #endif
 
 #if KD_IO_JPEG
-// A JPEG file of one flat colour written by libjpeg itself: CMYK (with the Adobe marker
-// libjpeg writes for it) or colour, progressive when asked.
-std::vector<BYTE> LibjpegFile(J_COLOR_SPACE space, const std::vector<BYTE>& pixel,
-                              bool progressive) {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = 16;
-  info.image_height = 16;
-  info.input_components = static_cast<int>(pixel.size());
-  info.in_color_space = space;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 100, TRUE);
-  if (progressive) jpeg_simple_progression(&info);
-  jpeg_start_compress(&info, TRUE);
-  std::vector<BYTE> row;
-  for (int x = 0; x < 16; ++x) row.insert(row.end(), pixel.begin(), pixel.end());
-  JSAMPROW rows[1] = {row.data()};
-  while (info.next_scanline < info.image_height) jpeg_write_scanlines(&info, rows, 1);
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<BYTE> file(buffer, buffer + size);
-  std::free(buffer);
-  return file;
-}
+using kdtest::LibjpegFile;
 
 // Adobe's CMYK files store the channels inverted: red = C K / 255 of the stored values.
 TEST(ImageIo, JpegCmykBecomesColour) {
@@ -330,24 +295,6 @@ TEST(ImageIo, JpegCmykBecomesColour) {
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(bgr[i], want[i], 3) << i;
 }
 
-// Scans repeated without end are refused: each one walks the whole image.
-TEST(ImageIo, JpegWithTooManyScansIsRefused) {
-  const std::vector<BYTE> file = LibjpegFile(JCS_RGB, {10, 200, 30}, true);
-  PKel image;
-  Read(file, &image);
-  // The last scan runs from the last start-of-scan marker to the end-of-image marker.
-  size_t last = 0;
-  for (size_t i = 0; i + 1 < file.size(); ++i) {
-    if (file[i] == 0xFF && file[i + 1] == 0xDA) last = i;
-  }
-  ASSERT_GT(last, 0u);
-  std::vector<BYTE> endless(file.begin(), file.end() - 2);
-  for (int i = 0; i < 600; ++i) endless.insert(endless.end(), file.begin() + last, file.end() - 2);
-  endless.insert(endless.end(), {0xFF, 0xD9});
-  KdReadReport report;
-  EXPECT_EQ(KdOpenImageFromMemory(&image, endless.data(), endless.size(), nullptr, &report), 0);
-  EXPECT_NE(report.message.find("more than 500 scans"), std::string::npos) << report.message;
-}
 #endif
 
 std::vector<int32_t> BuiltFormats() {

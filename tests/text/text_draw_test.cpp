@@ -158,6 +158,25 @@ TEST(TextBands, ALongTextIsTheSameAcrossBandCuts) {
   EXPECT_EQ(Pixels(piece.dc), Pixels(crop));
 }
 
+// The box of the pixels of the image that are no longer `background`; all zero for none.
+RECT ChangedBox(const PKel& image, uint64_t background) {
+  RECT changed{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (LONG y = 0; y < image.GetImageHeight(); ++y)
+    for (LONG x = 0; x < image.GetImageWidth(); ++x)
+      if (image.GetPixel(x, y) != background) {
+        changed = RECT{std::min(changed.left, x), std::min(changed.top, y),
+                       std::max(changed.right, x + 1), std::max(changed.bottom, y + 1)};
+      }
+  return changed.left == INT32_MAX ? RECT{0, 0, 0, 0} : changed;
+}
+
+void ExpectSameBox(const RECT& a, const RECT& b) {
+  EXPECT_EQ(a.left, b.left);
+  EXPECT_EQ(a.top, b.top);
+  EXPECT_EQ(a.right, b.right);
+  EXPECT_EQ(a.bottom, b.bottom);
+}
+
 // The changed area is the box of the pixels that changed, and the measured ink box placed
 // at the position.
 TEST(TextChangedArea, IsTheInkBoxMeasured) {
@@ -167,21 +186,36 @@ TEST(TextChangedArea, IsTheInkBoxMeasured) {
   KdTextExtent extent;
   ASSERT_EQ(font.MeasureText("jQ,", 3, &extent), 1);
   ASSERT_EQ(Draw(canvas.dc, 5, 3, "jQ,", font), 1);
-  RECT changed{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (LONG y = 0; y < 32; ++y)
-    for (LONG x = 0; x < 64; ++x)
-      if (canvas.dc.GetPixel(x, y) != 255) {
-        changed = RECT{std::min(changed.left, x), std::min(changed.top, y),
-                       std::max(changed.right, x + 1), std::max(changed.bottom, y + 1)};
-      }
+  const RECT changed = ChangedBox(canvas.dc, 255);
   CRect recorded;
   ASSERT_EQ(canvas.dc.GetInvalidateRect(&recorded), 1);
   const RECT ink{5 + extent.ink.left, 3 + extent.ink.top, 5 + extent.ink.right, 3 + extent.ink.bottom};
-  for (const RECT& r : {RECT(recorded), ink}) {
-    EXPECT_EQ(r.left, changed.left);
-    EXPECT_EQ(r.top, changed.top);
-    EXPECT_EQ(r.right, changed.right);
-    EXPECT_EQ(r.bottom, changed.bottom);
+  for (const RECT& r : {RECT(recorded), ink}) ExpectSameBox(r, changed);
+}
+
+// So it is where glyphs' rendered boxes have empty edge rows or columns, as small sizes give
+// them (DejaVu Sans at 6 pixels: "K"): random short strings at small sizes, black on white,
+// where every pixel of ink changes.
+TEST(TextChangedArea, IsTheInkBoxOfAnyText) {
+  std::mt19937 random(23);
+  for (const int32_t size : {5, 6, 7, 9, 12}) {
+    KD_DEFAULT_FONT(font, size);
+    for (int i = 0; i < 80; ++i) {
+      std::string text = i == 0 ? "K" : "";
+      while (text.size() < 1 + random() % 5) text += static_cast<char>(33 + random() % 94);
+      SCOPED_TRACE(text + " at " + std::to_string(size) + " pixels");
+      TextCanvas canvas(KD_TYPE_GRAY8, 64, 32, 255, 0);
+      canvas.dc.Validate();
+      KdTextExtent extent;
+      ASSERT_EQ(font.MeasureText(text.data(), text.size(), &extent), 1);
+      ASSERT_EQ(Draw(canvas.dc, 4, 6, text, font), 1);
+      const RECT changed = ChangedBox(canvas.dc, 255);
+      ExpectSameBox(RECT{4 + extent.ink.left, 6 + extent.ink.top, 4 + extent.ink.right,
+                         6 + extent.ink.bottom},
+                    changed);
+      CRect recorded;
+      if (canvas.dc.GetInvalidateRect(&recorded)) ExpectSameBox(recorded, changed);
+    }
   }
 }
 
@@ -206,6 +240,40 @@ TEST(TextBadInput, DrawsReplacementsAndMissingGlyphBoxes) {
     EXPECT_EQ(Pixels(a.dc), Pixels(b.dc)) << c.same;
     EXPECT_NE(Pixels(a.dc), std::vector<uint64_t>(48 * 20, 255)) << c.same;
   }
+}
+
+// Combining marks, and the format characters the shaper passes over among them, draw
+// U+FFFD each from the 65th in a row on: their shaping time grows with the run's square.
+TEST(TextBadInput, LongRunsOfMarksDrawReplacements) {
+  KD_DEFAULT_FONT(font, 14);
+  const std::string acute = "\xCC\x81", zwnj = "\xE2\x80\x8C", fffd = "\xEF\xBF\xBD";
+  const auto repeat = [](const std::string& piece, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const struct {
+    std::string given, same;
+  } cases[] = {
+      {"a" + repeat(acute, 67) + "b", "a" + repeat(acute, 64) + repeat(fffd, 3) + "b"},
+      {"a" + repeat(acute + zwnj, 33) + "b", "a" + repeat(acute + zwnj, 32) + repeat(fffd, 2) + "b"},
+  };
+  for (const auto& c : cases) {
+    TextCanvas a(KD_TYPE_GRAY8, 120, 40, 255, 0), b(KD_TYPE_GRAY8, 120, 40, 255, 0);
+    ASSERT_EQ(Draw(a.dc, 2, 12, c.given, font), 1);
+    ASSERT_EQ(Draw(b.dc, 2, 12, c.same, font), 1);
+    EXPECT_EQ(Pixels(a.dc), Pixels(b.dc));
+    KdTextExtent given, same;
+    ASSERT_EQ(font.MeasureText(c.given.data(), c.given.size(), &given), 1);
+    ASSERT_EQ(font.MeasureText(c.same.data(), c.same.size(), &same), 1);
+    EXPECT_EQ(given.advance, same.advance);
+  }
+  // Each base starts a new run: 64 marks on each of three bases advance as the bases alone.
+  const std::string marked = repeat("x" + repeat(acute, 64), 3);
+  KdTextExtent bases, three;
+  ASSERT_EQ(font.MeasureText(marked.data(), marked.size(), &bases), 1);
+  ASSERT_EQ(font.MeasureText("xxx", 3, &three), 1);
+  EXPECT_EQ(bases.advance, three.advance);
 }
 
 TEST(TextBadInput, RefusedCallsPaintNothing) {

@@ -3,13 +3,19 @@
 // A charge below that count would let a script run longer than its limits promise; one far
 // above it refuses scripts that would run quickly.
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "extreme/stamp_counter.h"
 #include "host_test_util.h"
+#include "keldraw/config.h"
 #include "keldraw/objects/pen.h"
+#include "keldraw/script_error.h"
 #include "keldraw/work_costs.h"
+#if KD_HAVE_TEXT
+#include "keldraw/text/font.h"
+#endif
 
 namespace kdhost::test {
 namespace {
@@ -91,6 +97,57 @@ TEST(HostCharges, PenCommandsAreChargedForEveryStampTheyMake) {
       }
     }
   }
+}
+
+// The work a run of the script does, with every save going to `output`.
+int64_t WorkOf(const std::string& script, const std::string& output) {
+  HostOptions options;
+  options.outputOverride = output;
+  Interpreter interpreter(options);
+  std::ostringstream err;
+  EXPECT_EQ(interpreter.Run("t.kds", script, err), 0) << err.str();
+  return interpreter.workDone();
+}
+
+// A file read is charged by its bytes before it is decoded or opened (a font file's twice:
+// it is also kept and opened), and an opened image by its pixels.
+TEST(HostCharges, FilesAreChargedByTheirBytes) {
+  ScratchDir dir;
+  PKel image;
+  ASSERT_TRUE(image.CreateImage(KD_TYPE_RGB24, 64, 64));
+  ASSERT_TRUE(image.SaveDIBImage((dir / "a.bmp").c_str()));
+  const std::string base = "createimage 1 8 8\n";
+  const int64_t none = WorkOf(base, dir / "out.bmp");
+  const double bytes = 54 + 64 * 64 * 3;
+  EXPECT_GE(WorkOf(base + "opendibimage " + dir / "a.bmp\n", dir / "out.bmp") - none,
+            bytes * cost::kReadByte + 64 * 64 * cost::kDecodePixel);
+#if KD_HAVE_TEXT
+  PFont probe;
+  if (!probe.CreateDefault(12) || probe.GetFileName()[0] == '\0') GTEST_SKIP() << "no font file";
+  const std::string font = probe.GetFileName();
+  std::ifstream in(font, std::ios::binary);
+  const double fontBytes = static_cast<double>(in.seekg(0, std::ios::end).tellg());
+  EXPECT_GE(WorkOf(base + "font f \"" + font + "\" 12\n", dir / "out.bmp") - none,
+            fontBytes * cost::kFontByte);
+#endif
+}
+
+// What fonts and opened images keep of files shares one limit a run.
+TEST(HostCharges, FontsAndOpenedImagesKeepLimitedMemory) {
+  ScratchDir dir;
+  PKel image;
+  ASSERT_TRUE(image.CreateImage(KD_TYPE_RGB24, 64, 64));
+  ASSERT_TRUE(image.SaveDIBImage((dir / "a.bmp").c_str()));
+  HostOptions options;
+  options.limits.maxFileMemory = 3 * 64 * 64 * 3;  // three opened images
+  std::string script = "createimage 1 8 8\n";
+  for (int i = 0; i < 4; ++i) script += "opendibimage " + dir / "a.bmp\n";
+  const RunResult run = RunText(script, dir / "out.bmp", options);
+  EXPECT_EQ(run.status, kExitScript);
+  EXPECT_NE(run.errors.find("test.kds:5: opendibimage: the fonts and opened images of this run "
+                            "would keep more than the host's limit of 36864 bytes"),
+            std::string::npos)
+      << run.errors;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "host_test_util.h"
 #include "keldraw/cli.h"
+#include "keldraw/io/image_io.h"
 #include "keldraw/module/version.h"
 #include "keldraw/command_table.h"
 #include "keldraw/script_error.h"
@@ -31,6 +32,32 @@ TEST(HostCli, InfoDescribesTypeSizeBitsPaletteAndRows) {
   EXPECT_NE(why.str().find("cannot read"), std::string::npos);
 }
 
+// Images beyond 2^25 pixels need --max-pixels, which the refusal names (a one-bit image of
+// 6000 x 6000 pixels, 4.5 MB, is enough to show it).
+TEST(HostCli, MaxPixelsRaisesTheImageLimit) {
+  ScratchDir dir;
+  { std::ofstream(dir / "big.kds") << "createimage 0 6000 6000\nsavedibimage big.bmp\n"; }
+  std::ostringstream out, err;
+  EXPECT_EQ(RunKeldraw({"render", dir / "big.kds", "-o", dir / "big.bmp"}, out, err), kExitScript);
+  EXPECT_NE(err.str().find("big.kds:1: createimage: an image of 6000 x 6000 pixels is outside"),
+            std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find("--max-pixels"), std::string::npos) << err.str();
+  std::ostringstream out2, err2;
+  EXPECT_EQ(RunKeldraw({"render", dir / "big.kds", "-o", dir / "big.bmp", "--max-pixels",
+                        "36000000"},
+                       out2, err2),
+            kExitOk)
+      << err2.str();
+  PKel saved;
+  ASSERT_EQ(KdOpenImage(&saved, (dir / "big.bmp").c_str()), 1);
+  EXPECT_EQ(saved.GetImageWidth(), 6000);
+  const Limits scaled = Limits().WithMaxPixels(Limits().maxPixels * 4);
+  EXPECT_EQ(scaled.maxTotalPixels, Limits().maxTotalPixels * 4);
+  EXPECT_EQ(scaled.maxScriptWork, Limits().maxScriptWork * 4);
+  EXPECT_EQ(Limits().WithMaxPixels(100).maxWork, Limits().maxWork) << "never below the defaults";
+}
+
 TEST(HostCli, UsageErrorsAndHelp) {
   const struct {
     std::vector<std::string> args;
@@ -42,6 +69,11 @@ TEST(HostCli, UsageErrorsAndHelp) {
       {{"render"}, kExitScript, "no script given"},
       {{"render", "a.kds", "-o"}, kExitScript, "-o needs a file name"},
       {{"render", "a.kds", "--fast"}, kExitScript, "unexpected argument '--fast'"},
+      {{"render", "a.kds", "--root"}, kExitScript, "--root needs a folder"},
+      {{"render", "a.kds", "--max-pixels", "0"}, kExitScript, "--max-pixels needs a number"},
+      {{"render", "a.kds", "--max-pixels", "1e9"}, kExitScript, "bounded by the machine's memory"},
+      {{"render", "a.kds", "--max-pixels", "999999999999"}, kExitScript, "--max-pixels needs"},
+      {{"render", "--help"}, kExitOk, "--max-pixels N an image may have up to N pixels"},
       {{"info"}, kExitScript, "give one file"},
       {{"render", "missing-script.kds"}, kExitScript, "cannot read 'missing-script.kds'"},
       {{"render", "."}, kExitScript, "cannot read '.': it is a directory"},

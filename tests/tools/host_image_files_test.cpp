@@ -1,5 +1,6 @@
-// The host's image files: the format follows the name's extension, JPEG quality is the
-// save's second argument, and an alpha channel dropped on loading is noted.
+// The host's image files: the format follows the name's extension, JPEG quality and PNG
+// compression are the save's second argument, and an alpha channel dropped on loading is
+// noted.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -63,6 +64,40 @@ TEST(HostImageFiles, JpegQualityIsTheSavesSecondArgument) {
   EXPECT_LT(normal, high);
   const RunResult bad = RunText(std::string(kPicture) + "savedibimage " + dir / "x.jpg 0\n");
   EXPECT_EQ(bad.status, kExitScript);
+}
+
+// For PNG the quality is zlib's compression level: the same pixels in fewer bytes as it
+// rises. A BMP file takes none, and a level or quality out of range is refused.
+TEST(HostImageFiles, PngQualityIsTheCompressionLevel) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
+  ScratchDir dir;
+  const RunResult run = RunText(std::string(kPicture) + "savedibimage " + dir / "none.png 0\n" +
+                                "savedibimage " + dir / "default.png\nsavedibimage " +
+                                dir / "best.png 9\n");
+  ASSERT_EQ(run.status, 0) << run.errors;
+  const size_t none = FileBytes(dir / "none.png").size();
+  EXPECT_GT(none, FileBytes(dir / "default.png").size());
+  EXPECT_GE(FileBytes(dir / "default.png").size(), FileBytes(dir / "best.png").size());
+  EXPECT_GT(none, size_t{32 * 24 * 3});
+  PKel stored, packed;
+  ASSERT_TRUE(LoadFile(dir / "none.png", &stored));
+  ASSERT_TRUE(LoadFile(dir / "best.png", &packed));
+  EXPECT_EQ(PixelChecksum(stored), PixelChecksum(packed));
+  const struct {
+    const char* save;
+    const char* message;
+  } refused[] = {
+      {"x.png 10", "the quality is the compression level, 0 (none) to 9"},
+      {"x.bmp 50", "a BMP file takes no quality"},
+      {"x.jpg 0", "the JPEG quality is 1..100"},
+  };
+  for (const auto& r : refused) {
+    const RunResult bad = RunText(std::string(kPicture) + "savedibimage " + dir / r.save + "\n");
+    EXPECT_EQ(bad.status, kExitScript);
+    EXPECT_NE(bad.errors.find("test.kds:6: savedibimage: "), std::string::npos) << bad.errors;
+    EXPECT_NE(bad.errors.find(r.message), std::string::npos) << bad.errors;
+  }
+  EXPECT_EQ(dir.Files().size(), 3u);
 }
 
 TEST(HostImageFiles, DroppedAlphaIsNoted) {

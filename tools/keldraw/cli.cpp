@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -22,12 +23,23 @@ namespace kdhost {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: keldraw render SCRIPT [-o OUT] [--quiet]   run a drawing script\n"
+    "usage: keldraw render SCRIPT [-o OUT] [--quiet] [--root DIR] [--max-pixels N]\n"
+    "                                                   run a drawing script\n"
     "       keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n"
     "                                                   render the built-in gallery\n"
     "       keldraw info FILE                           describe a BMP, PNG or JPEG file\n"
     "       keldraw COMMAND --help                      help on one of them\n"
     "       keldraw --version                           the program's and library's version\n";
+
+// The largest --max-pixels: an image no larger a side than the host allows, and the run's
+// images together (four times one, up to 8 bytes a pixel) within the physical memory.
+int64_t MaxPixelsByMemory() {
+  const Limits limits;
+  const int64_t side = limits.maxSide;
+  const long pages = sysconf(_SC_PHYS_PAGES), pageBytes = sysconf(_SC_PAGESIZE);
+  const int64_t memory = pages > 0 && pageBytes > 0 ? int64_t{pages} * pageBytes : 0;
+  return std::max(limits.maxPixels, std::min(side * side, memory / 32));
+}
 
 void PrintLanguage(std::ostream& out) {
   const Limits limits;
@@ -54,12 +66,16 @@ void PrintLanguage(std::ostream& out) {
 }
 
 void PrintRenderHelp(std::ostream& out) {
-  out << "usage: keldraw render SCRIPT [-o OUT] [--quiet]\n\n"
+  out << "usage: keldraw render SCRIPT [-o OUT] [--quiet] [--root DIR] [--max-pixels N]\n\n"
          "Runs the drawing script SCRIPT (- reads standard input). The images it saves are\n"
          "written when it has run to its end; with -o OUT every save goes to OUT instead,\n"
          "and a script that saves nothing has its current context written there. The file's\n"
          "format follows its extension: .bmp, .png, .jpg or .jpeg (JPEG at quality 90).\n"
-         "A progress bar shows on a terminal unless --quiet.\n"
+         "A progress bar shows on a terminal unless --quiet. With --root DIR every file the\n"
+         "script names must resolve, after symbolic links, inside the folder DIR. With\n"
+         "--max-pixels N an image may have up to N pixels (at most "
+      << MaxPixelsByMemory()
+      << " on this machine),\nand the run's pixels and work limits grow in proportion.\n"
          "Exit status: 0 done, 1 a file could not be written, 2 an error in the script or a\n"
          "file that cannot be read, 128 + N stopped by signal N: 130 Ctrl-C, 143 SIGTERM,\n"
          "129 SIGHUP (nothing is written; a signal while the saved files are renamed into\n"
@@ -86,6 +102,8 @@ struct RenderArgs {
   std::string script;
   std::string output;
   std::string shapes;
+  std::string root;
+  int64_t maxPixels = 0;  // 0: the default limit
   bool quiet = false;
   bool printScript = false;
   bool help = false;
@@ -112,6 +130,21 @@ bool ReadOptions(const std::vector<std::string>& args, bool wantScript, RenderAr
         return false;
       }
       options->shapes = args[++i];
+    } else if (wantScript && arg == "--root") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        *message = "--root needs a folder";
+        return false;
+      }
+      options->root = args[++i];
+    } else if (wantScript && arg == "--max-pixels") {
+      const int64_t most = MaxPixelsByMemory();
+      if (i + 1 >= args.size() || !ParseInteger(args[i + 1], &options->maxPixels) ||
+          options->maxPixels < 1 || options->maxPixels > most) {
+        *message = "--max-pixels needs a number of pixels, 1.." + std::to_string(most) +
+                   " (bounded by the machine's memory)";
+        return false;
+      }
+      ++i;
     } else if (!wantScript && arg == "--script") {
       options->printScript = true;
     } else if (wantScript && options->script.empty() && (arg == "-" || arg[0] != '-')) {
@@ -196,6 +229,8 @@ int RunScript(const std::string& name, const std::string* text, int fd, const Re
   host.progressBar = !options.quiet && isatty(2) != 0;
   host.outputOverride = options.output;
   host.progressHook = progressHook;
+  host.root = options.root;
+  if (options.maxPixels > 0) host.limits = host.limits.WithMaxPixels(options.maxPixels);
   // The guard is up before the first read, so a signal while a script is read from a
   // pipe ends the run like one while it draws.
   InterruptGuard guard;

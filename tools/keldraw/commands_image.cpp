@@ -118,9 +118,10 @@ const Command kImageCommands[] = {
      "transparent); flags 1 stores rows top-down"},
     {"opendibimage", "file:path", OpenDibImage,
      "loads a BMP, PNG or JPEG file into the current context (an alpha channel is dropped)"},
-    {"savedibimage", "file:path [quality:1..100]", SaveDibImage,
+    {"savedibimage", "file:path [quality:0..100]", SaveDibImage,
      "saves the current context as BMP, PNG or JPEG by the name's extension (.bmp, .png, "
-     ".jpg); quality is the JPEG quality, 90 when left out"},
+     ".jpg); quality is the JPEG quality 1..100 (90 when left out) or the PNG compression "
+     "level 0..9 (6)"},
     {"copyimage", "source:name", CopyImage, "copies another context's image into this one"},
     {"convertimage", "source:name", ConvertImage,
      "converts another context's image of the same size into this context's format"},

@@ -83,11 +83,12 @@ void CreateImagePen(Interpreter& in, const Args& a) {
 
 // The library loads its shape library once in a process; later loads keep the first.
 void LoadShape(Interpreter& in, const Args& a) {
+  const std::string path = in.ReadPath(a, 0);  // a path it may not read is refused even so
   if (!PPen::m_oExtShape.IsEmpty()) return;
   // Checked here first: a file the host would not read is not handed to the library.
   PKel probe;
   in.LoadImage(a, 0, &probe);
-  if (!PPen::LoadShape(a.text(0).c_str())) {
+  if (!PPen::LoadShape(path.c_str())) {
     in.Fail(a, std::string(ReasonText(Reason::kNoShapeLibrary)) + " '" + a.text(0) + "'");
   }
 }

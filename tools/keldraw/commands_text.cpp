@@ -12,11 +12,12 @@
 
 #include "command_table.h"
 #include "interpreter.h"
+#include "keldraw/config.h"
 #include "script_host.h"
 
 #if KD_HAVE_TEXT
 #include "keldraw/text/font.h"
-#include "image_files.h"
+#include "work_costs.h"
 #endif
 
 namespace kdhost {
@@ -47,10 +48,10 @@ void MakeFont(Interpreter& in, const Args& a) {
   const std::string& source = a.text(1);
   auto font = std::make_shared<PFont>();
   if (NamesAFile(source)) {
-    if (!in.options().fileAccess) in.Fail(a, "file access is switched off");
     std::vector<BYTE> bytes;
-    std::string message;
-    if (!ReadFileBytes(source, in.limits().maxFileBytes, &bytes, &message)) in.Fail(a, message);
+    in.ReadFile(a, in.ReadPath(a, 1), cost::kFontByte, &bytes);
+    // The font keeps its own copy of the file.
+    in.ChargeFileMemory(a, static_cast<int64_t>(bytes.size()));
     if (!font->CreateFromMemory(bytes.data(), bytes.size(), a.i32(2))) {
       in.Fail(a, "'" + source + "' " + ReasonText(Reason::kNoFont));
     }

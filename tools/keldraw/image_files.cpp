@@ -69,7 +69,8 @@ bool DecodeImage(const std::vector<BYTE>& data, const Limits& limits, PKel* imag
                  : "an image of " + std::to_string(report.width) + " x " +
                        std::to_string(report.height) + " pixels exceeds the host's limits (" +
                        std::to_string(limits.maxSide) + " a side, " +
-                       std::to_string(limits.maxPixels) + " pixels)";
+                       std::to_string(limits.maxPixels) +
+                       " pixels, which keldraw render --max-pixels raises)";
     return false;
   }
   if (report.hadAlpha && note != nullptr) {
@@ -80,7 +81,7 @@ bool DecodeImage(const std::vector<BYTE>& data, const Limits& limits, PKel* imag
 }
 
 bool EncodeImage(const PKel& image, ImageFileKind kind, std::vector<BYTE>* data, std::string* error,
-                 int32_t jpegQuality) {
+                 const KdWriteOptions& options) {
   if (image.IsEmpty()) {
     *error = "the context holds no image";
     return false;
@@ -89,8 +90,6 @@ bool EncodeImage(const PKel& image, ImageFileKind kind, std::vector<BYTE>* data,
     *error = "unknown image file extension (use .bmp, .png, .jpg or .jpeg)";
     return false;
   }
-  KdWriteOptions options;
-  options.jpegQuality = jpegQuality;
   return KdSaveImageToMemory(&image, static_cast<int32_t>(kind), data, &options, error) != 0;
 }
 

@@ -36,6 +36,6 @@ bool DecodeImage(const std::vector<BYTE>& data, const Limits& limits, PKel* imag
 
 // Encodes in the given kind; kUnknown is an error naming the extensions known.
 bool EncodeImage(const PKel& image, ImageFileKind kind, std::vector<BYTE>* data, std::string* error,
-                 int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY);
+                 const KdWriteOptions& options = KdWriteOptions());
 
 }  // namespace kdhost

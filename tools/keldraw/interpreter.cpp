@@ -35,6 +35,7 @@ const char* KindName(ObjectKind kind) {
 
 Interpreter::Interpreter(HostOptions options)
     : m_oOptions(std::move(options)), m_oProgress(m_oOptions.progressBar, m_oOptions.progressHook) {
+  m_oPaths.SetRoot(m_oOptions.root, &m_sRootError);
   UseContext(kMainContext);
 }
 
@@ -62,6 +63,10 @@ int Interpreter::Run(const std::string& name, const std::string& text, std::ostr
 
 int Interpreter::Run(const std::string& name, ScriptSource& source, std::ostream& err) {
   m_pNotes = &err;
+  if (!m_sRootError.empty()) {
+    err << name << ": " << m_sRootError << "\n";
+    return kExitScript;
+  }
   ScriptLine line;
   ReadError readError;
   for (;;) {
@@ -354,7 +359,8 @@ void Interpreter::ChargeImage(const Args& args, int64_t width, int64_t height) {
       width * height > l.maxPixels) {
     Fail(args, "an image of " + std::to_string(width) + " x " + std::to_string(height) +
                    " pixels is outside the host's limits (1.." + std::to_string(l.maxSide) +
-                   " a side, at most " + std::to_string(l.maxPixels) + " pixels)");
+                   " a side, at most " + std::to_string(l.maxPixels) +
+                   " pixels, which keldraw render --max-pixels raises)");
   }
   if (m_llPixelsMade + width * height > l.maxTotalPixels) {
     Fail(args, "the images of this run would exceed the host's limit of " +
@@ -383,37 +389,75 @@ void Interpreter::ChargeWork(const Args& args, double work, double stamps) {
   m_llScriptWork += units;
 }
 
+std::string Interpreter::ReadPath(const Args& args, size_t i) {
+  if (!m_oOptions.fileAccess) Fail(args, "file access is switched off");
+  std::string path, message;
+  if (!m_oPaths.ForReading(args.text(i), &path, &message)) Fail(args, message);
+  return path;
+}
+
+void Interpreter::CheckWritePath(const Args& args, const std::string& path) {
+  std::string message;
+  if (!m_oPaths.ForWriting(path, &message)) Fail(args, message);
+}
+
+void Interpreter::ReadFile(const Args& args, const std::string& path, double costPerByte,
+                           std::vector<BYTE>* bytes) {
+  std::string message;
+  if (!ReadFileBytes(path, limits().maxFileBytes, bytes, &message)) Fail(args, message);
+  ChargeWork(args, costPerByte * static_cast<double>(bytes->size()));
+}
+
+void Interpreter::ChargeFileMemory(const Args& args, int64_t bytes) {
+  if (m_llFileMemory + bytes > limits().maxFileMemory) {
+    Fail(args, "the fonts and opened images of this run would keep more than the host's limit "
+               "of " + std::to_string(limits().maxFileMemory) + " bytes of files");
+  }
+  m_llFileMemory += bytes;
+}
+
 void Interpreter::LoadImage(const Args& args, size_t i, PKel* image) {
   const std::string& path = args.text(i);
-  if (!m_oOptions.fileAccess) Fail(args, "file access is switched off");
   std::vector<BYTE> bytes;
-  std::string message;
-  if (!ReadFileBytes(path, limits().maxFileBytes, &bytes, &message)) Fail(args, message);
+  ReadFile(args, ReadPath(args, i), cost::kReadByte, &bytes);
   // Decode into a scratch image first so that a bad file leaves the target unchanged.
   PKel loaded;
   ImageFileKind kind = ImageFileKind::kBmp;
-  std::string note;
+  std::string message, note;
   if (!DecodeImage(bytes, limits(), &loaded, &kind, &message, &note)) {
     Fail(args, "'" + path + "': " + message);
   }
   if (!note.empty() && m_pNotes != nullptr) *m_pNotes << "note: '" << path << "': " << note << "\n";
+  const int64_t pixels = int64_t{loaded.GetImageWidth()} * loaded.GetImageHeight();
+  ChargeWork(args, cost::kDecodePixel * static_cast<double>(pixels));
   ChargeImage(args, loaded.GetImageWidth(), loaded.GetImageHeight());
+  ChargeFileMemory(args, int64_t{loaded.GetLineBytes()} * loaded.GetImageHeight());
   if (!image->CopyImage(&loaded)) Fail(args, "out of memory for the image of '" + path + "'");
 }
 
 void Interpreter::SaveImage(const Args& args, size_t i, const PKel& image) {
-  const std::string& path =
-      m_oOptions.outputOverride.empty() ? args.text(i) : m_oOptions.outputOverride;
+  const bool overridden = !m_oOptions.outputOverride.empty();
+  const std::string& path = overridden ? m_oOptions.outputOverride : args.text(i);
+  if (!overridden) CheckWritePath(args, path);
   ChargeWork(args, cost::kEncodePixel * image.GetImageWidth() * image.GetImageHeight());
   if (m_oOutputs.size() >= static_cast<size_t>(limits().maxOutputs) && !m_oOutputs.Holds(path)) {
     Fail(args, "a run saves at most " + std::to_string(limits().maxOutputs) + " files");
   }
+  const ImageFileKind kind = KindForPath(path);
+  KdWriteOptions write;
+  if (args.has(i + 1)) {
+    const int32_t quality = args.i32(i + 1);
+    if (kind == ImageFileKind::kBmp) Fail(args, "a BMP file takes no quality (it is not compressed)");
+    if (kind == ImageFileKind::kPng && quality > 9) {
+      Fail(args, "for a PNG file the quality is the compression level, 0 (none) to 9 (the "
+                 "smallest), not " + std::to_string(quality));
+    }
+    if (kind == ImageFileKind::kJpeg && quality < 1) Fail(args, "the JPEG quality is 1..100, not 0");
+    write.jpegQuality = write.pngCompression = quality;
+  }
   std::vector<BYTE> bytes;
   std::string message;
-  const int32_t quality = args.has(i + 1) ? args.i32(i + 1) : KD_JPEG_DEFAULT_QUALITY;
-  if (!EncodeImage(image, KindForPath(path), &bytes, &message, quality)) {
-    Fail(args, "'" + path + "': " + message);
-  }
+  if (!EncodeImage(image, kind, &bytes, &message, write)) Fail(args, "'" + path + "': " + message);
   ++m_nSaves;
   if (m_oOptions.fileAccess && !m_oOutputs.Stage(path, bytes, &message)) {
     throw ScriptError(std::string(args.command()) + ": " + message, kExitIo);

@@ -15,6 +15,7 @@
 #include "keldraw/paint/gradient.h"
 #include "keldraw/platform/types.h"
 #include "command_table.h"
+#include "confined_paths.h"
 #include "limits.h"
 #include "output_files.h"
 #include "progress.h"
@@ -35,6 +36,8 @@ struct HostOptions {
   bool progressBar = false;            // draw a progress bar on standard error
   std::string outputOverride;          // when set, every saved image goes to this file
   bool fileAccess = true;              // false: nothing is read from or written to files
+  std::string root;                    // when set, every path a script names must resolve
+                                       // inside this folder (confined_paths.h)
   std::function<void()> progressHook;  // runs at every progress callback (tests)
   // Runs once the script has ended, before its files are put in place, and again before
   // each file is renamed over its destination (tests).
@@ -112,6 +115,17 @@ class Interpreter {
   std::map<std::string, std::shared_ptr<PFont>>& fonts() { return m_aFonts; }
   std::map<std::string, std::unique_ptr<PGradient>>& gradients() { return m_aGradients; }
 
+  // Files a script names. The path to open to read the file of argument i, and the check
+  // of a path to write: an error when file access is off or the path leaves the --root
+  // folder.
+  std::string ReadPath(const Args& args, size_t i);
+  void CheckWritePath(const Args& args, const std::string& path);
+  // The bytes of the file, charged costPerByte units of work a byte.
+  void ReadFile(const Args& args, const std::string& path, double costPerByte,
+                std::vector<BYTE>* bytes);
+  // Memory a font or an opened image keeps of a file, within the run's limit.
+  void ChargeFileMemory(const Args& args, int64_t bytes);
+
   // Image files.
   void LoadImage(const Args& args, size_t i, PKel* image);
   void SaveImage(const Args& args, size_t i, const PKel& image);
@@ -148,6 +162,9 @@ class Interpreter {
   std::string m_sCurrent;
   int64_t m_llPixelsMade = 0;
   int64_t m_llScriptWork = 0;
+  int64_t m_llFileMemory = 0;  // bytes fonts and opened images have taken of files
+  ConfinedPaths m_oPaths;
+  std::string m_sRootError;  // why the --root folder cannot be used
   int32_t m_nSaves = 0;
   std::ostream* m_pNotes = nullptr;  // the running script's error stream, for notes
   StagedOutputs m_oOutputs;

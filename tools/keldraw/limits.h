@@ -4,6 +4,7 @@
 // finishes quickly. Tests and the fuzz target run with smaller limits.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kdhost {
@@ -23,6 +24,21 @@ struct Limits {
   int64_t maxScriptWork = int64_t{1} << 32;   // units of work a whole run may do
                                               // (work_costs.h: about a nanosecond each)
   int64_t maxFileBytes = int64_t{1} << 28;    // bytes of a script or an image file read
+  int64_t maxFileMemory = int64_t{1} << 30;   // bytes of the font files and of the images
+                                              // opened from files of a run, together
+
+  // These limits with one image of up to `pixels` pixels (keldraw render --max-pixels): the
+  // pixels of a run and the work of a command and of a run grow in proportion, never below
+  // the defaults.
+  Limits WithMaxPixels(int64_t pixels) const {
+    Limits scaled = *this;
+    const double factor = std::max(1.0, static_cast<double>(pixels) / static_cast<double>(maxPixels));
+    scaled.maxPixels = pixels;
+    scaled.maxTotalPixels = static_cast<int64_t>(static_cast<double>(maxTotalPixels) * factor);
+    scaled.maxWork = static_cast<int64_t>(static_cast<double>(maxWork) * factor);
+    scaled.maxScriptWork = static_cast<int64_t>(static_cast<double>(maxScriptWork) * factor);
+    return scaled;
+  }
 };
 
 }  // namespace kdhost

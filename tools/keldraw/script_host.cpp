@@ -8,13 +8,16 @@
 
 namespace kdhost {
 
-ScriptRun RunScriptText(const std::string& name, const std::string& text) {
+ScriptRun RunScriptText(const std::string& name, const std::string& text,
+                        const ScriptOptions& options) {
   std::ostringstream err;
   ScriptRun run;
   {
     InterruptGuard guard;
     ClearInterrupt();
-    Interpreter interpreter{HostOptions{}};
+    HostOptions host;
+    host.root = options.root;
+    Interpreter interpreter{host};
     run.status = interpreter.Run(name, text, err);
     run.interrupted = InterruptRequested() || run.status == kExitInterrupted;
     ClearInterrupt();

@@ -16,10 +16,17 @@ struct ScriptRun {
   bool interrupted = false;  // a signal (Ctrl-C, SIGTERM, SIGHUP) stopped the run
 };
 
+// How a script runs; the defaults are those of `keldraw render`.
+struct ScriptOptions {
+  std::string root;  // when set, every path the script names must resolve, after symbolic
+                     // links, inside this folder; any other is an error (keldraw render --root)
+};
+
 // Runs the script `text`, named `name` in its messages, in the current directory with the
 // host's default limits, as `keldraw render` would. The signals are caught while it runs
 // and their old handlers are put back at the end.
-ScriptRun RunScriptText(const std::string& name, const std::string& text);
+ScriptRun RunScriptText(const std::string& name, const std::string& text,
+                        const ScriptOptions& options = ScriptOptions());
 
 // Why a call cannot be carried out. A message is the call's name, ": ", the reason's text
 // and what the caller adds (a name, a number, the range allowed).

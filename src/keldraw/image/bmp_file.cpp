@@ -1,5 +1,5 @@
-// PKel's BMP file operations: files on disk read and written with stdio, decoded and encoded
-// in memory (bmp_reader.cpp, bmp_writer.cpp).
+// PKel's BMP file operations: files on disk read with stdio and written all or nothing,
+// decoded and encoded in memory (bmp_reader.cpp, bmp_writer.cpp).
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 #include "keldraw/image/bmp_format_p.h"
 #include "keldraw/image/kel.h"
 #include "keldraw/platform/allocation_p.h"
+#include "keldraw/platform/replace_file_p.h"
 
 int32_t PKel::OpenDIBImage(const char* path) {
   if (path == nullptr) return 0;
@@ -47,12 +48,6 @@ int32_t PKel::SaveDIBImage(const char* path) const {
   if (path == nullptr) return 0;
   std::vector<BYTE> bytes;
   if (!kd::EncodeBmp(*this, &bytes)) return 0;
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return 0;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(path);  // no half-written file is left behind
-    return 0;
-  }
-  return 1;
+  // All or nothing: a failed write leaves the file that was there.
+  return kd::ReplaceFile(path, bytes, nullptr) ? 1 : 0;
 }

@@ -99,7 +99,8 @@ class KD_API PKel : public CObject {
   // Loads a BMP file; a malformed file gives 0 and leaves the image as it was.
   int32_t OpenDIBImage(const char* path);
   int32_t OpenDIBImageFromMemory(const void* data, size_t size);
-  // Writes a BMP file (a 48-bit image as 24 bits, the high byte of each channel).
+  // Writes a BMP file (a 48-bit image as 24 bits, the high byte of each channel), all or
+  // nothing: through a temporary file renamed over it, so a failed write leaves the old file.
   int32_t SaveDIBImage(const char* path) const;
   int32_t SaveDIBImageToMemory(std::vector<BYTE>* out) const;
 

@@ -37,7 +37,7 @@ bool HasGreyPalette(const PKel& image);
 
 #if KD_IO_PNG
 bool DecodePng(const DecodeJob& job, PKel* image);
-bool EncodePng(const PKel& image, std::vector<BYTE>* out, std::string* error);
+bool EncodePng(const PKel& image, int32_t compression, std::vector<BYTE>* out, std::string* error);
 #endif
 #if KD_IO_JPEG
 bool DecodeJpeg(const DecodeJob& job, PKel* image);

@@ -11,6 +11,7 @@
 
 #include "keldraw/image/bmp_format_p.h"
 #include "keldraw/io/codecs_p.h"
+#include "keldraw/platform/replace_file_p.h"
 
 namespace kd {
 
@@ -111,7 +112,11 @@ bool Encode(const PKel& image, int32_t format, [[maybe_unused]] const KdWriteOpt
       return image.SaveDIBImageToMemory(out) != 0 || Fail(error, "BMP encoding failed");
 #if KD_IO_PNG
     case KD_FILE_PNG:
-      return kd::EncodePng(image, out, error);
+      if (options.pngCompression < 0 || options.pngCompression > 9) {
+        return Fail(error, "the PNG compression level must be 0..9, not " +
+                               std::to_string(options.pngCompression));
+      }
+      return kd::EncodePng(image, options.pngCompression, out, error);
 #endif
 #if KD_IO_JPEG
     case KD_FILE_JPEG:
@@ -269,14 +274,5 @@ int32_t KdSaveImage(const PKel* image, const char* path, const KdWriteOptions* o
   }
   std::vector<BYTE> bytes;
   if (!KdSaveImageToMemory(image, format, &bytes, options, error)) return 0;
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) {
-    return Fail(error, std::string("cannot write '") + path + "': " + std::strerror(errno));
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) {
-    std::remove(path);  // no half-written file is left behind
-    return Fail(error, std::string("cannot write '") + path + "'");
-  }
-  return 1;
+  return kd::ReplaceFile(path, bytes, error) ? 1 : 0;
 }

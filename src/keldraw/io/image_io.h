@@ -1,5 +1,5 @@
 // Image files beyond the bitmap reader of PKel: PNG and JPEG (each built when its library was
-// found, see io_config.h), and BMP through the same calls, as free functions over PKel.
+// found, see keldraw/config.h), and BMP through the same calls, as free functions over PKel.
 //
 // Reading picks the format from the data's signature, never from a file name, and makes the
 // image in the type that keeps the file's information:
@@ -31,6 +31,7 @@
 //   files (with zero entries added up to the largest index used); types 1, 6, 7 and 8 as
 //   8-bit colour (5- and 6-bit channels widened by rounding, the fourth byte of type 8
 //   dropped); type 9 as 16-bit colour, or as 16-bit grey when every pixel is grey.
+//   PNG files are compressed at zlib's level 0..9 (KD_PNG_DEFAULT_COMPRESSION).
 //   JPEG: images whose palette is all grey as grey files, every other as colour (type 9 by
 //   the high byte of each channel), at a quality of 1..100 (KD_JPEG_DEFAULT_QUALITY).
 //   BMP: as PKel::SaveDIBImage.
@@ -38,8 +39,14 @@
 // Every call returns 1, or 0 with the reason in the read report's message or the save's
 // error string; nothing is thrown and nothing is printed. A failed read leaves the image as
 // it was. Reading is bounded: sizes are checked against the options' limits before anything
-// is allocated, and no input makes a reader crash or work without end (a JPEG file of more
-// than 500 scans is refused).
+// is allocated, and no input makes a reader crash or work without end. Memory follows the
+// data a file delivers: a reader keeps the rows as they arrive and makes the image only once
+// all have, so a file that ends early fails holding about the rows it gave (a success holds
+// the rows and the image made of them for a moment: twice the image). A PNG file whose
+// image data cannot hold the rows it declares (deflate packs at most 1032 bytes into one) is
+// refused before any row is read; a JPEG file whose data ends before its image does is an
+// error; a JPEG file of more than max(16, 2^30 / pixels) scans (each walks the whole image:
+// 32 for 5792 x 5792 pixels) is refused from its markers, before any is decoded.
 #pragma once
 
 #include <cstddef>
@@ -47,8 +54,8 @@
 #include <string>
 #include <vector>
 
+#include "keldraw/config.h"
 #include "keldraw/image/kel.h"
-#include "keldraw/io/io_config.h"
 #include "keldraw/module/export.h"
 #include "keldraw/platform/types.h"
 
@@ -63,6 +70,7 @@ constexpr int32_t KD_ALPHA_DROP = 0;
 constexpr int32_t KD_ALPHA_COMPOSITE = 1;
 
 constexpr int32_t KD_JPEG_DEFAULT_QUALITY = 90;
+constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;  // zlib's level: 0 none, 9 the smallest
 
 struct KdReadOptions {
   int32_t alpha = KD_ALPHA_DROP;
@@ -80,7 +88,8 @@ struct KdReadReport {
 };
 
 struct KdWriteOptions {
-  int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY;
+  int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY;      // 1..100
+  int32_t pngCompression = KD_PNG_DEFAULT_COMPRESSION;  // 0..9; the pixels are the same
 };
 
 // The format of data by its signature; KD_FILE_UNKNOWN for anything else.
@@ -101,7 +110,12 @@ KD_API int32_t KdOpenImageFromMemory(PKel* image, const void* data, size_t size,
                                      KdReadReport* report = nullptr);
 
 // Writes in the format of the path's extension; an unknown extension is an error. error (may
-// be null) receives the reason of a failure. No half-written file is left behind.
+// be null) receives the reason of a failure. The file is written all or nothing: into a
+// temporary file in the same folder (".NAME.kdtmp-" and six letters), renamed over the
+// target once complete, so a failed save (a full disk, a file-size limit) leaves the old file
+// byte for byte and no temporary file behind. A replaced file keeps its permission bits; a
+// symbolic link is followed (the file it points to is replaced, the link stays), and a link
+// to nothing is refused.
 KD_API int32_t KdSaveImage(const PKel* image, const char* path,
                            const KdWriteOptions* options = nullptr, std::string* error = nullptr);
 KD_API int32_t KdSaveImageToMemory(const PKel* image, int32_t format, std::vector<BYTE>* out,

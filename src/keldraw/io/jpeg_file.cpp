@@ -1,21 +1,32 @@
 // JPEG files through libjpeg(-turbo). Its errors end in a long jump back to the function
 // that started the call, so the functions holding a setjmp keep only plain data, and the
 // buffers they need come from libjpeg's own pools (released by jpeg_destroy_*).
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // before jpeglib.h, which uses FILE and size_t without including them
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "keldraw/io/codecs_p.h"
+#include "keldraw/io/row_blocks_p.h"
 
 namespace kd {
 namespace {
 
-// A progressive file may hold any number of scans, and each one walks the whole image:
-// more than this many is refused, so that no file makes the reader work without end.
-constexpr int kMaxScans = 500;
+// A progressive file may hold any number of scans, and each one walks every block of the
+// image: a file may hold at most max(kMinScans, kScanPixels / pixels) of them (32 in an
+// image of 5792 x 5792 pixels, about half a second of decoding; 16, enough for the usual
+// progressions of 6 to 10 scans, from 8192 x 8192 up), counted before anything is decoded
+// and again as libjpeg reads them.
+constexpr int64_t kMinScans = 16;
+constexpr int64_t kScanPixels = int64_t{1} << 30;
+
+int64_t MaxScans(int64_t pixels) { return std::max(kMinScans, kScanPixels / pixels); }
 
 struct JpegErrors {
   jpeg_error_mgr manager;
@@ -29,13 +40,20 @@ void OnError(j_common_ptr info) {
   std::longjmp(errors->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}  // warnings (damaged data is decoded as far as it goes)
+// Warnings: damaged data is decoded as far as it goes, but data that ends before the image
+// does (libjpeg would fill the rest with grey) is an error.
+void OnMessage(j_common_ptr info, int level) {
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER)) OnError(info);
+}
 
 void LimitScans(j_common_ptr info) {
   auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
-  if (decompress->input_scan_number > kMaxScans) {
+  const int64_t pixels = int64_t{decompress->image_width} * decompress->image_height;
+  if (decompress->input_scan_number > MaxScans(pixels)) {
     auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-    std::snprintf(errors->message, sizeof errors->message, "more than %d scans", kMaxScans);
+    std::snprintf(errors->message, sizeof errors->message, "more than %lld scans",
+                  static_cast<long long>(MaxScans(pixels)));
     std::longjmp(errors->jump, 1);
   }
 }
@@ -45,6 +63,37 @@ void SetErrors(JpegErrors* errors) {
   errors->manager.error_exit = OnError;
   errors->manager.emit_message = OnMessage;
   errors->message[0] = '\0';
+}
+
+// The start-of-scan markers of the data: marker segments are skipped by their lengths, and
+// the coded data after a scan's header up to the next marker (0xFF followed by neither a
+// stuffed 0 nor a restart marker).
+int64_t CountScans(const BYTE* data, size_t size) {
+  int64_t scans = 0;
+  size_t at = 2;  // after the start-of-image marker
+  while (at + 1 < size) {
+    if (data[at] != 0xFF) {
+      ++at;
+      continue;
+    }
+    const BYTE marker = data[at + 1];
+    at += 2;
+    if (marker == 0xFF) {  // fill bytes before a marker
+      --at;
+      continue;
+    }
+    if (marker == 0xD9) break;  // end of image
+    if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+    if (at + 1 >= size) break;
+    at += size_t{data[at]} << 8 | data[at + 1];
+    if (marker != 0xDA) continue;
+    ++scans;
+    while (at + 1 < size && !(data[at] == 0xFF && data[at + 1] != 0x00 &&
+                              (data[at + 1] < 0xD0 || data[at + 1] > 0xD7))) {
+      ++at;
+    }
+  }
+  return scans;
 }
 
 // Pixels a metre from the file's density (0 when it gives none in a real unit).
@@ -72,9 +121,11 @@ struct JpegReader {
   jpeg_progress_mgr progress;
 };
 
-enum class ReadResult { kDone, kFailed, kTooLarge, kNoMemory };
+enum class ReadResult { kDone, kFailed, kRefused, kNoMemory };
 
-ReadResult RunDecode(JpegReader* r, const DecodeJob& job, PKel* image) {
+// Decodes the rows into `rows` as they arrive (its bytes are the image's, declared once the
+// header is read); the image is made from them by the caller.
+ReadResult RunDecode(JpegReader* r, const DecodeJob& job, std::unique_ptr<RowBlocks>* rows) {
   jpeg_decompress_struct& info = r->info;
   SetErrors(&r->errors);
   info.err = &r->errors.manager;
@@ -84,28 +135,33 @@ ReadResult RunDecode(JpegReader* r, const DecodeJob& job, PKel* image) {
   info.progress = &r->progress;
   jpeg_mem_src(&info, job.data, static_cast<unsigned long>(job.size));
   jpeg_read_header(&info, TRUE);
-  if (!SizeWithinLimits(job, info.image_width, info.image_height)) return ReadResult::kTooLarge;
+  if (!SizeWithinLimits(job, info.image_width, info.image_height)) return ReadResult::kRefused;
+  const int64_t pixels = int64_t{info.image_width} * info.image_height;
+  const int64_t scans = CountScans(job.data, job.size);
+  if (scans > MaxScans(pixels)) {
+    job.report->message = "the JPEG file holds " + std::to_string(scans) + " scans; at most " +
+                          std::to_string(MaxScans(pixels)) + " are read in an image of " +
+                          std::to_string(pixels) + " pixels";
+    return ReadResult::kRefused;
+  }
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&info);
-  const int32_t xRes = PelsPerMeter(info.density_unit, info.X_density);
-  const int32_t yRes = PelsPerMeter(info.density_unit, info.Y_density);
-  if (!image->CreateImage(
-          grey ? KD_TYPE_GRAY8 : KD_TYPE_RGB24, static_cast<int32_t>(info.output_width),
-          static_cast<int32_t>(info.output_height), 0, nullptr, 0, 0, 15, xRes, yRes)) {
-    return ReadResult::kNoMemory;
-  }
+  const size_t rowBytes = size_t{info.output_width} * (grey ? 1 : 3);
+  rows->reset(new (std::nothrow) RowBlocks(rowBytes * info.output_height));
+  if (*rows == nullptr) return ReadResult::kNoMemory;
   JSAMPARRAY scratch = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
                                                         JPOOL_IMAGE, info.output_width * 4, 1)
                             : nullptr;
   while (info.output_scanline < info.output_height) {
-    BYTE* row = image->GetRowBits(static_cast<LONG>(info.output_scanline));
+    BYTE* row = (*rows)->Append(rowBytes);
+    if (row == nullptr) return ReadResult::kNoMemory;
     JSAMPROW target = cmyk ? scratch[0] : row;
-    if (jpeg_read_scanlines(&info, &target, 1) != 1) break;
+    if (jpeg_read_scanlines(&info, &target, 1) != 1) return ReadResult::kFailed;
     if (cmyk) CmykToBgr(scratch[0], info.output_width, info.saw_Adobe_marker != 0, row);
   }
-  jpeg_finish_decompress(&info);
+  // What follows the last row (the end marker) is not read: the image is whole.
   return ReadResult::kDone;
 }
 
@@ -159,21 +215,35 @@ bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality) {
 
 bool DecodeJpeg(const DecodeJob& job, PKel* image) {
   JpegReader r{};
-  const ReadResult result = RunDecode(&r, job, image);
+  std::unique_ptr<RowBlocks> rows;
+  const ReadResult result = RunDecode(&r, job, &rows);
+  const jpeg_decompress_struct& info = r.info;
+  const bool grey = info.out_color_space == JCS_GRAYSCALE;
+  const int32_t xRes = PelsPerMeter(info.density_unit, info.X_density);
+  const int32_t yRes = PelsPerMeter(info.density_unit, info.Y_density);
+  const auto width = static_cast<int32_t>(info.output_width);
+  const auto height = static_cast<int32_t>(info.output_height);
   jpeg_destroy_decompress(&r.info);
   switch (result) {
     case ReadResult::kDone:
-      return true;
-    case ReadResult::kTooLarge:
+      break;
+    case ReadResult::kRefused:
       return false;  // the report says why
     case ReadResult::kNoMemory:
       job.report->message = "out of memory for the image";
       return false;
     case ReadResult::kFailed:
-      break;
+      job.report->message = std::string("not a readable JPEG image: ") + r.errors.message;
+      return false;
   }
-  job.report->message = std::string("not a readable JPEG image: ") + r.errors.message;
-  return false;
+  if (!image->CreateImage(grey ? KD_TYPE_GRAY8 : KD_TYPE_RGB24, width, height, 0, nullptr, 0, 0,
+                          15, xRes, yRes)) {
+    job.report->message = "out of memory for the image";
+    return false;
+  }
+  const size_t rowBytes = static_cast<size_t>(width) * (grey ? 1 : 3);
+  for (int32_t y = 0; y < height; ++y) std::memcpy(image->GetRowBits(y), rows->Row(y), rowBytes);
+  return true;
 }
 
 bool EncodeJpeg(const PKel& image, int32_t quality, std::vector<BYTE>* out, std::string* error) {

@@ -12,13 +12,15 @@
 // Bounds: pixel sizes kKdMinFontPixels..kKdMaxFontPixels; a text of at most kKdMaxTextBytes
 // bytes. Invalid UTF-8 draws U+FFFD for each bad sequence (a lone byte, or the longest
 // start of a sequence that could have been valid); a character the font lacks draws the
-// font's missing-glyph box.
+// font's missing-glyph box. Combining marks (with format characters) more than 64 in a row
+// draw U+FFFD each from the 65th on: the shaper's time grows with the square of such a run.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "keldraw/config.h"
 #include "keldraw/module/export.h"
 #include "keldraw/platform/types.h"
 
@@ -31,8 +33,9 @@ constexpr size_t kKdMaxTextBytes = size_t{1} << 16;
 // What a text covers, relative to its position (x, y) as KdDrawText takes it.
 struct KdTextExtent {
   int32_t advance = 0;       // where the pen ends, in whole pixels from x (rounded)
-  RECT ink = {0, 0, 0, 0};   // the pixels glyphs cover: left and top inclusive, right and
-                             // bottom exclusive; all zero when nothing is inked
+  RECT ink = {0, 0, 0, 0};   // the box of the pixels the text paints (coverage above 0):
+                             // left and top inclusive, right and bottom exclusive; all
+                             // zero when nothing is inked
 };
 
 class KD_API PFont {

@@ -37,6 +37,10 @@ struct Glyph {
   int32_t width = 0;
   int32_t rows = 0;
   std::vector<uint8_t> coverage;  // rows of GlyphStride(width) bytes, top first
+  // The columns and rows whose coverage holds ink, within the glyph's box (left and top
+  // inclusive, right and bottom exclusive): a rendered box may have empty edges. All zero
+  // without ink.
+  RECT ink = {0, 0, 0, 0};
 };
 
 // Glyphs by index, rendered once and kept until the cache holds kMaxCacheBytes of coverage;

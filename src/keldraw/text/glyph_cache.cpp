@@ -2,6 +2,7 @@
 #include <ft2build.h>
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -31,6 +32,7 @@ bool CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph) {
   const unsigned char* first =
       pitch >= 0 ? bitmap.buffer : bitmap.buffer + (-pitch) * (static_cast<int64_t>(rows) - 1);
   const int32_t greys = bitmap.num_grays > 1 ? bitmap.num_grays : 256;
+  RECT ink{width, rows, 0, 0};
   for (int32_t r = 0; r < rows; ++r) {
     const unsigned char* src = first + pitch * r;
     uint8_t* dst = glyph->coverage.data() + static_cast<size_t>(r) * stride;
@@ -40,8 +42,13 @@ bool CopyBitmap(const FT_Bitmap& bitmap, Glyph* glyph) {
       } else {
         dst[c] = greys == 256 ? src[c] : static_cast<uint8_t>(src[c] * 255 / (greys - 1));
       }
+      if (dst[c] != 0) {
+        ink = RECT{std::min(ink.left, c), std::min(ink.top, r), std::max(ink.right, c + 1),
+                   r + 1};
+      }
     }
   }
+  if (ink.right > 0) glyph->ink = ink;
   return true;
 }
 

@@ -31,6 +31,28 @@ void AddToInk(RECT* ink, bool* any, const RECT& box) {
   ink->bottom = std::max(ink->bottom, box.bottom);
 }
 
+// The shaper places each mark of a cluster against the marks before it, so a long run of
+// them costs time quadratic in its length: the marks (and format characters, which the
+// shaper passes over) beyond this many in a row are drawn as U+FFFD.
+constexpr size_t kMaxMarksInARow = 64;
+
+void BoundMarkRuns(std::vector<uint32_t>* points) {
+  hb_unicode_funcs_t* const unicode = hb_unicode_funcs_get_default();
+  size_t run = 0;
+  for (uint32_t& point : *points) {
+    switch (hb_unicode_general_category(unicode, point)) {
+      case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+      case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+      case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+      case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+        if (++run > kMaxMarksInARow) point = kReplacementCharacter;
+        break;
+      default:
+        run = 0;
+    }
+  }
+}
+
 // The text's glyphs as HarfBuzz shapes it, run by run in the order they are shown. Each
 // run is shaped with the whole text as its context, so joining and marks across a run's
 // ends come out as they would in one piece.
@@ -38,6 +60,7 @@ bool Shape(PFont::Face* face, const char* text, size_t bytes, std::vector<Shaped
   std::vector<uint32_t> points;
   points.reserve(bytes);
   DecodeUtf8(text, bytes, &points);
+  BoundMarkRuns(&points);
   out->clear();
   hb_buffer_t* const shape = face->shapeBuffer;
   for (const DirectionRun& run : VisualRuns(points)) {
@@ -89,7 +112,11 @@ bool LayOut(PFont::Face* face, const char* text, size_t bytes, TextLayout* layou
       if (glyph == nullptr || glyph->width == 0 || glyph->rows == 0) continue;
       const auto left = static_cast<int32_t>(originX + glyph->left);
       const auto top = static_cast<int32_t>(face->ascent - originY - glyph->top);
-      AddToInk(&layout->ink, &inked, RECT{left, top, left + glyph->width, top + glyph->rows});
+      if (glyph->ink.right > glyph->ink.left) {
+        AddToInk(&layout->ink, &inked,
+                 RECT{left + glyph->ink.left, top + glyph->ink.top, left + glyph->ink.right,
+                      top + glyph->ink.bottom});
+      }
       layout->glyphs.push_back(PlacedGlyph{left, top, glyph->width, glyph->rows,
                                            GlyphStride(glyph->width), glyph->coverage.data()});
     }

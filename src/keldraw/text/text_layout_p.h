@@ -25,7 +25,7 @@ struct PlacedGlyph {
 struct TextLayout {
   std::vector<PlacedGlyph> glyphs;  // in visual order, left to right
   int64_t advance = 0;              // pixels from the position to where the pen ends
-  RECT ink = {0, 0, 0, 0};          // union of the glyphs' boxes; all zero without ink
+  RECT ink = {0, 0, 0, 0};          // the box of the pixels glyphs ink; all zero without
 };
 
 // Shapes the UTF-8 text with the face's font (in runs of one direction and script, shown
