@@ -9,7 +9,7 @@ from typing import Any, Optional, Union
 
 import numpy as np
 
-from ._keldraw import (KD_ALPHA_DROP, KD_CREATE_TOPDOWN, KD_FILE_UNKNOWN,
+from ._keldraw import (KD_ALPHA_KEEP, KD_CREATE_TOPDOWN, KD_FILE_UNKNOWN,
                        KD_JPEG_DEFAULT_QUALITY, KD_MAX_IMAGE_SIDE, KD_TYPE_GRAY4,
                        KD_TYPE_GRAY8, KD_TYPE_MONO, KD_TYPE_PAL4, KD_TYPE_PAL8, KD_TYPE_RGB24,
                        KD_TYPE_RGB32, KD_TYPE_RGB48, KD_TYPE_RGB555, KD_TYPE_RGB565,
@@ -34,12 +34,13 @@ def _format_code(format):
         raise ArgumentError("unknown image format %r (BMP, PNG or JPEG)" % (format,)) from None
 
 
-def open(path: Union[str, os.PathLike], alpha: int = KD_ALPHA_DROP,
+def open(path: Union[str, os.PathLike], alpha: int = KD_ALPHA_KEEP,
          background: Union[int, str, tuple] = 0xFFFFFF) -> PKel:
     """Reads a BMP, PNG or JPEG file (told apart by its bytes) into a new PKel.
 
-    alpha=KD_ALPHA_COMPOSITE composites transparent pixels over the background colour
-    (red in the low byte); the default keeps the colour channels and drops the alpha.
+    A file with alpha becomes a KD_TYPE_RGBA32 image, premultiplied (the default);
+    alpha=KD_ALPHA_COMPOSITE composites it over the background colour (red in the low
+    byte) and KD_ALPHA_DROP keeps the colour channels and drops the alpha.
     """
     with builtins.open(path, "rb") as f:
         data = f.read()

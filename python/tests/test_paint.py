@@ -37,6 +37,22 @@ def test_type_ten_arrays_are_premultiplied_and_pillow_is_straight():
     assert (image.array("rgb") == stored[..., 2::-1]).all()
 
 
+def test_open_keeps_alpha_unless_told_otherwise(tmp_path):
+    rgba = straight_rgba()
+    rgba[0, 0] = (10, 20, 30, 0)
+    PIL.fromarray(rgba, "RGBA").save(tmp_path / "a.png")
+    kept = kd.open(tmp_path / "a.png")
+    assert kept.GetImageType() == kd.KD_TYPE_RGBA32
+    # Premultiplied on opening; saved and reopened, the same stored bytes.
+    expect = kd.PKel.from_array(rgba, kd.KD_TYPE_RGBA32, order="rgba").array()
+    assert (kept.array() == expect).all()
+    kept.save(tmp_path / "b.png")
+    assert (kd.open(tmp_path / "b.png").array() == expect).all()
+    dropped = kd.open(tmp_path / "a.png", alpha=kd.KD_ALPHA_DROP)
+    assert dropped.GetImageType() != kd.KD_TYPE_RGBA32
+    assert (dropped.array("rgb") == rgba[..., :3]).all()
+
+
 def test_colours_with_alpha_paint_at_their_strength():
     assert kd.KdRGBA(255, 0, 0, 128) == kd.KdRGBA(255, 0, 0, 128)
     assert kd.KdAlphaOfColour(kd.KdRGBA(1, 2, 3, 77)) == 77 and kd.KdAlphaOfColour(-1) == 255

@@ -49,19 +49,27 @@ struct ScratchFolder {
   ~ScratchFolder() { fs::remove_all(path); }
 };
 
+// How the samples of a type-10 image are given: without alpha, or red, green, blue, alpha
+// as the image holds them (premultiplied), or un-premultiplied, round(c * 255 / a), as files
+// hold them.
+enum class Alpha { kNone, kPremultiplied, kStraight };
+
 // Red, green, blue samples of every pixel, rows from the top: 8 bits, or for a 48-bit
-// image its 16-bit channels; with alpha (a type-10 image) red, green, blue, alpha
-// un-premultiplied, round(c * 255 / a), as files hold them.
-std::vector<int> Samples(const PKel& image, bool wide, bool alpha = false) {
+// image its 16-bit channels; for a type-10 image with alpha as asked.
+std::vector<int> Samples(const PKel& image, bool wide, Alpha alpha = Alpha::kNone) {
   std::vector<int> out;
   const LONG w = image.GetImageWidth();
   std::vector<BYTE> row(size_t(w) * 3);
   for (LONG y = 0; y < image.GetImageHeight(); ++y) {
-    if (alpha) {
+    if (alpha != Alpha::kNone) {
       const BYTE* p = image.GetRowBits(y);
       for (LONG x = 0; x < w; ++x, p += 4) {
         const int a = p[3];
-        for (int c = 2; c >= 0; --c) out.push_back(a == 0 ? 0 : (p[c] * 255 + a / 2) / a);
+        for (int c = 2; c >= 0; --c) {
+          out.push_back(alpha == Alpha::kPremultiplied ? p[c]
+                        : a == 0                     ? 0
+                                                     : (p[c] * 255 + a / 2) / a);
+        }
         out.push_back(a);
       }
     } else if (wide) {
@@ -89,10 +97,10 @@ void PremultipliedBytes(PKel& image) {
 }
 
 void WriteExpect(const fs::path& path, const PKel& image, bool wide, int32_t type, int tolerance,
-                 bool alpha = false) {
+                 Alpha alpha = Alpha::kNone) {
   std::ofstream out(path, std::ios::binary);
   out << image.GetImageWidth() << " " << image.GetImageHeight() << " " << (wide ? 16 : 8) << " "
-      << type << " " << tolerance << " " << (alpha ? 4 : 3) << "\n";
+      << type << " " << tolerance << " " << (alpha != Alpha::kNone ? 4 : 3) << "\n";
   for (int v : Samples(image, wide, alpha)) {
     if (wide) out.put(static_cast<char>(v >> 8));
     out.put(static_cast<char>(v));
@@ -113,9 +121,12 @@ TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
     SCOPED_TRACE(entry.path().filename().string());
     fs::path expectPath = entry.path();
     std::ifstream in(expectPath.replace_extension(".expect"), std::ios::binary);
-    int width, height, bits, type, tolerance;
-    ASSERT_TRUE(in >> width >> height >> bits >> type >> tolerance);
-    in.get();
+    std::string header;
+    ASSERT_TRUE(std::getline(in, header));
+    std::istringstream fields(header);
+    int width, height, bits, type, tolerance, channels = 3;
+    ASSERT_TRUE(fields >> width >> height >> bits >> type >> tolerance);
+    fields >> channels;
     std::vector<int> want;
     for (int c; (c = in.get()) != EOF;) {
       want.push_back(bits == 16 ? c << 8 | in.get() : c);
@@ -127,7 +138,9 @@ TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
     EXPECT_EQ(image.GetImageType(), type);
     ASSERT_EQ(image.GetImageWidth(), width);
     ASSERT_EQ(image.GetImageHeight(), height);
-    const std::vector<int> got = Samples(image, bits == 16);
+    // Files with alpha open premultiplied; their expectations are too.
+    const std::vector<int> got =
+        Samples(image, bits == 16, channels == 4 ? Alpha::kPremultiplied : Alpha::kNone);
     ASSERT_EQ(got.size(), want.size());
     int worst = 0;
     for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
@@ -167,7 +180,7 @@ TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
         const bool fields =
             format == KD_FILE_BMP && (type == KD_TYPE_RGB555 || type == KD_TYPE_RGB565);
         WriteExpect(expect, image, format == KD_FILE_PNG && type == KD_TYPE_RGB48, -1,
-                    fields ? 1 : 0, format == KD_FILE_BMP && type == KD_TYPE_RGBA32);
+                    fields ? 1 : 0, type == KD_TYPE_RGBA32 ? Alpha::kStraight : Alpha::kNone);
       }
     }
   }

@@ -117,7 +117,7 @@ const Command kImageCommands[] = {
      "gives the current context a blank image of a type 0..10 (10: 32 bits with alpha, "
      "transparent); flags 1 stores rows top-down"},
     {"opendibimage", "file:path", OpenDibImage,
-     "loads a BMP, PNG or JPEG file into the current context (an alpha channel is dropped)"},
+     "loads a BMP, PNG or JPEG file into the current context (a file with alpha as type 10)"},
     {"savedibimage", "file:path [quality:0..100]", SaveDibImage,
      "saves the current context as BMP, PNG or JPEG by the name's extension (.bmp, .png, "
      ".jpg); quality is the JPEG quality 1..100 (90 when left out) or the PNG compression "

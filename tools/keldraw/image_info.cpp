@@ -33,7 +33,8 @@ int PrintImageInfo(const std::string& path, std::ostream& out, std::ostream& err
   }
   PKel image;
   ImageFileKind kind = ImageFileKind::kBmp;
-  if (!DecodeImage(bytes, limits, &image, &kind, &message)) {
+  bool hadAlpha = false;
+  if (!DecodeImage(bytes, limits, &image, &kind, &message, &hadAlpha)) {
     err << "keldraw info: '" << path << "': " << message << "\n";
     return kExitScript;
   }
@@ -43,7 +44,8 @@ int PrintImageInfo(const std::string& path, std::ostream& out, std::ostream& err
       << "  size       " << image.GetImageWidth() << " x " << image.GetImageHeight() << "\n"
       << "  bit count  " << image.GetBitCount() << "\n"
       << "  palette    " << image.GetPaletteSize() << " entries\n"
-      << "  rows       " << (image.IsBottomUp() ? "bottom-up" : "top-down") << "\n";
+      << "  rows       " << (image.IsBottomUp() ? "bottom-up" : "top-down") << "\n"
+      << "  alpha      " << (hadAlpha ? "yes (kept, premultiplied)" : "no") << "\n";
   return kExitOk;
 }
 

@@ -62,7 +62,6 @@ int Interpreter::Run(const std::string& name, const std::string& text, std::ostr
 }
 
 int Interpreter::Run(const std::string& name, ScriptSource& source, std::ostream& err) {
-  m_pNotes = &err;
   if (!m_sRootError.empty()) {
     err << name << ": " << m_sRootError << "\n";
     return kExitScript;
@@ -423,11 +422,10 @@ void Interpreter::LoadImage(const Args& args, size_t i, PKel* image) {
   // Decode into a scratch image first so that a bad file leaves the target unchanged.
   PKel loaded;
   ImageFileKind kind = ImageFileKind::kBmp;
-  std::string message, note;
-  if (!DecodeImage(bytes, limits(), &loaded, &kind, &message, &note)) {
+  std::string message;
+  if (!DecodeImage(bytes, limits(), &loaded, &kind, &message)) {
     Fail(args, "'" + path + "': " + message);
   }
-  if (!note.empty() && m_pNotes != nullptr) *m_pNotes << "note: '" << path << "': " << note << "\n";
   const int64_t pixels = int64_t{loaded.GetImageWidth()} * loaded.GetImageHeight();
   ChargeWork(args, cost::kDecodePixel * static_cast<double>(pixels));
   ChargeImage(args, loaded.GetImageWidth(), loaded.GetImageHeight());

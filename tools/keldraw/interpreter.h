@@ -166,7 +166,6 @@ class Interpreter {
   ConfinedPaths m_oPaths;
   std::string m_sRootError;  // why the --root folder cannot be used
   int32_t m_nSaves = 0;
-  std::ostream* m_pNotes = nullptr;  // the running script's error stream, for notes
   StagedOutputs m_oOutputs;
   ProgressReporter m_oProgress;
 };

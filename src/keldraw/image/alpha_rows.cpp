@@ -21,4 +21,14 @@ void UnpremultiplyRow(const BYTE* src, BYTE* out, size_t n) {
   }
 }
 
+void CompositeRowOver(const BYTE* bgra, size_t n, const BYTE background[3], BYTE* bgr) {
+  for (size_t i = 0; i < n; ++i, bgra += 4, bgr += 3) {
+    const uint32_t clear = 255u - bgra[3];
+    for (int k = 0; k < 3; ++k) {
+      const uint32_t v = bgra[k] + PremultiplyChannel(background[k], clear);
+      bgr[k] = static_cast<BYTE>(v < 255 ? v : 255);
+    }
+  }
+}
+
 }  // namespace kd

@@ -27,5 +27,8 @@ void PremultiplyRow(BYTE* bgra, size_t n);
 // n pixels of premultiplied blue, green, red, alpha to straight into out (may be src). A
 // colour byte above its alpha counts as the alpha.
 void UnpremultiplyRow(const BYTE* src, BYTE* out, size_t n);
+// n premultiplied pixels over an opaque colour (background: blue, green, red) into 3 bytes a
+// pixel: p + round(b (255 - a) / 255), at most 255.
+void CompositeRowOver(const BYTE* bgra, size_t n, const BYTE background[3], BYTE* bgr);
 
 }  // namespace kd
