@@ -112,6 +112,17 @@ set(KELDRAW_TEXT_SOURCES
   src/keldraw/text/utf8_decode.cpp
 )
 
+# Fonts by family name through fontconfig.
+set(KELDRAW_FONTCONFIG_SOURCES
+  src/keldraw/text/font_match.cpp
+)
+
+# Fonts by family name among the files of one folder, for the playground's WebAssembly build
+# (web/), which has no fontconfig.
+set(KELDRAW_FONT_FOLDER_SOURCES
+  src/keldraw/text/font_match_folder.cpp
+)
+
 # Installed headers, relative to src/ (private *_p.h headers stay in the tree).
 set(KELDRAW_PUBLIC_HEADERS
   keldraw/context/kel_draw.h

@@ -14,7 +14,7 @@ KernelTable Build(KernelLevel level) {
   FillCompositeKernelsPortable(&table);
   FillGradientKernelsPortable(&table);
   FillUniformKernelsPortable(&table);
-#if KD_KERNELS_X86
+#if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
     FillCoverageKernelsSse2(&table);
@@ -22,6 +22,8 @@ KernelTable Build(KernelLevel level) {
     FillMergeKernelsSse2(&table);
     FillStreamKernelsSse2(&table);
   }
+#endif
+#if KD_KERNELS_AVX2
   if (level >= KernelLevel::kAvx2) {
     FillMixKernelsAvx2(&table);
     FillCoverageKernelsAvx2(&table);
@@ -31,7 +33,8 @@ KernelTable Build(KernelLevel level) {
     FillGradientKernelsAvx2(&table);
     FillUniformKernelsAvx2(&table);
   }
-#else
+#endif
+#if !KD_KERNELS_SSE2
   (void)level;
 #endif
   return table;
@@ -45,13 +48,15 @@ KernelTable& Table() {
 }  // namespace
 
 KernelLevel BestKernelLevel() {
-#if KD_KERNELS_X86
+#if KD_KERNELS_AVX2
   static const KernelLevel best = [] {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) return KernelLevel::kAvx2;
     return KernelLevel::kSse2;  // the x86-64 baseline
   }();
   return best;
+#elif KD_KERNELS_SSE2
+  return KernelLevel::kSse2;  // WebAssembly SIMD, which the module requires
 #else
   return KernelLevel::kPortable;
 #endif

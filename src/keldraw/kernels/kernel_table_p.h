@@ -11,9 +11,14 @@
 
 #include "keldraw/platform/types.h"
 
-// The SIMD kernels exist on x86-64 builds that do not ask for portable kernels only.
+// The SIMD kernels exist on x86-64 builds that do not ask for portable kernels only. A
+// WebAssembly build with SIMD and SSE2 has the SSE2 kernels (emscripten carries the SSE2
+// intrinsics onto WebAssembly SIMD) and no AVX2 ones.
 #if !defined(KD_NO_SIMD) && (defined(__x86_64__) || defined(_M_X64))
-#define KD_KERNELS_X86 1
+#define KD_KERNELS_SSE2 1
+#define KD_KERNELS_AVX2 1
+#elif !defined(KD_NO_SIMD) && defined(__wasm_simd128__) && defined(__SSE2__)
+#define KD_KERNELS_SSE2 1
 #endif
 
 namespace kd {
@@ -130,12 +135,14 @@ void FillStreamKernelsPortable(KernelTable* table);
 void FillCompositeKernelsPortable(KernelTable* table);
 void FillGradientKernelsPortable(KernelTable* table);
 void FillUniformKernelsPortable(KernelTable* table);
-#if KD_KERNELS_X86
+#if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
 void FillGreyKernelsSse2(KernelTable* table);
 void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
+#endif
+#if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
 void FillCoverageKernelsAvx2(KernelTable* table);
 void FillGreyKernelsAvx2(KernelTable* table);
