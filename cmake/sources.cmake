@@ -266,6 +266,7 @@ set(KELDRAW_TEXT_TEST_SOURCES
   tests/text/glyph_coverage_test.cpp
   tests/text/host_text_test.cpp
   tests/text/text_draw_test.cpp
+  tests/text/text_paint_test.cpp
 )
 
 # Benchmarks.

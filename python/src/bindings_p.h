@@ -14,6 +14,8 @@
 #include "kdhost/script_host.h"
 #include "keldraw.h"
 
+class PGradient;
+
 namespace py = pybind11;
 
 namespace kdpy {
@@ -94,6 +96,9 @@ void CheckLineStyle(int32_t style, const char* call);
 void RequireImage(const PKel& image, const char* call);
 void RequirePen(const PKelDraw& dc, const char* call);
 void RequireBrush(const PKelDraw& dc, const char* call);
+// ArgumentError unless the opacity is 0..255, or when the gradient has no stops (paint.cpp).
+void CheckOpacity(int32_t opacity, const char* call);
+void RequireStops(const PGradient& gradient, const char* call);
 
 // ---- colours (colours.cpp) ----------------------------------------------------------------
 // A colour argument: an int as the C++ call takes it (a pixel value or a colour), or a colour

@@ -23,11 +23,6 @@ std::optional<RECT> RectOf(const OptRect& rect) {
   return RECT{l, t, r, b};
 }
 
-void CheckOpacity(int32_t opacity, const char* call) {
-  if (opacity < 0 || opacity > 255)
-    throw ArgumentError(std::string(call) + ": opacity is 0 to 255, not " + std::to_string(opacity));
-}
-
 // The colour value of a stop: a colour as given, or an int as the C++ call takes it.
 int64_t StopColour(const Colour& colour) { return colour.value; }
 
@@ -36,6 +31,15 @@ void Refused(const char* call, const char* what) {
 }
 
 }  // namespace
+
+void CheckOpacity(int32_t opacity, const char* call) {
+  if (opacity < 0 || opacity > 255)
+    throw ArgumentError(std::string(call) + ": opacity is 0 to 255, not " + std::to_string(opacity));
+}
+
+void RequireStops(const PGradient& gradient, const char* call) {
+  if (gradient.GetStopCount() == 0) Refused(call, "the gradient has no stops");
+}
 
 void BindPaint(py::module_& m) {
   m.def("KdRGBA", &KdRGBA, py::arg("r"), py::arg("g"), py::arg("b"), py::arg("a"),
@@ -148,7 +152,7 @@ void BindPaint(py::module_& m) {
       "KdFillRectGradient",
       [](PKelDraw& dc, const PGradient& gradient, const OptRect& rect, int32_t opacity) {
         RequireImage(dc, "KdFillRectGradient");
-        if (gradient.GetStopCount() == 0) Refused("KdFillRectGradient", "the gradient has no stops");
+        RequireStops(gradient, "KdFillRectGradient");
         CheckOpacity(opacity, "KdFillRectGradient");
         const std::optional<RECT> area = RectOf(rect);
         // With the interpreter lock held: nothing else may change the gradient meanwhile.

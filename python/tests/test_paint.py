@@ -95,6 +95,31 @@ def test_gradients_and_composites_paint_as_the_library_does():
     kd.KdComposite(dc, 0, 0, dc, sourceRect=(4, 0, 8, 2), op=kd.KD_OP_DIFFERENCE, opacity=64)
 
 
+@pytest.mark.skipif(not hasattr(kd, "PFont"), reason="built without text")
+def test_text_takes_an_opacity_and_a_gradient():
+    font = kd.PFont()
+    assert font.CreateDefault(16)
+    gradient = kd.PGradient()
+    gradient.CreateLinear(0, 0, 40, 0)
+    gradient.AddStop(0, "#ff0000")
+    gradient.AddStop(1, "#0000ff")
+    painted = context(kd.KD_TYPE_RGBA32, 40, 20)
+    assert kd.KdDrawText(painted, 2, 2, "Kel", font, paint=gradient)  # no brush needed
+    filled = context(kd.KD_TYPE_RGBA32, 40, 20)
+    kd.KdFillRectGradient(filled, gradient)
+    # Where the ink is whole, the gradient's own colours.
+    stored, fill = painted.array(), filled.array()
+    whole = stored[..., 3] == 255
+    assert whole.any() and (stored[whole] == fill[whole]).all()
+    half = context(kd.KD_TYPE_RGBA32, 40, 20)
+    kd.KdDrawText(half, 2, 2, "Kel", font, opacity=128, paint=gradient)
+    assert half.array()[..., 3].max() == 128
+    with pytest.raises(kd.ArgumentError, match="opacity"):
+        kd.KdDrawText(half, 2, 2, "Kel", font, opacity=256, paint=gradient)
+    with pytest.raises(kd.ArgumentError, match="no stops"):
+        kd.KdDrawText(half, 2, 2, "Kel", font, paint=kd.PGradient())
+
+
 def test_bad_paint_arguments_raise():
     dc = context(kd.KD_TYPE_RGBA32, 4, 4)
     gradient = kd.PGradient()

@@ -17,6 +17,7 @@
 #include "keldraw/paint/gradient.h"
 #include "command_table.h"
 #include "interpreter.h"
+#include "paint_args.h"
 #include "work_costs.h"
 
 namespace kdhost {
@@ -35,14 +36,9 @@ double Real(Interpreter& in, const Args& a, size_t i, const char* what, double l
   return v;
 }
 
-// Gradient geometry: any finite number within the coordinate limit.
-double Geometry(Interpreter& in, const Args& a, size_t i) {
-  const double limit = static_cast<double>(in.limits().maxCoordinate);
-  return Real(in, a, i, "a gradient's number", -limit, limit);
-}
+}  // namespace
 
-// An opacity 0..1 as the library's 0..255; 255 when left out.
-int32_t Opacity(Interpreter& in, const Args& a, size_t i) {
+int32_t OpacityArg(Interpreter& in, const Args& a, size_t i) {
   if (!a.has(i)) return 255;
   return static_cast<int32_t>(std::lround(Real(in, a, i, "the opacity", 0, 1) * 255));
 }
@@ -51,6 +47,14 @@ PGradient& GradientArg(Interpreter& in, const Args& a, size_t i) {
   const auto found = in.gradients().find(a.text(i));
   if (found == in.gradients().end()) in.Fail(a, "there is no gradient '" + a.text(i) + "'");
   return *found->second;
+}
+
+namespace {
+
+// Gradient geometry: any finite number within the coordinate limit.
+double Geometry(Interpreter& in, const Args& a, size_t i) {
+  const double limit = static_cast<double>(in.limits().maxCoordinate);
+  return Real(in, a, i, "a gradient's number", -limit, limit);
 }
 
 void Gradient(Interpreter& in, const Args& a) {
@@ -120,7 +124,7 @@ void FillGradient(Interpreter& in, const Args& a) {
   if (gradient.GetStopCount() == 0) in.Fail(a, "the gradient has no stops");
   const RECT r = RectOrImage(in, a, 1);
   in.ChargeArea(a, r, cost::kSpanRow);
-  if (!KdFillRectGradient(&in.Current(), &r, &gradient, Opacity(in, a, 5)))
+  if (!KdFillRectGradient(&in.Current(), &r, &gradient, OpacityArg(in, a, 5)))
     in.Fail(a, "the library could not fill the rectangle (out of memory?)");
 }
 
@@ -148,7 +152,7 @@ void Composite(Interpreter& in, const Args& a) {
   const double w = std::min<double>(source.GetImageWidth(), double(part.right) - part.left);
   const double h = std::min<double>(source.GetImageHeight(), double(part.bottom) - part.top);
   if (w > 0 && h > 0) in.ChargeWork(a, w * h * cost::kImagePixel + h * cost::kBlitRow);
-  if (!KdComposite(&in.Current(), a.i32(1), a.i32(2), &source, &part, op, Opacity(in, a, 4)))
+  if (!KdComposite(&in.Current(), a.i32(1), a.i32(2), &source, &part, op, OpacityArg(in, a, 4)))
     in.Fail(a, "the library could not composite (out of memory?)");
 }
 

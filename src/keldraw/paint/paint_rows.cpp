@@ -34,8 +34,9 @@ BYTE* PaintRows::OpaqueStore(LONG x0, LONG x1, LONG y) const {
   return m_type == KD_TYPE_RGBA32 && !m_steps.Any() ? m_store.Stored(x0, x1, y) : nullptr;
 }
 
-void PaintRows::Paint(LONG x0, LONG x1, LONG y, const BYTE* source) {
+void PaintRows::Paint(LONG x0, LONG x1, LONG y, const BYTE* source, const BYTE* ink) {
   const size_t n = static_cast<size_t>(int64_t{x1} - x0 + 1);
+  m_steps.ink = ink;
   const BYTE* cov = nullptr;
   if (m_steps.Any()) {
     BuildCoverage(m_steps, x0, x1, y, m_cov, n);

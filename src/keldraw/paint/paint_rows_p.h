@@ -7,9 +7,9 @@
 //   ... for each span: n premultiplied pixels into rows.SourceLine(), then
 //   rows.Paint(x0, x1, y, rows.SourceLine());
 //
-// Spans lie inside the image. Type 10 and type 8 rows are composited in place; every other
-// type goes through blue, green, red and back through the type's colour conversion, and only
-// the pixels the coverage reaches are stored.
+// Spans lie inside the image, or anywhere on an image that repeats. Type 10 and type 8 rows
+// are composited in place; every other type goes through blue, green, red and back through
+// the type's colour conversion, and only the pixels the coverage reaches are stored.
 #pragma once
 
 #include <cstddef>
@@ -43,8 +43,9 @@ class PaintRows {
   // caller then records the change with Changed.
   BYTE* OpaqueStore(LONG x0, LONG x1, LONG y) const;
   void Changed(LONG x0, LONG x1, LONG y) { m_store.Changed(x0, x1, y); }
-  // Paints x0..x1 of row y with n = x1 - x0 + 1 pixels of source.
-  void Paint(LONG x0, LONG x1, LONG y, const BYTE* source);
+  // Paints x0..x1 of row y with n = x1 - x0 + 1 pixels of source, the coverage also scaled
+  // by an ink line of n bytes where one is given (as text's glyph coverage).
+  void Paint(LONG x0, LONG x1, LONG y, const BYTE* source, const BYTE* ink = nullptr);
 
  private:
   void PaintConverted(LONG x0, LONG x1, LONG y, const BYTE* source, const BYTE* cov, size_t n);
