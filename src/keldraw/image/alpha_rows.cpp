@@ -31,4 +31,13 @@ void CompositeRowOver(const BYTE* bgra, size_t n, const BYTE background[3], BYTE
   }
 }
 
+void OpaqueRow(const BYTE* bgr, size_t n, BYTE* bgra) {
+  for (size_t i = 0; i < n; ++i, bgr += 3, bgra += 4) {
+    bgra[0] = bgr[0];
+    bgra[1] = bgr[1];
+    bgra[2] = bgr[2];
+    bgra[3] = 255;
+  }
+}
+
 }  // namespace kd

@@ -30,5 +30,7 @@ void UnpremultiplyRow(const BYTE* src, BYTE* out, size_t n);
 // n premultiplied pixels over an opaque colour (background: blue, green, red) into 3 bytes a
 // pixel: p + round(b (255 - a) / 255), at most 255.
 void CompositeRowOver(const BYTE* bgra, size_t n, const BYTE background[3], BYTE* bgr);
+// n pixels of blue, green, red (3 bytes a pixel) as opaque pixels of 4 bytes.
+void OpaqueRow(const BYTE* bgr, size_t n, BYTE* bgra);
 
 }  // namespace kd

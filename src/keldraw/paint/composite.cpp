@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/paint/paint_rows_p.h"
 
@@ -29,12 +30,7 @@ const BYTE* SourceRow(const PKel& source, bool inPlace, int64_t s0, size_t n, in
       return line;
     default:
       source.Get24bitHorLine(x0, x1, y, bgr);
-      for (size_t i = 0; i < n; ++i) {
-        line[4 * i] = bgr[3 * i];
-        line[4 * i + 1] = bgr[3 * i + 1];
-        line[4 * i + 2] = bgr[3 * i + 2];
-        line[4 * i + 3] = 255;
-      }
+      kd::OpaqueRow(bgr, n, line);
       return line;
   }
 }

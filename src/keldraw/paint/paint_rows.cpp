@@ -1,5 +1,6 @@
 #include "keldraw/paint/paint_rows_p.h"
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/platform/global_memory_p.h"
 
 namespace kd {
@@ -60,12 +61,7 @@ void PaintRows::PaintConverted(LONG x0, LONG x1, LONG y, const BYTE* source, con
                                size_t n) {
   m_dc.GetHorLine(x0, x1, y, m_target);
   m_dc.Get24bitHorLine(x0, x1, y, m_bgr);
-  for (size_t i = 0; i < n; ++i) {
-    m_work[4 * i] = m_bgr[3 * i];
-    m_work[4 * i + 1] = m_bgr[3 * i + 1];
-    m_work[4 * i + 2] = m_bgr[3 * i + 2];
-    m_work[4 * i + 3] = 255;
-  }
+  OpaqueRow(m_bgr, n, m_work);
   m_kernel(m_work, source, cov, n);
   for (size_t i = 0; i < n; ++i) {
     m_bgr[3 * i] = m_work[4 * i];
