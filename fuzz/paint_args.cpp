@@ -128,11 +128,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(created == 0 || created == 1);
       for (int stops = in.Byte() % 6; stops > 0; --stops) g.AddStop(in.Real(), int64_t(in.Next(8)));
       g.SetExtend(in.Byte() % 4);
-      KdMatrix m;
       if ((in.Byte() & 1) != 0) {
-        m.a = in.Real(), m.b = in.Real(), m.c = in.Real(), m.d = in.Real(), m.e = in.Real(),
-        m.f = in.Real();
-        g.SetMatrix(m);
+        double m[6];
+        for (double& v : m) v = in.Real();
+        g.SetMatrix(m[0], m[1], m[2], m[3], m[4], m[5]);
       }
       const bool whole = (in.Byte() & 1) != 0;
       const RECT r{in.Int(), in.Int(), in.Int(), in.Int()};

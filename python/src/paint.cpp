@@ -133,17 +133,16 @@ void BindPaint(py::module_& m) {
       .def(
           "SetMatrix",
           [](PGradient& g, double a, double b, double c, double d, double e, double f) {
-            KdMatrix matrix;
-            matrix.a = a, matrix.b = b, matrix.c = c, matrix.d = d, matrix.e = e, matrix.f = f;
-            if (!g.SetMatrix(matrix)) Refused("SetMatrix", "the coefficients must be finite");
+            if (!g.SetMatrix(a, b, c, d, e, f)) Refused("SetMatrix", "the coefficients must be finite");
           },
           py::arg("a"), py::arg("b"), py::arg("c"), py::arg("d"), py::arg("e"), py::arg("f"),
           "Maps the gradient onto the image: x' = a x + c y + e, y' = b x + d y + f.")
       .def(
           "GetMatrix",
           [](const PGradient& g) {
-            const KdMatrix m = g.GetMatrix();
-            return std::make_tuple(m.a, m.b, m.c, m.d, m.e, m.f);
+            double m[6];
+            g.GetMatrix(m);
+            return std::make_tuple(m[0], m[1], m[2], m[3], m[4], m[5]);
           },
           "The matrix as (a, b, c, d, e, f).")
       .def("GetKind", &PGradient::GetKind, "KD_GRADIENT_LINEAR, _RADIAL or _CONIC.");

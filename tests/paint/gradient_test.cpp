@@ -150,17 +150,19 @@ TEST(Gradient, ConicTurnsClockwiseFromItsAngle) {
 TEST(Gradient, TheMatrixMapsTheGradientOntoTheImage) {
   PGradient g = WithStops(kThreeStops);
   ASSERT_EQ(g.CreateLinear(0, 0, 10, 0), 1);
-  KdMatrix m;  // turned a quarter clockwise about the origin, then moved: (x, y) -> (20 - y, x)
-  m.a = 0, m.b = 1, m.c = -1, m.d = 0, m.e = 20, m.f = 0;
-  ASSERT_EQ(g.SetMatrix(m), 1);
+  // Turned a quarter clockwise about the origin, then moved: (x, y) -> (20 - y, x).
+  ASSERT_EQ(g.SetMatrix(0, 1, -1, 0, 20, 0), 1);
+  double m[6];
+  g.GetMatrix(m);
+  EXPECT_EQ(std::vector<double>(m, m + 6), (std::vector<double>{0, 1, -1, 0, 20, 0}));
   EXPECT_LE(WorstDifference(*Filled(g), kThreeStops, KD_EXTEND_PAD,
                             [](double, double y) { return y / 10; }),
             1.0);
-  m.a = m.b = m.c = m.d = 0;  // no inverse: nothing painted
-  ASSERT_EQ(g.SetMatrix(m), 1);
+  ASSERT_EQ(g.SetMatrix(0, 0, 0, 0, 20, 0), 1);  // no inverse: nothing painted
   EXPECT_EQ(Filled(g)->GetPixel(3, 3), 0u);
-  m.e = NAN;
-  EXPECT_EQ(g.SetMatrix(m), 0);
+  EXPECT_EQ(g.SetMatrix(1, 0, 0, 1, NAN, 0), 0);
+  g.GetMatrix(m);
+  EXPECT_EQ(m[4], 20);
 }
 
 TEST(Gradient, StopsAreKeptInOrderAndStepAtOneOffset) {

@@ -7,7 +7,8 @@
 // checksum of the first image after it, and the case's checksum. KD_RANDOM_CASES=<a>-<b> runs
 // cases a..b and prints each one's checksum. Compared between two builds, the range names the
 // first case that differs, and that case's printout the first call whose pixels differ.
-// KD_RANDOM_LEVEL=<0|1|2> runs either with the portable, SSE2 or AVX2 kernels.
+// KD_RANDOM_LEVEL=<0|1|2> runs either with the portable, SSE2 or AVX2 kernels, and
+// KD_RANDOM_FAST_PATHS=off with every fast path of the drawing operations off.
 //
 // The pinned sum is drawn over the ten types 0..9. Type 10 has streams of its own: every
 // context of type 10 and colours with alpha among the others, with a sum of their own; and
@@ -31,6 +32,7 @@
 #include "keldraw/objects/pen.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
+#include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/point_array.h"
 
 namespace {
@@ -638,6 +640,8 @@ TEST(RandomOperations, SumOfCasesIsPinned) {
     if (level != nullptr &&
         !kd::test::ForceKernelLevel(static_cast<kd::KernelLevel>(std::atoi(level))))
       GTEST_SKIP() << "no kernel level " << level;
+    const char* fast = std::getenv("KD_RANDOM_FAST_PATHS");
+    kd::test::DisableFastPaths(fast != nullptr && std::string(fast) == "off");
     const bool printCalls = std::getenv("KD_RANDOM_CASE") != nullptr;
     for (uint32_t seed = first;; ++seed) {
       if (printCalls) std::printf("case %u\n", seed);
@@ -646,6 +650,7 @@ TEST(RandomOperations, SumOfCasesIsPinned) {
       if (seed == last) break;
     }
     kd::test::ResetKernelLevel();
+    kd::test::DisableFastPaths(false);
     return;
   }
   uint64_t total = 0;
@@ -670,6 +675,24 @@ TEST(RandomOperations, TypeTenOfAlpha255PaintsTheColoursOfTypeEight) {
       first = i;
   }
   EXPECT_EQ(first, -1) << "first case that differs";
+}
+
+// With every fast path of the drawing operations off, each operation takes the image's own
+// row calls and the general loops: every case draws as it does with them on, and the pinned
+// sum holds; so do the type-10 streams.
+TEST(RandomOperations, FastPathsOffDrawTheSame) {
+  if (OneCaseAskedFor()) GTEST_SKIP() << "one case asked for";
+  Reference();
+  const std::vector<uint64_t> alpha = RunAll(kLevelCases, Types::kAlpha);
+  kd::test::DisableFastPaths(true);
+  const std::vector<uint64_t> sums = RunAll();
+  const std::vector<uint64_t> alphaOff = RunAll(kLevelCases, Types::kAlpha);
+  kd::test::DisableFastPaths(false);
+  EXPECT_EQ(FirstDifference(sums), -1) << "the first case that differs";
+  EXPECT_EQ(alphaOff, alpha) << "type 10";
+  uint64_t total = 0;
+  for (uint64_t s : sums) total += s;
+  EXPECT_EQ(total, kExpectedSum) << std::hex << "sum 0x" << total;
 }
 
 // Every lower kernel level, and the other choice of the packed-integer flag (which only block

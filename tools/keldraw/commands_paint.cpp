@@ -105,10 +105,9 @@ void Stop(Interpreter& in, const Args& a) {
 
 void GradientMatrix(Interpreter& in, const Args& a) {
   PGradient& gradient = GradientArg(in, a, 0);
-  KdMatrix m;
-  double* const fields[6] = {&m.a, &m.b, &m.c, &m.d, &m.e, &m.f};
-  for (size_t k = 0; k < 6; ++k) *fields[k] = Geometry(in, a, 1 + k);
-  gradient.SetMatrix(m);
+  double m[6];
+  for (size_t k = 0; k < 6; ++k) m[k] = Geometry(in, a, 1 + k);
+  gradient.SetMatrix(m[0], m[1], m[2], m[3], m[4], m[5]);
 }
 
 // Arguments first..first + 3 as a rectangle, or the whole image when the first is left out.

@@ -74,6 +74,18 @@ enum CompositeOp : int {
 struct GradientRow;
 using GradientLineFn = void (*)(uint32_t* out, const GradientRow& row, size_t n);
 enum GradientKind : int { kGradientLinear, kGradientRadial, kGradientConic, kGradientKinds };
+// The colour test of the flood fill over pixels of three bytes: byte j of a run of sixteen
+// pixels (48 bytes) lies in range when (byte - low[j]) mod 256 <= width[j], so the three pairs
+// of a pixel's bytes repeat along the arrays.
+struct ColourRanges {
+  BYTE low[48];
+  BYTE width[48];
+};
+// Sets bit i % 64 of match[i / 64] when all three bytes of pixel i of the n pixels from p
+// lie in range, clears it when not; (n + 63) / 64 words are written, their bits from n on
+// clear. Reads the 3 n bytes and nothing else.
+using MatchRangeFn = void (*)(const BYTE* p, size_t n, const ColourRanges& ranges,
+                              uint64_t* match);
 // Copies bytes into memory that will not be read again soon; the stores may bypass the
 // caches. StreamFenceFn orders them before what follows: call it once after the copies.
 using StreamCopyFn = void (*)(BYTE* dst, const BYTE* src, size_t bytes);
@@ -94,21 +106,27 @@ struct KernelTable {
   CoverageLineFn filterLineBits;  // cov = 255 where the bit is set
   ConvertLineFn greyLine24;  // blue, green, red bytes to grey: (77 R + 150 G + 29 B) >> 8
   ConvertLineFn greyLine32;  // blue, green, red, extra bytes to grey, the same way
-  // The packed paths of grey and 24-bit merges, taken only where the processor probe's
-  // packed-integer flag allows (else the portable kernel runs).
+  // The packed paths of grey and 24-bit merges at this level (every level has them), and the
+  // merges the row code calls: those where the processor probe's packed-integer flag allows,
+  // else the portable one-pixel path (the same bytes either way).
   MergeLineFn mergeEight8;
   MergeLineFn mergeEight24;
+  MergeLineFn mergeLine8;
+  MergeLineFn mergeLine24;
   MergeLineFn mergeLine32;  // 32-bit pixels: B whole at 0, else a zero fourth byte below 255
   MergeLineFn mergeLine16;  // 16-bit pixels, fields of bits 0-4, 5-10, 11-15
   MergeLineFn mergeLine48;  // three 16-bit channels
-  MergeOverLineFn mergeOverEight8;  // the same five, B in place
+  MergeOverLineFn mergeOverEight8;  // the same seven, B in place
   MergeOverLineFn mergeOverEight24;
+  MergeOverLineFn mergeOverLine8;
+  MergeOverLineFn mergeOverLine24;
   MergeOverLineFn mergeOverLine32;
   MergeOverLineFn mergeOverLine16;
   MergeOverLineFn mergeOverLine48;
   // Type 10: all four bytes blended (the 32-bit merge without its fourth-byte rule).
   MergeLineFn mergeLineRgba;
   MergeOverLineFn mergeOverLineRgba;
+  MatchRangeFn matchRange;
   StreamCopyFn streamCopy;
   StreamFenceFn streamFence;
   // By operator; [op][0] onto type 10, [op][1] onto an opaque target (alpha 255, its fourth
@@ -135,12 +153,14 @@ void FillStreamKernelsPortable(KernelTable* table);
 void FillCompositeKernelsPortable(KernelTable* table);
 void FillGradientKernelsPortable(KernelTable* table);
 void FillUniformKernelsPortable(KernelTable* table);
+void FillMatchKernelsPortable(KernelTable* table);
 #if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
 void FillGreyKernelsSse2(KernelTable* table);
 void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
+void FillMatchKernelsSse2(KernelTable* table);
 #endif
 #if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
@@ -151,6 +171,10 @@ void FillCompositeKernelsAvx2(KernelTable* table);
 void FillGradientKernelsAvx2(KernelTable* table);
 void FillUniformKernelsAvx2(KernelTable* table);
 #endif
+
+// Takes the grey and 24-bit merges by the packed-integer flag anew: the probe calls it once it
+// has set the flag, and the flag's test hook whenever it changes it.
+void ChooseMergeLines();
 
 namespace test {
 // Rebuilds the table at the given level, so that one binary can run every path. False (and

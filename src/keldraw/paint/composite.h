@@ -33,18 +33,18 @@ constexpr int32_t KD_OP_DST_OUT = 6;    // d where s is not
 constexpr int32_t KD_OP_XOR = 7;        // s where d is not, d where s is not
 constexpr int32_t KD_OP_PLUS = 8;       // s + d, at most 1
 // The separable blend modes, each composited as s over d with the blended colour.
-constexpr int32_t KD_OP_MULTIPLY = 9;
-constexpr int32_t KD_OP_SCREEN = 10;
-constexpr int32_t KD_OP_OVERLAY = 11;
-constexpr int32_t KD_OP_DARKEN = 12;
-constexpr int32_t KD_OP_LIGHTEN = 13;
-constexpr int32_t KD_OP_COLOR_DODGE = 14;
-constexpr int32_t KD_OP_COLOR_BURN = 15;
-constexpr int32_t KD_OP_HARD_LIGHT = 16;
-constexpr int32_t KD_OP_SOFT_LIGHT = 17;
-constexpr int32_t KD_OP_DIFFERENCE = 18;
-constexpr int32_t KD_OP_EXCLUSION = 19;
-constexpr int32_t KD_OP_COUNT = 20;
+constexpr int32_t KD_OP_MULTIPLY = 9;      // s d
+constexpr int32_t KD_OP_SCREEN = 10;       // s + d - s d
+constexpr int32_t KD_OP_OVERLAY = 11;      // hard light with s and d turned
+constexpr int32_t KD_OP_DARKEN = 12;       // the smaller of s and d
+constexpr int32_t KD_OP_LIGHTEN = 13;      // the larger of s and d
+constexpr int32_t KD_OP_COLOR_DODGE = 14;  // d brightened by s
+constexpr int32_t KD_OP_COLOR_BURN = 15;   // d darkened by s
+constexpr int32_t KD_OP_HARD_LIGHT = 16;   // multiply or screen by s
+constexpr int32_t KD_OP_SOFT_LIGHT = 17;   // a softer hard light
+constexpr int32_t KD_OP_DIFFERENCE = 18;   // |s - d|
+constexpr int32_t KD_OP_EXCLUSION = 19;    // s + d - 2 s d
+constexpr int32_t KD_OP_COUNT = 20;        // the number of operators
 
 // Draws sourceRect of source (null: all of it) with its top left corner at (x, y) of target.
 // The rectangle is clipped to the source (unless the source repeats: then it is read

@@ -143,13 +143,18 @@ int32_t PGradient::GetExtend() const {
   return m_pData == nullptr ? KD_EXTEND_PAD : m_pData->extend;
 }
 
-int32_t PGradient::SetMatrix(const KdMatrix& m) {
-  if (m_pData == nullptr || !Finite({m.a, m.b, m.c, m.d, m.e, m.f})) return 0;
-  m_pData->matrix = m;
+int32_t PGradient::SetMatrix(double a, double b, double c, double d, double e, double f) {
+  if (m_pData == nullptr || !Finite({a, b, c, d, e, f})) return 0;
+  const double m[6] = {a, b, c, d, e, f};
+  std::copy(m, m + 6, m_pData->matrix);
   return 1;
 }
 
-KdMatrix PGradient::GetMatrix() const { return m_pData == nullptr ? KdMatrix{} : m_pData->matrix; }
+void PGradient::GetMatrix(double m[6]) const {
+  static constexpr double identity[6] = {1, 0, 0, 1, 0, 0};
+  const double* from = m_pData == nullptr ? identity : m_pData->matrix;
+  std::copy(from, from + 6, m);
+}
 
 int32_t PGradient::GetKind() const {
   return m_pData == nullptr ? KD_GRADIENT_LINEAR : m_pData->kind;
@@ -159,13 +164,12 @@ namespace kd {
 
 GradientRows::GradientRows(const PGradient::Data& g) : m_gradient(g) {
   if (!g.tableMade) g.MakeTable();
-  const KdMatrix& m = g.matrix;
-  const double det = m.a * m.d - m.b * m.c;
+  const auto [a, b, c, d, e, f] = g.matrix;
+  const double det = a * d - b * c;
   if (!(std::fabs(det) > 0) || !std::isfinite(1 / det)) return;
   // The inverse: x = (d X - c Y + c f - d e) / det, y = (-b X + a Y + b e - a f) / det.
-  const double inverse[6] = {m.d / det,  -m.b / det, -m.c / det,
-                             m.a / det,  (m.c * m.f - m.d * m.e) / det,
-                             (m.b * m.e - m.a * m.f) / det};
+  const double inverse[6] = {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det,
+                             (b * e - a * f) / det};
   std::copy(inverse, inverse + 6, m_inverse);
   const double* p = g.geometry;
   m_row.table = g.table;

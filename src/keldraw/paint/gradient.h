@@ -33,42 +33,54 @@
 
 #include "keldraw/module/export.h"
 #include "keldraw/platform/types.h"
-#include "keldraw/vector/path.h"
 
 class PKelDraw;
 
-constexpr int32_t KD_GRADIENT_LINEAR = 0;
-constexpr int32_t KD_GRADIENT_RADIAL = 1;
-constexpr int32_t KD_GRADIENT_CONIC = 2;
+// The kinds of gradient.
+constexpr int32_t KD_GRADIENT_LINEAR = 0;  // along a line
+constexpr int32_t KD_GRADIENT_RADIAL = 1;  // between two circles
+constexpr int32_t KD_GRADIENT_CONIC = 2;   // around a centre
 
-constexpr int32_t KD_EXTEND_PAD = 0;
-constexpr int32_t KD_EXTEND_REPEAT = 1;
-constexpr int32_t KD_EXTEND_REFLECT = 2;
+// What lies beyond the offsets 0 and 1.
+constexpr int32_t KD_EXTEND_PAD = 0;      // the end colours go on
+constexpr int32_t KD_EXTEND_REPEAT = 1;   // the colours start again
+constexpr int32_t KD_EXTEND_REFLECT = 2;  // the colours run back and forth
 
+// A gradient: its kind and geometry, colour stops, extend mode and matrix.
 class KD_API PGradient {
  public:
   // A linear gradient from (0, 0) to (1, 0), no stops, pad, the identity matrix.
   PGradient();
   ~PGradient();
+  // A copy of other's kind, geometry, stops, extend mode and matrix.
   PGradient(const PGradient& other);
+  // Takes other's kind, geometry, stops, extend mode and matrix.
   PGradient& operator=(const PGradient& other);
 
   // Each sets the kind and geometry and keeps the stops, the extend mode and the matrix; 0,
   // with nothing changed, for an argument that is not finite or a negative radius.
   int32_t CreateLinear(double x0, double y0, double x1, double y1);
+  // From the circle (cx0, cy0) of radius r0 at offset 0 to (cx1, cy1) of radius r1 at 1.
   int32_t CreateRadial(double cx0, double cy0, double r0, double cx1, double cy1, double r1);
+  // Around (cx, cy) from `angle` degrees, clockwise on the screen.
   int32_t CreateConic(double cx, double cy, double angle);
 
   // 0, with nothing added, for an offset that is NaN or when memory runs out.
   int32_t AddStop(double offset, int64_t colour);
+  // Removes every stop.
   void ClearStops();
+  // The number of stops.
   int32_t GetStopCount() const;
   // KD_EXTEND_PAD, _REPEAT or _REFLECT; 0 for another value.
   int32_t SetExtend(int32_t extend);
+  // The extend mode, KD_EXTEND_PAD at first.
   int32_t GetExtend() const;
-  // 0, with the matrix unchanged, for a coefficient that is not finite.
-  int32_t SetMatrix(const KdMatrix& matrix);
-  KdMatrix GetMatrix() const;
+  // The matrix x' = a x + c y + e, y' = b x + d y + f; 0, with the matrix unchanged, for a
+  // coefficient that is not finite.
+  int32_t SetMatrix(double a, double b, double c, double d, double e, double f);
+  // The matrix's a, b, c, d, e, f into m[0..5].
+  void GetMatrix(double m[6]) const;
+  // KD_GRADIENT_LINEAR, _RADIAL or _CONIC.
   int32_t GetKind() const;
 
   struct Data;  // the stored gradient (keldraw/paint/gradient_p.h)

@@ -17,7 +17,7 @@ struct PGradient::Data {
   // Linear x0 y0 x1 y1; radial cx0 cy0 r0 cx1 cy1 r1; conic cx cy angle (degrees).
   double geometry[6] = {0, 0, 1, 0, 0, 0};
   int32_t extend = KD_EXTEND_PAD;
-  KdMatrix matrix;
+  double matrix[6] = {1, 0, 0, 1, 0, 0};  // a, b, c, d, e, f
   std::vector<Stop> stops;  // by offset, stops of one offset in the order added
 
   // The colours sampled at t = k / (size - 1), premultiplied blue, green, red, alpha in a

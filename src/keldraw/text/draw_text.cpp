@@ -48,7 +48,8 @@ Box PlacedInk(const PKelDraw& dc, LONG x, LONG y, const RECT& ink) {
 // The context's row pipeline over spans of up to a band, the glyph coverage as its ink line.
 class BrushPainter {
  public:
-  BrushPainter(PKelDraw& dc, BYTE opacity) : m_oStore(dc), m_nOpacity(opacity) {}
+  BrushPainter(PKelDraw& dc, BYTE opacity)
+      : m_oStore(dc, kd::RowPlan(dc).AlphaOf(kd::PaintAlpha::kBrush)), m_nOpacity(opacity) {}
 
   bool Prepare(PKelDraw& dc, int64_t pixels) {
     const PBrush* brush = dc.GetBrush();
@@ -67,7 +68,7 @@ class BrushPainter {
   }
 
   void Paint(PKelDraw& dc, LONG x0, LONG x1, LONG y, const BYTE* ink) {
-    kd::CoverageSteps steps = kd::CoverageSteps::OfBrush(dc);
+    kd::CoverageSteps steps = m_oStore.Plan().Steps();
     steps.ink = ink;
     steps.opacity = static_cast<BYTE>(kd::Div255(uint32_t{steps.opacity} * m_nOpacity + 127));
     kd::PaintRow(m_oStore, steps, x0, x1, y, static_cast<size_t>(int64_t{x1} - x0 + 1), m_oLines,
