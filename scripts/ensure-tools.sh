@@ -22,6 +22,7 @@ command -v ccache >/dev/null || need+=(ccache)
 [ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/pixman-1/pixman.h ] || need+=(libpixman-1-dev)
 [ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
 [ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/opencv4/opencv2/imgproc.hpp ] || need+=(libopencv-dev)
+[ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/agg2/agg_basics.h ] || need+=(libagg-dev)
 [ -z "${KELDRAW_PEERS:-}" ] || command -v taskset >/dev/null || need+=(util-linux)
 # The browser playground's build and test, asked for by scripts/web.sh and scripts/test.sh.
 [ -z "${KELDRAW_WEB:-}" ] || command -v emcc >/dev/null || need+=(emscripten)

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   AddShapeCases(cases);
   AddLineCases(cases);
   AddPaintCases(cases);
+  AddPathCases(cases);
 
   RunOptions options;
   std::vector<std::string> wanted;

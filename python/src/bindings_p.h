@@ -253,6 +253,7 @@ void BindScripts(py::module_& m);
 void BindFiles(py::module_& m);
 void BindText(py::module_& m);
 void BindPaint(py::module_& m);
+void BindPaths(py::module_& m);
 
 }  // namespace kdpy
 

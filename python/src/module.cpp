@@ -12,4 +12,5 @@ PYBIND11_MODULE(_keldraw, m) {
   kdpy::BindFiles(m);
   kdpy::BindText(m);
   kdpy::BindPaint(m);
+  kdpy::BindPaths(m);
 }

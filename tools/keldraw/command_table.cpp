@@ -15,7 +15,8 @@ const std::vector<ParsedCommand>& CommandTable() {
                     {kDrawCommands, kDrawCommandCount},
                     {kShapeCommands, kShapeCommandCount},
                     {kTextCommands, kTextCommandCount},
-                    {kPaintCommands, kPaintCommandCount}};
+                    {kPaintCommands, kPaintCommandCount},
+                    {kPathCommands, kPathCommandCount}};
     for (const auto& family : families) {
       for (size_t i = 0; i < family.count; ++i) {
         ParsedCommand parsed{&family.rows[i], {}};

@@ -29,6 +29,7 @@ class PBrush;
 class PTexture;
 class PShield;
 class PFont;
+class PPath;
 
 namespace kdhost {
 
@@ -117,6 +118,13 @@ class Interpreter {
   // (commands_paint.cpp).
   std::map<std::string, std::shared_ptr<PFont>>& fonts() { return m_aFonts; }
   std::map<std::string, std::unique_ptr<PGradient>>& gradients() { return m_aGradients; }
+  // Paths by name, with the points they may hold at most (commands_paths.cpp).
+  struct NamedPath {
+    std::shared_ptr<PPath> path;
+    int64_t points = 0;
+  };
+  std::map<std::string, NamedPath>& paths() { return m_aPaths; }
+  int64_t& pathPoints() { return m_llPathPoints; }
 
   // Files a script names. The path to open to read the file of argument i, and the check
   // of a path to write: an error when file access is off or the path leaves the --root
@@ -161,6 +169,8 @@ class Interpreter {
   std::map<std::string, Object> m_aObjects;
   std::map<std::string, std::shared_ptr<PFont>> m_aFonts;
   std::map<std::string, std::unique_ptr<PGradient>> m_aGradients;
+  std::map<std::string, NamedPath> m_aPaths;
+  int64_t m_llPathPoints = 0;  // of all paths
   PKelDraw* m_poCurrent = nullptr;
   std::string m_sCurrent;
   int64_t m_llPixelsMade = 0;

@@ -15,7 +15,7 @@ import sys
 out=[]
 def w(*lines): out.extend(lines)
 CAP=14  # the caption line under each cell's drawing
-W,H=960,1146+9*CAP
+W,H=960,1272+10*CAP
 w("# The keldraw gallery: every capability of the library on one picture.",
   "# Run it with `keldraw demo`; print it with `keldraw demo --script`.",
   "createimage 1 %d %d"%(W,H), "clear #1e2a33",
@@ -219,8 +219,66 @@ for i,t in enumerate([0,2,5,7,1,9]):
       'text 5 44 "draws text" serif', "selecttexture none", 'text 5 70 "fi ΑΩ" sans', 'text 84 70 "שלום" sans',
       "selectshield none",
       "context txwide", "createimage 1 145 92", "convertimage tx", "context main", f"copyrect txwide {x+4} {y+18}")
-# ---- Row H: transparency and paints
+# ---- Row H: anti-aliased paths
 y=1012+8*CAP
+w("# ======== anti-aliased paths: curves, joins, caps, dashes, transforms, and one path through",
+  "# a hatch brush, a shield and a texture")
+def at(i): return 8+i*(153+5)
+# Curves: a heart of cubics, an even-odd star and an arc, filled.
+x=at(0); panel(x,y,153,118,"PATH CURVES","a heart, a star, a pie, a ring")
+w("path heart", "pathdata heart \"M 30 14 C 30 8 24 4 17 4 C 7 4 6 15 6 17 C 6 28 18 36 30 46 "
+  "C 42 36 54 28 54 17 C 54 15 53 4 43 4 C 36 4 30 8 30 14 Z\"",
+  f"pathtranslate heart {x+6} {y+40}", "createsolidbrush pheart #d04a3a", "selectbrush pheart",
+  "fillpath heart",
+  "path star", "pathdata star \"M 24 0 L 38 44 L 1 17 H 47 L 10 44 Z\"", f"pathtranslate star {x+58} {y+24}",
+  "createsolidbrush pstar #2f6db5", "selectbrush pstar", "fillpath star evenodd",
+  "path pie", f"pathmove pie {x+128} {y+58}", f"pathline pie {x+128} {y+28}",
+  f"patharc pie 22 22 0 1 1 {x+106.5} {y+60}", "pathclose pie",
+  "createsolidbrush ppie #e8a33a", "selectbrush ppie", "fillpath pie nonzero 220",
+  "path ring", f"pathellipse ring {x+122} {y+92} 16 9.5", f"pathellipse ring {x+122} {y+92} 9 4.5",
+  "createsolidbrush pring #3a9a5a", "selectbrush pring", "fillpath ring evenodd")
+# Joins: the same zigzag mitred, rounded and bevelled, its centre line a hairline.
+x=at(1); panel(x,y,153,118,"JOINS","mitred, round and bevelled")
+for k,(join,col) in enumerate([("miter","#2f6db5"),("round","#d04a3a"),("bevel","#3a9a5a")]):
+    yy=y+34+k*28
+    w(f"path zig{k}", f"pathdata zig{k} \"M {x+12} {yy+8} l 22 -14 l 14 20 l 24 -18 l 10 14 l 36 -2 l 14 10\"",
+      f"createsolidbrush pz{k} {col}", f"selectbrush pz{k}", f"strokepath zig{k} 9 {join}",
+      "createsolidbrush phair #f7f5f0", "selectbrush phair", f"strokepath zig{k} 0")
+# Caps: butt, round and square ends of the same line, its centre line a hairline.
+x=at(2); panel(x,y,153,118,"CAPS","butt, round and square ends")
+for k,(cap,col) in enumerate([("butt","#2f6db5"),("round","#d04a3a"),("square","#3a9a5a")]):
+    yy=y+36+k*28
+    w(f"path cap{k}", f"pathmove cap{k} {x+24} {yy}", f"pathcubic cap{k} {x+60} {yy-14} {x+90} {yy+14} {x+128} {yy}",
+      f"createsolidbrush pc{k} {col}", f"selectbrush pc{k}", f"strokepath cap{k} 14 round {cap}",
+      "selectbrush phair", f"strokepath cap{k} 0")
+# Dashes: around an ellipse, dots along a wave, and dashes turning corners.
+x=at(3); panel(x,y,153,118,"DASHES","dashes round corners, curves")
+w("path dring", f"pathellipse dring {x+42} {y+50} 30 22", "createsolidbrush pd1 #2f6db5", "selectbrush pd1",
+  "strokepath dring 5 miter butt 4 dash 9 5",
+  "path dwave", f"pathmove dwave {x+84} {y+40}", f"pathcubic dwave {x+104} {y+10} {x+124} {y+70} {x+144} {y+30}",
+  "createsolidbrush pd2 #d04a3a", "selectbrush pd2", "strokepath dwave 6 round round dash 0 9",
+  "path dzig", f"pathdata dzig \"M {x+12} {y+106} l 30 -20 l 30 20 l 30 -20 l 36 18\"",
+  "createsolidbrush pd3 #3a9a5a", "selectbrush pd3", "strokepath dzig 4 miter square 4 dash 14 6 2 6 offset 3")
+# Transforms: one rounded square turned in steps with opacity, and a skewed ellipse.
+x=at(4); panel(x,y,153,118,"TRANSFORMS","turned, scaled and skewed")
+for k,col in enumerate(["#2f6db5","#d04a3a","#e8a33a","#3a9a5a"]):
+    w(f"path tr{k}", f"pathroundrect tr{k} -22 -22 22 22 7 7", f"pathrotate tr{k} {k*22.5}",
+      f"pathscale tr{k} {1-k*0.12}", f"pathtranslate tr{k} {x+50} {y+66}",
+      f"createsolidbrush pt{k} {col}", f"selectbrush pt{k}", f"fillpath tr{k} nonzero 150")
+w("path skew", "pathellipse skew 0 0 20 28", "pathtransform skew 1 0 -0.6 1 0 0",
+  f"pathtranslate skew {x+118} {y+66}", "selectbrush pd1", "strokepath skew 3")
+# One path through a hatch brush (with a shield protecting the blue band) and a texture.
+x=at(5); panel(x,y,153,118,"SHIELD, TEXTURE","hatch under a shield; texture")
+w("createsolidbrush pband #bcd7f0", "selectbrush pband", f"fillrect {x+4} {y+52} {x+149} {y+68}",
+  "path bst", "pathdata bst \"M 36 0 L 47 24 L 72 27 L 53 44 L 58 70 L 36 57 L 14 70 L 19 44 L 0 27 L 25 24 Z\"",
+  f"pathtranslate bst {x+4} {y+24}", "addcondition pshield tolerance #bcd7f0 40", "selectshield pshield",
+  "createhatchbrush phatch 4 #d04a3a #f7f0d8", "selectbrush phatch", "fillpath bst", "selectshield none",
+  "path bst2", "pathdata bst2 \"M 36 0 L 47 24 L 72 27 L 53 44 L 58 70 L 36 57 L 14 70 L 19 44 L 0 27 L 25 24 Z\"",
+  f"pathtranslate bst2 {x+74} {y+24}", "createtexture ptex shade", "selecttexture ptex",
+  "createsolidbrush pdeep #1f4e79", "selectbrush pdeep", "fillpath bst2", "strokepath bst 2.5 round",
+  "selecttexture none")
+# ---- Row I: transparency and paints
+y=1138+9*CAP
 w("# ======== transparency and paints: gradients of each kind; a transparent layer of text and",
   "# shapes composited over a photo-like picture by six operators and blend modes")
 panel(8,y,310,126,"GRADIENTS","linear, radial reflected, conic")

@@ -27,6 +27,7 @@ KernelTable Build(KernelLevel level) {
   FillGradientKernelsPortable(&table);
   FillUniformKernelsPortable(&table);
   FillMatchKernelsPortable(&table);
+  FillCellKernelsPortable(&table);
 #if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -35,6 +36,7 @@ KernelTable Build(KernelLevel level) {
     FillMergeKernelsSse2(&table);
     FillStreamKernelsSse2(&table);
     FillMatchKernelsSse2(&table);
+    FillCellKernelsSse2(&table);
   }
 #endif
 #if KD_KERNELS_AVX2
@@ -46,6 +48,7 @@ KernelTable Build(KernelLevel level) {
     FillCompositeKernelsAvx2(&table);
     FillGradientKernelsAvx2(&table);
     FillUniformKernelsAvx2(&table);
+    FillCellKernelsAvx2(&table);
   }
 #endif
 #if !KD_KERNELS_SSE2

@@ -90,6 +90,11 @@ using MatchRangeFn = void (*)(const BYTE* p, size_t n, const ColourRanges& range
 // caches. StreamFenceFn orders them before what follows: call it once after the copies.
 using StreamCopyFn = void (*)(BYTE* dst, const BYTE* src, size_t bytes);
 using StreamFenceFn = void (*)();
+// Sums n area cells of the anti-aliased rasteriser from carry (cell_coverage_p.h has the
+// formulas), writes each pixel's ink (0..opacity) into ink and zeroes the cells; returns the
+// running sum after the last cell. n is a multiple of 16.
+using CellsToInkFn = int32_t (*)(int32_t* cells, BYTE* ink, size_t n, int32_t carry,
+                                 uint32_t opacity);
 
 struct KernelTable {
   MixLineFn mixLine8;     // one 8-bit channel (grey)
@@ -134,6 +139,8 @@ struct KernelTable {
   CompositeLineFn composite[kCompositeOps][2];
   MixUniformFn mixUniform32;
   GradientLineFn gradientLine[kGradientKinds];
+  CellsToInkFn cellsNonZero;  // the non-zero rule
+  CellsToInkFn cellsEvenOdd;  // the even-odd rule
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
@@ -154,6 +161,7 @@ void FillCompositeKernelsPortable(KernelTable* table);
 void FillGradientKernelsPortable(KernelTable* table);
 void FillUniformKernelsPortable(KernelTable* table);
 void FillMatchKernelsPortable(KernelTable* table);
+void FillCellKernelsPortable(KernelTable* table);
 #if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
@@ -161,6 +169,7 @@ void FillGreyKernelsSse2(KernelTable* table);
 void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
 void FillMatchKernelsSse2(KernelTable* table);
+void FillCellKernelsSse2(KernelTable* table);
 #endif
 #if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
@@ -170,6 +179,7 @@ void FillMergeKernelsAvx2(KernelTable* table);
 void FillCompositeKernelsAvx2(KernelTable* table);
 void FillGradientKernelsAvx2(KernelTable* table);
 void FillUniformKernelsAvx2(KernelTable* table);
+void FillCellKernelsAvx2(KernelTable* table);
 #endif
 
 // Takes the grey and 24-bit merges by the packed-integer flag anew: the probe calls it once it
