@@ -49,6 +49,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/paint/composite.cpp
   src/keldraw/paint/fill_gradient.cpp
   src/keldraw/paint/gradient.cpp
+  src/keldraw/paint/gradient_ink.cpp
   src/keldraw/paint/paint_rows.cpp
   src/keldraw/platform/allocation.cpp
   src/keldraw/platform/global_memory.cpp
@@ -252,6 +253,7 @@ set(KELDRAW_TEST_SOURCES
   tests/objects/texture_test.cpp
   tests/paint/composite_test.cpp
   tests/paint/gradient_test.cpp
+  tests/paint/path_paint_test.cpp
   tests/platform/global_memory_test.cpp
   tests/platform/macro_guard_test.cpp
   tests/platform/rect_object_test.cpp

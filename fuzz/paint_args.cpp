@@ -1,9 +1,10 @@
 // Fuzzes the arguments of compositing and gradient fills: any operator, opacity, position and
 // source rectangle, sources and targets of every type and size (the same image included),
 // gradients of any kind with any geometry, stops, extend mode and matrix (NaN, infinities,
-// huge values), any fill rectangle, a mask or a shield now and then. Every call returns 1 or
-// 0, nothing outside any image is touched (the sanitizers watch), and no pixel outside the
-// rectangle a call may paint changes.
+// huge values), any fill rectangle (also as a path filled in the gradient's colours), a mask
+// or a shield now and then. Every call returns 1 or 0, nothing outside any image is touched
+// (the sanitizers watch), and no pixel outside the rectangle a call may paint changes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "keldraw/objects/shield.h"
 #include "keldraw/paint/composite.h"
 #include "keldraw/paint/gradient.h"
+#include "keldraw/vector/path.h"
 
 namespace {
 
@@ -135,6 +137,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
       const bool whole = (in.Byte() & 1) != 0;
       const RECT r{in.Int(), in.Int(), in.Int(), in.Int()};
+      if ((in.Byte() & 3) == 0) {
+        // The rectangle as a path, filled in the gradient's colours: nothing lands outside
+        // its pixels' box.
+        PPath path;
+        path.AddRect(r.left, r.top, r.right, r.bottom);
+        const int32_t result = KdFillPath(&target, path, KD_FILL_NONZERO, opacity, &g);
+        Check(result == 0 || result == 1);
+        if (!target.IsEnableRepeat())
+          CheckOutside(target, before, std::min(r.left, r.right), std::min(r.top, r.bottom),
+                       std::max(r.left, r.right), std::max(r.top, r.bottom));
+        continue;
+      }
       const int32_t result = KdFillRectGradient(&target, whole ? nullptr : &r, &g, opacity);
       Check(result == 0 || result == 1);
       if (!whole) CheckOutside(target, before, r.left, r.top, r.right, r.bottom);

@@ -120,6 +120,23 @@ def test_text_takes_an_opacity_and_a_gradient():
         kd.KdDrawText(half, 2, 2, "Kel", font, paint=kd.PGradient())
 
 
+def test_paths_take_a_gradient():
+    gradient = kd.PGradient()
+    gradient.CreateLinear(0, 0, 20, 0)
+    gradient.AddStop(0, "#ff0000")
+    gradient.AddStop(1, "#0000ff")
+    square = kd.PPath()
+    square.AddRect(2, 2, 18, 10)
+    painted = context(kd.KD_TYPE_RGBA32, 20, 12)
+    assert kd.KdFillPath(painted, square, paint=gradient)  # no brush needed
+    kd.KdStrokePath(painted, square, kd.KdStroke(width=2), paint=gradient)
+    filled = context(kd.KD_TYPE_RGBA32, 20, 12)
+    kd.KdFillRectGradient(filled, gradient, rect=(1, 1, 19, 11))
+    assert (painted.array() == filled.array()).all()  # whole pixels: the fill's colours
+    with pytest.raises(kd.ArgumentError, match="no stops"):
+        kd.KdFillPath(painted, square, paint=kd.PGradient())
+
+
 def test_bad_paint_arguments_raise():
     dc = context(kd.KD_TYPE_RGBA32, 4, 4)
     gradient = kd.PGradient()

@@ -2,6 +2,7 @@
 // alpha does; a gradient's pixels are its fill's under the text's coverage.
 #include "keldraw/image/rgba.h"
 #include "keldraw/paint/gradient.h"
+#include "paint/under_ink.h"
 #include "text_fixture.h"
 
 namespace {
@@ -32,16 +33,6 @@ TEST(TextOpacity, ScalesTheCoverageAsTheBrushAlphaDoes) {
   }
 }
 
-// Each channel of the gradient's fill g over the target t under the text's ink k.
-uint64_t Expected(uint64_t g, uint64_t t, uint64_t k, int channels) {
-  uint64_t out = 0;
-  for (int c = 0; c < channels; ++c) {
-    const uint64_t gc = g >> (8 * c) & 255, tc = t >> (8 * c) & 255;
-    out |= ((gc * k + tc * (255 - k) + 127) / 255) << (8 * c);
-  }
-  return out;
-}
-
 TEST(TextGradient, PaintsTheFillsColoursUnderTheTextsCoverage) {
   KD_DEFAULT_FONT(font, 14);
   constexpr LONG W = 48, H = 18;
@@ -64,7 +55,7 @@ TEST(TextGradient, PaintsTheFillsColoursUnderTheTextsCoverage) {
     for (LONG y = 0; y < H; ++y)
       for (LONG x = 0; x < W; ++x)
         ASSERT_EQ(text.dc.GetPixel(x, y),
-                  Expected(fill.dc.GetPixel(x, y), target, coverage.GetPixel(x, y),
+                  kdtest::UnderInk(fill.dc.GetPixel(x, y), target, coverage.GetPixel(x, y),
                            type == KD_TYPE_RGBA32 ? 4 : 3))
             << x << ", " << y;
   }
