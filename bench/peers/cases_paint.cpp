@@ -38,8 +38,8 @@ void FillStart(Plane& plane) {
 // A cairo ARGB32 surface over a plane of its own, and its context.
 struct CairoPlane {
   Plane plane{kSide, kSide, 4};
-  cairo_surface_t* surface = cairo_image_surface_create_for_data(
-      plane.Bytes(), CAIRO_FORMAT_ARGB32, kSide, kSide, int(plane.Stride()));
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(plane.Bytes(), CAIRO_FORMAT_ARGB32,
+                                                                 kSide, kSide, int(plane.Stride()));
   cairo_t* cr = cairo_create(surface);
   ~CairoPlane() {
     cairo_destroy(cr);
@@ -91,8 +91,8 @@ struct PaintState {
   }
 };
 
-Peer CairoPeer(const std::shared_ptr<PaintState>& s, const char* name,
-               std::function<void()> run, const char* whyNot) {
+Peer CairoPeer(const std::shared_ptr<PaintState>& s, const char* name, std::function<void()> run,
+               const char* whyNot) {
   return {{name, [s] { s->cairo.Reset(); }, run}, [s, whyNot] { return s->AgainstCairo(whyNot); }};
 }
 
@@ -118,15 +118,15 @@ std::unique_ptr<Case> Layer(int32_t op, const char* id) {
       },
       over ? nullptr : "pixman rounds the blend modes' terms one by one"));
   if (over) {
-    c->peers.push_back({{"pixman OVER", [s] { FillStart(s->pixmanBytes); },
-                         [s] {
-                           pixman_image_composite32(PIXMAN_OP_OVER, s->pixmanLayer, nullptr,
-                                                    s->pixmanTarget, 0, 0, 0, 0, 0, 0, kSide, kSide);
-                         }},
-                        [s] {
-                          return CompareBytes(Of(s->target), Of(s->pixmanBytes), 4, kSide, kSide,
-                                              nullptr);
-                        }});
+    c->peers.push_back(
+        {{"pixman OVER", [s] { FillStart(s->pixmanBytes); },
+          [s] {
+            pixman_image_composite32(PIXMAN_OP_OVER, s->pixmanLayer, nullptr, s->pixmanTarget, 0, 0,
+                                     0, 0, 0, 0, kSide, kSide);
+          }},
+         [s] {
+           return CompareBytes(Of(s->target), Of(s->pixmanBytes), 4, kSide, kSide, nullptr);
+         }});
   } else {
     c->peers.push_back({{"keldraw source-over", [s] { s->own.Clear(kStart); },
                          [s] { KdComposite(&s->own, 0, 0, &s->layer, nullptr, KD_OP_SRC_OVER); }},
@@ -183,12 +183,13 @@ std::unique_ptr<Case> Gradient(bool radial, const char* id) {
   }
   auto c = std::make_unique<Case>();
   c->id = id;
-  c->what = radial ? "KdFillRectGradient, radial (2048, 2048) radius 0 to 2048, white to (0, 0, 128)"
-                   : "KdFillRectGradient, linear (0, 0)-(4096, 4096), red, green, blue, type 10";
+  c->what = radial
+                ? "KdFillRectGradient, radial (2048, 2048) radius 0 to 2048, white to (0, 0, 128)"
+                : "KdFillRectGradient, linear (0, 0)-(4096, 4096), red, green, blue, type 10";
   c->keldraw = s->Keldraw([s] { KdFillRectGradient(&s->target, nullptr, &s->gradient); });
-  c->peers.push_back(CairoPeer(s, radial ? "cairo radial" : "cairo linear",
-                               [s] { s->cairo.Fill(s->pattern); },
-                               "keldraw samples the colours at 1024 steps of t"));
+  c->peers.push_back(CairoPeer(
+      s, radial ? "cairo radial" : "cairo linear", [s] { s->cairo.Fill(s->pattern); },
+      "keldraw samples the colours at 1024 steps of t"));
   return c;
 }
 

@@ -34,7 +34,8 @@ void Refused(const char* call, const char* what) {
 
 void CheckOpacity(int32_t opacity, const char* call) {
   if (opacity < 0 || opacity > 255)
-    throw ArgumentError(std::string(call) + ": opacity is 0 to 255, not " + std::to_string(opacity));
+    throw ArgumentError(std::string(call) + ": opacity is 0 to 255, not " +
+                        std::to_string(opacity));
 }
 
 void RequireStops(const PGradient& gradient, const char* call) {
@@ -48,19 +49,32 @@ void BindPaint(py::module_& m) {
         "The alpha a colour value carries (255 for one without alpha).");
 
   static const std::pair<const char*, int32_t> kConstants[] = {
-      {"KD_OP_SRC_OVER", KD_OP_SRC_OVER},       {"KD_OP_SRC", KD_OP_SRC},
-      {"KD_OP_DST_OVER", KD_OP_DST_OVER},       {"KD_OP_SRC_IN", KD_OP_SRC_IN},
-      {"KD_OP_SRC_OUT", KD_OP_SRC_OUT},         {"KD_OP_DST_IN", KD_OP_DST_IN},
-      {"KD_OP_DST_OUT", KD_OP_DST_OUT},         {"KD_OP_XOR", KD_OP_XOR},
-      {"KD_OP_PLUS", KD_OP_PLUS},               {"KD_OP_MULTIPLY", KD_OP_MULTIPLY},
-      {"KD_OP_SCREEN", KD_OP_SCREEN},           {"KD_OP_OVERLAY", KD_OP_OVERLAY},
-      {"KD_OP_DARKEN", KD_OP_DARKEN},           {"KD_OP_LIGHTEN", KD_OP_LIGHTEN},
-      {"KD_OP_COLOR_DODGE", KD_OP_COLOR_DODGE}, {"KD_OP_COLOR_BURN", KD_OP_COLOR_BURN},
-      {"KD_OP_HARD_LIGHT", KD_OP_HARD_LIGHT},   {"KD_OP_SOFT_LIGHT", KD_OP_SOFT_LIGHT},
-      {"KD_OP_DIFFERENCE", KD_OP_DIFFERENCE},   {"KD_OP_EXCLUSION", KD_OP_EXCLUSION},
-      {"KD_OP_COUNT", KD_OP_COUNT},             {"KD_GRADIENT_LINEAR", KD_GRADIENT_LINEAR},
-      {"KD_GRADIENT_RADIAL", KD_GRADIENT_RADIAL}, {"KD_GRADIENT_CONIC", KD_GRADIENT_CONIC},
-      {"KD_EXTEND_PAD", KD_EXTEND_PAD},         {"KD_EXTEND_REPEAT", KD_EXTEND_REPEAT},
+      {"KD_OP_SRC_OVER", KD_OP_SRC_OVER},
+      {"KD_OP_SRC", KD_OP_SRC},
+      {"KD_OP_DST_OVER", KD_OP_DST_OVER},
+      {"KD_OP_SRC_IN", KD_OP_SRC_IN},
+      {"KD_OP_SRC_OUT", KD_OP_SRC_OUT},
+      {"KD_OP_DST_IN", KD_OP_DST_IN},
+      {"KD_OP_DST_OUT", KD_OP_DST_OUT},
+      {"KD_OP_XOR", KD_OP_XOR},
+      {"KD_OP_PLUS", KD_OP_PLUS},
+      {"KD_OP_MULTIPLY", KD_OP_MULTIPLY},
+      {"KD_OP_SCREEN", KD_OP_SCREEN},
+      {"KD_OP_OVERLAY", KD_OP_OVERLAY},
+      {"KD_OP_DARKEN", KD_OP_DARKEN},
+      {"KD_OP_LIGHTEN", KD_OP_LIGHTEN},
+      {"KD_OP_COLOR_DODGE", KD_OP_COLOR_DODGE},
+      {"KD_OP_COLOR_BURN", KD_OP_COLOR_BURN},
+      {"KD_OP_HARD_LIGHT", KD_OP_HARD_LIGHT},
+      {"KD_OP_SOFT_LIGHT", KD_OP_SOFT_LIGHT},
+      {"KD_OP_DIFFERENCE", KD_OP_DIFFERENCE},
+      {"KD_OP_EXCLUSION", KD_OP_EXCLUSION},
+      {"KD_OP_COUNT", KD_OP_COUNT},
+      {"KD_GRADIENT_LINEAR", KD_GRADIENT_LINEAR},
+      {"KD_GRADIENT_RADIAL", KD_GRADIENT_RADIAL},
+      {"KD_GRADIENT_CONIC", KD_GRADIENT_CONIC},
+      {"KD_EXTEND_PAD", KD_EXTEND_PAD},
+      {"KD_EXTEND_REPEAT", KD_EXTEND_REPEAT},
       {"KD_EXTEND_REFLECT", KD_EXTEND_REFLECT},
   };
   for (const auto& [name, value] : kConstants) m.attr(name) = value;
@@ -71,7 +85,8 @@ void BindPaint(py::module_& m) {
          int32_t opacity) {
         RequireImage(target, "KdComposite");
         if (source.IsEmpty()) Fail("KdComposite", kdhost::Reason::kEmptySource);
-        if (op < 0 || op >= KD_OP_COUNT) Refused("KdComposite", "op is one of the KD_OP_ constants");
+        if (op < 0 || op >= KD_OP_COUNT)
+          Refused("KdComposite", "op is one of the KD_OP_ constants");
         CheckOpacity(opacity, "KdComposite");
         const std::optional<RECT> rect = RectOf(sourceRect);
         const int32_t done = Unlocked(DrawingScope(target, &source), [&] {
@@ -80,8 +95,7 @@ void BindPaint(py::module_& m) {
         if (!done) Fail("KdComposite", kdhost::Reason::kOutOfMemory);
       },
       py::arg("target"), py::arg("x"), py::arg("y"), py::arg("source"),
-      py::arg("sourceRect") = py::none(), py::arg("op") = KD_OP_SRC_OVER,
-      py::arg("opacity") = 255,
+      py::arg("sourceRect") = py::none(), py::arg("op") = KD_OP_SRC_OVER, py::arg("opacity") = 255,
       "Draws sourceRect (left, top, right, bottom; None: all) of the source image at (x, y) of "
       "the target by the operator KD_OP_..., through the target's shield, texture and mask, "
       "its coverage scaled by opacity (0 to 255).");
@@ -93,7 +107,8 @@ void BindPaint(py::module_& m) {
       .def(
           "CreateLinear",
           [](PGradient& g, double x0, double y0, double x1, double y1) {
-            if (!g.CreateLinear(x0, y0, x1, y1)) Refused("CreateLinear", "the points must be finite");
+            if (!g.CreateLinear(x0, y0, x1, y1))
+              Refused("CreateLinear", "the points must be finite");
           },
           py::arg("x0"), py::arg("y0"), py::arg("x1"), py::arg("y1"),
           "From (x0, y0) at offset 0 to (x1, y1) at offset 1; keeps the stops.")
@@ -108,7 +123,8 @@ void BindPaint(py::module_& m) {
       .def(
           "CreateConic",
           [](PGradient& g, double cx, double cy, double angle) {
-            if (!g.CreateConic(cx, cy, angle)) Refused("CreateConic", "the arguments must be finite");
+            if (!g.CreateConic(cx, cy, angle))
+              Refused("CreateConic", "the arguments must be finite");
           },
           py::arg("cx"), py::arg("cy"), py::arg("angle"),
           "Around (cx, cy), clockwise from angle degrees.")
@@ -116,7 +132,8 @@ void BindPaint(py::module_& m) {
           "AddStop",
           [](PGradient& g, double offset, const Colour& colour) {
             if (std::isnan(offset)) Refused("AddStop", "the offset must be a number");
-            if (!g.AddStop(offset, StopColour(colour))) Fail("AddStop", kdhost::Reason::kOutOfMemory);
+            if (!g.AddStop(offset, StopColour(colour)))
+              Fail("AddStop", kdhost::Reason::kOutOfMemory);
           },
           py::arg("offset"), py::arg("colour"),
           "A colour at offset 0 to 1: \"#rrggbb\", \"#rrggbbaa\", (r, g, b[, a]) or a colour "
@@ -126,14 +143,16 @@ void BindPaint(py::module_& m) {
       .def(
           "SetExtend",
           [](PGradient& g, int32_t extend) {
-            if (!g.SetExtend(extend)) Refused("SetExtend", "extend is one of the KD_EXTEND_ constants");
+            if (!g.SetExtend(extend))
+              Refused("SetExtend", "extend is one of the KD_EXTEND_ constants");
           },
           py::arg("extend"), "KD_EXTEND_PAD, KD_EXTEND_REPEAT or KD_EXTEND_REFLECT.")
       .def("GetExtend", &PGradient::GetExtend, "The extend mode.")
       .def(
           "SetMatrix",
           [](PGradient& g, double a, double b, double c, double d, double e, double f) {
-            if (!g.SetMatrix(a, b, c, d, e, f)) Refused("SetMatrix", "the coefficients must be finite");
+            if (!g.SetMatrix(a, b, c, d, e, f))
+              Refused("SetMatrix", "the coefficients must be finite");
           },
           py::arg("a"), py::arg("b"), py::arg("c"), py::arg("d"), py::arg("e"), py::arg("f"),
           "Maps the gradient onto the image: x' = a x + c y + e, y' = b x + d y + f.")

@@ -51,8 +51,8 @@ std::vector<uint64_t> Pixels(const PKel& image) {
 int64_t Background(int32_t type) { return type == KD_TYPE_RGBA32 ? 0 : RGB(20, 90, 200); }
 
 // The image of the type, cleared to the background, after draw with a solid brush of colour.
-std::vector<uint64_t> WithBrush(int32_t type, int64_t background, int64_t colour,
-                                int32_t opacity, const Draw& draw) {
+std::vector<uint64_t> WithBrush(int32_t type, int64_t background, int64_t colour, int32_t opacity,
+                                const Draw& draw) {
   PKelDraw dc;
   EXPECT_EQ(dc.CreateImage(type, kW, kH, 0, nullptr, 0, 0, 15, 0, 0), 1);
   dc.Clear(background);

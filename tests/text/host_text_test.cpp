@@ -36,7 +36,7 @@ TEST(HostText, OpacityAndGradientTextPaintWhatTheLibraryPaints) {
   Interpreter interpreter(options);
   std::ostringstream err;
   ASSERT_EQ(interpreter.Run("t.kds", std::string(kSetup) + "font f \"DejaVu Sans\" 20\n"
-                                     "text 3 4 Kel f 0.5\nselectbrush none\n"
+                                     "text 3 4 Kel f 128\nselectbrush none\n"
                                      "gradient g linear 0 0 80 0\nstop g 0 #000000\n"
                                      "stop g 1 #ffffff\ngradienttext g 40 4 Wg\n"
                                      "savedibimage x.bmp\n", err), 0)
@@ -89,7 +89,7 @@ TEST(HostText, Errors) {
       {std::string(kSetup) + "text 1 1 \"a\" nosuch\n", "no font named 'nosuch'"},
       {"createimage 5 8 8\ntext 1 1 \"a\"\n", "brush"},
       {"measuretext \"a\" nosuch\n", "no font named"},
-      {std::string(kSetup) + "font f \"DejaVu Sans\" 12\ntext 1 1 \"a\" f 1.5\n", "the opacity"},
+      {std::string(kSetup) + "font f \"DejaVu Sans\" 12\ntext 1 1 \"a\" f 256\n", "out of range 0..255"},
       {"createimage 10 8 8\ngradienttext g 1 1 \"a\"\n", "there is no gradient 'g'"},
       {"createimage 10 8 8\ngradient g linear 0 0 1 0\ngradienttext g 1 1 \"a\"\n", "no stops"},
   };

@@ -56,7 +56,7 @@ TEST(TextGradient, PaintsTheFillsColoursUnderTheTextsCoverage) {
       for (LONG x = 0; x < W; ++x)
         ASSERT_EQ(text.dc.GetPixel(x, y),
                   kdtest::UnderInk(fill.dc.GetPixel(x, y), target, coverage.GetPixel(x, y),
-                           type == KD_TYPE_RGBA32 ? 4 : 3))
+                                   type == KD_TYPE_RGBA32 ? 4 : 3))
             << x << ", " << y;
   }
 }

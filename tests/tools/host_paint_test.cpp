@@ -36,8 +36,8 @@ TEST(HostPaint, CommandsPaintWhatTheLibraryDoes) {
       // Pixel 3's centre is t = 3.5 / 8 of the way to red: (255 * 3.5 / 8) = 111.6.
       {"fillgradient", rgba + ramp + "fillgradient g\n", 3, 0, "ff700000"},
       {"fillgradient rectangle", rgba + ramp + "fillgradient g 4 0 8 4\n", 3, 0, "00000000"},
-      // Red 16 at pixel 0, half of it at opacity 0.5 (128).
-      {"fillgradient opacity", rgba + ramp + "fillgradient g 0 0 8 4 0.5\n", 0, 0, "80080000"},
+      // Red 16 at pixel 0, half of it at opacity 128.
+      {"fillgradient opacity", rgba + ramp + "fillgradient g 0 0 8 4 128\n", 0, 0, "80080000"},
       {"reflect", rgba + "gradient g linear 0 0 4 0 reflect\nstop g 0 #000000\nstop g 1 #0000ff\n"
                          "fillgradient g\n", 7, 0, "ff000020"},
       {"radial", rgba + "gradient g radial 4 2 0 4 2 4\nstop g 0 #ffffff\nstop g 1 #000000\n"
@@ -47,10 +47,10 @@ TEST(HostPaint, CommandsPaintWhatTheLibraryDoes) {
       {"composite over", "context layer\ncreateimage 10 2 2\nclear #ff000080\ncontext main\n"
                          "createimage 10 4 4\nclear #0000ff\ncomposite layer 1 1\n", 1, 1, "ff80007f"},
       {"composite multiply", "context layer\ncreateimage 10 2 2\nclear #808080\ncontext main\n"
-                             "createimage 10 4 4\nclear #ff00ff\ncomposite layer 0 0 multiply 0.5\n",
+                             "createimage 10 4 4\nclear #ff00ff\ncomposite layer 0 0 multiply 128\n",
        0, 0, "ffbf00bf"},
       {"composite part", "context layer\ncreateimage 1 4 4\nclear #00ff00\ncontext main\n"
-                         "createimage 10 4 4\ncomposite layer 2 2 source 1 0 0 1 1\n", 2, 2, "ff00ff00"},
+                         "createimage 10 4 4\ncomposite layer 2 2 source 255 0 0 1 1\n", 2, 2, "ff00ff00"},
   };
   for (const auto& c : cases) EXPECT_EQ(PixelAfter(c.script, c.x, c.y), c.want) << c.name;
 }
@@ -69,8 +69,8 @@ TEST(HostPaint, BadArgumentsAreErrors) {
       {rgba + "stop g 0 #000000\n", "there is no gradient 'g'"},
       {rgba + "gradient g linear 0 0 1 0\nstop g 1.5 #000000\n", "the offset"},
       {rgba + "gradient g linear 0 0 1 0\nfillgradient g\n", "has no stops"},
-      {rgba + "gradient g linear 0 0 1 0\nstop g 0 #000000\nfillgradient g 0 0 2 2 2\n",
-       "the opacity"},
+      {rgba + "gradient g linear 0 0 1 0\nstop g 0 #000000\nfillgradient g 0 0 2 2 256\n",
+       "out of range 0..255"},
       {rgba + "context l\ncreateimage 1 2 2\ncontext main\ncomposite l 0 0 blend\n",
        "is not an operator"},
       {rgba + "clear #ff00008\n", "is not a colour"},

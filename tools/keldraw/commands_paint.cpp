@@ -6,7 +6,7 @@
 //   gradientmatrix NAME A B C D E F               x' = A x + C y + E, y' = B x + D y + F
 //   fillgradient NAME [LEFT TOP RIGHT BOTTOM] [OPACITY]
 //   composite SOURCE X Y [OPERATOR] [OPACITY] [LEFT TOP RIGHT BOTTOM]
-// Numbers other than coordinates of the image may have fractions; an opacity is 0..1.
+// Numbers other than coordinates of the image may have fractions; an opacity is 0..255.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,10 +38,7 @@ double Real(Interpreter& in, const Args& a, size_t i, const char* what, double l
 
 }  // namespace
 
-int32_t OpacityArg(Interpreter& in, const Args& a, size_t i) {
-  if (!a.has(i)) return 255;
-  return static_cast<int32_t>(std::lround(Real(in, a, i, "the opacity", 0, 1) * 255));
-}
+int32_t OpacityArg(const Args& a, size_t i) { return a.has(i) ? a.i32(i) : 255; }
 
 PGradient& GradientArg(Interpreter& in, const Args& a, size_t i) {
   const auto found = in.gradients().find(a.text(i));
@@ -62,11 +59,13 @@ void Gradient(Interpreter& in, const Args& a) {
   auto& gradients = in.gradients();
   if (gradients.find(a.text(0)) == gradients.end() &&
       gradients.size() >= static_cast<size_t>(in.limits().maxObjects)) {
-    in.Fail(a, "too many gradients (the host's limit is " + std::to_string(in.limits().maxObjects) + ")");
+    in.Fail(a, "too many gradients (the host's limit is " + std::to_string(in.limits().maxObjects) +
+                   ")");
   }
   const std::string& kind = a.text(1);
   const size_t numbers = kind == "linear" ? 4 : kind == "radial" ? 6 : kind == "conic" ? 3 : 0;
-  if (numbers == 0) in.Fail(a, "argument kind: '" + kind.substr(0, 40) + "' is not linear, radial or conic");
+  if (numbers == 0)
+    in.Fail(a, "argument kind: '" + kind.substr(0, 40) + "' is not linear, radial or conic");
   size_t given = 0;
   while (given < 7 && a.has(2 + given)) ++given;
   const bool extendGiven = given == numbers + 1;
@@ -79,17 +78,20 @@ void Gradient(Interpreter& in, const Args& a) {
   int32_t extend = KD_EXTEND_PAD;
   if (extendGiven) {
     const std::string& mode = a.text(2 + numbers);
-    extend = mode == "pad" ? KD_EXTEND_PAD : mode == "repeat" ? KD_EXTEND_REPEAT
-                           : mode == "reflect" ? KD_EXTEND_REFLECT : -1;
+    extend = mode == "pad"       ? KD_EXTEND_PAD
+             : mode == "repeat"  ? KD_EXTEND_REPEAT
+             : mode == "reflect" ? KD_EXTEND_REFLECT
+                                 : -1;
     if (extend < 0) in.Fail(a, "'" + mode.substr(0, 40) + "' is not pad, repeat or reflect");
   }
   // Made aside and kept only when the library takes the geometry.
   const auto found = gradients.find(a.text(0));
   auto gradient = found != gradients.end() ? std::make_unique<PGradient>(*found->second)
                                            : std::make_unique<PGradient>();
-  const int32_t made = kind == "linear"   ? gradient->CreateLinear(p[0], p[1], p[2], p[3])
-                       : kind == "radial" ? gradient->CreateRadial(p[0], p[1], p[2], p[3], p[4], p[5])
-                                          : gradient->CreateConic(p[0], p[1], p[2]);
+  const int32_t made = kind == "linear" ? gradient->CreateLinear(p[0], p[1], p[2], p[3])
+                       : kind == "radial"
+                           ? gradient->CreateRadial(p[0], p[1], p[2], p[3], p[4], p[5])
+                           : gradient->CreateConic(p[0], p[1], p[2]);
   if (!made || !gradient->SetExtend(extend))
     in.Fail(a, "the library refused the gradient (a negative radius, or out of memory?)");
   gradients[a.text(0)] = std::move(gradient);
@@ -98,7 +100,8 @@ void Gradient(Interpreter& in, const Args& a) {
 void Stop(Interpreter& in, const Args& a) {
   PGradient& gradient = GradientArg(in, a, 0);
   if (gradient.GetStopCount() >= in.limits().maxObjects)
-    in.Fail(a, "too many stops (the host's limit is " + std::to_string(in.limits().maxObjects) + ")");
+    in.Fail(a,
+            "too many stops (the host's limit is " + std::to_string(in.limits().maxObjects) + ")");
   if (!gradient.AddStop(Real(in, a, 1, "the offset", 0, 1), a.value(2).number))
     in.Fail(a, "the library could not add the stop (out of memory?)");
 }
@@ -123,15 +126,14 @@ void FillGradient(Interpreter& in, const Args& a) {
   if (gradient.GetStopCount() == 0) in.Fail(a, "the gradient has no stops");
   const RECT r = RectOrImage(in, a, 1);
   in.ChargeArea(a, r, cost::kSpanRow);
-  if (!KdFillRectGradient(&in.Current(), &r, &gradient, OpacityArg(in, a, 5)))
+  if (!KdFillRectGradient(&in.Current(), &r, &gradient, OpacityArg(a, 5)))
     in.Fail(a, "the library could not fill the rectangle (out of memory?)");
 }
 
 const char* const kOperators[KD_OP_COUNT] = {
-    "over",       "source",     "dest-over",   "in",         "out",      "dest-in",
-    "dest-out",   "xor",        "plus",        "multiply",   "screen",   "overlay",
-    "darken",     "lighten",    "color-dodge", "color-burn", "hard-light", "soft-light",
-    "difference", "exclusion"};
+    "over",        "source",     "dest-over",  "in",         "out",        "dest-in",  "dest-out",
+    "xor",         "plus",       "multiply",   "screen",     "overlay",    "darken",   "lighten",
+    "color-dodge", "color-burn", "hard-light", "soft-light", "difference", "exclusion"};
 
 void Composite(Interpreter& in, const Args& a) {
   const PKelDraw& source = in.ContextArg(a, 0);
@@ -140,7 +142,8 @@ void Composite(Interpreter& in, const Args& a) {
     op = -1;
     for (int32_t k = 0; k < KD_OP_COUNT; ++k)
       if (a.text(3) == kOperators[k]) op = k;
-    if (op < 0) in.Fail(a, "'" + a.text(3).substr(0, 40) + "' is not an operator (keldraw --help composite)");
+    if (op < 0)
+      in.Fail(a, "'" + a.text(3).substr(0, 40) + "' is not an operator (keldraw --help composite)");
   }
   const RECT whole{0, 0, source.GetImageWidth(), source.GetImageHeight()};
   RECT part = whole;
@@ -151,7 +154,7 @@ void Composite(Interpreter& in, const Args& a) {
   const double w = std::min<double>(source.GetImageWidth(), double(part.right) - part.left);
   const double h = std::min<double>(source.GetImageHeight(), double(part.bottom) - part.top);
   if (w > 0 && h > 0) in.ChargeWork(a, w * h * cost::kImagePixel + h * cost::kBlitRow);
-  if (!KdComposite(&in.Current(), a.i32(1), a.i32(2), &source, &part, op, OpacityArg(in, a, 4)))
+  if (!KdComposite(&in.Current(), a.i32(1), a.i32(2), &source, &part, op, OpacityArg(a, 4)))
     in.Fail(a, "the library could not composite (out of memory?)");
 }
 
@@ -167,17 +170,18 @@ const Command kPaintCommands[] = {
     {"gradientmatrix", "name:name a:name b:name c:name d:name e:name f:name", GradientMatrix,
      "maps the gradient onto the image: x' = a x + c y + e, y' = b x + d y + f"},
     {"fillgradient",
-     "name:name [left:coord] [top:coord] [right:coord] [bottom:coord] [opacity:name]", FillGradient,
+     "name:name [left:coord] [top:coord] [right:coord] [bottom:coord] [opacity:0..255]",
+     FillGradient,
      "fills the rectangle (all of the image when left out) with the gradient, through the "
-     "shield, texture and mask, at an opacity 0..1"},
+     "shield, texture and mask, at an opacity 0..255"},
     {"composite",
-     "source:name x:coord y:coord [operator:name] [opacity:name] [left:coord] [top:coord] "
+     "source:name x:coord y:coord [operator:name] [opacity:0..255] [left:coord] [top:coord] "
      "[right:coord] [bottom:coord]",
      Composite,
      "draws another context's image (or a rectangle of it) at (x, y) by an operator: over (the "
      "default), source, dest-over, in, out, dest-in, dest-out, xor, plus, multiply, screen, "
      "overlay, darken, lighten, color-dodge, color-burn, hard-light, soft-light, difference, "
-     "exclusion; at an opacity 0..1"},
+     "exclusion; at an opacity 0..255"},
 };
 const size_t kPaintCommandCount = sizeof kPaintCommands / sizeof kPaintCommands[0];
 

@@ -1,7 +1,7 @@
 // Text: named fonts, text painted with the selected brush, and text measured.
 //   font NAME FILE-OR-FAMILY SIZE      a font file (a source with a '/' or a font file's
 //                                      extension) or a family name fontconfig looks up
-//   text X Y "string" [FONT] [OPACITY] the line's top-left corner at (x, y); OPACITY 0..1
+//   text X Y "string" [FONT] [OPACITY] the line's top-left corner at (x, y); OPACITY 0..255
 //   gradienttext GRADIENT X Y "string" [FONT] [OPACITY]    in the gradient's colours
 //   measuretext "string" [FONT]        prints the advance and the ink box
 // Without FONT the font made last is used, or else the default font at kDefaultPixels.
@@ -103,7 +103,7 @@ void PaintText(Interpreter& in, const Args& a, size_t first, const PGradient* gr
   if (gradient == nullptr) in.SelectedBrush(a);
   PFont& font = FontArg(in, a, first + 3);
   const std::string& text = a.text(first + 2);
-  const int32_t opacity = OpacityArg(in, a, first + 4);
+  const int32_t opacity = OpacityArg(a, first + 4);
   const KdTextExtent extent = Measure(in, a, font, text);
   const int64_t x = a.i64(first), y = a.i64(first + 1);
   in.ChargeArea(a, RECT{static_cast<LONG>(x + extent.ink.left), static_cast<LONG>(y + extent.ink.top),
@@ -151,9 +151,9 @@ void MeasureText(Interpreter& in, const Args& a) { NoText(in, a); }
 const Command kTextCommands[] = {
     {"font", "name:name source:path size:1..1024", MakeFont,
      "makes a font from a font file or a family name, at a size in pixels"},
-    {"text", "x:coord y:coord string:name [font:name] [opacity:name]", Text,
-     "paints the text with the brush, its line's top-left corner at (x, y), at an opacity 0..1"},
-    {"gradienttext", "gradient:name x:coord y:coord string:name [font:name] [opacity:name]",
+    {"text", "x:coord y:coord string:name [font:name] [opacity:0..255]", Text,
+     "paints the text with the brush, its line's top-left corner at (x, y), at an opacity 0..255"},
+    {"gradienttext", "gradient:name x:coord y:coord string:name [font:name] [opacity:0..255]",
      GradientText, "paints the text in a gradient's colours, as text does with the brush"},
     {"measuretext", "string:name [font:name]", MeasureText,
      "prints the text's advance, its ink box (relative to its position) and the font's "
