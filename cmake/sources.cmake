@@ -4,7 +4,7 @@
 set(KELDRAW_CORE_SOURCES
   src/keldraw/context/kel_draw.cpp
   src/keldraw/context/kel_draw_pen.cpp
-  src/keldraw/context/own_operations.cpp
+  src/keldraw/context/own_primitives.cpp
   src/keldraw/image/bmp_file.cpp
   src/keldraw/image/bmp_reader.cpp
   src/keldraw/image/bmp_writer.cpp
@@ -26,6 +26,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/kernels/grey_line.cpp
   src/keldraw/kernels/kernel_table.cpp
   src/keldraw/kernels/masked_merge.cpp
+  src/keldraw/kernels/match_range.cpp
   src/keldraw/kernels/mix_line.cpp
   src/keldraw/kernels/processor_probe.cpp
   src/keldraw/kernels/shield_conditions.cpp
@@ -95,6 +96,7 @@ set(KELDRAW_SSE2_SOURCES
   src/keldraw/kernels/coverage_line_sse2.cpp
   src/keldraw/kernels/grey_line_sse2.cpp
   src/keldraw/kernels/masked_merge_sse2.cpp
+  src/keldraw/kernels/match_range_sse2.cpp
   src/keldraw/kernels/mix_line_sse2.cpp
   src/keldraw/kernels/stream_copy_sse2.cpp
 )
@@ -134,6 +136,7 @@ set(KELDRAW_FONT_FOLDER_SOURCES
 # Installed headers, relative to src/ (private *_p.h headers stay in the tree).
 set(KELDRAW_PUBLIC_HEADERS
   keldraw/context/kel_draw.h
+  keldraw/context/own_primitives.h
   keldraw/image/kel.h
   keldraw/io/image_io.h
   keldraw/io/io_config.h
@@ -195,7 +198,7 @@ set(KELDRAW_EXAMPLES
 # The test suite.
 set(KELDRAW_TEST_SOURCES
   tests/context/kel_draw_test.cpp
-  tests/context/own_operations_test.cpp
+  tests/context/own_primitives_test.cpp
   tests/data/generated_data_test.cpp
   tests/extreme/extreme_calls_test.cpp
   tests/image/bmp_conformance_test.cpp
@@ -214,6 +217,7 @@ set(KELDRAW_TEST_SOURCES
   tests/io/pillow_interop_test.cpp
   tests/io/png_interlace_test.cpp
   tests/io/reader_bounds_test.cpp
+  tests/kernels/copy_short_test.cpp
   tests/kernels/fill_line_test.cpp
   tests/kernels/line_kernels_test.cpp
   tests/kernels/masked_merge_test.cpp
@@ -242,7 +246,6 @@ set(KELDRAW_TEST_SOURCES
   tests/raster/polygon_test.cpp
   tests/raster/random_operations_test.cpp
   tests/raster/row_pipeline_test.cpp
-  tests/raster/row_walker_test.cpp
   tests/support/mem_test.cpp
   tests/support/point_array_test.cpp
   tests/support/point_stack_test.cpp

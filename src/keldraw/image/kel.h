@@ -12,17 +12,6 @@
 #include "keldraw/platform/types.h"
 #include "keldraw/support/mem.h"
 
-namespace kd {
-class RowStore;
-// A solid brush's colour line held in a context's kept row buffers.
-struct HeldColourLine {
-  const void* brush = nullptr;  // null: nothing held
-  int64_t colour = 0;
-  int32_t bits = 0;
-  int64_t pixels = 0;
-};
-}  // namespace kd
-
 // Image type codes (GetImageType) and their pixel formats.
 constexpr int32_t KD_TYPE_MONO = 0;     // 1 bit, first pixel in bit 7; palette black, white
 constexpr int32_t KD_TYPE_RGB24 = 1;    // blue, green, red bytes
@@ -229,12 +218,4 @@ class KD_API PKel : public CObject {
   // The changed area: empty, or inside the image. Every growth is clipped to the image and
   // every new content starts it anew; SetPixel's short path relies on it as a bounds test.
   CRect m_rcInvalid;
-  // Scratch rows of the context's brush fills, kept between calls and released with the
-  // pixel store; busy while an operation holds them.
-  PMem m_oRowScratch;
-  bool m_bRowScratchBusy = false;
-  // What the kept block starts with between spans.
-  kd::HeldColourLine m_oScratchColour;
-
-  friend class kd::RowStore;  // mixes in place and records the changed area
 };

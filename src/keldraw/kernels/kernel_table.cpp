@@ -1,8 +1,20 @@
 // The kernel table: portable kernels first, then whatever the processor allows on top.
 #include "keldraw/kernels/kernel_table_p.h"
 
+#include "keldraw/kernels/masked_merge_p.h"
+#include "keldraw/kernels/processor_probe_p.h"
+
 namespace kd {
 namespace {
+
+// The eight-pixel merges where the flag allows them.
+void ChooseMerges(KernelTable* table) {
+  const bool eight = g_bPackedIntegers == 1;
+  table->mergeLine8 = eight ? table->mergeEight8 : portable::MergeLine8;
+  table->mergeLine24 = eight ? table->mergeEight24 : portable::MergeLine24;
+  table->mergeOverLine8 = eight ? table->mergeOverEight8 : portable::MergeOverLine8;
+  table->mergeOverLine24 = eight ? table->mergeOverEight24 : portable::MergeOverLine24;
+}
 
 KernelTable Build(KernelLevel level) {
   KernelTable table{};
@@ -12,6 +24,7 @@ KernelTable Build(KernelLevel level) {
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
   FillCellKernelsPortable(&table);
+  FillMatchKernelsPortable(&table);
 #if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -20,6 +33,7 @@ KernelTable Build(KernelLevel level) {
     FillMergeKernelsSse2(&table);
     FillStreamKernelsSse2(&table);
     FillCellKernelsSse2(&table);
+    FillMatchKernelsSse2(&table);
   }
 #endif
 #if KD_KERNELS_AVX2
@@ -34,6 +48,7 @@ KernelTable Build(KernelLevel level) {
 #if !KD_KERNELS_SSE2
   (void)level;
 #endif
+  ChooseMerges(&table);
   return table;
 }
 
@@ -60,6 +75,8 @@ KernelLevel BestKernelLevel() {
 }
 
 const KernelTable& Kernels() { return Table(); }
+
+void ChooseMergeLines() { ChooseMerges(&Table()); }
 
 namespace test {
 
