@@ -171,7 +171,7 @@ const int kRegistered = [] {
   for (int i = 0; i < 2000; ++i) curves += " c 400 -900 -300 900 " + std::to_string(i % 2 ? 40 : -40) + " 0";
   curves += "\"\n";
   const std::string large = kLarge;
-  Register("fillpath/star_32000", large + star(32000) + "fillpath s\n");
+  Register("fillpath/star_24000", large + star(24000) + "fillpath s\n");
   Register("fillpath/largest_ellipse", large + "path e\npathellipse e 2048 2048 2048 2048\nfillpath e\n");
   Register("fillpath/huge_repeat", repeat + "path e\npathellipse e 0 0 30000000 30000000\nfillpath e\n");
   Register("strokepath/star_wide_round", large + star(4000) + "strokepath s 40 round round\n");

@@ -1,6 +1,6 @@
 // Fuzzes the SVG path data reader with any bytes (up to the first zero byte): it never reads
 // past the end, a failure names an offset inside the data and leaves the path as it was, and
-// data it reads once reads the same way appended to a copy of its own result.
+// data it reads appended to a closed shape adds just what it makes of an empty path.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,12 +15,18 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool Same(const PPath& a, const PPath& b) {
-  const PPath::Data& x = a.GetData();
-  const PPath::Data& y = b.GetData();
-  return x.verbs == y.verbs && x.weights.size() == y.weights.size() &&
-         x.points.size() == y.points.size() &&
-         std::memcmp(x.points.data(), y.points.data(), x.points.size() * sizeof x.points[0]) == 0;
+// Whether `all` is `head` followed by `tail`.
+bool Joined(const PPath::Data& head, const PPath::Data& tail, const PPath::Data& all) {
+  const auto same = [](const void* x, const void* y, size_t bytes) {
+    return bytes == 0 || std::memcmp(x, y, bytes) == 0;
+  };
+  const auto ends = [&](const auto& whole, const auto& a, const auto& b) {
+    return whole.size() == a.size() + b.size() &&
+           same(whole.data(), a.data(), a.size() * sizeof a[0]) &&
+           same(whole.data() + a.size(), b.data(), b.size() * sizeof b[0]);
+  };
+  return ends(all.verbs, head.verbs, tail.verbs) && ends(all.points, head.points, tail.points) &&
+         ends(all.weights, head.weights, tail.weights);
 }
 
 }  // namespace
@@ -34,11 +40,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t offset = 0;
   const char* reason = nullptr;
   if (KdParsePathData(text.c_str(), &path, &offset, &reason) == 0) {
-    Check(reason != nullptr && offset <= length && Same(path, before));
+    Check(reason != nullptr && offset <= length);
+    Check(Joined(before.GetData(), PPath().GetData(), path.GetData()));
     return 0;
   }
-  PPath twice = path;
-  Check(KdParsePathData(text.c_str(), &twice) == 1);
-  Check(twice.GetData().verbs.size() == 2 * path.GetData().verbs.size() - before.GetData().verbs.size());
+  PPath alone;
+  Check(KdParsePathData(text.c_str(), &alone) == 1);
+  Check(Joined(before.GetData(), alone.GetData(), path.GetData()));
   return 0;
 }

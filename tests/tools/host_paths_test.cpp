@@ -105,28 +105,40 @@ TEST(HostPaths, CommandsMakeTheCallsTheyName) {
 
 TEST(HostPaths, ErrorsNameTheLineAndTheFault) {
   const std::string image = std::string(kGrey) + "path p\npathmove p 1 1\n";
+  std::string scaledPast;  // beyond the doubles' range, 10^7 at a time
+  for (int i = 0; i < 45; ++i) scaledPast += "pathscale p 1e7\n";
   const struct {
     std::string script;
     const char* message;
   } cases[] = {
-      {image + "pathline q 1 2\n", "t.kds:6: pathline: there is no path named 'q' (make one with path)"},
+      {image + "pathline q 1 2\n",
+       "t.kds:6: pathline: there is no path named 'q' (make one with path)"},
       {image + "pathline p 1 2.5.5\n", "pathline: argument y (third): '2.5.5' is not a number"},
       {image + "pathline p 1 1e9\n", "pathline: argument y (third): '1e9' is out of range"},
       {image + "pathline p nan 1\n", "'nan' is not a number"},
-      {image + "patharc p 1 1 0 2 0 5 5\n", "patharc: argument large (fifth): '2' is out of range 0..1"},
-      {image + "pathdata p \"M 1 1 L 2\"\n", "t.kds:6: pathdata: path data, byte 9: expected a number"},
-      {image + "pathdata p \"M 1 1 X 2\"\n", "pathdata: path data, byte 6: unknown command at 'X 2'"},
+      {image + "patharc p 1 1 0 2 0 5 5\n",
+       "patharc: argument large (fifth): '2' is out of range 0..1"},
+      {image + "pathdata p \"M 1 1 L 2\"\n",
+       "t.kds:6: pathdata: bad path data, byte 9: expected a number"},
+      {image + "pathdata p \"M 1 1 X 2\"\n",
+       "pathdata: bad path data, byte 6: unknown command at 'X 2'"},
       {image + "pathrotate p 10 5\n", "pathrotate: give both cx and cy, or neither"},
-      {image + "fillpath p winding\n", "fillpath: the rule is nonzero or evenodd, not 'winding'"},
-      {image + "fillpath p nonzero 256\n", "argument opacity (third): '256' is out of range 0..255"},
-      {image + "strokepath p -1\n", "strokepath: the width must not be negative"},
-      {image + "strokepath p 1 sharp\n", "the join is miter, round or bevel, not 'sharp'"},
-      {image + "strokepath p 1 round flat\n", "the cap is butt, round or square, not 'flat'"},
+      {image + "fillpath p winding\n",
+       "fillpath: unknown fill rule 'winding' (nonzero or evenodd)"},
+      {image + "fillpath p nonzero 256\n",
+       "argument opacity (third): '256' is out of range 0..255"},
+      {image + "strokepath p -1\n", "strokepath: the width must be finite and not negative"},
+      {image + "strokepath p 1 sharp\n", "unknown join 'sharp' (miter, round or bevel)"},
+      {image + "strokepath p 1 round flat\n", "unknown cap 'flat' (butt, round or square)"},
       {image + "strokepath p 1 round round x\n", "the miter limit 'x' is not a number"},
-      {image + "strokepath p 1 round round 4 5\n", "expected 'dash' after the miter limit, not '5'"},
-      {image + "strokepath p 1 dash\n", "dash needs lengths, not all zero"},
-      {image + "strokepath p 1 dash 0 0\n", "dash needs lengths, not all zero"},
-      {image + "strokepath p 1 dash 2 -1\n", "a dash length must not be negative"},
+      {image + "strokepath p 1 round round 4 5\n",
+       "expected 'dash' after the miter limit, not '5'"},
+      {image + "strokepath p 1 dash\n",
+       "dash lengths must be finite, not negative and not all zero"},
+      {image + "strokepath p 1 dash 0 0\n", "dash lengths must be"},
+      {image + "strokepath p 1 dash 2 -1\n", "dash lengths must be"},
+      {image + scaledPast + "fillpath p\n",
+       "fillpath: a coordinate is not finite (after a transform)"},
       {image + "strokepath p 1 dash 2 1 offset\n", "offset takes one number, at the end"},
       {image + "strokepath p 1 dash 2 1 offset 1 2\n", "offset takes one number, at the end"},
       {"createimage 5 8 8\npath p\nfillpath p\n", "fillpath: no brush is selected"},
@@ -142,29 +154,18 @@ TEST(HostPaths, ErrorsNameTheLineAndTheFault) {
   }
 }
 
-// The work units charged for the last line, beyond its command's own (each charge rounds
-// up by one).
-int64_t Charge(const std::string& setup, const std::string& line) {
-  HostOptions options;
-  options.fileAccess = false;
-  Interpreter before(options), after(options);
-  std::ostringstream err;
-  EXPECT_EQ(before.Run("t.kds", setup + "savedibimage x.bmp\n", err), 0) << err.str();
-  EXPECT_EQ(after.Run("t.kds", setup + line + "\nsavedibimage x.bmp\n", err), 0) << err.str();
-  return after.workDone() - before.workDone() - static_cast<int64_t>(cost::kCommand) - 2;
-}
-
 TEST(HostPaths, ChargesGrowWithPiecesAndWindow) {
   const std::string image = "createimage 5 400 400\ncreatesolidbrush w 255\nselectbrush w\n";
   const std::string small = image + "path p\npathellipse p 20 20 5 5\n";
   const std::string large = image + "path p\npathellipse p 200 200 150 150\n";
   const std::string outside = image + "path p\npathellipse p -5000 200 150 150\n";
-  EXPECT_GT(Charge(large, "fillpath p"), 20 * Charge(small, "fillpath p"));
-  EXPECT_LT(Charge(outside, "fillpath p"), Charge(large, "fillpath p") / 10);
-  EXPECT_GT(Charge(large, "strokepath p 9"), Charge(large, "strokepath p 1"));
-  EXPECT_GT(Charge(large, "strokepath p 2 dash 1 1"), 2 * Charge(large, "strokepath p 2"));
+  EXPECT_GT(ChargeOfLastLine(large, "fillpath p"), 20 * ChargeOfLastLine(small, "fillpath p"));
+  EXPECT_LT(ChargeOfLastLine(outside, "fillpath p"), ChargeOfLastLine(large, "fillpath p") / 10);
+  EXPECT_GT(ChargeOfLastLine(large, "strokepath p 9"), ChargeOfLastLine(large, "strokepath p 1"));
+  EXPECT_GT(ChargeOfLastLine(large, "strokepath p 2 dash 1 1"),
+            2 * ChargeOfLastLine(large, "strokepath p 2"));
   // Each point added and each point mapped is charged.
-  EXPECT_EQ(Charge(image + "path p\n", "pathline p 1 1"), 2 * int64_t(cost::kPathPoint));
+  EXPECT_EQ(ChargeOfLastLine(image + "path p\n", "pathline p 1 1"), 2 * int64_t(cost::kPathPoint));
 }
 
 TEST(HostPaths, LimitsStopHugeWork) {
@@ -177,10 +178,12 @@ TEST(HostPaths, LimitsStopHugeWork) {
     std::string script;
     const char* message;
   } cases[] = {
-      {image + "path p\npathellipse p 1000 1000 990 990\nfillpath p\n", "t.kds:6: fillpath: would do about"},
+      {image + "path p\npathellipse p 1000 1000 990 990\nfillpath p\n",
+       "t.kds:6: fillpath: would do about"},
       {image + "path p\npathmove p 0 0\npathline p 1000 1000\nstrokepath p 1 dash 0.001 0.001\n",
        "strokepath: would do about"},
-      {image + "path p\npathdata p \"" + std::string(70, ' ') + "\"\n", "would hold more than 64 points"},
+      {image + "path p\npathdata p \"" + std::string(70, ' ') + "\"\n",
+       "would hold more than 64 points"},
   };
   for (const auto& c : cases) {
     Interpreter interpreter(options);

@@ -74,9 +74,16 @@ const Good kGood[] = {
        p.LineTo(25, 3);
        p.LineTo(40, 5);
      }},
-    {"M0 0 L 1e-400 -0", [](PPath& p) {
+    {"M0 0 L 1e-400 -0",
+     [](PPath& p) {
        p.MoveTo(0, 0);
        p.LineTo(0, -0.0);
+     }},
+    // Many digits and large powers are rounded as the compiler rounds the same literals.
+    {"M 0.1000000000000000055511151231257827 1e23 L 123456789012345678901234567890 -4.9e-324",
+     [](PPath& p) {
+       p.MoveTo(0.1000000000000000055511151231257827, 1e23);
+       p.LineTo(123456789012345678901234567890.0, -4.9e-324);
      }},
     // After z the current point is the sub-path's start; a relative command starts there.
     {"M 10 10 l 5 0 z l 0 5 z m 1 1 l 1 0",
@@ -140,6 +147,12 @@ const Good kGood[] = {
        p.MoveTo(0, 0);
        p.ArcTo(5, 5, 0, true, true, 50, -25);
        p.ArcTo(5, 5, 0, false, false, 51, -24);
+     }},
+    // Radii far apart over a tiny chord have no centre a double holds: a line.
+    {"M0 0 a1e155 5 0 0 0 5 0",
+     [](PPath& p) {
+       p.MoveTo(0, 0);
+       p.LineTo(5, 0);
      }},
     {"M 1 1 L 2 2 Z M 3 3 ZZ",
      [](PPath& p) {

@@ -18,19 +18,29 @@ TEST(MeasurePath, BoundsTheFlattenedPieces) {
     for (int k = 0; k < 6; ++k) {
       const double s = std::pow(10.0, 3 * unit(rng) - 1);  // curves from tiny to wide
       switch (rng() % 7) {
-        case 0: path.MoveTo(s * coord(rng), s * coord(rng)); break;
-        case 1: path.LineTo(s * coord(rng), s * coord(rng)); break;
-        case 2: path.QuadTo(s * coord(rng), s * coord(rng), s * coord(rng), s * coord(rng)); break;
+        case 0:
+          path.MoveTo(s * coord(rng), s * coord(rng));
+          break;
+        case 1:
+          path.LineTo(s * coord(rng), s * coord(rng));
+          break;
+        case 2:
+          path.QuadTo(s * coord(rng), s * coord(rng), s * coord(rng), s * coord(rng));
+          break;
         case 3:
-          path.CubicTo(s * coord(rng), s * coord(rng), s * coord(rng), s * coord(rng), s * coord(rng),
-                       s * coord(rng));
+          path.CubicTo(s * coord(rng), s * coord(rng), s * coord(rng), s * coord(rng),
+                       s * coord(rng), s * coord(rng));
           break;
         case 4:
-          path.ArcTo(s * unit(rng) * 300, s * unit(rng) * 300, 360 * unit(rng), rng() % 2, rng() % 2,
-                     s * coord(rng), s * coord(rng));
+          path.ArcTo(s * unit(rng) * 300, s * unit(rng) * 300, 360 * unit(rng), rng() % 2,
+                     rng() % 2, s * coord(rng), s * coord(rng));
           break;
-        case 5: path.AddEllipse(coord(rng), coord(rng), s * unit(rng) * 100, s * unit(rng) * 100); break;
-        default: path.Close(); break;
+        case 5:
+          path.AddEllipse(coord(rng), coord(rng), s * unit(rng) * 100, s * unit(rng) * 100);
+          break;
+        default:
+          path.Close();
+          break;
       }
     }
     kd::vec::FlatContours flat;

@@ -170,9 +170,8 @@ struct Reference {
   }
 };
 
-Reference MakeReference(const std::vector<PointD>& input, bool closed, double width,
-                        int32_t join, int32_t cap, double limit,
-                        const std::vector<uint8_t>& smooth = {}) {
+Reference MakeReference(const std::vector<PointD>& input, bool closed, double width, int32_t join,
+                        int32_t cap, double limit, const std::vector<uint8_t>& smooth = {}) {
   Reference ref{{}, closed, width / 2, join, cap, limit, {1, 0}, {}};
   // Points closer than a billionth of a pixel are one, rounded when any of them is, as for
   // the builder.
@@ -219,8 +218,8 @@ void ExpectCover(const Outline& outline, const std::vector<Reference>& pieces, d
   }
 }
 
-void Compare(const std::vector<PointD>& input, bool closed, double width, int32_t join,
-             int32_t cap, double limit, std::mt19937& rng, const std::string& label,
+void Compare(const std::vector<PointD>& input, bool closed, double width, int32_t join, int32_t cap,
+             double limit, std::mt19937& rng, const std::string& label,
              const std::vector<uint8_t>& smooth = {}) {
   const StrokeStyle style(width, join, cap, limit);
   const FlatLine line{input.data(), smooth.empty() ? nullptr : smooth.data(), input.size(), closed};
@@ -229,7 +228,8 @@ void Compare(const std::vector<PointD>& input, bool closed, double width, int32_
     if (closed) {
       builder.AddClosed(line);
     } else {
-      builder.AddOpen(line, Stretch{input.front(), 1, input.size() - 2, input.back()}, PointD{1, 0});
+      builder.AddOpen(line, Stretch{input.front(), 1, input.size() - 2, input.back()},
+                      PointD{1, 0});
     }
   });
   const Reference ref = MakeReference(input, closed, width, join, cap, limit, smooth);
@@ -285,7 +285,8 @@ TEST(StrokeOutline, JoinsAtEveryAngle) {
   for (int degrees = 0; degrees <= 180; degrees += 5) {
     const double t = degrees * kPi / 180;
     for (const double leg : {8.0, 2.0}) {
-      const std::vector<PointD> line{{0, 10}, {10, 10}, {10 + leg * std::cos(t), 10 + leg * std::sin(t)}};
+      const std::vector<PointD> line{
+          {0, 10}, {10, 10}, {10 + leg * std::cos(t), 10 + leg * std::sin(t)}};
       for (int32_t join : {KD_JOIN_MITER, KD_JOIN_ROUND, KD_JOIN_BEVEL}) {
         Compare(line, false, 6, join, KD_CAP_BUTT, 10, rng,
                 std::to_string(degrees) + " degrees, leg " + std::to_string(leg) + ", join " +
@@ -305,7 +306,8 @@ TEST(StrokeOutline, StraightStrokeCoversWidthTimesLengthAndItsCaps) {
   const struct {
     int32_t cap;
     double area;
-  } cases[] = {{KD_CAP_BUTT, w * L}, {KD_CAP_SQUARE, w * (L + w)}, {KD_CAP_ROUND, w * L + kPi * w * w / 4}};
+  } cases[] = {
+      {KD_CAP_BUTT, w * L}, {KD_CAP_SQUARE, w * (L + w)}, {KD_CAP_ROUND, w * L + kPi * w * w / 4}};
   for (const auto& c : cases) {
     const StrokeStyle style(w, KD_JOIN_MITER, c.cap, 4);
     const FlatLine flat{line.data(), nullptr, 2, false};
@@ -314,8 +316,7 @@ TEST(StrokeOutline, StraightStrokeCoversWidthTimesLengthAndItsCaps) {
     });
     ASSERT_EQ(outline.ends.size(), 1u);
     // Round caps are chords across their circle, enclosing its area.
-    EXPECT_NEAR(-outline.SignedArea(), c.area, 1e-9)
-        << "cap " << c.cap;
+    EXPECT_NEAR(-outline.SignedArea(), c.area, 1e-9) << "cap " << c.cap;
     if (c.cap == KD_CAP_BUTT) {
       EXPECT_EQ(outline.points.size(), 4u);  // one quadrilateral
     }
@@ -359,7 +360,8 @@ std::vector<Interval> Unrolled(std::vector<double> pattern, double offset, doubl
 double LineLength(const std::vector<PointD>& pts, bool closed) {
   double total = 0;
   const size_t n = pts.size(), segments = closed ? n : n - 1;
-  for (size_t i = 0; i < segments; ++i) total += std::hypot(pts[(i + 1) % n].x - pts[i].x, pts[(i + 1) % n].y - pts[i].y);
+  for (size_t i = 0; i < segments; ++i)
+    total += std::hypot(pts[(i + 1) % n].x - pts[i].x, pts[(i + 1) % n].y - pts[i].y);
   return total;
 }
 
@@ -405,8 +407,8 @@ std::vector<PointD> Cut(const std::vector<PointD>& pts, bool closed, double s0, 
 
 // The pieces the pattern keeps of a line, each as the stroke it must be.
 std::vector<Reference> DashedPieces(const std::vector<PointD>& pts, bool closed,
-                                    const std::vector<double>& pattern, double offset,
-                                    double width, int32_t join, int32_t cap) {
+                                    const std::vector<double>& pattern, double offset, double width,
+                                    int32_t join, int32_t cap) {
   const double length = LineLength(pts, closed);
   std::vector<Interval> dashes = Unrolled(pattern, offset, length);
   std::vector<Reference> pieces;
@@ -448,9 +450,9 @@ TEST(StrokeDashes, EndWhereThePatternSays) {
     double offset;
     int32_t cap;
   } cases[] = {
-      {{10, 5}, 3, KD_CAP_BUTT},     {{10, 5}, -3, KD_CAP_BUTT},  {{4, 2, 1}, 0, KD_CAP_BUTT},
+      {{10, 5}, 3, KD_CAP_BUTT},       {{10, 5}, -3, KD_CAP_BUTT}, {{4, 2, 1}, 0, KD_CAP_BUTT},
       {{5, 0, 5, 10}, 0, KD_CAP_BUTT}, {{0, 10}, 0, KD_CAP_ROUND}, {{0, 10}, 5, KD_CAP_SQUARE},
-      {{3, 3}, 3, KD_CAP_SQUARE},    {{200, 1}, 0, KD_CAP_BUTT},
+      {{3, 3}, 3, KD_CAP_SQUARE},      {{200, 1}, 0, KD_CAP_BUTT},
   };
   const std::vector<PointD> line{{0, 5}, {100, 5}};
   const double w = 2;

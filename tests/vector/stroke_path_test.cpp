@@ -89,7 +89,9 @@ std::vector<std::vector<PointD>> CornerPieces(PointD a, PointD v, PointD b, doub
   };
   const auto rect = [&](PointD p, PointD q) {
     const PointD d = unit(p, q), n{-d.y * hw, d.x * hw};
-    return std::vector<PointD>{{p.x + n.x, p.y + n.y}, {q.x + n.x, q.y + n.y}, {q.x - n.x, q.y - n.y},
+    return std::vector<PointD>{{p.x + n.x, p.y + n.y},
+                               {q.x + n.x, q.y + n.y},
+                               {q.x - n.x, q.y - n.y},
                                {p.x - n.x, p.y - n.y}};
   };
   std::vector<std::vector<PointD>> pieces{rect(a, v), rect(v, b)};
@@ -133,7 +135,8 @@ TEST(StrokePath, CornersAtEveryAngleAreTheUnionOfTheirPieces) {
       const std::vector<int> mine = canvas.Pixels();
       int worst = 0;
       for (size_t i = 0; i < mine.size(); ++i) {
-        worst = std::max(worst, std::abs(mine[i] - int(std::lround(std::min(exact[i], 1.0) * 255))));
+        worst =
+            std::max(worst, std::abs(mine[i] - int(std::lround(std::min(exact[i], 1.0) * 255))));
       }
       // Round joins are chords within 0.02 px of their circle.
       EXPECT_LE(worst, join == KD_JOIN_ROUND ? 6 : 1) << degrees << " degrees, join " << join;
@@ -176,7 +179,9 @@ TEST(StrokePath, DashesEndOnThePixelThePatternSays) {
   // Two rows fully inside a stroke of width 2 on y = 5; dashes of 4 and gaps of 4, then the
   // same from 1.5 into the pattern, where the pieces end half way through a pixel.
   Canvas even(40, 10);
-  ASSERT_EQ(KdStrokePath(&even.dc, Polyline({{0, 5}, {40, 5}}), Style(2, KD_JOIN_MITER, KD_CAP_BUTT, {4, 4})), 1);
+  ASSERT_EQ(KdStrokePath(&even.dc, Polyline({{0, 5}, {40, 5}}),
+                         Style(2, KD_JOIN_MITER, KD_CAP_BUTT, {4, 4})),
+            1);
   for (LONG x = 0; x < 40; ++x) {
     const int expected = (x / 4) % 2 == 0 ? 255 : 0;
     EXPECT_EQ(even.Pixel(x, 4), expected) << x;
@@ -184,13 +189,15 @@ TEST(StrokePath, DashesEndOnThePixelThePatternSays) {
   }
   Canvas shifted(40, 10);
   ASSERT_EQ(KdStrokePath(&shifted.dc, Polyline({{0, 5}, {40, 5}}),
-                         Style(2, KD_JOIN_MITER, KD_CAP_BUTT, {4, 4}, 1.5)), 1);
+                         Style(2, KD_JOIN_MITER, KD_CAP_BUTT, {4, 4}, 1.5)),
+            1);
   const int row[12] = {255, 255, 128, 0, 0, 0, 128, 255, 255, 255, 128, 0};
   for (LONG x = 0; x < 12; ++x) EXPECT_NEAR(shifted.Pixel(x, 4), row[x], 1) << x;
   // Round dots of no length, one a gap's length apart along a corner.
   Canvas dots(40, 40);
   ASSERT_EQ(KdStrokePath(&dots.dc, Polyline({{5, 5}, {35, 5}, {35, 35}}),
-                         Style(4, KD_JOIN_MITER, KD_CAP_ROUND, {0, 10})), 1);
+                         Style(4, KD_JOIN_MITER, KD_CAP_ROUND, {0, 10})),
+            1);
   EXPECT_NEAR(dots.Area(), 7 * kPi * 4, 0.2);
   EXPECT_EQ(dots.Pixel(25, 5), 255);
   EXPECT_EQ(dots.Pixel(35, 15), 255);
@@ -227,8 +234,8 @@ TEST(StrokePath, ZeroLengthSubPathsDrawDotsWithRoundAndSquareCaps) {
     int32_t cap;
     double area;
   } cases[] = {
-      {"M 10 10 Z", KD_CAP_ROUND, kPi * 4},   {"M 10 10 L 10 10", KD_CAP_SQUARE, 16},
-      {"M 10 10 Z", KD_CAP_BUTT, 0},          {"M 10 10", KD_CAP_ROUND, 0},
+      {"M 10 10 Z", KD_CAP_ROUND, kPi * 4}, {"M 10 10 L 10 10", KD_CAP_SQUARE, 16},
+      {"M 10 10 Z", KD_CAP_BUTT, 0},        {"M 10 10", KD_CAP_ROUND, 0},
       {"M 10 10 m 5 5", KD_CAP_SQUARE, 0},
   };
   for (const auto& c : cases) {
@@ -256,8 +263,14 @@ TEST(StrokePath, RefusesWhatItCannotDraw) {
   Canvas canvas(8, 8);
   const PPath path = Polyline({{1, 1}, {6, 6}});
   const double nan = std::nan("");
-  KdStroke bad[] = {Style(-1), Style(nan), Style(INFINITY), Style(1, 3), Style(1, 0, 3),
-                    Style(1, 0, 0, {1, -1}), Style(1, 0, 0, {0, 0}), Style(1, 0, 0, {1, nan}),
+  KdStroke bad[] = {Style(-1),
+                    Style(nan),
+                    Style(INFINITY),
+                    Style(1, 3),
+                    Style(1, 0, 3),
+                    Style(1, 0, 0, {1, -1}),
+                    Style(1, 0, 0, {0, 0}),
+                    Style(1, 0, 0, {1, nan}),
                     Style(1, 0, 0, {1, 1}, nan)};
   KdStroke noLimit = Style(1);
   noLimit.miterLimit = nan;

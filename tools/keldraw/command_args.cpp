@@ -1,8 +1,9 @@
 // Reading argument lists and the argument words of one command line.
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 
 #include "command_table.h"
 #include "script_error.h"
@@ -138,12 +139,13 @@ bool ParseReal(const std::string& text, double* value) {
     if (!(*p >= '0' && *p <= '9')) return false;
     while (*p >= '0' && *p <= '9') ++p;
   }
-  const char* end = text.c_str() + text.size();
+  if (p != text.c_str() + text.size()) return false;
+  // The classic locale's streams, whatever the program's locale says a decimal point is.
+  std::istringstream in(std::string(body, p));
+  in.imbue(std::locale::classic());
   double parsed = 0;
-  const std::from_chars_result result = std::from_chars(body, end, parsed);
-  if (p != end || result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed)) {
-    return false;
-  }
+  in >> parsed;
+  if (in.fail() || !std::isfinite(parsed)) return false;
   *value = negative ? -parsed : parsed;
   return true;
 }

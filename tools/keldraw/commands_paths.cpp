@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "keldraw/vector/path.h"
 #include "command_table.h"
 #include "interpreter.h"
+#include "keldraw/vector/path.h"
+#include "script_host.h"
 #include "work_costs.h"
 
 namespace kdhost {
@@ -46,7 +47,7 @@ template <class Build>
 void Extend(Interpreter& in, const Args& a, double points, Build build) {
   Interpreter::NamedPath& named = PathArg(in, a);
   ChargePoints(in, a, named, points);
-  if (build(*named.path) == 0) in.Fail(a, "out of memory for the path");
+  if (build(*named.path) == 0) in.Fail(a, ReasonText(Reason::kOutOfMemory));
 }
 
 void MakePath(Interpreter& in, const Args& a) {
@@ -59,7 +60,8 @@ void MakePath(Interpreter& in, const Args& a) {
     return;
   }
   if (paths.size() >= static_cast<size_t>(in.limits().maxObjects)) {
-    in.Fail(a, "too many paths (the host's limit is " + std::to_string(in.limits().maxObjects) + ")");
+    in.Fail(a,
+            "too many paths (the host's limit is " + std::to_string(in.limits().maxObjects) + ")");
   }
   paths[a.text(0)] = Interpreter::NamedPath{std::make_shared<PPath>(), 0};
 }
@@ -97,7 +99,8 @@ void PathRoundRect(Interpreter& in, const Args& a) {
   });
 }
 void PathEllipse(Interpreter& in, const Args& a) {
-  Extend(in, a, 9, [&](PPath& p) { return p.AddEllipse(a.real(1), a.real(2), a.real(3), a.real(4)); });
+  Extend(in, a, 9,
+         [&](PPath& p) { return p.AddEllipse(a.real(1), a.real(2), a.real(3), a.real(4)); });
 }
 
 void PathData(Interpreter& in, const Args& a) {
@@ -111,8 +114,8 @@ void PathData(Interpreter& in, const Args& a) {
   if (KdParsePathData(data.c_str(), named.path.get(), &offset, &reason) == 0) {
     std::string near = data.substr(offset, 12);
     if (offset + 12 < data.size()) near += "...";
-    in.Fail(a, std::string("path data, byte ") + std::to_string(offset) + ": " + reason +
-                   (near.empty() ? "" : " at '" + near + "'"));
+    in.Fail(a, std::string(ReasonText(Reason::kBadPathData)) + ", byte " + std::to_string(offset) +
+                   ": " + reason + (near.empty() ? "" : " at '" + near + "'"));
   }
 }
 
@@ -131,7 +134,9 @@ void PathTransform(Interpreter& in, const Args& a) {
   m.f = a.real(6);
   Map(in, a, m);
 }
-void PathTranslate(Interpreter& in, const Args& a) { Map(in, a, KdMatrix().Translate(a.real(1), a.real(2))); }
+void PathTranslate(Interpreter& in, const Args& a) {
+  Map(in, a, KdMatrix().Translate(a.real(1), a.real(2)));
+}
 void PathScale(Interpreter& in, const Args& a) {
   Map(in, a, KdMatrix().Scale(a.real(1), a.has(2) ? a.real(2) : a.real(1)));
 }
@@ -144,8 +149,8 @@ void PathRotate(Interpreter& in, const Args& a) {
 
 // The work of filling an outline of `pieces` straight pieces of length `travel` in all,
 // within the path's bounds grown by `reach`.
-void ChargeOutline(Interpreter& in, const Args& a, const PPath& path, double pieces,
-                   double travel, double reach) {
+void ChargeOutline(Interpreter& in, const Args& a, const PPath& path, double pieces, double travel,
+                   double reach) {
   double left, top, right, bottom;
   if (!path.GetBounds(&left, &top, &right, &bottom)) return;
   PKelDraw& dc = in.Current();
@@ -162,38 +167,45 @@ void ChargeOutline(Interpreter& in, const Args& a, const PPath& path, double pie
                        columns * rows * cost::kPathPixel + rows * cost::kShapeRow);
 }
 
-void FillPath(Interpreter& in, const Args& a) {
-  PKelDraw& dc = in.Current();
-  in.SelectedBrush(a);
-  const PPath& path = *PathArg(in, a).path;
-  int32_t rule = KD_FILL_NONZERO;
-  if (a.has(1) && a.text(1) == "evenodd") {
-    rule = KD_FILL_EVENODD;
-  } else if (a.has(1) && a.text(1) != "nonzero") {
-    in.Fail(a, "the rule is nonzero or evenodd, not '" + a.text(1).substr(0, 40) + "'");
-  }
-  const KdPathCost cost = KdMeasurePath(path);
-  ChargeOutline(in, a, path, cost.pieces, cost.travel, 1);
-  if (KdFillPath(&dc, path, rule, a.has(2) ? a.i32(2) : 255) == 0) {
-    in.Fail(a, "the library could not fill the path (a coordinate grew too large, or out of memory)");
-  }
-}
-
-// One of `names` (their index), or an error naming what was expected.
-int32_t Keyword(Interpreter& in, const Args& a, const std::string& word, const char* what,
+// One of `names` (their index), or the error `unknown` naming the word and what was expected.
+int32_t Keyword(Interpreter& in, const Args& a, const std::string& word, Reason unknown,
                 const std::vector<const char*>& names) {
   std::string expected;
   for (size_t i = 0; i < names.size(); ++i) {
     if (word == names[i]) return static_cast<int32_t>(i);
     expected += std::string(i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
   }
-  in.Fail(a, std::string("the ") + what + " is " + expected + ", not '" + word.substr(0, 40) + "'");
+  in.Fail(a, std::string(ReasonText(unknown)) + " '" + word.substr(0, 40) + "' (" + expected + ")");
+}
+
+// A transform may carry a path's points beyond the doubles' range.
+void RequireFinite(Interpreter& in, const Args& a, const PPath& path) {
+  double l = 0, t = 0, r = 0, b = 0;
+  path.GetBounds(&l, &t, &r, &b);
+  if (!(std::isfinite(l) && std::isfinite(t) && std::isfinite(r) && std::isfinite(b))) {
+    in.Fail(a, std::string(ReasonText(Reason::kNotFinite)) + " (after a transform)");
+  }
+}
+
+void FillPath(Interpreter& in, const Args& a) {
+  PKelDraw& dc = in.Current();
+  in.SelectedBrush(a);
+  const PPath& path = *PathArg(in, a).path;
+  int32_t rule = KD_FILL_NONZERO;
+  if (a.has(1)) rule = Keyword(in, a, a.text(1), Reason::kUnknownFillRule, {"nonzero", "evenodd"});
+  RequireFinite(in, a, path);
+  const KdPathCost cost = KdMeasurePath(path);
+  ChargeOutline(in, a, path, cost.pieces, cost.travel, 1);
+  if (KdFillPath(&dc, path, rule, a.has(2) ? a.i32(2) : 255) == 0) {
+    in.Fail(a, ReasonText(Reason::kOutOfMemory));
+  }
 }
 
 double RealWord(Interpreter& in, const Args& a, const std::string& word, const char* what) {
   double value = 0;
   if (!ParseReal(word, &value) || std::fabs(value) > in.limits().maxCoordinate) {
-    in.Fail(a, std::string(what) + " '" + word.substr(0, 40) + "' is not a number within the "
+    in.Fail(a, std::string(what) + " '" + word.substr(0, 40) +
+                   "' is not a number within the "
                    "coordinate limit");
   }
   return value;
@@ -203,24 +215,27 @@ double RealWord(Interpreter& in, const Args& a, const std::string& word, const c
 KdStroke StrokeArgs(Interpreter& in, const Args& a) {
   KdStroke stroke;
   stroke.width = a.real(1);
-  if (stroke.width < 0) in.Fail(a, "the width must not be negative");
+  if (stroke.width < 0) in.Fail(a, ReasonText(Reason::kStrokeWidth));
   const std::vector<std::string>& words = a.words(2);
   size_t i = 0;
   for (; i < words.size() && i < 3 && words[i] != "dash"; ++i) {
-    if (i == 0) stroke.join = Keyword(in, a, words[i], "join", {"miter", "round", "bevel"});
-    if (i == 1) stroke.cap = Keyword(in, a, words[i], "cap", {"butt", "round", "square"});
+    if (i == 0)
+      stroke.join = Keyword(in, a, words[i], Reason::kUnknownJoin, {"miter", "round", "bevel"});
+    if (i == 1)
+      stroke.cap = Keyword(in, a, words[i], Reason::kUnknownCap, {"butt", "round", "square"});
     if (i == 2) stroke.miterLimit = RealWord(in, a, words[i], "the miter limit");
   }
   if (i == words.size()) return stroke;
-  if (words[i] != "dash") in.Fail(a, "expected 'dash' after the miter limit, not '" + words[i].substr(0, 40) + "'");
+  if (words[i] != "dash")
+    in.Fail(a, "expected 'dash' after the miter limit, not '" + words[i].substr(0, 40) + "'");
   double total = 0;
   for (++i; i < words.size() && words[i] != "offset"; ++i) {
     const double length = RealWord(in, a, words[i], "the dash length");
-    if (length < 0) in.Fail(a, "a dash length must not be negative");
+    if (length < 0) in.Fail(a, ReasonText(Reason::kDashLengths));
     stroke.dashes.push_back(length);
     total += length;
   }
-  if (stroke.dashes.empty() || !(total > 0)) in.Fail(a, "dash needs lengths, not all zero");
+  if (stroke.dashes.empty() || !(total > 0)) in.Fail(a, ReasonText(Reason::kDashLengths));
   if (i < words.size()) {
     if (i + 2 != words.size()) in.Fail(a, "offset takes one number, at the end");
     stroke.dashOffset = RealWord(in, a, words[i + 1], "the dash offset");
@@ -237,6 +252,7 @@ void StrokePath(Interpreter& in, const Args& a) {
   in.SelectedBrush(a);
   const PPath& path = *PathArg(in, a).path;
   const KdStroke stroke = StrokeArgs(in, a);
+  RequireFinite(in, a, path);
   // The outline has two sides a piece and a join a vertex (round ones with up to a half
   // circle of chords, as many as the width asks), and each dash two caps; its length is the
   // path's twice and the width for each of them.
@@ -247,17 +263,16 @@ void StrokePath(Interpreter& in, const Args& a) {
   if (!stroke.dashes.empty()) {
     double period = 0;
     for (const double d : stroke.dashes) period += d;
-    dashes = std::min(cost.travel / period * static_cast<double>(stroke.dashes.size()) + 1, 4194304.0);
+    dashes =
+        std::min(cost.travel / period * static_cast<double>(stroke.dashes.size()) + 1, 4194304.0);
   }
   const double ends = (dashes + cost.pieces) * (stroke.cap == KD_CAP_ROUND ? arc : 2);
   const double joins = cost.pieces * (stroke.join == KD_JOIN_ROUND ? arc : 3);
   const double pieces = 2 * cost.pieces + joins + ends + kDashPieces * dashes;
-  const double reach = half * std::max(stroke.join == KD_JOIN_MITER ? stroke.miterLimit : 1.0, 1.5) + 1;
+  const double reach =
+      half * std::max(stroke.join == KD_JOIN_MITER ? stroke.miterLimit : 1.0, 1.5) + 1;
   ChargeOutline(in, a, path, pieces, 2 * cost.travel + (joins + ends) * 2 * reach, reach);
-  if (KdStrokePath(&dc, path, stroke) == 0) {
-    in.Fail(a, "the library could not stroke the path (a coordinate grew too large, the dashes "
-               "are too fine for its length, or out of memory)");
-  }
+  if (KdStrokePath(&dc, path, stroke) == 0) in.Fail(a, ReasonText(Reason::kStrokeOutline));
 }
 
 }  // namespace

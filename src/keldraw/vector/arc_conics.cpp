@@ -50,9 +50,10 @@ bool ArcToConics(PointD from, double rx, double ry, double rotationDegrees, bool
   double span = Angle(ux, uy, (-x1 - cx1) / rx, (-y1 - cy1) / ry);
   if (!sweep && span > 0) span -= 2 * kPi;
   if (sweep && span < 0) span += 2 * kPi;
-  // Coordinates near the largest doubles overflow the centre form.
+  // A centre form that overflows (end points near the largest doubles, or radii so unequal
+  // over a tiny chord that the centre cannot be held) leaves a straight line.
   for (double v : {cx, cy, start, span})
-    if (!std::isfinite(v)) return false;
+    if (!std::isfinite(v)) return true;
 
   // The unit circle's arc in equal pieces of at most 90 degrees, mapped onto the ellipse.
   const size_t pieces = std::clamp<size_t>(

@@ -130,6 +130,8 @@ struct KdStroke {
 
 // Fills the stroke's outline with the non-zero rule, so overlapping parts of one stroke paint
 // once; results as KdFillPath's (0 also for a negative or non-finite width, an unknown join or
-// cap, or a dash pattern with a negative or non-finite length or a zero total).
+// cap, a miter limit that is not a number (one below 1 counts as 1), a dash pattern with a
+// negative or non-finite length or a zero total or a non-finite offset, dashes cutting the
+// path into more than 2^22 pieces, or an outline of more than 2^24 points).
 KD_API int32_t KdStrokePath(PKelDraw* dc, const PPath& path, const KdStroke& stroke,
                             int32_t opacity = 255);

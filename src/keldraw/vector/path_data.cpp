@@ -1,10 +1,12 @@
 // SVG path data: a reader of the whole grammar that builds the path through PPath's own
 // calls, in absolute coordinates. The path is built in a copy, so bad data leaves the
 // caller's path as it was.
-#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <locale>
 #include <new>
-#include <system_error>
+#include <sstream>
+#include <string>
 #include <utility>
 
 #include "keldraw/vector/path.h"
@@ -39,6 +41,42 @@ int ArgumentCount(char upper) {
     default:
       return 0;
   }
+}
+
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of the digits `text` (a number without its sign), correctly rounded, given its
+// first significant digits as `mantissa` (`significant` of them, at most 19) and the power of
+// ten `scale` of the last of those: one exact operation when the mantissa has at most 15
+// digits and the power is within 22 (the common case), else the standard streams in the
+// classic locale. False when the number is too large for a double; too small ones are 0.
+bool DecimalValue(const char* text, size_t length, uint64_t mantissa, int significant, long scale,
+                  double* value) {
+  if (significant <= 15 && scale >= -22 && scale <= 22) {
+    const double m = static_cast<double>(mantissa);
+    *value = scale >= 0 ? m * kExactPowers[scale] : m / kExactPowers[-scale];
+    return true;
+  }
+  // The power of ten of the leading digit tells an overflow from an underflow.
+  const long leading = scale + significant - 1;
+  if (leading > 400) return false;
+  if (leading < -400) {
+    *value = 0;
+    return true;
+  }
+  std::istringstream in(std::string(text, length));
+  in.imbue(std::locale::classic());
+  double parsed = 0;
+  in >> parsed;
+  if (in.fail() || !std::isfinite(parsed)) {
+    if (leading > 0) return false;
+    parsed = 0;
+  }
+  *value = parsed;
+  return true;
 }
 
 class PathDataReader {
@@ -99,19 +137,27 @@ bool PathDataReader::xReadNumber(double* value) {
   const bool negative = m_pData[i] == '-';
   if (m_pData[i] == '-' || m_pData[i] == '+') ++i;
   const size_t digitsFrom = i;
-  // The decimal exponent of the leading digit, to tell an underflow from an overflow.
-  long magnitude = 0;
-  bool seenNonZero = false;
+  // The first 19 significant digits as an integer, and the power of ten of its last digit.
+  uint64_t mantissa = 0;
+  int significant = 0;
+  long scale = 0;
   size_t digits = 0;
-  for (; IsDigit(m_pData[i]); ++i, ++digits) {
-    seenNonZero = seenNonZero || m_pData[i] != '0';
-    if (seenNonZero && magnitude < 100000) ++magnitude;
-  }
-  if (m_pData[i] == '.') {
-    ++i;
-    for (; IsDigit(m_pData[i]); ++i, ++digits) {
-      if (!seenNonZero && m_pData[i] == '0' && magnitude > -100000) --magnitude;
-      seenNonZero = seenNonZero || m_pData[i] != '0';
+  for (bool fraction = false;; ++i) {
+    const char c = m_pData[i];
+    if (c == '.' && !fraction) {
+      fraction = true;
+      continue;
+    }
+    if (!IsDigit(c)) break;
+    ++digits;
+    if (mantissa == 0 && c == '0') {
+      scale -= fraction ? 1 : 0;
+    } else if (significant < 19) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(c - '0');
+      ++significant;
+      scale -= fraction ? 1 : 0;
+    } else if (!fraction && scale < 100000) {
+      ++scale;  // a digit beyond the mantissa's
     }
   }
   if (digits == 0) return xFail(start, "expected a number");
@@ -124,17 +170,14 @@ bool PathDataReader::xReadNumber(double* value) {
       for (; IsDigit(m_pData[e]); ++e) {
         if (exponent < 100000) exponent = exponent * 10 + (m_pData[e] - '0');
       }
-      magnitude += negativeExponent ? -exponent : exponent;
+      scale += negativeExponent ? -exponent : exponent;
       i = e;
     }
   }
   double parsed = 0;
-  const std::from_chars_result result = std::from_chars(m_pData + digitsFrom, m_pData + i, parsed);
-  if (result.ec == std::errc::result_out_of_range) {
-    if (seenNonZero && magnitude > 0) return xFail(start, "a number is too large");
-    parsed = 0;  // too small to be held: zero
-  } else if (result.ec != std::errc() || result.ptr != m_pData + i) {
-    return xFail(start, "expected a number");
+  if (mantissa != 0 && !DecimalValue(m_pData + digitsFrom, i - digitsFrom, mantissa,
+                                     significant, scale, &parsed)) {
+    return xFail(start, "a number is too large");
   }
   *value = negative ? -parsed : parsed;
   m_nPos = i;

@@ -13,7 +13,9 @@ using Verb = PPath::Data::Verb;
 constexpr double kMaxPieces = 65536;  // of one curve
 
 double Distance(PointD a, PointD b) { return std::hypot(b.x - a.x, b.y - a.y); }
-double Bend(PointD a, PointD b, PointD c) { return std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y); }
+double Bend(PointD a, PointD b, PointD c) {
+  return std::hypot(a.x - 2 * b.x + c.x, a.y - 2 * b.y + c.y);
+}
 
 // The steps of a curve whose second derivative is at most `bound`: a chord of parameter
 // length h strays at most bound h^2 / 8 from it.

@@ -62,22 +62,24 @@ void DashPattern::Next(State* state) const {
   state->left = Length(state->index);
 }
 
-void DashPattern::Advance(State* state, double distance) const {
+size_t DashPattern::Advance(State* state, double distance) const {
   // An entry that ends where the distance ends is passed; one of no length that starts there
   // is not, so that a dot at the end point is still drawn.
-  if (distance <= 0) return;
+  if (distance <= 0) return 0;
   if (distance < state->left) {
     state->left -= distance;
-    return;
+    return 0;
   }
   distance -= state->left;
   Next(state);
+  size_t passed = 1;
   if (distance >= m_dPeriod) distance = std::fmod(distance, m_dPeriod);
-  while (distance > state->left || (distance == state->left && state->left > 0)) {
+  for (; distance > state->left || (distance == state->left && state->left > 0); ++passed) {
     distance -= state->left;
     Next(state);
   }
   state->left -= distance;
+  return passed;
 }
 
 // The state of one line's walk: the pattern, the dash being drawn and, on a closed line, its
@@ -140,7 +142,8 @@ bool Dasher::Add(const FlatLine& line) {
         ++w.dash.inner;  // the dash runs on through a
       }
     }
-    m_oPattern.Advance(&w.state, seen.from);
+    m_nEntries += m_oPattern.Advance(&w.state, seen.from);
+    if (m_nEntries > kMaxDashEntries) return false;
     if (!visible) continue;
     if (on() && !w.drawing) start(at(seen.from), i + 1, segmentFrom + seen.from);
     for (double t = seen.from;;) {
@@ -162,7 +165,7 @@ bool Dasher::Add(const FlatLine& line) {
     }
     if (seen.to < length) {
       if (w.drawing) end(at(seen.to), true);
-      m_oPattern.Advance(&w.state, length - seen.to);
+      m_nEntries += m_oPattern.Advance(&w.state, length - seen.to);
     }
   }
   // A dash that begins where a line with a length ends is cut to nothing: it draws no dot.
@@ -175,10 +178,12 @@ bool Dasher::Add(const FlatLine& line) {
     m_oOut.AddClosed(line);  // one dash all the way round
   } else if (w.drawing && w.holding) {
     // The last dash runs on through the first point into the first dash.
-    m_oOut.AddOpen(line, Stretch{w.dash.first, w.dash.from, w.dash.inner + 1 + w.held.inner, w.held.last},
+    m_oOut.AddOpen(line,
+                   Stretch{w.dash.first, w.dash.from, w.dash.inner + 1 + w.held.inner, w.held.last},
                    w.direction);
   } else {
-    if (w.drawing) m_oOut.AddOpen(line, Stretch{w.dash.first, w.dash.from, w.dash.inner, pts[0]}, w.direction);
+    if (w.drawing)
+      m_oOut.AddOpen(line, Stretch{w.dash.first, w.dash.from, w.dash.inner, pts[0]}, w.direction);
     if (w.holding) m_oOut.AddOpen(line, w.held, w.heldDirection);
   }
   return true;

@@ -34,8 +34,9 @@ class DashPattern {
   State start() const { return m_oStart; }
   double Length(size_t index) const { return m_pLengths[index % m_nCount]; }
   void Next(State* state) const;
-  // Steps over a distance without stopping at the entries it passes.
-  void Advance(State* state, double distance) const;
+  // Steps over a distance without stopping at the entries it passes; how many it passed (at
+  // most the entries of the pattern and one more, after whole periods).
+  size_t Advance(State* state, double distance) const;
 
  private:
   const double* m_pLengths;
@@ -46,8 +47,9 @@ class DashPattern {
   State m_oStart;
 };
 
-// The most dashes and gaps one stroke may pass through, so that a pattern far finer than the
-// line is long cannot make the walk run for long.
+// The most dashes and gaps one stroke may pass through, walked or stepped over, so that a
+// pattern far finer than the line is long, or one of very many entries, cannot make the walk
+// run for long.
 constexpr size_t kMaxDashEntries = size_t{1} << 22;
 
 // Dashes the line into the builder. Parts of the line outside `visible` (the image grown by

@@ -74,9 +74,7 @@ class CyclePoints {
   }
 
  private:
-  size_t xIndex(size_t k) const {
-    return m_bReversed && k != 0 ? m_oLine.count - k : k;
-  }
+  size_t xIndex(size_t k) const { return m_bReversed && k != 0 ? m_oLine.count - k : k; }
   const FlatLine& m_oLine;
   bool m_bReversed;
 };
@@ -133,7 +131,8 @@ void OutlineBuilder::xArc(PointD centre, PointD from, const StrokeStyle::Chords&
   // Turns counter-clockwise on the screen (y down) from `from` (a unit vector), emitting the
   // points between the ends, which the caller emits: half a step from each end and a step
   // apart, on the circle of the arc's radius.
-  PointD v{from.x * arc.cosHalf + from.y * arc.sinHalf, from.y * arc.cosHalf - from.x * arc.sinHalf};
+  PointD v{from.x * arc.cosHalf + from.y * arc.sinHalf,
+           from.y * arc.cosHalf - from.x * arc.sinHalf};
   for (int32_t k = 0; k < arc.steps; ++k) {
     if (k > 0) v = PointD{v.x * arc.cos + v.y * arc.sin, v.y * arc.cos - v.x * arc.sin};
     m_oSink.Add(centre.x + arc.radius * v.x, centre.y + arc.radius * v.y);

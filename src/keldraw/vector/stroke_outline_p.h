@@ -26,7 +26,9 @@ class OutlineSink {
  public:
   OutlineSink() = default;
   OutlineSink(PointD* points, size_t pointCapacity, size_t* ends, size_t contourCapacity)
-      : m_pPoints(points), m_pEnds(ends), m_nPointCapacity(pointCapacity),
+      : m_pPoints(points),
+        m_pEnds(ends),
+        m_nPointCapacity(pointCapacity),
         m_nContourCapacity(contourCapacity) {}
 
   void Add(double x, double y) {
@@ -79,8 +81,6 @@ class StrokeStyle {
   StrokeStyle(double width, int32_t join, int32_t cap, double miterLimit);
 
   double halfWidth() const { return m_dHalf; }
-  int32_t cap() const { return m_nCap; }
-  int32_t join() const { return m_nJoin; }
   // A round part turning by `radians` (0..pi) as points on chords: how many, the rotation
   // from one to the next and of half a step, and the radius they lie on (a little beyond the
   // half width, so that the chords enclose the sector's area).
