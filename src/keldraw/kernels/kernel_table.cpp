@@ -23,8 +23,8 @@ KernelTable Build(KernelLevel level) {
   FillGreyKernelsPortable(&table);
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
-  FillCellKernelsPortable(&table);
   FillMatchKernelsPortable(&table);
+  FillCellKernelsPortable(&table);
 #if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -32,8 +32,8 @@ KernelTable Build(KernelLevel level) {
     FillGreyKernelsSse2(&table);
     FillMergeKernelsSse2(&table);
     FillStreamKernelsSse2(&table);
-    FillCellKernelsSse2(&table);
     FillMatchKernelsSse2(&table);
+    FillCellKernelsSse2(&table);
   }
 #endif
 #if KD_KERNELS_AVX2

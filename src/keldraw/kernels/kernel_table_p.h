@@ -114,16 +114,16 @@ void FillCoverageKernelsPortable(KernelTable* table);
 void FillGreyKernelsPortable(KernelTable* table);
 void FillMergeKernelsPortable(KernelTable* table);
 void FillStreamKernelsPortable(KernelTable* table);
-void FillCellKernelsPortable(KernelTable* table);
 void FillMatchKernelsPortable(KernelTable* table);
+void FillCellKernelsPortable(KernelTable* table);
 #if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
 void FillGreyKernelsSse2(KernelTable* table);
 void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
-void FillCellKernelsSse2(KernelTable* table);
 void FillMatchKernelsSse2(KernelTable* table);
+void FillCellKernelsSse2(KernelTable* table);
 #endif
 #if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
