@@ -10,6 +10,10 @@ command -v doxygen >/dev/null || need+=(doxygen)
 command -v ccache >/dev/null || need+=(ccache)
 # ThreadSanitizer's run-time library, for the tsan preset.
 compgen -G "/usr/lib/*/libtsan.so*" >/dev/null || need+=(libtsan2)
+# The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
+command -v clang++ >/dev/null || need+=(clang)
+compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
+  need+=(libclang-rt-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/png.h ] || need+=(libpng-dev)
@@ -35,7 +39,8 @@ compgen -G "/usr/lib/*/libtsan.so*" >/dev/null || need+=(libtsan2)
 [ -e /usr/include/pybind11/pybind11.h ] || need+=(pybind11-dev)
 compgen -G "/usr/include/python3*/Python.h" >/dev/null || need+=(python3-dev)
 /usr/bin/python3 -c "import numpy" 2>/dev/null || need+=(python3-numpy)
-# pip install of the package without the package index, into a venv (scripts/check-install.sh).
+# pip install of the package without the package index, into a venv
+# (scripts/check-python-install.sh).
 /usr/bin/python3 -c "import setuptools" 2>/dev/null || need+=(python3-setuptools)
 /usr/bin/python3 -c "import wheel" 2>/dev/null || need+=(python3-wheel)
 /usr/bin/python3 -c "import ensurepip, venv" 2>/dev/null || need+=(python3-venv)

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   AddFloodCases(cases);
   AddShapeCases(cases);
   AddLineCases(cases);
+  AddPaintCases(cases);
   AddPathCases(cases);
 
   RunOptions options;

@@ -3,6 +3,8 @@
 #include "keldraw/io/image_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -279,7 +281,81 @@ TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
   Read(Write(opaque, KD_FILE_PNG), &opaque, nullptr, &report);
   EXPECT_EQ(report.hadAlpha, 0);
 }
+
+// By default every kind of PNG file with alpha opens as type 10, premultiplied.
+TEST(ImageIo, PngAlphaIsKeptAsTypeTen) {
+  const struct {
+    const char* name;
+    std::vector<BYTE> file;
+    std::vector<uint32_t> pixels;  // as stored, blue in the low byte
+  } cases[] = {
+      // Red at alpha 128: (255 * 128 * 2 + 255) / 510 = 128.
+      {"rgba", MakePng(2, 8, 6, {255, 0, 0, 128, 0, 255, 0, 0}), {0x80800000, 0}},
+      {"grey+alpha", MakePng(1, 8, 4, {100, 51}), {0x33141414}},
+      {"palette", MakePng(2, 1, 3, {0x40}, {10, 20, 30, 200, 100, 0}, {255, 64}),
+       {0xFF0A141E, 0x40321900}},
+      {"2-bit grey key", MakePng(4, 2, 0, {0x1B}, {}, {0, 1}),
+       {0xFF000000, 0, 0xFFAAAAAA, 0xFFFFFFFF}},
+      {"16-bit rgba, high bytes", MakePng(1, 16, 6, {0xFF, 0xFF, 0, 0, 0x12, 0x34, 0x80, 0}),
+       {0x80800009}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KdReadReport report;
+    PKel image;
+    Read(c.file, &image, nullptr, &report);
+    EXPECT_EQ(report.hadAlpha, 1);
+    ASSERT_EQ(image.GetImageType(), KD_TYPE_RGBA32);
+    for (size_t x = 0; x < c.pixels.size(); ++x) EXPECT_EQ(image.GetPixel(LONG(x), 0), c.pixels[x]);
+  }
+}
 #endif
+
+// Type 10 saved and opened again in every format with alpha gives back every premultiplied
+// pixel; JPEG takes it over the background asked for; a BMP file with an alpha mask opens
+// as type 10, dropped as type 8, composited as type 1.
+TEST(ImageIo, TypeTenKeepsItsPixelsThroughFiles) {
+  PKel image;
+  ASSERT_EQ(image.CreateImage(KD_TYPE_RGBA32, 16, 16), 1);
+  for (LONG y = 0; y < 16; ++y)
+    for (LONG x = 0; x < 16; ++x) {
+      const uint32_t a = uint32_t(x * 17), c = uint32_t(y * 17) * a / 255;
+      image.SetPixel(x, y, a << 24 | c << 16 | (a - c) << 8 | c / 2);
+    }
+  for (int32_t format : {KD_FILE_BMP, KD_FILE_PNG}) {
+    if (!KdHaveImageFormat(format)) continue;
+    SCOPED_TRACE(KdImageFormatName(format));
+    PKel back;
+    KdReadReport report;
+    Read(Write(image, format), &back, nullptr, &report);
+    EXPECT_EQ(report.hadAlpha, 1);
+    ASSERT_EQ(back.GetImageType(), KD_TYPE_RGBA32);
+    for (LONG y = 0; y < 16; ++y)
+      for (LONG x = 0; x < 16; ++x) ASSERT_EQ(back.GetPixel(x, y), image.GetPixel(x, y)) << x << "," << y;
+  }
+  const std::vector<BYTE> bmp = Write(image, KD_FILE_BMP);
+  KdReadOptions options;
+  options.alpha = KD_ALPHA_DROP;
+  PKel dropped, composited;
+  Read(bmp, &dropped, &options);
+  EXPECT_EQ(dropped.GetImageType(), KD_TYPE_RGB32);
+  options.alpha = KD_ALPHA_COMPOSITE;
+  options.background = RGB(0, 0, 255);
+  Read(bmp, &composited, &options);
+  ASSERT_EQ(composited.GetImageType(), KD_TYPE_RGB24);
+  EXPECT_EQ(composited.GetPixel(0, 5), 0xFFu) << "transparent: the background";
+  EXPECT_EQ(composited.GetPixel(15, 15) & 0xFF0000, 0xFF0000u) << "opaque red: the pixel";
+  if (!KdHaveImageFormat(KD_FILE_JPEG)) return;
+  for (COLORREF background : {RGB(0, 0, 0), RGB(255, 255, 255)}) {
+    KdWriteOptions write;
+    write.jpegBackground = background;
+    PKel jpeg;
+    Read(Write(image, KD_FILE_JPEG, &write), &jpeg);
+    // The transparent column takes the background, within the JPEG's error.
+    const int want = background == 0 ? 0 : 255;
+    EXPECT_NEAR(int(jpeg.GetPixel(0, 8) & 0xFF), want, 8);
+  }
+}
 
 #if KD_IO_JPEG
 using kdtest::LibjpegFile;
@@ -416,6 +492,11 @@ TEST(ImageIo, FilesOnDiskAndTheirErrors) {
   EXPECT_EQ(KdOpenImage(&image, dir.string().c_str(), nullptr, &report), 0);
   EXPECT_NE(report.message.find("not a regular file"), std::string::npos) << report.message;
   EXPECT_EQ(KdOpenImage(&image, (dir / "missing.png").string().c_str(), nullptr, &report), 0);
+  // A pipe with no writer is refused at once, not waited on.
+  const std::string pipe = (dir / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(KdOpenImage(&image, pipe.c_str(), nullptr, &report), 0);
+  EXPECT_NE(report.message.find("not a regular file"), std::string::npos) << report.message;
   EXPECT_EQ(image.GetImageType(), KD_TYPE_PAL4);
   fs::remove_all(dir);
 }

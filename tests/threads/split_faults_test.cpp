@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
+#include "keldraw/image/rgba.h"
+#include "keldraw/paint/composite.h"
+#include "keldraw/paint/gradient.h"
 #include "keldraw/platform/fault_injection_p.h"
 #include "keldraw/threads/bands_p.h"
 #include "keldraw/vector/path.h"
@@ -60,6 +64,16 @@ const kdtest::NamedOperation kOperations[] = {
        for (int i = 0; i < 6; ++i) path.AddEllipse(8.5 + 9 * i, 10.25 + 9 * i, 14, 9);
        return KdFillPath(&s.dc, path, KD_FILL_NONZERO);
      }},
+    {"KdComposite",
+     [](Scene& s) { return KdComposite(&s.dc, 1, -2, &s.source, nullptr, KD_OP_SCREEN, 200); }},
+    {"KdFillRectGradient",
+     [](Scene& s) {
+       PGradient g;
+       g.CreateRadial(30, 30, 3, 32, 34, 40);
+       g.AddStop(0, KdRGBA(250, 200, 10, 255));
+       g.AddStop(1, KdRGBA(10, 20, 200, 100));
+       return KdFillRectGradient(&s.dc, nullptr, &g);
+     }},
     {"KdStrokePath",
      [](Scene& s) {
        PPath path;
@@ -79,7 +93,11 @@ TEST(SplitFaults, EveryFailedAllocationEndsAsOnOneThread) {
   spec.height = 67;
   spec.penSize = 9;
   spec.penFeather = 120;
-  for (kdtest::Coverage coverage : {kdtest::Coverage::kNone, kdtest::Coverage::kAll}) {
+  // A palette type too, whose bands share one palette search's palette.
+  for (const auto& [type, coverage] : {std::pair{KD_TYPE_RGB24, kdtest::Coverage::kNone},
+                                      std::pair{KD_TYPE_RGB24, kdtest::Coverage::kAll},
+                                      std::pair{KD_TYPE_PAL8, kdtest::Coverage::kShield}}) {
+    spec.type = type;
     spec.coverage = coverage;
     for (const kdtest::NamedOperation& op : kOperations) {
       const std::vector<Outcome> alone = OneThreadOutcomes(spec, op.draw);

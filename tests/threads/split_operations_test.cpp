@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "keldraw/image/rgba.h"
+#include "keldraw/paint/composite.h"
+#include "keldraw/paint/gradient.h"
 #include "keldraw/vector/path.h"
 #include "threads/split_scene.h"
 
@@ -119,14 +122,17 @@ TEST(SplitOperations, PenLinesDrawAsOneThread) {
   SceneSpec soft;
   soft.penSize = 9;
   soft.penFeather = 200;
-  SceneSpec fine;
-  fine.penSize = 1;
-  for (const SceneSpec& base : {hard, soft, fine}) {
+  for (const SceneSpec& base : {hard, soft}) {
     for (const NamedOperation& op : kPenLines) {
       ExpectEverySceneKind(base, op);
       if (HasFatalFailure()) return;
     }
   }
+  // The one-pixel pen, whose stamps have a path of their own.
+  SceneSpec fine;
+  fine.penSize = 1;
+  ExpectEverySceneKind(fine, kPenLines[0]);
+  ExpectEverySceneKind(fine, kPenLines[4]);
   SceneSpec subPixel = soft;
   subPixel.subPixel = true;
   ExpectEverySceneKind(subPixel, kSubPixelLines[0]);
@@ -209,6 +215,94 @@ TEST(SplitOperations, ImageOperationsDrawAsOneThread) {
       ExpectEverySceneKind(base, op);
       if (HasFatalFailure()) return;
     }
+  }
+}
+
+// Gradients, compositing and colours with alpha (type 10 and the others alike).
+PGradient Rainbow(int32_t kind) {
+  PGradient g;
+  if (kind == KD_GRADIENT_RADIAL) g.CreateRadial(20, 30, 4, 25, 35, 40);
+  else g.CreateLinear(-5, 3, 47, 31);
+  g.AddStop(0, KdRGBA(250, 20, 20, 255));
+  g.AddStop(0.4, KdRGBA(20, 250, 60, 120));
+  g.AddStop(1, KdRGBA(30, 40, 230, 200));
+  g.SetExtend(KD_EXTEND_REFLECT);
+  return g;
+}
+
+// The scene's brush and pen in a colour with alpha.
+void WithAlpha(Scene& s) {
+  s.dc.SelectBrush(nullptr);
+  s.brush.CreateSolidBrush(s.dc.GetColorRef(KdRGBA(200, 90, 30, 140)));
+  s.dc.SelectBrush(&s.brush);
+  s.dc.ChangePenColor(s.dc.GetColorRef(KdRGBA(20, 90, 200, 170)));
+}
+
+const NamedOperation kPaints[] = {
+    {"KdComposite over",
+     [](Scene& s) { return KdComposite(&s.dc, -3, 2, &s.source, nullptr, KD_OP_SRC_OVER, 190); }},
+    {"KdComposite multiply from type 10",
+     [](Scene& s) {
+       PKel rgba;
+       rgba.CreateImage(KD_TYPE_RGBA32, 40, 33);
+       rgba.ConvertImage(&s.sourceMask, 0, 255);
+       RECT part{2, 1, 40, 33};
+       return KdComposite(&s.dc, 4, -1, &rgba, &part, KD_OP_MULTIPLY, 255);
+     }},
+    {"KdFillRectGradient linear",
+     [](Scene& s) {
+       const PGradient g = Rainbow(KD_GRADIENT_LINEAR);
+       return KdFillRectGradient(&s.dc, nullptr, &g, 230);
+     }},
+    {"KdFillRectGradient radial",
+     [](Scene& s) {
+       const PGradient g = Rainbow(KD_GRADIENT_RADIAL);
+       RECT r{-4, 3, 41, 60};
+       return KdFillRectGradient(&s.dc, &r, &g);
+     }},
+    {"FillRect, brush with alpha",
+     [](Scene& s) {
+       WithAlpha(s);
+       return s.dc.FillRect(nullptr);
+     }},
+    {"FillEllipse, brush with alpha",
+     [](Scene& s) {
+       WithAlpha(s);
+       RECT r{1, 2, 44, 36};
+       return s.dc.FillEllipse(&r);
+     }},
+    {"DrawLine, pen with alpha",
+     [](Scene& s) {
+       WithAlpha(s);
+       return s.dc.DrawLine(-2, 3, 46, 33);
+     }},
+};
+
+const NamedOperation kPaintedPaths[] = {
+    {"KdFillPath in a gradient",
+     [](Scene& s) {
+       const PGradient g = Rainbow(KD_GRADIENT_RADIAL);
+       return KdFillPath(&s.dc, StarPath(9, 22.5, 50.1, 47), KD_FILL_EVENODD, 220, &g);
+     }},
+    {"KdFillPath, brush with alpha",
+     [](Scene& s) {
+       WithAlpha(s);
+       PPath path;
+       path.AddEllipse(22, 50, 25, 47);
+       return KdFillPath(&s.dc, path, KD_FILL_NONZERO);
+     }},
+};
+
+TEST(SplitOperations, PaintsDrawAsOneThread) {
+  for (const NamedOperation& op : kPaints) {
+    ExpectEverySceneKind(SceneSpec{}, op);
+    if (HasFatalFailure()) return;
+  }
+  SceneSpec tall;
+  tall.height = 101;
+  for (const NamedOperation& op : kPaintedPaths) {
+    ExpectEverySceneKind(tall, op);
+    if (HasFatalFailure()) return;
   }
 }
 

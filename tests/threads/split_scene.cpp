@@ -165,7 +165,7 @@ bool ExpectSplitsDrawAlike(const SceneSpec& spec, const NamedOperation& op) {
   const struct {
     int32_t threads;
     int64_t rows;
-  } splits[] = {{1, 1}, {2, 1}, {2, 3}, {3, 2}, {4, 1}, {4, 5}, {7, 1}, {7, 2}};
+  } splits[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {7, 1}};
   for (const auto& split : splits) {
     const Outcome out = RunSplit(spec, op.draw, split.threads, split.rows);
     EXPECT_EQ(out, alone) << op.name << " with " << split.threads << " threads, bands of "

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "keldraw/image/rgba.h"
+#include "keldraw/paint/gradient.h"
 #include "keldraw/text/font.h"
 #include "threads/split_scene.h"
 
@@ -18,6 +20,15 @@ TEST(SplitText, DrawsAsOneThread) {
                                                       &font);
                                   }};
   kdtest::ExpectEverySceneKind(kdtest::SceneSpec{}, op);
+  PGradient gradient;
+  gradient.CreateLinear(0, 0, 40, 20);
+  gradient.AddStop(0, KdRGBA(240, 40, 40, 255));
+  gradient.AddStop(1, KdRGBA(40, 40, 240, 150));
+  const kdtest::NamedOperation painted{"KdDrawText in a gradient", [&](kdtest::Scene& s) {
+                                         return KdDrawText(&s.dc, 2, 5, text, std::strlen(text),
+                                                           &font, 200, &gradient);
+                                       }};
+  kdtest::ExpectEverySceneKind(kdtest::SceneSpec{}, painted);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/io/codecs_p.h"
 #include "keldraw/io/png_stream_p.h"
 #include "keldraw/io/row_blocks_p.h"
@@ -94,6 +95,7 @@ enum class RowMode {
              // samples libpng has put in the image's layout)
   kNibbles,  // 2-bit samples, one a byte, packed as nibbles (grey levels times 5)
   kComposite,  // samples with an alpha channel, composited over the background
+  kPremultiply,  // blue, green, red, alpha bytes, premultiplied into type 10
 };
 
 struct RowPlan {
@@ -101,7 +103,7 @@ struct RowPlan {
   int32_t type;
   int32_t bits;  // of an image pixel
   // The transforms asked of libpng.
-  bool pack2, expandGrey, alphaFromKey, stripAlpha, greyToColour;
+  bool pack2, expandGrey, alphaFromKey, stripAlpha, greyToColour, expandPalette, strip16;
   bool greyLevels;         // kNibbles: scale levels to the 16-grey ramp
   int channels;            // kComposite: samples a pixel in libpng's row, alpha last
   bool wide;               // 16-bit samples
@@ -115,6 +117,8 @@ bool StartRows(PngReader* r, const RowPlan& plan, size_t* rowBytes) {
   if (plan.alphaFromKey) png_set_tRNS_to_alpha(r->png);
   if (plan.stripAlpha) png_set_strip_alpha(r->png);
   if (plan.greyToColour) png_set_gray_to_rgb(r->png);
+  if (plan.expandPalette) png_set_palette_to_rgb(r->png);
+  if (plan.strip16) png_set_strip_16(r->png);
   png_set_bgr(r->png);
   png_set_swap(r->png);
   png_read_update_info(r->png, r->info);
@@ -149,6 +153,10 @@ void ConvertRow(const RowPlan& plan, const BYTE* src, png_uint_32 width, BYTE* d
         }
       }
       return;
+    case RowMode::kPremultiply:
+      std::memcpy(dst, src, size_t{width} * 4);
+      PremultiplyRow(dst, width);
+      return;
     case RowMode::kComposite:
       break;
   }
@@ -174,6 +182,18 @@ RowPlan PlanRows(const PngHeader& h, const KdReadOptions& options, bool hasAlpha
                  RGBQUAD* palette) {
   RowPlan plan{};
   plan.wide = h.depth == 16;
+  if (hasAlpha && options.alpha == KD_ALPHA_KEEP) {
+    // Every kind of file as blue, green, red, alpha bytes (16-bit samples by their high byte).
+    plan.type = KD_TYPE_RGBA32;
+    plan.bits = 32;
+    plan.mode = RowMode::kPremultiply;
+    plan.expandPalette = h.colour == PNG_COLOR_TYPE_PALETTE;
+    plan.expandGrey = (h.colour & PNG_COLOR_MASK_COLOR) == 0 && h.depth < 8;
+    plan.alphaFromKey = h.hasTrns;
+    plan.greyToColour = (h.colour & PNG_COLOR_MASK_COLOR) == 0;
+    plan.strip16 = plan.wide;
+    return plan;
+  }
   const bool composite = hasAlpha && options.alpha == KD_ALPHA_COMPOSITE;
   const uint32_t bg[3] = {GetBValue(options.background), GetGValue(options.background),
                           GetRValue(options.background)};

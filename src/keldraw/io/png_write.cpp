@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/io/codecs_p.h"
 #include "keldraw/io/png_stream_p.h"
 
@@ -24,7 +25,7 @@ void WriteToMemory(png_structp png, png_bytep data, png_size_t length) {
 
 void FlushNothing(png_structp) {}
 
-enum class PngLayout { kPacked, kRgb8, kRgb16, kGrey16 };
+enum class PngLayout { kPacked, kRgb8, kRgb16, kGrey16, kRgba8 };
 
 bool IsGreyRamp(const PKel& image) {
   const RGBQUAD* entries = image.GetPaletteEntries();
@@ -81,6 +82,9 @@ const BYTE* FileRow(const PKel& image, PngLayout layout, LONG y, BYTE* row) {
       return row;
     case PngLayout::kGrey16:
       for (LONG x = 0; x < width; ++x) std::memcpy(row + 2 * x, bits + 6 * x, 2);
+      return row;
+    case PngLayout::kRgba8:
+      UnpremultiplyRow(bits, row, static_cast<size_t>(width));
       return row;
   }
   return bits;
@@ -143,6 +147,11 @@ PngPlan PlanFile(const PKel& image) {
           plan.palette[i] = png_color{entries[i].rgbRed, entries[i].rgbGreen, entries[i].rgbBlue};
         }
       }
+      break;
+    case KD_TYPE_RGBA32:
+      plan.depth = 8;
+      plan.layout = PngLayout::kRgba8;
+      plan.colour = PNG_COLOR_TYPE_RGB_ALPHA;
       break;
     case KD_TYPE_RGB48:
       plan.depth = 16;

@@ -86,7 +86,7 @@ int32_t MergeUnderMask(const PKelDraw& source, LONG x0, LONG x1, LONG y, const B
   const int64_t n = static_cast<int64_t>(x1) - x0 + 1;
   mask.GetHorLine(x0, x1, y, maskRow);
   const int32_t type = source.GetImageType();
-  if (type > KD_TYPE_RGB48) return 0;
+  if (type < 0 || type >= KD_TYPE_COUNT) return 0;
   const bool merged =
       mask.GetBitCount() == 8
           ? kd::MergeUnderByteMask(type, out, background, maskRow, static_cast<size_t>(n))

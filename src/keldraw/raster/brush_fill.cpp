@@ -180,15 +180,25 @@ bool CopyLineToArea(PKelDraw& dc, const kd::RowPlan& plan, const CRect& area, BY
   });
 }
 
-// One row of a rectangle fill: the colour line stored as it is on the direct route (large
-// fills stream it past the caches), else the row pipeline.
+// One row of a rectangle fill: one colour mixed at its alpha's coverage, or the colour line
+// stored as it is on the direct route (large fills stream it past the caches), else the row
+// pipeline.
 void PaintRectRow(kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG row, size_t w,
                   const kd::RowLines& lines, ColourLine& colour) {
   const kd::RowPlan& now = store.Plan();
-  BYTE* const stored =
-      now.Route() == kd::StoreRoute::kStoreDirect ? store.Stored(x0, x1, row) : nullptr;
+  const bool uniform = now.MixesUniformly();
+  BYTE* const stored = uniform || now.Route() == kd::StoreRoute::kStoreDirect
+                           ? store.Stored(x0, x1, row)
+                           : nullptr;
   if (stored == nullptr) {
     PaintSpan(store, brush, x0, x1, row, w, lines, colour);
+    return;
+  }
+  if (uniform) {
+    uint32_t pixel;
+    std::memcpy(&pixel, colour.Fill(now, brush, x0, x1, row), 4);
+    kd::Kernels().mixUniform32(stored, pixel, 255u - now.Steps().opacity, w);
+    store.Changed(x0, x1, row);
     return;
   }
   const BYTE* const line = colour.Fill(now, brush, x0, x1, row);
@@ -234,7 +244,8 @@ std::optional<bool> FillRectInBands(PKelDraw& dc, const CRect& area, const kd::R
 [[gnu::noinline]] int32_t FillRectRows(PKelDraw& dc, CRect area, KdProgressProc progress,
                                        int32_t lo, int32_t hi, kd::KeptRows* kept) {
   const int64_t w = area.Width();
-  const kd::RowPlan plan = kd::RowPlan(dc, progress).Storing(w, area.Height());
+  const kd::RowPlan plan =
+      kd::RowPlan(dc, progress).AlphaOf(kd::PaintAlpha::kBrush).Storing(w, area.Height());
   const int32_t bits = dc.GetBitCount();
   const int64_t stride = StrideBytes(w, bits);
   const LONG x0 = area.left, x1 = area.right - 1;
@@ -298,12 +309,12 @@ bool BrushSpanOf(const PKelDraw& dc, LONG* x0, LONG* x1, LONG y, int64_t* lineBy
   return *lineBytes <= UINT32_MAX && n <= UINT32_MAX;
 }
 
-int32_t FillBrushSpanInBand(PKelDraw& dc, RowStore& store, BandSpanLines& band, LONG x0, LONG x1,
-                            LONG y) {
+int32_t FillBrushSpanInBand(PKelDraw& dc, BandSpanLines& band, LONG x0, LONG x1, LONG y) {
   int64_t lineBytes = 0;
   if (!BrushSpanOf(dc, &x0, &x1, y, &lineBytes)) return 0;
   const int64_t n = int64_t{x1} - x0 + 1;
   if (n > band.pixels) return 0;  // the fill sized the lines for its longest span
+  RowStore store(dc, RowPlan(dc).AlphaOf(PaintAlpha::kBrush));
   ColourLine colour{band.lines.colour, &band.held};
   PaintSpan(store, dc.GetBrush(), x0, x1, y, static_cast<size_t>(n), band.lines, colour);
   return 1;
@@ -337,7 +348,7 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
   // Its first line keeps a solid brush's colour line from span to span.
   SpanLines scratch(KeptRowsOf(m_pKeptRows), lineBytes, n, GetBitCount());
   if (!scratch.Ready()) return 0;
-  kd::RowStore store(*this);
+  kd::RowStore store(*this, kd::RowPlan(*this).AlphaOf(kd::PaintAlpha::kBrush));
   PaintSpan(store, m_poBrush, x0, x1, y, static_cast<size_t>(n), scratch.lines, scratch.colour);
   return 1;
 }
@@ -360,7 +371,9 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   if (area.right <= area.left || area.bottom <= area.top) return 0;
 
   // Every row at once, copied from the solid line the kept block holds already, where the
-  // plan allows it: the block is then left as the scratch lines would leave it. The rectangle
+  // plan allows it: the block is then left as the scratch lines would leave it. An opaque
+  // colour only (tested on the held value, cheaper than the plan's reading of the brush): a
+  // colour with alpha takes the rows function, whose plan carries it. The rectangle
   // lies inside the image here, so every row is stored in place. (The plan is made where it
   // is asked, and the rows function makes its own: values held across the checks would be
   // spilled, and the spills would wait behind the stores of the last fill's rows.)
@@ -371,7 +384,7 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   if (kept != nullptr && !kept->busy && kept->block.GetSize() >= 2 * stride + w &&
       kept->held.pixels >= w && kept->held.brush == m_poBrush &&
       kept->held.colour == m_poBrush->GetForeColor() &&
-      kept->held.bits == m_poBrush->GetBitCount()) {
+      kept->held.bits == m_poBrush->GetBitCount() && KdAlphaOfColour(kept->held.colour) == 255) {
     const kd::RowPlan plan = kd::RowPlan(*this, progress).Storing(w, area.Height());
     BYTE* const stored =
         plan.RowsAtOnce() ? plan.Stored(area.left, area.right - 1, area.bottom - 1) : nullptr;

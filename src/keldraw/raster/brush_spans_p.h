@@ -28,10 +28,9 @@ struct BandSpanLines {
   HeldColourLine held;
 };
 
-// FillBrushHorLine of PKelDraw itself on x0..x1 of row y, painted with a band's store and
-// lines: the same pixels, result and changed area.
-int32_t FillBrushSpanInBand(PKelDraw& dc, RowStore& store, BandSpanLines& band, LONG x0, LONG x1,
-                            LONG y);
+// FillBrushHorLine of PKelDraw itself on x0..x1 of row y, painted with a band's lines: the
+// same pixels, result and changed area.
+int32_t FillBrushSpanInBand(PKelDraw& dc, BandSpanLines& band, LONG x0, LONG x1, LONG y);
 
 // The band lines of every slot of one split fill, in one block made on the caller's thread.
 class BandSpanBlock {
@@ -50,7 +49,8 @@ class BrushSpans {
  public:
   // The spans of one operation; progress is its callback, if any.
   explicit BrushSpans(PKelDraw& dc, KdProgressProc progress = nullptr)
-      : m_dc(dc), m_store(dc, RowPlan(dc, progress).WithPrimitives()) {
+      : m_dc(dc),
+        m_store(dc, RowPlan(dc, progress).WithPrimitives().AlphaOf(PaintAlpha::kBrush)) {
     Prepare();
   }
   // The spans of one band of a fill split into bands by the fill's plan (so the span
@@ -117,7 +117,7 @@ class BrushSpans {
   // its own painting in the band's lines.
   void Span(LONG x0, LONG x1, LONG y) {
     if (m_band != nullptr) {
-      FillBrushSpanInBand(m_dc, m_store, *m_band, x0, x1, y);
+      FillBrushSpanInBand(m_dc, *m_band, x0, x1, y);
     } else {
       m_dc.FillBrushHorLine(x0, x1, y);
     }

@@ -199,7 +199,10 @@ struct RowScratch {
 class LinePainter {
  public:
   LinePainter(PKelDraw& dc, PPen& pen)
-      : m_dc(dc), m_pen(pen), m_plan(RowPlan(dc).WithPrimitives()), m_steps(m_plan.Steps()) {}
+      : m_dc(dc),
+        m_pen(pen),
+        m_plan(RowPlan(dc).WithPrimitives().AlphaOf(PaintAlpha::kPen)),
+        m_steps(m_plan.Steps()) {}
 
   // False, with nothing painted, when the union cannot stand for the stamps; else whether
   // every band ran (a cancel request may stop a line split into bands).

@@ -7,7 +7,11 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/image/image_bands_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
 #include "keldraw/objects/brush.h"
+#include "keldraw/paint/composite.h"
+#include "keldraw/paint/gradient_p.h"
+#include "keldraw/paint/paint_rows_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/raster/row_plan_p.h"
@@ -44,9 +48,12 @@ Box PlacedInk(const PKelDraw& dc, LONG x, LONG y, const RECT& ink) {
 }
 
 // The context's row pipeline over spans of up to a band, the glyph coverage as its ink line.
-class RowPainter {
+class BrushPainter {
  public:
-  explicit RowPainter(PKelDraw& dc) : m_oStore(dc) {}
+  BrushPainter(PKelDraw& dc, BYTE opacity)
+      : m_oStore(dc, kd::RowPlan(dc).AlphaOf(kd::PaintAlpha::kBrush)), m_nOpacity(opacity) {}
+  // One for a band of rows of a text split into bands, beside the text's own.
+  BrushPainter(PKelDraw& dc, const BrushPainter& first) : BrushPainter(dc, first.m_nOpacity) {}
 
   // The bytes of the lines for spans of `pixels` pixels.
   static int64_t LineBytes(const PKelDraw& dc, int64_t pixels) {
@@ -75,6 +82,7 @@ class RowPainter {
   void Paint(PKelDraw& dc, LONG x0, LONG x1, LONG y, const BYTE* ink) {
     kd::CoverageSteps steps = m_oStore.Plan().Steps();
     steps.ink = ink;
+    steps.opacity = static_cast<BYTE>(kd::Div255(uint32_t{steps.opacity} * m_nOpacity + 127));
     kd::PaintRow(m_oStore, steps, x0, x1, y, static_cast<size_t>(int64_t{x1} - x0 + 1), m_oLines,
                  kd::ColourReadsTarget::kNo, [&](BYTE*) {
                    if (!m_bSolid) dc.GetBrush()->GetHorLine(x0, x1, y, m_oLines.colour);
@@ -90,66 +98,116 @@ class RowPainter {
   kd::RowStore m_oStore;
   PMem m_oBlock;
   kd::RowLines m_oLines{};
+  BYTE m_nOpacity;
   bool m_bSolid = false;
 };
 
-}  // namespace
+// A gradient's colours at the spans' own coordinates, composited over the pixels.
+class GradientPainter {
+ public:
+  GradientPainter(PKelDraw& dc, BYTE opacity, const PGradient& paint)
+      : m_oGradient(paint.GetData()), m_oRows(dc, KD_OP_SRC_OVER, opacity), m_nOpacity(opacity) {}
+  // One for a band of rows of a text split into bands, beside the text's own (whose palette
+  // search it shares).
+  GradientPainter(PKelDraw& dc, const GradientPainter& first)
+      : m_oGradient(first.m_oGradient),
+        m_oRows(dc, KD_OP_SRC_OVER, first.m_nOpacity, first.m_oRows.Palette()),
+        m_nOpacity(first.m_nOpacity) {}
 
-int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes, PFont* font) {
-  if (dc == nullptr || dc->IsEmpty() || font == nullptr || font->IsEmpty() ||
-      dc->GetBrush() == nullptr) {
-    return 0;
+  bool Paints() const { return m_oGradient.Paints(); }
+  static int64_t LineBytes(const PKelDraw&, int64_t pixels) {
+    return kd::PaintRows::BufferBytes(pixels);
   }
-  kdtext::TextLayout layout;
-  if (!kdtext::LayOut(font->GetFace(), text, bytes, &layout)) return 0;
-  const Box box = PlacedInk(*dc, x, y, layout.ink);
-  if (layout.glyphs.empty() || box.left >= box.right || box.top >= box.bottom) return 1;
+  bool Prepare(PKelDraw&, int64_t pixels) { return m_oRows.Reserve(pixels); }
+  bool Lay(PKelDraw&, BYTE* base, int64_t pixels) { return m_oRows.Lay(base, pixels); }
 
+  void Paint(PKelDraw&, LONG x0, LONG x1, LONG y, const BYTE* ink) {
+    const size_t n = static_cast<size_t>(int64_t{x1} - x0 + 1);
+    m_oGradient.Row(x0, y, reinterpret_cast<uint32_t*>(m_oRows.SourceLine()), n);
+    m_oRows.Paint(x0, x1, y, m_oRows.SourceLine(), ink);
+  }
+
+ private:
+  kd::GradientRows m_oGradient;
+  kd::PaintRows m_oRows;
+  BYTE m_nOpacity;
+};
+
+// Paints the laid-out text band of columns by band, each inked run of a row through the
+// painter; its rows in bands of the library's threads where the plan splits them, each slot
+// with its glyph rows, coverage and a painter of its own.
+template <class Painter>
+int32_t PaintText(PKelDraw& dc, LONG x, LONG y, kdtext::TextLayout& layout, const Box& box,
+                  Painter& painter) {
   kdtext::GlyphRows rows(layout, x, y);
   const int64_t columns = std::min(kBandPixels, box.right - box.left);
   const int64_t coverageBytes = kdtext::GlyphRows::OutBytes(kBandPixels);
   // Rows top .. bottom - 1 of the box, a band of columns at a time; each row's runs in the
   // order of its columns.
-  const auto paintRows = [&](kdtext::GlyphRows& glyphs, RowPainter& painter, BYTE* coverage,
+  const auto paintRows = [&](kdtext::GlyphRows& glyphs, Painter& rowPainter, BYTE* coverage,
                              int64_t top, int64_t bottom) {
     for (int64_t bandLeft = box.left; bandLeft < box.right; bandLeft += kBandPixels) {
       glyphs.StartBand(bandLeft, std::min(box.right, bandLeft + kBandPixels));
       for (int64_t row = top; row < bottom; ++row) {
         glyphs.ForEachRun(row, coverage, kGapPixels,
                           [&](int64_t first, int64_t last, const BYTE* ink) {
-                            painter.Paint(*dc, static_cast<LONG>(bandLeft + first),
-                                          static_cast<LONG>(bandLeft + last),
-                                          static_cast<LONG>(row), ink);
+                            rowPainter.Paint(dc, static_cast<LONG>(bandLeft + first),
+                                             static_cast<LONG>(bandLeft + last),
+                                             static_cast<LONG>(row), ink);
                           });
       }
     }
   };
-  // Rows in bands where the plan splits them, each slot with its coverage and lines.
-  const kd::RowPlan plan(*dc);
+  const kd::RowPlan plan(dc);
   const int64_t height = box.bottom - box.top;
   const kd::BandSplit split = plan.Split(height, plan.MixWork(height * (box.right - box.left)));
-  const int64_t slotBytes = coverageBytes + RowPainter::LineBytes(*dc, columns);
+  const int64_t slotBytes = coverageBytes + Painter::LineBytes(dc, columns);
   PMem bands;
   BYTE* const slots = split.Splits() && slotBytes * split.slots <= UINT32_MAX
                           ? bands.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots))
                           : nullptr;
   if (slots != nullptr) {
-    RowPainter first(*dc);
-    if (!first.Lay(*dc, slots + coverageBytes, columns)) return 0;
-    return kd::PaintInBands(*dc, split, height, [&](int32_t slot, int64_t from, int64_t to) {
+    // The painter's lines checked where the bands' would be.
+    if (!painter.Lay(dc, slots + coverageBytes, columns)) return 0;
+    return kd::PaintInBands(dc, split, height, [&](int32_t slot, int64_t from, int64_t to) {
              BYTE* const own = slots + slot * slotBytes;
              kdtext::GlyphRows glyphs = rows;
-             RowPainter painter(*dc);
-             painter.Lay(*dc, own + coverageBytes, columns);
-             paintRows(glyphs, painter, own, box.top + from, box.top + to);
+             Painter bandPainter(dc, painter);
+             bandPainter.Lay(dc, own + coverageBytes, columns);
+             paintRows(glyphs, bandPainter, own, box.top + from, box.top + to);
            })
                ? 1
                : 0;
   }
   PMem coverageBlock;
   BYTE* const coverage = coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(coverageBytes));
-  RowPainter painter(*dc);
-  if (coverage == nullptr || !painter.Prepare(*dc, columns)) return 0;
+  if (coverage == nullptr || !painter.Prepare(dc, columns)) return 0;
   paintRows(rows, painter, coverage, box.top, box.bottom);
   return 1;
+}
+
+}  // namespace
+
+int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes, PFont* font,
+                   int32_t opacity, const PGradient* paint) {
+  if (dc == nullptr || dc->IsEmpty() || font == nullptr || font->IsEmpty() || opacity < 0 ||
+      opacity > 255 || (paint == nullptr ? dc->GetBrush() == nullptr : paint->GetStopCount() == 0)) {
+    return 0;
+  }
+  kdtext::TextLayout layout;
+  if (!kdtext::LayOut(font->GetFace(), text, bytes, &layout)) return 0;
+  const Box box = PlacedInk(*dc, x, y, layout.ink);
+  if (layout.glyphs.empty() || box.left >= box.right || box.top >= box.bottom) return 1;
+  const BYTE strength = static_cast<BYTE>(opacity);
+  if (paint == nullptr) {
+    BrushPainter painter(*dc, strength);
+    return PaintText(*dc, x, y, layout, box, painter);
+  }
+  GradientPainter painter(*dc, strength, *paint);
+  if (!painter.Paints()) return 1;
+  return PaintText(*dc, x, y, layout, box, painter);
+}
+
+int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes, PFont* font) {
+  return KdDrawText(dc, x, y, text, bytes, font, 255);
 }

@@ -53,8 +53,8 @@ class InkRows {
 // fill's rows can be swept on several threads at once: the edges are built once (Prepare),
 // then each range of bands of kBandRows rows is swept on its own, into a receiver of its own,
 // with scratch made for every sweep before any starts. The rows of each range are those one
-// sweep of every band hands over, in the same order within it. All the memory is had before
-// the first row is handed over.
+// sweep of every band hands over, in the same order within it. All the memory, the exact
+// path's lists of a row included, is had before the first row is handed over.
 class RasterBands {
  public:
   static constexpr int32_t kBandRows = 32;

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "keldraw/image/image_bands_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
+#include "keldraw/paint/gradient_ink_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/mem.h"
@@ -29,6 +31,10 @@ bool Span1D(double from, double to, int64_t first, int64_t size, int64_t period,
 
 }  // namespace
 
+bool HasPaint(const PKelDraw& dc, const PGradient* paint) {
+  return paint != nullptr ? paint->GetStopCount() > 0 : dc.GetBrush() != nullptr;
+}
+
 bool FillWindow(const PKelDraw& dc, double left, double top, double right, double bottom,
                 PixelWindow* window) {
   const bool repeats = dc.IsEnableRepeat();
@@ -46,10 +52,11 @@ bool FillWindow(const PKelDraw& dc, double left, double top, double right, doubl
 }
 
 // The rasteriser's bands swept in bands of the library's threads where the plan splits them,
-// each slot painting with lines of its own; else on this thread into `painter`. Throws
-// std::bad_alloc.
+// each slot painting into a painter of its own (made beside `painter`, with lines made here);
+// else on this thread into `painter`, prepared. Throws std::bad_alloc.
+template <typename Painter>
 int32_t SweepContours(PKelDraw& dc, const Contours& contours, const PixelWindow& window,
-                      int32_t rule, uint32_t opacity, InkPainter& painter) {
+                      int32_t rule, uint32_t opacity, Painter& painter) {
   RasterBands raster(window, rule, opacity);
   if (!raster.Prepare(contours)) return 0;
   if (raster.Bands() == 0) return 1;
@@ -70,7 +77,7 @@ int32_t SweepContours(PKelDraw& dc, const Contours& contours, const PixelWindow&
     return 1;
   }
   return PaintInBands(dc, split, raster.Bands(), [&](int32_t slot, int64_t from, int64_t to) {
-           InkPainter own(dc, window);
+           Painter own(dc, painter);
            own.Lay(slots + slot * slotBytes);
            raster.Sweep(slot, int32_t(from), int32_t(to), own);
          })
@@ -79,20 +86,30 @@ int32_t SweepContours(PKelDraw& dc, const Contours& contours, const PixelWindow&
 }
 
 int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow& window,
-                       int32_t rule, int32_t opacity) {
-  if (opacity <= 0) return 1;
-  InkPainter painter(dc, window);
-  if (!painter.Prepare()) return 0;
-  painter.Prefetch();
+                       int32_t rule, int32_t opacity, const PGradient* paint) {
   try {
+    if (paint != nullptr) {
+      GradientInk ink(dc, *paint, window);
+      if (opacity <= 0 || !ink.Paints()) return 1;
+      if (!ink.Prepare()) return 0;
+      return SweepContours(dc, contours, window, rule, uint32_t(std::min(opacity, 255)), ink);
+    }
+    // The alpha of the brush's colour scales the ink as the opacity does.
+    const uint32_t alpha = RowPlan(dc).AlphaOf(PaintAlpha::kBrush).Steps().opacity;
+    opacity = int32_t(Div255(uint32_t(std::clamp(opacity, 0, 255)) * alpha + 127));
+    if (opacity <= 0) return 1;
+    InkPainter painter(dc, window);
+    if (!painter.Prepare()) return 0;
+    painter.Prefetch();
     return SweepContours(dc, contours, window, rule, uint32_t(std::min(opacity, 255)), painter);
   } catch (const std::bad_alloc&) {
     return 0;
   }
 }
 
-int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32_t opacity) {
-  if (dc.IsEmpty() || dc.GetBrush() == nullptr) return 0;
+int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32_t opacity,
+                     const PGradient* paint) {
+  if (dc.IsEmpty() || !HasPaint(dc, paint)) return 0;
   if (rule != KD_FILL_NONZERO && rule != KD_FILL_EVENODD) return 0;
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   const size_t points = contours.count > 0 ? contours.ends[contours.count - 1] : 0;
@@ -106,7 +123,7 @@ int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32
   }
   PixelWindow window;
   if (points == 0 || !FillWindow(dc, left, top, right, bottom, &window)) return 1;
-  return FillContoursIn(dc, contours, window, rule, opacity);
+  return FillContoursIn(dc, contours, window, rule, opacity, paint);
 }
 
 }  // namespace kd::vec

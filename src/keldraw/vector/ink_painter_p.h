@@ -15,6 +15,8 @@ namespace kd::vec {
 class InkPainter final : public InkRows {
  public:
   InkPainter(PKelDraw& dc, const PixelWindow& window);
+  // One for a band of rows of a fill split into bands, beside the fill's own.
+  InkPainter(PKelDraw& dc, const InkPainter& first) : InkPainter(dc, first.m_window) {}
 
   // Makes the lines for spans as wide as the window; false when the brush is bound to
   // another bit depth than the image or memory runs out.
@@ -41,7 +43,7 @@ class InkPainter final : public InkRows {
   PMem m_block;
   RowLines m_lines{};
   BYTE* m_pInk = nullptr;  // a line of one level, for spans without their own ink
-  bool m_bSolid = false;   // the brush paints one pixel everywhere: its line serves any span
+  bool m_bSolid = false;   // one colour everywhere, its line kept: it serves every span
 };
 
 }  // namespace kd::vec
