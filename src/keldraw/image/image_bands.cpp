@@ -1,5 +1,7 @@
 #include "keldraw/image/image_bands_p.h"
 
+#include "keldraw/platform/global_memory_p.h"
+
 namespace kd {
 namespace {
 
@@ -22,6 +24,15 @@ BandChangesScope::BandChangesScope(BandChanges* changes) : m_previous(t_changes)
 }
 
 BandChangesScope::~BandChangesScope() { t_changes = m_previous; }
+
+SlotScratch::SlotScratch(const BandSplit& split, int64_t bytes, bool zeroed)
+    : m_bytes((bytes + 15) & ~int64_t{15}) {
+  if (!split.Splits() || m_bytes < 0 || m_bytes > UINT32_MAX / split.slots) return;
+  if (m_bytes > 0)
+    m_base = m_block.Alloc(GMEM_MOVEABLE | (zeroed ? GMEM_ZEROINIT : 0),
+                           static_cast<size_t>(m_bytes * split.slots));
+  m_ready = m_bytes == 0 || m_base != nullptr;
+}
 
 void JoinChangedArea(PKel& image, const RECT& rect) {
   if (rect.left < rect.right && rect.top < rect.bottom) ChangedArea::Join(image, rect);

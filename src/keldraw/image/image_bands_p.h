@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "keldraw/image/kel.h"
+#include "keldraw/support/mem.h"
 #include "keldraw/threads/bands_p.h"
 #include "keldraw/threads/threads.h"
 
@@ -24,6 +25,25 @@ inline BandSplit SplitImageRows(const PKel& image, int64_t rows, int64_t work, b
   if (callback || (image.IsEnableRepeat() && rows > image.GetImageHeight())) return BandSplit{};
   return SplitRows(rows, work);
 }
+
+// The scratch of every slot of an operation split into bands, `bytes` a slot (whole 16-byte
+// units, so that every slot starts aligned), in one block made on the caller's thread before
+// any band starts (none for 0 bytes). Not ready for a split of one band, nor when the memory
+// cannot be had: the operation then runs on the caller's thread as with one thread.
+class SlotScratch {
+ public:
+  SlotScratch(const BandSplit& split, int64_t bytes, bool zeroed = false);
+  SlotScratch(const SlotScratch&) = delete;
+  SlotScratch& operator=(const SlotScratch&) = delete;
+  bool Ready() const { return m_ready; }
+  BYTE* Slot(int32_t slot) const { return m_base + slot * m_bytes; }
+
+ private:
+  PMem m_block;
+  BYTE* m_base = nullptr;
+  int64_t m_bytes;
+  bool m_ready = false;
+};
 
 // What a band records of the image it paints.
 struct BandChanges {

@@ -355,25 +355,22 @@ int32_t FillOutline(PKel* image, const Outline& o, uint64_t value) {
   const int64_t count = rows.last - rows.first + 1;
   const int64_t rowWork = static_cast<int64_t>(lineBytes) * (subPixel ? 8 : 1);
   const kd::BandSplit split = kd::SplitImageRows(*image, count, count * rowWork, false);
-  const size_t slotBytes = (layout.Bytes() + 15) & ~size_t{15};
-  PMem block;
-  BYTE* scratch = nullptr;
-  if (split.Splits() && slotBytes * static_cast<size_t>(split.slots) <= UINT32_MAX)
-    scratch = block.Alloc(GMEM_MOVEABLE, slotBytes * static_cast<size_t>(split.slots));
-  if (scratch == nullptr) {
+  const kd::SlotScratch slots(split, static_cast<int64_t>(layout.Bytes()));
+  if (!slots.Ready()) {
     // One thread: one set of scratch.
-    scratch = block.Alloc(GMEM_MOVEABLE, layout.Bytes());
+    PMem block;
+    BYTE* scratch = block.Alloc(GMEM_MOVEABLE, layout.Bytes());
     if (scratch == nullptr) return 0;
     kd::FillPixels(scratch + layout.counterBytes, 0, n, bitCount, value);
     return PaintOutlineRows(image, o, cols, rows, rows.first, rows.last, layout, scratch) ? 1 : 0;
   }
   for (int32_t s = 0; s < split.slots; ++s)
-    kd::FillPixels(scratch + s * slotBytes + layout.counterBytes, 0, n, bitCount, value);
+    kd::FillPixels(slots.Slot(s) + layout.counterBytes, 0, n, bitCount, value);
   std::atomic<bool> failed{false};
   const bool finished =
       kd::PaintInBands(*image, split, count, [&](int32_t slot, int64_t from, int64_t to) {
         if (!PaintOutlineRows(image, o, cols, rows, rows.first + from, rows.first + to - 1,
-                              layout, scratch + slot * slotBytes))
+                              layout, slots.Slot(slot)))
           failed.store(true, std::memory_order_relaxed);
       });
   return finished && !failed.load(std::memory_order_relaxed) ? 1 : 0;

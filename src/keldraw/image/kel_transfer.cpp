@@ -330,23 +330,18 @@ int32_t PKel::ConvertImage(const PKel* src, int32_t fromLevel, int32_t toLevel, 
   const int64_t lineBytes = copy ? 0 : w * 3;
   const kd::BandSplit split =
       kd::SplitImageRows(*this, h, (lineBytes + m_lLineBytes) * h, progress != nullptr);
-  PMem block;
-  BYTE* lines = nullptr;
-  if (split.Splits() && (lineBytes == 0 || lineBytes * split.slots <= UINT32_MAX)) {
-    lines = copy ? nullptr
-                 : block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(lineBytes * split.slots));
-    if (copy || lines != nullptr) {
-      return kd::PaintInBands(*this, split, h, [&](int32_t slot, int64_t first, int64_t end) {
-               NearestEntry nearest(palette.Get());
-               for (int64_t y = first; y < end; ++y)
-                 convertRow(y, lines + slot * lineBytes, nearest);
-               xInvalidate(RECT{0, static_cast<LONG>(first), static_cast<LONG>(w),
-                                static_cast<LONG>(end)});
-             })
-                 ? 1
-                 : 0;
-    }
+  const kd::SlotScratch lines(split, lineBytes);
+  if (lines.Ready()) {
+    return kd::PaintInBands(*this, split, h, [&](int32_t slot, int64_t first, int64_t end) {
+             NearestEntry nearest(palette.Get());
+             for (int64_t y = first; y < end; ++y) convertRow(y, lines.Slot(slot), nearest);
+             xInvalidate(RECT{0, static_cast<LONG>(first), static_cast<LONG>(w),
+                              static_cast<LONG>(end)});
+           })
+               ? 1
+               : 0;
   }
+  PMem block;
   BYTE* line = copy ? nullptr : block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(lineBytes));
   if (!copy && line == nullptr) return 0;
   NearestEntry nearest(palette.Get());

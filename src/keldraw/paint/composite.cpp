@@ -4,12 +4,9 @@
 #include <algorithm>
 
 #include "keldraw/image/alpha_rows_p.h"
-#include "keldraw/image/image_bands_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/paint/paint_rows_p.h"
-#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_plan_p.h"
-#include "keldraw/support/mem.h"
 
 static_assert(KD_OP_COUNT == kd::kCompositeOps && KD_OP_EXCLUSION == kd::kOpExclusion &&
                   KD_OP_MULTIPLY == kd::kOpMultiply,
@@ -101,20 +98,5 @@ int32_t KdComposite(PKelDraw* target, LONG x, LONG y, const PKel* source, const 
   // In bands where the rows split (not from the target itself), each slot with rows of its own.
   const kd::RowPlan plan(*target);
   const kd::BandSplit split = plan.Split(h, plan.MixWork(w * h), kd::Hands::kRows, source);
-  const int64_t slotBytes = kd::PaintRows::BufferBytes(w);
-  PMem bands;
-  BYTE* const slots = split.Splits() && slotBytes * split.slots <= UINT32_MAX
-                          ? bands.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots))
-                          : nullptr;
-  if (slots == nullptr) {
-    paint(rows, 0, h);
-    return 1;
-  }
-  return kd::PaintInBands(*target, split, h, [&](int32_t slot, int64_t from, int64_t to) {
-           kd::PaintRows own(*target, op, static_cast<BYTE>(opacity), rows.Palette());
-           own.Lay(slots + slot * slotBytes, w);
-           paint(own, from, to);
-         })
-             ? 1
-             : 0;
+  return kd::PaintRowsInBands(*target, rows, split, h, w, paint);
 }

@@ -1,13 +1,10 @@
 // KdFillRectGradient: a gradient's rows painted source-over into a rectangle.
 #include <algorithm>
 
-#include "keldraw/image/image_bands_p.h"
 #include "keldraw/paint/composite.h"
 #include "keldraw/paint/gradient_p.h"
 #include "keldraw/paint/paint_rows_p.h"
-#include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_plan_p.h"
-#include "keldraw/support/mem.h"
 
 int32_t KdFillRectGradient(PKelDraw* dc, const RECT* rect, const PGradient* gradient,
                            int32_t opacity) {
@@ -48,20 +45,5 @@ int32_t KdFillRectGradient(PKelDraw* dc, const RECT* rect, const PGradient* grad
   const int64_t rowCount = area.bottom - area.top;
   const kd::RowPlan plan(*dc);
   const kd::BandSplit split = plan.Split(rowCount, plan.MixWork(n * rowCount));
-  const int64_t slotBytes = kd::PaintRows::BufferBytes(n);
-  PMem bands;
-  BYTE* const slots = split.Splits() && slotBytes * split.slots <= UINT32_MAX
-                          ? bands.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots))
-                          : nullptr;
-  if (slots == nullptr) {
-    paint(rows, 0, rowCount);
-    return 1;
-  }
-  return kd::PaintInBands(*dc, split, rowCount, [&](int32_t slot, int64_t from, int64_t to) {
-           kd::PaintRows own(*dc, KD_OP_SRC_OVER, static_cast<BYTE>(opacity), rows.Palette());
-           own.Lay(slots + slot * slotBytes, n);
-           paint(own, from, to);
-         })
-             ? 1
-             : 0;
+  return kd::PaintRowsInBands(*dc, rows, split, rowCount, n, paint);
 }

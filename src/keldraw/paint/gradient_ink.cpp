@@ -12,7 +12,7 @@ GradientInk::GradientInk(PKelDraw& dc, const PGradient& paint, const vec::PixelW
 
 GradientInk::GradientInk(PKelDraw& dc, const GradientInk& first)
     : m_gradient(first.m_gradient),
-      m_rows(dc, KD_OP_SRC_OVER, 255, first.m_rows.Palette()),
+      m_rows(dc, first.m_rows),
       m_window(first.m_window) {}
 
 bool GradientInk::Prepare() {

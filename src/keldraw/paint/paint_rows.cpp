@@ -12,12 +12,18 @@ PaintRows::PaintRows(PKelDraw& dc, int32_t op, BYTE opacity)
   if (m_palette->Valid()) m_nearest.emplace(m_palette->Get());
 }
 
+PaintRows::PaintRows(PKelDraw& dc, const PaintRows& first)
+    : PaintRows(dc, first.m_op, first.m_opacity,
+                first.m_palette.has_value() ? first.m_palette->Get() : nullptr) {}
+
 PaintRows::PaintRows(PKelDraw& dc, int32_t op, BYTE opacity, HPALETTE palette)
     : m_dc(dc),
       m_store(dc),
       m_steps(CoverageSteps::Of(dc)),
       m_type(dc.GetImageType()),
-      m_kernel(Kernels().composite[op][m_type == KD_TYPE_RGBA32 ? 0 : 1]) {
+      m_kernel(Kernels().composite[op][m_type == KD_TYPE_RGBA32 ? 0 : 1]),
+      m_op(op),
+      m_opacity(opacity) {
   m_steps.opacity = opacity;
   if (IsIndexed(m_type) && palette != nullptr) m_nearest.emplace(palette);
 }

@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/image/rgb_store_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
@@ -27,9 +28,10 @@ namespace kd {
 class PaintRows {
  public:
   PaintRows(PKelDraw& dc, int32_t op, BYTE opacity);
-  // For a band of rows of an operation split into bands: the palette of a palette type is the
-  // operation's (Palette()), which the band's own search only reads.
-  PaintRows(PKelDraw& dc, int32_t op, BYTE opacity, HPALETTE palette);
+  // For a band of rows of an operation split into bands, beside `first`, the operation's own:
+  // the same operator and opacity, a palette type's search over first's palette, which the
+  // band's search only reads.
+  PaintRows(PKelDraw& dc, const PaintRows& first);
   PaintRows(const PaintRows&) = delete;
   PaintRows& operator=(const PaintRows&) = delete;
 
@@ -39,7 +41,6 @@ class PaintRows {
   // elsewhere (a band's); false where Reserve would fail but for the memory.
   static int64_t BufferBytes(int64_t n);
   bool Lay(BYTE* base, int64_t n);
-  HPALETTE Palette() const { return m_palette.has_value() ? m_palette->Get() : nullptr; }
   // n pixels of premultiplied blue, green, red, alpha for the caller to fill.
   BYTE* SourceLine() const { return m_source; }
   // 3 bytes a pixel of scratch, free between calls of Paint.
@@ -73,6 +74,31 @@ class PaintRows {
   BYTE* m_colour = nullptr;  // the composited row in the context's own format
   std::optional<PaletteObject> m_palette;  // palette types: the context's palette, owned
   std::optional<NearestEntry> m_nearest;   // palette types
+  int32_t m_op;
+  BYTE m_opacity;
+
+  PaintRows(PKelDraw& dc, int32_t op, BYTE opacity, HPALETTE palette);
 };
+
+// Rows 0 .. count - 1 of an operation painted through rows (reserved for spans of n
+// pixels) by paint(rows, first, end), in bands where the split says so, each slot with
+// PaintRows of its own over rows' palette; 1, or 0 when the cancel flag stopped the bands.
+template <typename Paint>
+int32_t PaintRowsInBands(PKelDraw& dc, PaintRows& rows, const BandSplit& split, int64_t count,
+                         int64_t n, Paint&& paint) {
+  const SlotScratch slots(split, PaintRows::BufferBytes(n));
+  if (!slots.Ready()) {
+    paint(rows, 0, count);
+    return 1;
+  }
+  return PaintInBands(dc, split, count,
+                      [&](int32_t slot, int64_t first, int64_t end) {
+                        PaintRows own(dc, rows);
+                        own.Lay(slots.Slot(slot), n);
+                        paint(own, first, end);
+                      })
+             ? 1
+             : 0;
+}
 
 }  // namespace kd

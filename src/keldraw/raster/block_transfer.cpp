@@ -202,29 +202,20 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
                           sameDepth};
   const kd::RowPlan plan(*this, progress);
   const kd::BandSplit split = plan.Split(h, plan.MixWork(w * h), kd::Hands::kRows, source);
-  if (split.Splits()) {
-    // Lines and a mask row for each slot, zeroed as the one block is.
-    const int64_t maskBytes =
-        source->GetMask() != nullptr ? MaskRowBytes(*source->GetMask(), w) : 0;
-    const int64_t slotBytes = blockBytes + maskBytes;
-    PMem bands;
-    BYTE* const slots =
-        slotBytes * split.slots <= UINT32_MAX
-            ? bands.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                          static_cast<size_t>(slotBytes * split.slots))
-            : nullptr;
-    if (slots != nullptr) {
-      return kd::PaintInBands(*this, split, h, [&](int32_t slot, int64_t first, int64_t end) {
-               BYTE* const own = slots + slot * slotBytes;
-               const kd::RowLines bandLines{own, own + pixelBytes * w, own + 2 * pixelBytes * w};
-               kd::RowStore store(*this, plan);
-               for (int64_t i = first; i < end; ++i)
-                 rows.Row(store, bandLines, maskBytes > 0 ? own + blockBytes : nullptr,
-                          static_cast<LONG>(ty + h - 1 - i));
-             })
-                 ? 1
-                 : 0;
-    }
+  // Lines and a mask row for each slot, zeroed as the one block is.
+  const int64_t maskBytes = source->GetMask() != nullptr ? MaskRowBytes(*source->GetMask(), w) : 0;
+  const kd::SlotScratch slots(split, blockBytes + maskBytes, true);
+  if (slots.Ready()) {
+    return kd::PaintInBands(*this, split, h, [&](int32_t slot, int64_t first, int64_t end) {
+             BYTE* const own = slots.Slot(slot);
+             const kd::RowLines bandLines{own, own + pixelBytes * w, own + 2 * pixelBytes * w};
+             kd::RowStore store(*this, plan);
+             for (int64_t i = first; i < end; ++i)
+               rows.Row(store, bandLines, maskBytes > 0 ? own + blockBytes : nullptr,
+                        static_cast<LONG>(ty + h - 1 - i));
+           })
+               ? 1
+               : 0;
   }
   kd::RowStore store(*this, plan);
   kd::Progress report(progress, lo, hi);

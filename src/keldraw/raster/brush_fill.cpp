@@ -218,15 +218,12 @@ void PaintRectRow(kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG row
 std::optional<bool> FillRectInBands(PKelDraw& dc, const CRect& area, const kd::RowPlan& plan,
                                     const kd::BandSplit& split, int64_t stride) {
   const int64_t w = area.Width();
-  const int64_t slotBytes = 2 * stride + w;
-  if (slotBytes * split.slots > UINT32_MAX) return std::nullopt;
-  PMem block;
-  BYTE* const base = block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots));
-  if (base == nullptr) return std::nullopt;
+  const kd::SlotScratch slots(split, 2 * stride + w);
+  if (!slots.Ready()) return std::nullopt;
   PBrush* const brush = dc.GetBrush();
   const LONG x0 = area.left, x1 = area.right - 1;
   return kd::PaintInBands(dc, split, area.Height(), [&](int32_t slot, int64_t first, int64_t end) {
-    BYTE* const lineBase = base + slot * slotBytes;
+    BYTE* const lineBase = slots.Slot(slot);
     const kd::RowLines lines{lineBase + stride, lineBase, lineBase + 2 * stride};
     kd::HeldColourLine held;
     ColourLine colour{lines.colour, &held};

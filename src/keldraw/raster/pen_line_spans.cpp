@@ -384,20 +384,16 @@ std::optional<bool> LinePainter::Paint(const POINT* points, size_t count) {
   // Split into bands of rows, each with scratch of its own; the line's own one otherwise.
   const BandSplit split = m_plan.Split(
       rows, m_plan.MixWork(static_cast<int64_t>(n) * m_s * m_s), Hands::kStamps);
-  PMem bands;
   const int64_t targetBytes = static_cast<int64_t>(m_pen.GetPenBuffer1Bytes());
   const int64_t coverageBytes = static_cast<int64_t>(m_pen.GetPenBuffer2Bytes());
-  const int64_t slotBytes = (ScratchBytes(n) + targetBytes + coverageBytes + 15) & ~int64_t{15};
-  BYTE* const slots = split.Splits() && slotBytes * split.slots <= UINT32_MAX
-                          ? bands.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots))
-                          : nullptr;
-  if (slots == nullptr) {
+  const SlotScratch slots(split, ScratchBytes(n) + targetBytes + coverageBytes);
+  if (!slots.Ready()) {
     RowScratch own = ScratchAt(m_own, n, PenLines(m_pen));
     PaintRows(own, first, step, 0, rows, n, joinedCount);
     return true;
   }
   return PaintInBands(m_dc, split, rows, [&](int32_t slot, int64_t from, int64_t to) {
-    BYTE* const at = slots + slot * slotBytes;
+    BYTE* const at = slots.Slot(slot);
     BYTE* const target = at + ScratchBytes(n);
     RowScratch scratch = ScratchAt(at, n, StampLines{target + targetBytes, target});
     PaintRows(scratch, first, step, from, to, n, joinedCount);
@@ -573,14 +569,10 @@ std::optional<bool> StampInBands(PKelDraw& dc, PPen& pen, const POINT* points, s
       plan.Split(bottom - top, plan.MixWork(static_cast<int64_t>(count) * s * s), Hands::kStamps);
   if (!split.Splits()) return std::nullopt;
   const int64_t targetBytes = static_cast<int64_t>(pen.GetPenBuffer1Bytes());
-  const int64_t slotBytes = targetBytes + static_cast<int64_t>(pen.GetPenBuffer2Bytes());
-  PMem block;
-  BYTE* const slots = slotBytes * split.slots <= UINT32_MAX
-                          ? block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots))
-                          : nullptr;
-  if (slots == nullptr) return std::nullopt;
+  const SlotScratch slots(split, targetBytes + static_cast<int64_t>(pen.GetPenBuffer2Bytes()));
+  if (!slots.Ready()) return std::nullopt;
   return PaintInBands(dc, split, bottom - top, [&](int32_t slot, int64_t from, int64_t to) {
-    BYTE* const at = slots + slot * slotBytes;
+    BYTE* const at = slots.Slot(slot);
     const StampBand band{top + from, top + to, StampLines{at + targetBytes, at}};
     for (size_t i = 0; i < count; ++i) StampInBand(dc, points[i], band);
   });

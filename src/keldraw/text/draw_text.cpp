@@ -111,7 +111,7 @@ class GradientPainter {
   // search it shares).
   GradientPainter(PKelDraw& dc, const GradientPainter& first)
       : m_oGradient(first.m_oGradient),
-        m_oRows(dc, KD_OP_SRC_OVER, first.m_nOpacity, first.m_oRows.Palette()),
+        m_oRows(dc, first.m_oRows),
         m_nOpacity(first.m_nOpacity) {}
 
   bool Paints() const { return m_oGradient.Paints(); }
@@ -161,16 +161,12 @@ int32_t PaintText(PKelDraw& dc, LONG x, LONG y, kdtext::TextLayout& layout, cons
   const kd::RowPlan plan(dc);
   const int64_t height = box.bottom - box.top;
   const kd::BandSplit split = plan.Split(height, plan.MixWork(height * (box.right - box.left)));
-  const int64_t slotBytes = coverageBytes + Painter::LineBytes(dc, columns);
-  PMem bands;
-  BYTE* const slots = split.Splits() && slotBytes * split.slots <= UINT32_MAX
-                          ? bands.Alloc(GMEM_MOVEABLE, static_cast<size_t>(slotBytes * split.slots))
-                          : nullptr;
-  if (slots != nullptr) {
+  const kd::SlotScratch slots(split, coverageBytes + Painter::LineBytes(dc, columns));
+  if (slots.Ready()) {
     // The painter's lines checked where the bands' would be.
-    if (!painter.Lay(dc, slots + coverageBytes, columns)) return 0;
+    if (!painter.Lay(dc, slots.Slot(0) + coverageBytes, columns)) return 0;
     return kd::PaintInBands(dc, split, height, [&](int32_t slot, int64_t from, int64_t to) {
-             BYTE* const own = slots + slot * slotBytes;
+             BYTE* const own = slots.Slot(slot);
              kdtext::GlyphRows glyphs = rows;
              Painter bandPainter(dc, painter);
              bandPainter.Lay(dc, own + coverageBytes, columns);

@@ -66,19 +66,15 @@ int32_t SweepContours(PKelDraw& dc, const Contours& contours, const PixelWindow&
   const BandSplit split =
       plan.Split(raster.Bands(), plan.Work(int64_t{window.width} * window.height) +
                                      int64_t(raster.Edges()) * kEdgeWork);
-  PMem lines;
-  const int64_t slotBytes = painter.LineBytes();
-  BYTE* const slots = split.Splits() && slotBytes * split.slots <= UINT32_MAX
-                          ? lines.Alloc(GMEM_MOVEABLE, size_t(slotBytes * split.slots))
-                          : nullptr;
-  if (!raster.MakeScratch(slots != nullptr ? split.slots : 1)) return 0;
-  if (slots == nullptr) {
+  const SlotScratch lines(split, painter.LineBytes());
+  if (!raster.MakeScratch(lines.Ready() ? split.slots : 1)) return 0;
+  if (!lines.Ready()) {
     raster.Sweep(0, 0, raster.Bands(), painter);
     return 1;
   }
   return PaintInBands(dc, split, raster.Bands(), [&](int32_t slot, int64_t from, int64_t to) {
            Painter own(dc, painter);
-           own.Lay(slots + slot * slotBytes);
+           own.Lay(lines.Slot(slot));
            raster.Sweep(slot, int32_t(from), int32_t(to), own);
          })
              ? 1
