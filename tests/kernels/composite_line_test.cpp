@@ -141,17 +141,23 @@ TEST(CompositeKernels, EveryLevelMatchesPortableByteForByte) {
     for (int op = 0; op < kd::kCompositeOps; ++op) {
       for (int opaque = 0; opaque < 2; ++opaque) {
         for (size_t n = 0; n <= kdtest::kMaxLength; n += 1 + n / 8) {
-          // Random bytes, valid or not, and a null coverage line now and then.
-          const std::vector<BYTE> src = BiasedBytes(rng, 4 * n + 4);
-          const std::vector<BYTE> cov = BiasedBytes(rng, n + 1);
-          const BYTE* c = n % 3 == 0 ? nullptr : cov.data() + 1;
-          std::vector<BYTE> want = BiasedBytes(rng, 4 * n);
-          want.resize(want.size() + kdtest::kSentinels, kdtest::kSentinel);
-          std::vector<BYTE> got = want;
-          ref.composite[op][opaque](want.data(), src.data() + 4, c, n);
-          simd.composite[op][opaque](got.data(), src.data() + 4, c, n);
-          ASSERT_EQ(got, want) << "operator " << op << " opaque " << opaque << " n=" << n
-                               << " level " << level;
+          // Random bytes, valid or not, and a null coverage line now and then; targets whose
+          // alphas are 255 but in one pixel of every third block of eight (the kernels may
+          // take blocks of opaque pixels their own way).
+          for (bool opaqueBlocks : {false, true}) {
+            const std::vector<BYTE> src = BiasedBytes(rng, 4 * n + 4);
+            const std::vector<BYTE> cov = BiasedBytes(rng, n + 1);
+            const BYTE* c = n % 3 == 0 ? nullptr : cov.data() + 1;
+            std::vector<BYTE> want = BiasedBytes(rng, 4 * n);
+            for (size_t i = 0; opaqueBlocks && i < n; ++i)
+              if (i / 8 % 3 != 0 || i % 8 != 5) want[4 * i + 3] = 255;
+            want.resize(want.size() + kdtest::kSentinels, kdtest::kSentinel);
+            std::vector<BYTE> got = want;
+            ref.composite[op][opaque](want.data(), src.data() + 4, c, n);
+            simd.composite[op][opaque](got.data(), src.data() + 4, c, n);
+            ASSERT_EQ(got, want) << "operator " << op << " opaque " << opaque << " n=" << n
+                                 << " opaque blocks " << opaqueBlocks << " level " << level;
+          }
         }
       }
     }
