@@ -70,7 +70,8 @@ constexpr int32_t KD_ALPHA_DROP = 0;
 constexpr int32_t KD_ALPHA_COMPOSITE = 1;
 
 constexpr int32_t KD_JPEG_DEFAULT_QUALITY = 90;
-constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;  // zlib's level: 0 none, 9 the smallest
+constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;
+constexpr int32_t KD_PNG_FAST_COMPRESSION = 1;
 
 struct KdReadOptions {
   int32_t alpha = KD_ALPHA_DROP;
