@@ -62,6 +62,7 @@ set(KELDRAW_CORE_SOURCES
 
 # PNG files, with libpng.
 set(KELDRAW_PNG_SOURCES
+  src/keldraw/io/png_filters.cpp
   src/keldraw/io/png_read.cpp
   src/keldraw/io/png_write.cpp
 )

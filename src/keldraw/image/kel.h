@@ -14,6 +14,7 @@
 
 namespace kd {
 class RowStore;
+struct ImageAccess;
 // A solid brush's colour line held in a context's kept row buffers.
 struct HeldColourLine {
   const void* brush = nullptr;  // null: nothing held
@@ -236,5 +237,6 @@ class KD_API PKel : public CObject {
   // What the kept block starts with between spans.
   kd::HeldColourLine m_oScratchColour;
 
-  friend class kd::RowStore;  // mixes in place and records the changed area
+  friend class kd::RowStore;     // mixes in place and records the changed area
+  friend struct kd::ImageAccess;  // images made aside by readers
 };

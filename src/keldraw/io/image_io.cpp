@@ -10,6 +10,7 @@
 #include <new>
 
 #include "keldraw/image/bmp_format_p.h"
+#include "keldraw/image/image_access_p.h"
 #include "keldraw/io/codecs_p.h"
 #include "keldraw/platform/replace_file_p.h"
 
@@ -199,17 +200,14 @@ int32_t KdOpenImageFromMemory(PKel* image, const void* data, size_t size,
   const kd::DecodeJob job{static_cast<const BYTE*>(data), size,
                           options != nullptr ? options : &defaults, report};
   report->format = KdImageFormatOfData(data, size);
-  // Decoded aside, then copied with the caller's flags, so that a failure at any point
-  // leaves the caller's image as it was.
+  // Decoded into an image of its own, which the caller's takes over whole (keeping its own
+  // flags): a failure at any point leaves the caller's image as it was.
   PKel decoded;
   if (!Decode(job, report->format, &decoded)) {
     if (report->message.empty()) report->message = "the image could not be decoded";
     return 0;
   }
-  decoded.EnableUndo(image->IsEnableUndo());
-  decoded.SetSameRepeat(image);
-  decoded.EnableAntiAlias(image->IsEnableAntiAlias());
-  if (!image->CopyImage(&decoded)) return Fail(&report->message, "out of memory for the image");
+  kd::ImageAccess::Take(image, &decoded);
   return 1;
 }
 
