@@ -12,6 +12,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
+#include "maze_cells.h"
 #include "shape_cases.h"
 
 namespace {
@@ -35,32 +36,15 @@ int64_t DrawLayout(PKelDraw& dc, Layout layout) {
       for (LONG x = 0; x < kSide; x += 2) dc.SetPixel(x, y, kWall);
     }
   } else if (layout == kMaze) {
+    // Cells of one pixel on a pitch of 2 inside a wall a pixel wide.
     dc.Clear(kWall);
-    const LONG cells = (kSide - 1) / 2;
-    std::vector<char> seen(size_t(cells) * size_t(cells), 0);
-    std::vector<POINT> path{{0, 0}};
     std::mt19937 rng(11);
-    seen[0] = 1;
-    dc.SetPixel(1, 1, 0);
-    while (!path.empty()) {
-      const POINT c = path.back();
-      POINT next[4];
-      int n = 0;
-      const POINT steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-      for (const POINT& s : steps) {
-        const LONG nx = c.x + s.x, ny = c.y + s.y;
-        if (nx >= 0 && ny >= 0 && nx < cells && ny < cells && !seen[size_t(ny) * size_t(cells) + size_t(nx)])
-          next[n++] = {nx, ny};
+    ModuloRandom<std::mt19937> random{rng};
+    const std::vector<uint8_t> open = CarveMaze(kSide, (kSide - 1) / 2, 1, 1, random);
+    for (LONG y = 0; y < kSide; ++y) {
+      for (LONG x = 0; x < kSide; ++x) {
+        if (open[size_t(y) * kSide + size_t(x)] != 0) dc.SetPixel(x, y, 0);
       }
-      if (n == 0) {
-        path.pop_back();
-        continue;
-      }
-      const POINT to = next[rng() % unsigned(n)];
-      seen[size_t(to.y) * size_t(cells) + size_t(to.x)] = 1;
-      dc.SetPixel(c.x + to.x + 1, c.y + to.y + 1, 0);
-      dc.SetPixel(2 * to.x + 1, 2 * to.y + 1, 0);
-      path.push_back(to);
     }
   }
   int64_t region = 0;

@@ -4,7 +4,7 @@
 set(KELDRAW_CORE_SOURCES
   src/keldraw/context/kel_draw.cpp
   src/keldraw/context/kel_draw_pen.cpp
-  src/keldraw/context/own_operations.cpp
+  src/keldraw/context/own_primitives.cpp
   src/keldraw/image/bmp_file.cpp
   src/keldraw/image/bmp_reader.cpp
   src/keldraw/image/bmp_writer.cpp
@@ -25,6 +25,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/kernels/grey_line.cpp
   src/keldraw/kernels/kernel_table.cpp
   src/keldraw/kernels/masked_merge.cpp
+  src/keldraw/kernels/match_range.cpp
   src/keldraw/kernels/mix_line.cpp
   src/keldraw/kernels/processor_probe.cpp
   src/keldraw/kernels/shield_conditions.cpp
@@ -77,6 +78,7 @@ set(KELDRAW_SSE2_SOURCES
   src/keldraw/kernels/coverage_line_sse2.cpp
   src/keldraw/kernels/grey_line_sse2.cpp
   src/keldraw/kernels/masked_merge_sse2.cpp
+  src/keldraw/kernels/match_range_sse2.cpp
   src/keldraw/kernels/mix_line_sse2.cpp
   src/keldraw/kernels/stream_copy_sse2.cpp
 )
@@ -101,9 +103,21 @@ set(KELDRAW_TEXT_SOURCES
   src/keldraw/text/utf8_decode.cpp
 )
 
+# Fonts by family name through fontconfig.
+set(KELDRAW_FONTCONFIG_SOURCES
+  src/keldraw/text/font_match.cpp
+)
+
+# Fonts by family name among the files of one folder, for the playground's WebAssembly build
+# (web/), which has no fontconfig.
+set(KELDRAW_FONT_FOLDER_SOURCES
+  src/keldraw/text/font_match_folder.cpp
+)
+
 # Installed headers, relative to src/ (private *_p.h headers stay in the tree).
 set(KELDRAW_PUBLIC_HEADERS
   keldraw/context/kel_draw.h
+  keldraw/context/own_primitives.h
   keldraw/image/kel.h
   keldraw/io/image_io.h
   keldraw/io/io_config.h
@@ -163,7 +177,7 @@ set(KELDRAW_EXAMPLES
 # The test suite.
 set(KELDRAW_TEST_SOURCES
   tests/context/kel_draw_test.cpp
-  tests/context/own_operations_test.cpp
+  tests/context/own_primitives_test.cpp
   tests/data/generated_data_test.cpp
   tests/extreme/extreme_calls_test.cpp
   tests/image/bmp_conformance_test.cpp
@@ -182,6 +196,7 @@ set(KELDRAW_TEST_SOURCES
   tests/io/pillow_interop_test.cpp
   tests/io/png_interlace_test.cpp
   tests/io/reader_bounds_test.cpp
+  tests/kernels/copy_short_test.cpp
   tests/kernels/fill_line_test.cpp
   tests/kernels/line_kernels_test.cpp
   tests/kernels/masked_merge_test.cpp
@@ -210,7 +225,6 @@ set(KELDRAW_TEST_SOURCES
   tests/raster/polygon_test.cpp
   tests/raster/random_operations_test.cpp
   tests/raster/row_pipeline_test.cpp
-  tests/raster/row_walker_test.cpp
   tests/support/mem_test.cpp
   tests/support/point_array_test.cpp
   tests/support/point_stack_test.cpp

@@ -4,7 +4,7 @@
 # sanitizers, with the portable kernels only). Any failure stops it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/ensure-tools.sh
+KELDRAW_WEB=1 scripts/ensure-tools.sh
 echo "=== install"
 scripts/check-install.sh
 echo "=== fuzz"
@@ -20,3 +20,13 @@ for preset in release sanitize; do
   ctest --test-dir "build/$preset" -N -R '^python_module$' | grep -q 'Total Tests: 1' ||
     { echo "the Python module was not built in build/$preset"; exit 1; }
 done
+# The browser playground against the native host just built, where emscripten and Chromium
+# are installed (ensure-tools installs both from Debian).
+if command -v emcc >/dev/null && command -v chromium >/dev/null; then
+  echo "=== web"
+  web_start=$SECONDS
+  scripts/web.sh --test
+  echo "web: $((SECONDS - web_start)) s"
+else
+  echo "=== web: skipped (emscripten or Chromium is not installed)"
+fi

@@ -11,6 +11,7 @@
 #include "keldraw/support/point_array.h"
 #include "keldraw/support/point_stack.h"
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/context/own_primitives.h"
 #include "keldraw/objects/gdi_object.h"
 #include "keldraw/objects/line_base.h"
 #include "keldraw/objects/pen.h"

@@ -57,6 +57,9 @@ class PyKelDraw : public PKelDraw, public PyState {
   ~PyKelDraw() override;
   Slot texture, shield, pen, brush, mask;
 };
+// PyKelDraw replaces neither the span primitive nor the stamp: registered, its fills and lines
+// are served like a plain context's.
+inline const int32_t kPyKelDrawKeepsOwnPrimitives = kd::KeepsOwnPrimitives<PyKelDraw>();
 // Pens and brushes remember the RGB colours Python gave them, to convert them for each
 // context that selects them.
 class PyPen : public PPen, public PyState {

@@ -1,10 +1,16 @@
 // A host of the installed library: builds a point array across several chunks, sorts it and
-// reads it back, and checks that the loaded library is the version its headers name.
+// reads it back, checks that the loaded library is the version its headers name, and that a
+// context class of its own, registered, keeps the library's primitives across the library's
+// boundary.
 // (Named .cc so that the library's own test build does not take it in.)
 #include <keldraw.h>
 
 #include <cstdio>
 #include <cstring>
+
+namespace {
+class Canvas : public PKelDraw {};
+}  // namespace
 
 int main() {
   if (std::strcmp(KdGetVersion(), KD_VERSION_STRING) != 0) {
@@ -36,6 +42,13 @@ int main() {
     return 1;
   }
   if (!points.IsKindOf(&CObject::classCObject)) return 1;
+  const Canvas unregistered;
+  if (kd::OwnSpanPrimitive(unregistered) || kd::KeepsOwnPrimitives<Canvas>() != 1) return 1;
+  const Canvas canvas;
+  if (!kd::OwnSpanPrimitive(canvas) || !kd::OwnStampPrimitive(canvas)) {
+    std::fprintf(stderr, "a registered context class does not keep the primitives\n");
+    return 1;
+  }
   std::printf("keldraw %s: %d points sorted\n", KdGetVersion(), read);
   return 0;
 }

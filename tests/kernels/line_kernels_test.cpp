@@ -412,6 +412,50 @@ TEST(LineKernels, GreyLevelsMatchPortableByteForByte) {
   }
 }
 
+// The flood fill's colour test at every level, the portable one included, against its rule:
+// pixel i matches when each of its three bytes v has (v - low) mod 256 <= width. Exactly the
+// pixels are allocated, so a read beyond them trips the sanitizer, and nothing is written
+// beyond the words of the n pixels.
+TEST(LineKernels, MatchRangeAtEveryLevelIsItsRule) {
+  LevelGuard guard;
+  std::mt19937 rng(808);
+  for (KernelLevel level : {KernelLevel::kPortable, KernelLevel::kSse2, KernelLevel::kAvx2}) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    const kd::MatchRangeFn match = kd::Kernels().matchRange;
+    for (int trial = 0; trial < 40; ++trial) {
+      BYTE low[3], width[3];
+      for (int k = 0; k < 3; ++k) {
+        low[k] = BYTE(rng() % 4 == 0 ? 0 : rng());
+        width[k] = BYTE(rng() % 5 == 0 ? 255 : rng() % 40);
+      }
+      kd::ColourRanges ranges{};
+      for (int j = 0; j < 48; ++j) {
+        ranges.low[j] = low[j % 3];
+        ranges.width[j] = width[j % 3];
+      }
+      for (size_t n = 0; n <= 3 * 64 + 3; ++n) {
+        // Bytes near the ranges' ends, so both sides of each bound occur.
+        std::vector<BYTE> pixels(3 * n);
+        for (size_t j = 0; j < pixels.size(); ++j) {
+          const int k = int(j % 3);
+          pixels[j] = rng() % 3 == 0 ? BYTE(rng()) : BYTE(low[k] + width[k] + int(rng() % 5) - 2);
+        }
+        // One word beyond the n pixels' words, which must stay as it was.
+        const size_t words = (n + 63) / 64;
+        std::vector<uint64_t> want(words + 1, 0), got(words + 1, ~uint64_t{0});
+        want[words] = ~uint64_t{0};
+        for (size_t i = 0; i < n; ++i) {
+          bool in = true;
+          for (int k = 0; k < 3; ++k) in = in && BYTE(pixels[3 * i + k] - low[k]) <= width[k];
+          want[i / 64] |= uint64_t{in} << (i % 64);
+        }
+        match(pixels.data(), n, ranges, got.data());
+        ASSERT_EQ(got, want) << "level " << int(level) << " n=" << n;
+      }
+    }
+  }
+}
+
 TEST(LineKernels, ForcingALevelTheProcessorLacksChangesNothing) {
   LevelGuard guard;
   const KernelLevel best = kd::BestKernelLevel();

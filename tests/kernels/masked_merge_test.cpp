@@ -5,6 +5,7 @@
 
 #include "keldraw/image/merge_kernel_p.h"
 #include "keldraw/kernels/masked_merge_p.h"
+#include "keldraw/kernels/processor_probe_p.h"
 
 namespace {
 
@@ -39,8 +40,11 @@ TEST(MaskedMerge, EightPixelPathMatchesThePixelPath) {
         std::vector<BYTE> one = s, eight = s;
         const BYTE* bs = b.data() + offset;
         const BYTE* ms = m.data() + offset;
-        ASSERT_TRUE(kd::MergeUnderByteMask(type, one.data() + offset, bs, ms, n, false));
-        ASSERT_TRUE(kd::MergeUnderByteMask(type, eight.data() + offset, bs, ms, n, true));
+        const int32_t packed = kd::test::ForcePackedIntegers(0);
+        ASSERT_TRUE(kd::MergeUnderByteMask(type, one.data() + offset, bs, ms, n));
+        kd::test::ForcePackedIntegers(1);
+        ASSERT_TRUE(kd::MergeUnderByteMask(type, eight.data() + offset, bs, ms, n));
+        kd::test::ForcePackedIntegers(packed);
         EXPECT_EQ(one, eight) << "type " << type << " n " << n << " offset " << offset;
         for (size_t i = 0; i < offset; ++i) EXPECT_EQ(eight[i], s[i]);  // before the start
         for (size_t i = offset + bytes * n; i < s.size(); ++i) EXPECT_EQ(eight[i], s[i]);
@@ -77,17 +81,20 @@ TEST(MaskedMerge, ByteMaskRulesByType) {
       {"nibbles", 2, {0xAB, 0xCD}, {0x12, 0x34}, {200, 0, 129, 128}, {0xA2, 0xC4}},
       {"bits", 0, {0xFF}, {0x00}, {255, 0, 255, 0, 129, 128, 0, 200}, {0xA9}},
   };
+  const int32_t packed = kd::test::ForcePackedIntegers(0);
   for (const ByteMaskCase& c : cases) {
-    for (const bool eight : {false, true}) {
+    for (const int32_t eight : {0, 1}) {
+      kd::test::ForcePackedIntegers(eight);
       std::vector<BYTE> out = c.source;
       ASSERT_TRUE(kd::MergeUnderByteMask(c.type, out.data(), c.background.data(), c.mask.data(),
-                                         c.mask.size(), eight));
+                                         c.mask.size()));
       EXPECT_EQ(out, c.expected) << c.name;
     }
   }
+  kd::test::ForcePackedIntegers(packed);
   BYTE out[4] = {1, 2, 3, 4};
   const BYTE other[4] = {}, mask[1] = {0};
-  EXPECT_FALSE(kd::MergeUnderByteMask(10, out, other, mask, 1, false));
+  EXPECT_FALSE(kd::MergeUnderByteMask(10, out, other, mask, 1));
   EXPECT_EQ(out[0], 1);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/masked_merge_p.h"
 #include "keldraw/kernels/processor_probe_p.h"
 
 namespace {
@@ -66,11 +68,17 @@ TEST(ProcessorProbe, FlagIsSetAtLoadFromThisMachine) {
   EXPECT_EQ(kd::g_bPackedIntegers, expected);
 }
 
+// The flag chooses the grey and 24-bit merges of the kernel table.
 TEST(ProcessorProbe, TestHookForcesEitherPath) {
+  const kd::KernelTable& k = kd::Kernels();
   const int32_t loaded = kd::test::ForcePackedIntegers(0);
   EXPECT_EQ(kd::g_bPackedIntegers, 0);
+  EXPECT_EQ(k.mergeLine24, &kd::portable::MergeLine24);
+  EXPECT_EQ(k.mergeOverLine8, &kd::portable::MergeOverLine8);
   EXPECT_EQ(kd::test::ForcePackedIntegers(7), 0);
   EXPECT_EQ(kd::g_bPackedIntegers, 1);
+  EXPECT_EQ(k.mergeLine24, k.mergeEight24);
+  EXPECT_EQ(k.mergeOverLine8, k.mergeOverEight8);
   EXPECT_EQ(kd::test::ForcePackedIntegers(loaded), 1);
   EXPECT_EQ(kd::g_bPackedIntegers, loaded);
 }

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "keldraw/context/own_operations_p.h"
+#include "keldraw/context/own_primitives.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "raster/pen_fixture.h"
 
@@ -116,7 +116,8 @@ TEST(LineSteps, LinesLeavingTheImageEndAsSteppingEndsThem) {
   }
 }
 
-// Classes derived from PKelDraw that keep its stamp, as a host's own context class does.
+// Classes derived from PKelDraw that keep its stamp, as a host's own context class does,
+// registered as such.
 class KeepsStamp : public PKelDraw {
  public:
   int32_t FillBrushHorLine(LONG, LONG, LONG) override { return 0; }
@@ -132,6 +133,8 @@ TEST(LineSteps, ExtremeLineTakesOnlyTheStampsThatReachTheImage) {
   // diagonal through the image gets a stamp 3 pixels wide: a band 5 pixels across. A derived
   // class that keeps the context's stamp is stepped over the same way (stamped one at a
   // time, the line would take hours).
+  kd::KeepsOwnPrimitives<KeepsStamp>();
+  kd::KeepsOwnPrimitives<SecondBaseKeepsStamp>();
   PKelDraw plain;
   KeepsStamp keeps;
   SecondBaseKeepsStamp second;

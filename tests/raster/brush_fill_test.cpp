@@ -358,8 +358,8 @@ TEST(FillRect, ShieldTextureAndMaskCombineInOrder) {
 }
 
 // The span primitive keeps one block of row buffers in the context: a failed first block
-// or a failed growth for a longer span paints nothing and holds nothing, and the block goes
-// when the image is made anew.
+// or a failed growth for a longer span paints nothing and holds nothing, and the block stays
+// with the context when its image is made anew.
 TEST(BrushFillMemory, FailedBlocksPaintNothingAndLeakNothing) {
   Canvas canvas(8, 4);
   const int64_t live = kd::test::LiveAllocations();
@@ -383,16 +383,18 @@ TEST(BrushFillMemory, FailedBlocksPaintNothingAndLeakNothing) {
   EXPECT_EQ(canvas.dc.FillBrushHorLine(0, 99, 3), 1);
   EXPECT_EQ(kd::test::LiveAllocations(), live + 1);
   ASSERT_EQ(canvas.dc.CreateImage(KD_TYPE_RGB24, 8, 4, 0, nullptr, 0, 0, 15, 0, 0), 1);
-  EXPECT_EQ(kd::test::LiveAllocations(), live);
+  EXPECT_EQ(kd::test::LiveAllocations(), live + 1);
 
+  Canvas fresh(8, 4);
+  const int64_t freshLive = kd::test::LiveAllocations();
   kd::test::FailAllocationAt(1);
   g_calls.clear();
-  const int32_t rect = canvas.dc.FillRect(nullptr, Record, 0, 100);
+  const int32_t rect = fresh.dc.FillRect(nullptr, Record, 0, 100);
   kd::test::FailAllocationAt(0);
   EXPECT_EQ(rect, 0);
   EXPECT_TRUE(g_calls.empty());
-  EXPECT_EQ(kd::test::LiveAllocations(), live);
-  for (const std::string& row : canvas.Picture()) EXPECT_EQ(row, "........");
+  EXPECT_EQ(kd::test::LiveAllocations(), freshLive);
+  for (const std::string& row : fresh.Picture()) EXPECT_EQ(row, "........");
 }
 
 // A progress callback that paints long spans into the same context while FillRect holds the

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/context/kept_rows_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/fault_injection_p.h"
 #include "keldraw/support/point_stack.h"
+#include "../../bench/maze_cells.h"
 
 namespace {
 
@@ -88,7 +90,7 @@ class SpanRecorder : public PKelDraw {
     ASSERT_EQ(CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
     SelectBrush(&brush);
   }
-  bool HoldsSpanRows() const { return m_oRowScratch.GetSize() != 0; }
+  bool HoldsSpanRows() const { return m_pKeptRows != nullptr && m_pKeptRows->block.GetSize() != 0; }
   int32_t FillBrushHorLine(LONG x0, LONG x1, LONG y) override {
     spans.push_back({x0, x1, y});
     if (spill != 0) {
@@ -353,39 +355,14 @@ TEST(FloodFill, SameSpansWhetherPixelsAreReadOrConverted) {
 // A perfect maze on a grid of cells x cells, corridors `corridor` pixels wide on a pitch of
 // 2 x corridor with a wall row and column around it: '.' corridor, 'x' wall.
 std::vector<std::string> MazeRows(LONG cells, LONG corridor, std::mt19937& rng) {
-  const LONG pitch = 2 * corridor, side = cells * pitch + corridor;
+  const LONG side = cells * 2 * corridor + corridor;
+  ModuloRandom<std::mt19937> random{rng};
+  const std::vector<uint8_t> open = CarveMaze(side, cells, corridor, corridor, random);
   std::vector<std::string> rows(size_t(side), std::string(size_t(side), 'x'));
-  // Carves the corridor block whose top left corner is at pixel (corridor, corridor) plus
-  // half a pitch times (hx, hy).
-  const auto carve = [&](LONG hx, LONG hy) {
-    for (LONG y = 0; y < corridor; ++y) {
-      for (LONG x = 0; x < corridor; ++x)
-        rows[size_t(corridor + hy * corridor + y)][size_t(corridor + hx * corridor + x)] = '.';
+  for (size_t y = 0; y < rows.size(); ++y) {
+    for (size_t x = 0; x < rows.size(); ++x) {
+      if (open[y * rows.size() + x] != 0) rows[y][x] = '.';
     }
-  };
-  std::vector<char> seen(size_t(cells) * size_t(cells), 0);
-  std::vector<POINT> path{{0, 0}};
-  seen[0] = 1;
-  carve(0, 0);
-  while (!path.empty()) {
-    const POINT c = path.back();
-    POINT next[4];
-    int n = 0;
-    const POINT steps[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
-    for (const POINT& s : steps) {
-      const LONG nx = c.x + s.x, ny = c.y + s.y;
-      if (nx >= 0 && ny >= 0 && nx < cells && ny < cells && !seen[size_t(ny) * size_t(cells) + size_t(nx)])
-        next[n++] = {nx, ny};
-    }
-    if (n == 0) {
-      path.pop_back();
-      continue;
-    }
-    const POINT to = next[rng() % unsigned(n)];
-    seen[size_t(to.y) * size_t(cells) + size_t(to.x)] = 1;
-    carve(c.x + to.x, c.y + to.y);
-    carve(2 * to.x, 2 * to.y);
-    path.push_back(to);
   }
   return rows;
 }

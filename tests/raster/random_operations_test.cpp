@@ -7,7 +7,8 @@
 // checksum of the first image after it, and the case's checksum. KD_RANDOM_CASES=<a>-<b> runs
 // cases a..b and prints each one's checksum. Compared between two builds, the range names the
 // first case that differs, and that case's printout the first call whose pixels differ.
-// KD_RANDOM_LEVEL=<0|1|2> runs either with the portable, SSE2 or AVX2 kernels.
+// KD_RANDOM_LEVEL=<0|1|2> runs either with the portable, SSE2 or AVX2 kernels, and
+// KD_RANDOM_FAST_PATHS=off with every fast path of the drawing operations off.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -25,6 +26,7 @@
 #include "keldraw/objects/pen.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
+#include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/point_array.h"
 
 namespace {
@@ -590,6 +592,8 @@ TEST(RandomOperations, SumOfCasesIsPinned) {
     if (level != nullptr &&
         !kd::test::ForceKernelLevel(static_cast<kd::KernelLevel>(std::atoi(level))))
       GTEST_SKIP() << "no kernel level " << level;
+    const char* fast = std::getenv("KD_RANDOM_FAST_PATHS");
+    kd::test::DisableFastPaths(fast != nullptr && std::string(fast) == "off");
     const bool printCalls = std::getenv("KD_RANDOM_CASE") != nullptr;
     for (uint32_t seed = first;; ++seed) {
       if (printCalls) std::printf("case %u\n", seed);
@@ -598,10 +602,26 @@ TEST(RandomOperations, SumOfCasesIsPinned) {
       if (seed == last) break;
     }
     kd::test::ResetKernelLevel();
+    kd::test::DisableFastPaths(false);
     return;
   }
   uint64_t total = 0;
   for (uint64_t s : Reference()) total += s;
+  EXPECT_EQ(total, kExpectedSum) << std::hex << "sum 0x" << total;
+}
+
+// With every fast path of the drawing operations off, each operation takes the image's own
+// row calls and the general loops: every case draws as it does with them on, and the pinned
+// sum holds.
+TEST(RandomOperations, FastPathsOffDrawTheSame) {
+  if (OneCaseAskedFor()) GTEST_SKIP() << "one case asked for";
+  Reference();
+  kd::test::DisableFastPaths(true);
+  const std::vector<uint64_t> sums = RunAll();
+  kd::test::DisableFastPaths(false);
+  EXPECT_EQ(FirstDifference(sums), -1) << "the first case that differs";
+  uint64_t total = 0;
+  for (uint64_t s : sums) total += s;
   EXPECT_EQ(total, kExpectedSum) << std::hex << "sum 0x" << total;
 }
 

@@ -16,6 +16,7 @@
 #include "keldraw/cli.h"
 #include "keldraw/output_files.h"
 #include "keldraw/script_error.h"
+#include "keldraw/script_host.h"
 #include "keldraw/script_reader.h"
 
 namespace kdhost::test {
@@ -246,6 +247,25 @@ TEST(HostFiles, ScriptFileReadsLikeItsText) {
   while (bounded.Next(&line, &error)) {
   }
   EXPECT_NE(error.message.find("longer than the host's limit of 1000 bytes"), std::string::npos);
+}
+
+// A run held in memory names the files it wrote, each once in the order first saved, and
+// none when it fails; what measuretext prints comes back with it.
+TEST(HostFiles, ScriptRunListsTheFilesItSaved) {
+  ScratchDir dir;
+  const std::string a = dir / "a.png", b = dir / "b.bmp";
+  std::string script = kImage + SaveIn("#ff0000", a) + SaveIn("#00ff00", b) +
+                       SaveIn("#0000ff", dir / "./a.png");
+  ScriptRun run = RunScriptText("list.kds", script);
+  ASSERT_EQ(run.status, kExitOk) << run.errors;
+  EXPECT_EQ(run.saved, (std::vector<std::string>{a, b}));
+  run = RunScriptText("list.kds", script + "fillrect 0 0 x 8\n");
+  EXPECT_EQ(run.status, kExitScript);
+  EXPECT_TRUE(run.saved.empty());
+#if KD_HAVE_TEXT
+  run = RunScriptText("list.kds", std::string(kImage) + "measuretext Kd\n" + SaveIn("#000000", a));
+  EXPECT_EQ(run.report.rfind("advance ", 0), 0u) << run.report;
+#endif
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "keldraw/context/own_primitives.h"
 #include "keldraw/objects/pen.h"
 #include "command_table.h"
 #include "interpreter.h"
@@ -21,7 +22,8 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Rows from first to last (64-bit values in doubles) that a fill walks: all of them on a
-// repeating image, those of the image otherwise; the rows outside it are stepped over.
+// repeating image or with a span primitive that is not the context's own, those of the image
+// otherwise; the rows outside it are stepped over.
 struct WalkedRows {
   double first;
   double last;
@@ -30,7 +32,7 @@ struct WalkedRows {
 
 WalkedRows Walked(PKelDraw& dc, double top, double bottom, double* skipped) {
   WalkedRows rows{top, bottom};
-  if (!dc.IsEnableRepeat()) {
+  if (!dc.IsEnableRepeat() && kd::OwnSpanPrimitive(dc)) {
     rows.first = std::max(top, 0.0);
     rows.last = std::min(bottom, static_cast<double>(dc.GetImageHeight()) - 1);
   }

@@ -112,9 +112,12 @@ int Interpreter::Run(const std::string& name, ScriptSource& source, std::ostream
       err << name << ": context " << m_sCurrent << ": " << message << "\n";
       return kExitScript;
     }
-    if (m_oOptions.fileAccess && !m_oOutputs.Stage(m_oOptions.outputOverride, bytes, &message)) {
-      err << name << ": " << message << "\n";
-      return kExitIo;
+    if (m_oOptions.fileAccess) {
+      if (!m_oOutputs.Stage(m_oOptions.outputOverride, bytes, &message)) {
+        err << name << ": " << message << "\n";
+        return kExitIo;
+      }
+      m_aSavedFiles.push_back(m_oOptions.outputOverride);
     }
   }
   return xCommit(name, err);
@@ -433,7 +436,8 @@ void Interpreter::SaveImage(const Args& args, size_t i, const PKel& image) {
   const std::string& path = overridden ? m_oOptions.outputOverride : args.text(i);
   if (!overridden) CheckWritePath(args, path);
   ChargeWork(args, cost::kEncodePixel * image.GetImageWidth() * image.GetImageHeight());
-  if (m_oOutputs.size() >= static_cast<size_t>(limits().maxOutputs) && !m_oOutputs.Holds(path)) {
+  const bool savedBefore = m_oOptions.fileAccess && m_oOutputs.Holds(path);
+  if (m_oOutputs.size() >= static_cast<size_t>(limits().maxOutputs) && !savedBefore) {
     Fail(args, "a run saves at most " + std::to_string(limits().maxOutputs) + " files");
   }
   const ImageFileKind kind = KindForPath(path);
@@ -452,9 +456,11 @@ void Interpreter::SaveImage(const Args& args, size_t i, const PKel& image) {
   std::string message;
   if (!EncodeImage(image, kind, &bytes, &message, write)) Fail(args, "'" + path + "': " + message);
   ++m_nSaves;
-  if (m_oOptions.fileAccess && !m_oOutputs.Stage(path, bytes, &message)) {
+  if (!m_oOptions.fileAccess) return;
+  if (!m_oOutputs.Stage(path, bytes, &message)) {
     throw ScriptError(std::string(args.command()) + ": " + message, kExitIo);
   }
+  if (!savedBefore) m_aSavedFiles.push_back(path);
 }
 
 void Interpreter::DropSelections(PKelDraw& dc) {

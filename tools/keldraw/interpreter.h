@@ -10,6 +10,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/platform/types.h"
@@ -60,6 +61,8 @@ class Interpreter {
   // The context of that name, or null (tests look at the pixels after a run).
   PKelDraw* FindContext(const std::string& name) const;
   int64_t workDone() const { return m_llScriptWork; }
+  // The files a run that returned 0 has written, in the order first saved, each once.
+  const std::vector<std::string>& savedFiles() const { return m_aSavedFiles; }
 
   // ---- services for the command handlers; failures throw ScriptError -----------------
   const Limits& limits() const { return m_oOptions.limits; }
@@ -162,6 +165,7 @@ class Interpreter {
   ConfinedPaths m_oPaths;
   std::string m_sRootError;  // why the --root folder cannot be used
   int32_t m_nSaves = 0;
+  std::vector<std::string> m_aSavedFiles;
   std::ostream* m_pNotes = nullptr;  // the running script's error stream, for notes
   StagedOutputs m_oOutputs;
   ProgressReporter m_oProgress;

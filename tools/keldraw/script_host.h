@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kdhost {
 
@@ -14,6 +15,8 @@ struct ScriptRun {
   int status = 0;            // keldraw's exit status: 0 when every command was carried out
   std::string errors;        // the "NAME:LINE: message" lines keldraw would print
   bool interrupted = false;  // a signal (Ctrl-C, SIGTERM, SIGHUP) stopped the run
+  std::string report;        // what measuretext printed
+  std::vector<std::string> saved;  // the files a successful run wrote, in the order first saved
 };
 
 // How a script runs; the defaults are those of `keldraw render`.

@@ -14,7 +14,8 @@ constexpr double kEdge = 512;        // a point of a polygon fill: read, and its
 constexpr double kEdgeSort = 4;      // an edge of a polygon fill, per halving: its sort
 constexpr double kCrossing = 16;     // an edge crossing a walked row: sorted, half a span
 constexpr double kEllipseRow = 48;   // a row an ellipse fill walks, with its span
-// A row outside a non-repeating image, which the fills step over in long runs.
+// A row outside a non-repeating image, which the fills step over in long runs where the span
+// primitive is the context's own (kd::OwnSpanPrimitive); any other walks it as kShapeRow.
 constexpr double kSkippedRow = 1.0 / 256;
 constexpr double kStamp = 48;        // a pen stamp, besides its pixels
 constexpr double kStrokePoint = 160; // a stamp of dostroke, besides its pixels

@@ -1,5 +1,6 @@
 #include "keldraw/context/kel_draw.h"
 
+#include "keldraw/context/kept_rows_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/objects/shield.h"
@@ -47,6 +48,8 @@ PKelDraw::~PKelDraw() {
   if (m_poPen != nullptr) PKelDraw::SelectPen(nullptr);
   if (m_poBrush != nullptr) PKelDraw::SelectBrush(nullptr);
   if (m_poMask != nullptr) PKelDraw::SelectMask(nullptr);
+  delete m_pKeptRows;
+  m_pKeptRows = nullptr;
   // An object still held elsewhere may have had this context as its owner image (the last
   // context to select it): a context that holds it takes over, so that the object never
   // reaches a destroyed context.
@@ -103,6 +106,16 @@ PTexture* PKelDraw::SelectTexture(PTexture* texture) {
   if (old != nullptr) old->Release(this);
   m_poTexture = texture;
   if (texture != nullptr && texture->AddRef(this) == 0) m_poTexture = nullptr;
+  return old;
+}
+
+// A pen is released through its line state's Release, which is the drawing object's own.
+PPen* PKelDraw::SelectPen(PPen* pen) {
+  PPen* old = m_poPen;
+  if (pen == old) return old;
+  if (old != nullptr) old->PLineBaseObject::Release(this);
+  m_poPen = pen;
+  if (pen != nullptr && pen->AddRef(this) == 0) m_poPen = nullptr;
   return old;
 }
 

@@ -22,6 +22,9 @@ class PTexture;
 class PShield;
 class PPointArray;
 class PPointStack;
+namespace kd {
+struct KeptRows;
+}
 
 class KD_API PKelDraw : public PKel {
   KD_DECLARE_RUNTIME_CLASS(PKelDraw)
@@ -152,4 +155,7 @@ class KD_API PKelDraw : public PKel {
   PBrush* m_poBrush;       // selected brush
   PKelDraw* m_poNext;      // next context of the registry
   PKelDraw* m_poPrev;      // previous context of the registry
+  // The row buffers the brush fills keep between calls (context/kept_rows_p.h), made on the
+  // first fill; null before, or when that could not be had.
+  kd::KeptRows* m_pKeptRows = nullptr;
 };

@@ -1,15 +1,6 @@
-// The context's selection of a pen and the small operations it forwards to the pen.
+// The small operations the context forwards to its selected pen.
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/pen.h"
-
-PPen* PKelDraw::SelectPen(PPen* pen) {
-  PPen* old = m_poPen;
-  if (pen == old) return old;
-  if (old != nullptr) old->PLineBaseObject::Release(this);
-  m_poPen = pen;
-  if (pen != nullptr && pen->AddRef(this) == 0) m_poPen = nullptr;
-  return old;
-}
 
 int32_t PKelDraw::SetFeather(int32_t feather, int32_t) {
   if (m_poPen == nullptr) return 0;

@@ -115,8 +115,6 @@ void PKel::DestroyImage() {
   m_nPaletteSize = 0;
   m_nImageType = -1;
   m_lLineBytes = 0;
-  m_oRowScratch.Free();
-  m_oScratchColour.brush = nullptr;
   Validate();
 }
 

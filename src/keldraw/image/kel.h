@@ -13,15 +13,7 @@
 #include "keldraw/support/mem.h"
 
 namespace kd {
-class RowStore;
 struct ImageAccess;
-// A solid brush's colour line held in a context's kept row buffers.
-struct HeldColourLine {
-  const void* brush = nullptr;  // null: nothing held
-  int64_t colour = 0;
-  int32_t bits = 0;
-  int64_t pixels = 0;
-};
 }  // namespace kd
 
 // Image type codes (GetImageType) and their pixel formats.
@@ -230,13 +222,6 @@ class KD_API PKel : public CObject {
   // The changed area: empty, or inside the image. Every growth is clipped to the image and
   // every new content starts it anew; SetPixel's short path relies on it as a bounds test.
   CRect m_rcInvalid;
-  // Scratch rows of the context's brush fills, kept between calls and released with the
-  // pixel store; busy while an operation holds them.
-  PMem m_oRowScratch;
-  bool m_bRowScratchBusy = false;
-  // What the kept block starts with between spans.
-  kd::HeldColourLine m_oScratchColour;
 
-  friend class kd::RowStore;     // mixes in place and records the changed area
   friend struct kd::ImageAccess;  // images made aside by readers
 };

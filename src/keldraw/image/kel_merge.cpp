@@ -21,15 +21,11 @@ size_t PixelBytes(int32_t type) {
 }  // namespace
 
 bool MergeUnderByteMask(int32_t type, BYTE* out, const BYTE* background, const BYTE* mask,
-                        size_t n, bool eightPixels) {
+                        size_t n) {
   const KernelTable& k = Kernels();
   switch (type) {
-    case KD_TYPE_RGB24:
-      (eightPixels ? k.mergeEight24 : portable::MergeLine24)(out, background, mask, n);
-      return true;
-    case KD_TYPE_GRAY8:
-      (eightPixels ? k.mergeEight8 : portable::MergeLine8)(out, background, mask, n);
-      return true;
+    case KD_TYPE_RGB24: k.mergeLine24(out, background, mask, n); return true;
+    case KD_TYPE_GRAY8: k.mergeLine8(out, background, mask, n); return true;
     case KD_TYPE_RGB32: k.mergeLine32(out, background, mask, n); return true;
     case KD_TYPE_RGB555:
     case KD_TYPE_RGB565: k.mergeLine16(out, background, mask, n); return true;
@@ -42,16 +38,12 @@ bool MergeUnderByteMask(int32_t type, BYTE* out, const BYTE* background, const B
   }
 }
 
-bool MergeOverByteMask(int32_t type, BYTE* dst, const BYTE* source, const BYTE* mask, size_t n,
-                       bool eightPixels) {
+bool MergeOverByteMask(int32_t type, BYTE* dst, const BYTE* source, const BYTE* mask,
+                       size_t n) {
   const KernelTable& k = Kernels();
   switch (type) {
-    case KD_TYPE_RGB24:
-      (eightPixels ? k.mergeOverEight24 : portable::MergeOverLine24)(dst, source, mask, n);
-      return true;
-    case KD_TYPE_GRAY8:
-      (eightPixels ? k.mergeOverEight8 : portable::MergeOverLine8)(dst, source, mask, n);
-      return true;
+    case KD_TYPE_RGB24: k.mergeOverLine24(dst, source, mask, n); return true;
+    case KD_TYPE_GRAY8: k.mergeOverLine8(dst, source, mask, n); return true;
     case KD_TYPE_RGB32: k.mergeOverLine32(dst, source, mask, n); return true;
     case KD_TYPE_RGB555:
     case KD_TYPE_RGB565: k.mergeOverLine16(dst, source, mask, n); return true;

@@ -11,9 +11,14 @@
 
 #include "keldraw/platform/types.h"
 
-// The SIMD kernels exist on x86-64 builds that do not ask for portable kernels only.
+// The SIMD kernels exist on x86-64 builds that do not ask for portable kernels only. A
+// WebAssembly build with SIMD and SSE2 has the SSE2 kernels (emscripten carries the SSE2
+// intrinsics onto WebAssembly SIMD) and no AVX2 ones.
 #if !defined(KD_NO_SIMD) && (defined(__x86_64__) || defined(_M_X64))
-#define KD_KERNELS_X86 1
+#define KD_KERNELS_SSE2 1
+#define KD_KERNELS_AVX2 1
+#elif !defined(KD_NO_SIMD) && defined(__wasm_simd128__) && defined(__SSE2__)
+#define KD_KERNELS_SSE2 1
 #endif
 
 namespace kd {
@@ -34,6 +39,18 @@ using MergeLineFn = void (*)(BYTE* out, const BYTE* background, const BYTE* mask
 // The same merge with the roles of the lines turned: the background B in place (`dst`) takes
 // the source S over it, giving the bytes the merge above gives.
 using MergeOverLineFn = void (*)(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+// The colour test of the flood fill over pixels of three bytes: byte j of a run of sixteen
+// pixels (48 bytes) lies in range when (byte - low[j]) mod 256 <= width[j], so the three pairs
+// of a pixel's bytes repeat along the arrays.
+struct ColourRanges {
+  BYTE low[48];
+  BYTE width[48];
+};
+// Sets bit i % 64 of match[i / 64] when all three bytes of pixel i of the n pixels from p
+// lie in range, clears it when not; (n + 63) / 64 words are written, their bits from n on
+// clear. Reads the 3 n bytes and nothing else.
+using MatchRangeFn = void (*)(const BYTE* p, size_t n, const ColourRanges& ranges,
+                              uint64_t* match);
 // Copies bytes into memory that will not be read again soon; the stores may bypass the
 // caches. StreamFenceFn orders them before what follows: call it once after the copies.
 using StreamCopyFn = void (*)(BYTE* dst, const BYTE* src, size_t bytes);
@@ -54,18 +71,24 @@ struct KernelTable {
   CoverageLineFn filterLineBits;  // cov = 255 where the bit is set
   ConvertLineFn greyLine24;  // blue, green, red bytes to grey: (77 R + 150 G + 29 B) >> 8
   ConvertLineFn greyLine32;  // blue, green, red, extra bytes to grey, the same way
-  // The packed paths of grey and 24-bit merges, taken only where the processor probe's
-  // packed-integer flag allows (else the portable kernel runs).
+  // The packed paths of grey and 24-bit merges at this level (every level has them), and the
+  // merges the row code calls: those where the processor probe's packed-integer flag allows,
+  // else the portable one-pixel path (the same bytes either way).
   MergeLineFn mergeEight8;
   MergeLineFn mergeEight24;
+  MergeLineFn mergeLine8;
+  MergeLineFn mergeLine24;
   MergeLineFn mergeLine32;  // 32-bit pixels: B whole at 0, else a zero fourth byte below 255
   MergeLineFn mergeLine16;  // 16-bit pixels, fields of bits 0-4, 5-10, 11-15
   MergeLineFn mergeLine48;  // three 16-bit channels
-  MergeOverLineFn mergeOverEight8;  // the same five, B in place
+  MergeOverLineFn mergeOverEight8;  // the same seven, B in place
   MergeOverLineFn mergeOverEight24;
+  MergeOverLineFn mergeOverLine8;
+  MergeOverLineFn mergeOverLine24;
   MergeOverLineFn mergeOverLine32;
   MergeOverLineFn mergeOverLine16;
   MergeOverLineFn mergeOverLine48;
+  MatchRangeFn matchRange;
   StreamCopyFn streamCopy;
   StreamFenceFn streamFence;
 };
@@ -84,17 +107,25 @@ void FillCoverageKernelsPortable(KernelTable* table);
 void FillGreyKernelsPortable(KernelTable* table);
 void FillMergeKernelsPortable(KernelTable* table);
 void FillStreamKernelsPortable(KernelTable* table);
-#if KD_KERNELS_X86
+void FillMatchKernelsPortable(KernelTable* table);
+#if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
 void FillGreyKernelsSse2(KernelTable* table);
 void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
+void FillMatchKernelsSse2(KernelTable* table);
+#endif
+#if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
 void FillCoverageKernelsAvx2(KernelTable* table);
 void FillGreyKernelsAvx2(KernelTable* table);
 void FillMergeKernelsAvx2(KernelTable* table);
 #endif
+
+// Takes the grey and 24-bit merges by the packed-integer flag anew: the probe calls it once it
+// has set the flag, and the flag's test hook whenever it changes it.
+void ChooseMergeLines();
 
 namespace test {
 // Rebuilds the table at the given level, so that one binary can run every path. False (and

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "keldraw/kernels/copy_short_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/kernels/simd_avx2_p.h"
 
@@ -43,30 +44,6 @@ inline void CopyRun(BYTE* dst, const BYTE* src, size_t bytes) {
   size_t i = 0;
   for (; i + 32 <= bytes; i += 32) Store(dst + i, Load(src + i));
   if (i < bytes) Store(dst + bytes - 32, Load(src + bytes - 32));
-}
-
-// Copies bytes < 128 between lines that do not overlap, inline: the padded tail moves a few
-// dozen bytes four times a row, where a call to memcpy would cost more than the mix. Pieces
-// may cover bytes copied already.
-inline void CopyShort(BYTE* dst, const BYTE* src, size_t bytes) {
-  if (bytes >= 32) {
-    CopyRun(dst, src, bytes);
-  } else if (bytes >= 16) {
-    const auto piece = [&](size_t at) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + at),
-                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)));
-    };
-    piece(0);
-    piece(bytes - 16);
-  } else if (bytes >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + bytes - 8, src + bytes - 8, 8);
-  } else if (bytes >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + bytes - 4, src + bytes - 4, 4);
-  } else {
-    for (size_t i = 0; i < bytes; ++i) dst[i] = src[i];
-  }
 }
 
 // Reads one byte of every 64-byte cache line of [from, from + bytes) in two lines, and
@@ -236,13 +213,13 @@ inline void MixByBlocks(BYTE* dst, const BYTE* colour, const BYTE* target, const
   }
   alignas(32) BYTE d[32 * kBytes], c[32 * kBytes], t[32 * kBytes], m[32];
   const size_t bytes = rest * kBytes;
-  CopyShort(d, dst + i * kBytes, bytes);
-  CopyShort(c, colour + i * kBytes, bytes);
-  CopyShort(t, target + i * kBytes, bytes);
+  CopyShort<32>(d, dst + i * kBytes, bytes);
+  CopyShort<32>(c, colour + i * kBytes, bytes);
+  CopyShort<32>(t, target + i * kBytes, bytes);
   std::memset(m, kInvert ? 0 : 255, 32);
-  CopyShort(m, cov + i, rest);
+  CopyShort<32>(m, cov + i, rest);
   mixBlock(d, c, t, _mm256_xor_si256(Load(m), flip));
-  CopyShort(dst + i * kBytes, d, bytes);
+  CopyShort<32>(dst + i * kBytes, d, bytes);
 }
 
 }  // namespace avx2

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "keldraw/kernels/copy_short_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/kernels/simd_sse2_p.h"
 
@@ -26,25 +27,6 @@ inline void TouchLines(const BYTE* a, const BYTE* b, size_t bytes) {
   for (size_t i = 0; i < bytes; i += 64) {
     (void)*static_cast<const volatile BYTE*>(a + i);
     (void)*static_cast<const volatile BYTE*>(b + i);
-  }
-}
-
-// Copies bytes < 64 between lines that do not overlap, inline (the padded tail moves a few
-// dozen bytes four times a row, where calls to memcpy cost more than the mix). Pieces may
-// cover bytes copied already.
-inline void CopyShort(BYTE* dst, const BYTE* src, size_t bytes) {
-  if (bytes >= 16) {
-    size_t i = 0;
-    for (; i + 16 <= bytes; i += 16) Store(dst + i, Load(src + i));
-    if (i < bytes) Store(dst + bytes - 16, Load(src + bytes - 16));
-  } else if (bytes >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + bytes - 8, src + bytes - 8, 8);
-  } else if (bytes >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + bytes - 4, src + bytes - 4, 4);
-  } else {
-    for (size_t i = 0; i < bytes; ++i) dst[i] = src[i];
   }
 }
 

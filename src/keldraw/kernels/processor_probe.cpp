@@ -1,4 +1,6 @@
 #include "keldraw/kernels/processor_probe_p.h"
+
+#include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/platform/object.h"
 
 namespace kd {
@@ -25,6 +27,7 @@ namespace kd::test {
 int32_t ForcePackedIntegers(int32_t value) {
   const int32_t previous = g_bPackedIntegers;
   g_bPackedIntegers = value != 0 ? 1 : 0;
+  ChooseMergeLines();
   return previous;
 }
 
@@ -52,6 +55,7 @@ class ProcessorProbe : public CObject {
     SYSTEM_INFO info;
     GetSystemInfo(&info);
     kd::g_bPackedIntegers = kd::ProbePackedIntegers(GetVersion(), info, kReadFeatures);
+    kd::ChooseMergeLines();
   }
   ~ProcessorProbe() override = default;
 };

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/context/own_operations_p.h"
+#include "keldraw/context/line_stamps_p.h"
+#include "keldraw/context/own_primitives.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
-#include "keldraw/raster/pen_line_spans_p.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PLineBaseObject, PGDIObject)
 
@@ -193,7 +193,7 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
     m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, range.first, kPhasePeriod);
   }
   // The context's own stamps go in batches; a class that replaces the stamp sees each call.
-  const bool batched = StampsClipToImage(*owner);
+  const bool batched = kd::TakesLineStampsInBatches(*owner);
   POINT batch[kStampBatch];
   size_t queued = 0;
   for (uint64_t k = range.first; k < range.end && t <= len; ++k) {

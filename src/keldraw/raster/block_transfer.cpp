@@ -4,9 +4,9 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/image/merge_kernel_p.h"
-#include "keldraw/kernels/processor_probe_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
+#include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/progress_p.h"
 #include "keldraw/support/mem.h"
 
@@ -26,11 +26,11 @@ void ClipStart(int64_t* start, int64_t* partner, int64_t* extent) {
   *start = 0;
 }
 
-// A row whose merge can go straight from the source's store into the target's: pixels of one
-// blending type on both sides, neither repeating nor the same context, the source under an
-// 8-bit mask and nothing selected in the target to filter the row. The merge over the
-// target's stored pixels gives the bytes that merging into a copy of the source's row and
-// storing it gives, and the same changed area.
+// A row whose merge can go straight from the source's store into the target's: the target's
+// plan on the direct route, pixels of one blending type on both sides, the source neither
+// repeating nor the target itself, under an 8-bit mask. The merge over the target's stored
+// pixels gives the bytes that merging into a copy of the source's row and storing it gives,
+// and the same changed area.
 struct DirectMerge {
   PKelDraw& target;
   PKelDraw& source;
@@ -42,8 +42,9 @@ struct DirectMerge {
   bool Row(LONG x0, LONG y, LONG s0, LONG s1, LONG sy) {
     const PKel* mask = source.GetMask();
     const int32_t type = target.GetImageType();
-    if (&source == &target || type != source.GetImageType() || source.IsEnableRepeat() ||
-        mask == nullptr || mask->GetBitCount() != 8 || kd::CoverageSteps::Of(target).Any())
+    if (store.Plan().Route() != kd::StoreRoute::kStoreDirect || &source == &target ||
+        type != source.GetImageType() || source.IsEnableRepeat() || mask == nullptr ||
+        mask->GetBitCount() != 8)
       return false;
     const int64_t n = int64_t{s1} - s0 + 1, bytes = target.GetBitCount() / 8;
     BYTE* const dst = store.Stored(x0, static_cast<LONG>(x0 + n - 1), y);
@@ -61,8 +62,7 @@ struct DirectMerge {
       if (!mask->IsEnableRepeat() && !inside) std::memset(maskLine, 0, static_cast<size_t>(n));
       mask->GetHorLine(s0, s1, sy, maskLine);
     }
-    if (!kd::MergeOverByteMask(type, dst, row + s0 * bytes, maskBytes, static_cast<size_t>(n),
-                               kd::g_bPackedIntegers == 1))
+    if (!kd::MergeOverByteMask(type, dst, row + s0 * bytes, maskBytes, static_cast<size_t>(n)))
       return false;  // a palette type: nothing written
     store.Changed(x0, static_cast<LONG>(x0 + n - 1), y);
     return true;
@@ -91,8 +91,7 @@ int32_t PKelDraw::GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, B
   if (type > KD_TYPE_RGB48) return 0;
   const bool merged =
       m_poMask->GetBitCount() == 8
-          ? kd::MergeUnderByteMask(type, out, background, maskRow, static_cast<size_t>(n),
-                                   kd::g_bPackedIntegers == 1)
+          ? kd::MergeUnderByteMask(type, out, background, maskRow, static_cast<size_t>(n))
           : kd::MergeUnderBitMask(type, out, background, maskRow, static_cast<size_t>(n));
   return merged ? 1 : 0;
 }
@@ -143,7 +142,7 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
 
   const LONG x0 = static_cast<LONG>(tx), x1 = static_cast<LONG>(tx + w - 1);
   const LONG s0 = static_cast<LONG>(fx), s1 = static_cast<LONG>(fx + w - 1);
-  kd::RowStore store(*this);
+  kd::RowStore store(*this, kd::RowPlan(*this, progress));
   DirectMerge direct{*this, *source, store, lines.coverage};
   kd::Progress report(progress, lo, hi);
   report.Start(h);
@@ -152,13 +151,14 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
     const LONG sourceRow = static_cast<LONG>(r + (fy - ty));
     if (direct.Row(x0, row, s0, s1, sourceRow)) {
       if (report.Advance()) return 0;
+      store.AfterProgress();
       continue;
     }
     const auto merge = [&](BYTE* target) -> const BYTE* {
       source->GetUnMaskHorLine(s0, s1, sourceRow, target, lines.colour);
       return lines.colour;
     };
-    const kd::CoverageSteps steps = kd::CoverageSteps::Of(*this);
+    const kd::CoverageSteps& steps = store.Plan().Steps();
     if (sameDepth) {
       kd::PaintRow(store, steps, x0, x1, row, static_cast<size_t>(w), lines,
                    kd::ColourReadsTarget::kYes, merge);
@@ -169,6 +169,7 @@ int32_t PKelDraw::BitBlt(LONG x, LONG y, LONG width, LONG height, PKelDraw* sour
       MixHorLineWithGrayMask(x0, x1, row, lines.colour, lines.target, lines.coverage);
     }
     if (report.Advance()) return 0;
+    store.AfterProgress();
   }
   report.Finish();
   return 1;

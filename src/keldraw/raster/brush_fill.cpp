@@ -2,13 +2,16 @@
 // Each row runs the context's row pipeline (row_pipeline_p.h) with the brush's colour line.
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/context/kept_rows_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
+#include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/progress_p.h"
 #include "keldraw/support/mem.h"
 
@@ -26,10 +29,6 @@ int32_t BrushLineBits(const PBrush& brush) {
   return pattern != nullptr ? pattern->GetBitCount() : brush.GetBitCount();
 }
 
-// A fill of at least this many bytes stores rows that carry the brush colour alone past the
-// caches: it would only evict what the caches hold.
-constexpr int64_t kStreamBytes = int64_t{8} << 20;
-
 // A brush's colour line, and what it holds between rows. A solid brush's line depends on
 // nothing but the brush, so it is filled again only when the brush or its colour changed, or
 // the line held is shorter.
@@ -40,11 +39,13 @@ struct ColourLine {
   // stored one by one would wait for every earlier store to reach memory).
   kd::HeldColourLine* held;
 
-  const BYTE* Fill(PBrush* brush, LONG x0, LONG x1, LONG y) {
+  // The plan tells whether a line held may serve.
+  const BYTE* Fill(const kd::RowPlan& plan, PBrush* brush, LONG x0, LONG x1, LONG y) {
     const int64_t n = int64_t{x1} - x0 + 1;
     if (brush->GetPattern() == nullptr) {
-      if (held->brush != brush || held->colour != brush->GetForeColor() ||
-          held->bits != brush->GetBitCount() || held->pixels < n) {
+      if (!plan.KeepsSolidLines() || held->brush != brush ||
+          held->colour != brush->GetForeColor() || held->bits != brush->GetBitCount() ||
+          held->pixels < n) {
         brush->GetHorLine(x0, x1, y, line);
         held->brush = brush;
         held->colour = brush->GetForeColor();
@@ -68,21 +69,23 @@ struct ColourLine {
 // of this call's own. Null when the memory cannot be had.
 class ScratchRows {
  public:
-  ScratchRows(PMem& kept, bool& busy, int64_t bytes) : m_busy(busy) {
+  // kept: the context's record, null when it could not be made.
+  ScratchRows(kd::KeptRows* kept, int64_t bytes) : m_kept(kept) {
     if (bytes > UINT32_MAX) return;
-    if (busy) {
+    if (kept == nullptr || kept->busy) {
       m_rows = m_own.emplace().Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
       return;
     }
-    if (kept.GetSize() < bytes) {
+    if (kept->block.GetSize() < bytes) {
       m_fresh = true;
-      if (kept.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes)) == nullptr) return;
+      kept->rows = kept->block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(bytes));
+      if (kept->rows == nullptr) return;
     }
-    m_rows = kept.GetPointer(0, 0);
-    m_holds = busy = true;
+    m_rows = kept->rows;
+    m_holds = kept->busy = true;
   }
   ~ScratchRows() {
-    if (m_holds) m_busy = false;
+    if (m_holds) m_kept->busy = false;
   }
   ScratchRows(const ScratchRows&) = delete;
   ScratchRows& operator=(const ScratchRows&) = delete;
@@ -92,7 +95,7 @@ class ScratchRows {
   bool KeptAsLeft() const { return m_holds && !m_fresh; }
 
  private:
-  bool& m_busy;
+  kd::KeptRows* m_kept;
   std::optional<PMem> m_own;  // made only when needed: most calls take the kept block
   BYTE* m_rows = nullptr;
   bool m_holds = false;
@@ -105,16 +108,15 @@ class ScratchRows {
 // operation ends, the line is cut short where the target line written after it begins.
 class SpanLines {
  public:
-  SpanLines(PMem& kept, bool& busy, kd::HeldColourLine& held, int64_t lineBytes, int64_t n,
-            int32_t bits)
-      : m_scratch(kept, busy, 2 * lineBytes + n), m_lineBytes(lineBytes), m_bits(bits) {
+  SpanLines(kd::KeptRows* kept, int64_t lineBytes, int64_t n, int32_t bits)
+      : m_scratch(kept, 2 * lineBytes + n), m_lineBytes(lineBytes), m_bits(bits) {
     BYTE* const base = m_scratch.Get();
     if (base == nullptr) {
-      held.brush = nullptr;
+      if (kept != nullptr && !kept->busy) kept->held.brush = nullptr;
       return;
     }
     lines = kd::RowLines{base + lineBytes, base, base + 2 * lineBytes};
-    colour = ColourLine{lines.colour, m_scratch.Kept() ? &held : &m_own};
+    colour = ColourLine{lines.colour, m_scratch.Kept() ? &kept->held : &m_own};
     if (!m_scratch.KeptAsLeft()) colour.held->brush = nullptr;
   }
   ~SpanLines() {
@@ -135,40 +137,18 @@ class SpanLines {
   int32_t m_bits;
 };
 
-// Copies one line of `bytes` bytes into h rows `pitch` bytes apart. The line of a small fill
-// is read once, in two pieces that may overlap, and every row takes both pieces: no call and
-// no length test a row.
-template <size_t kPiece>
-void CopyPiecesToRows(BYTE* row, int64_t pitch, int64_t h, const BYTE* line, size_t bytes) {
-  BYTE head[kPiece], tail[kPiece];
-  std::memcpy(head, line, kPiece);
-  std::memcpy(tail, line + bytes - kPiece, kPiece);
-  for (; h > 0; --h, row += pitch) {
-    std::memcpy(row, head, kPiece);
-    std::memcpy(row + bytes - kPiece, tail, kPiece);
-  }
+// Runs the pipeline on one span with the selections of the store's plan.
+void PaintSpan(kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG y, size_t n,
+               const kd::RowLines& lines, ColourLine& colour) {
+  kd::PaintRow(store, store.Plan().Steps(), x0, x1, y, n, lines, kd::ColourReadsTarget::kNo,
+               [&](BYTE*) { return colour.Fill(store.Plan(), brush, x0, x1, y); });
 }
 
-void CopyLineToRows(BYTE* row, int64_t pitch, int64_t h, const BYTE* line, size_t bytes) {
-  if (bytes >= 16 && bytes <= 32) {
-    CopyPiecesToRows<16>(row, pitch, h, line, bytes);
-  } else if (bytes >= 8 && bytes < 16) {
-    CopyPiecesToRows<8>(row, pitch, h, line, bytes);
-  } else {
-    for (; h > 0; --h, row += pitch) kd::CopyRow(row, line, bytes);
-  }
-}
-
-// Runs the pipeline on one span with the context's selections of the moment.
-void PaintSpan(PKelDraw& dc, kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG y,
-               size_t n, const kd::RowLines& lines, ColourLine& colour) {
-  kd::PaintRow(store, kd::CoverageSteps::Of(dc), x0, x1, y, n, lines, kd::ColourReadsTarget::kNo,
-               [&](BYTE*) { return colour.Fill(brush, x0, x1, y); });
-}
-
-// A fill of at least kStreamBytes stores its rows past the caches.
-bool Streams(const CRect& area, int32_t bits) {
-  return area.Width() * (bits / 8) * area.Height() >= kStreamBytes;
+// The context's kept rows, made on its first fill; null when they cannot be had (each call
+// then takes rows of its own).
+kd::KeptRows* KeptRowsOf(kd::KeptRows*& kept) {
+  if (kept == nullptr) kept = new (std::nothrow) kd::KeptRows;
+  return kept;
 }
 
 // Rows are stored from the bottom one upwards: the next row in memory when rows are stored
@@ -177,45 +157,32 @@ int64_t RowPitch(const PKelDraw& dc) {
   return dc.IsBottomUp() ? dc.GetLineBytes() : -int64_t{dc.GetLineBytes()};
 }
 
-// The context's kept scratch rows and what they hold.
-struct ScratchState {
-  PMem& rows;
-  bool& busy;
-  kd::HeldColourLine& held;
-};
-
 // FillRect's rows through the scratch lines: a colour line to be made, a pattern, coverage
 // steps, a callback, a fill that streams. Kept out of FillRect so that its short path stays
 // a small function.
 [[gnu::noinline]] int32_t FillRectRows(PKelDraw& dc, CRect area, KdProgressProc progress,
-                                       int32_t lo, int32_t hi, ScratchState kept) {
+                                       int32_t lo, int32_t hi, kd::KeptRows* kept) {
   const int64_t w = area.Width();
+  const kd::RowPlan plan = kd::RowPlan(dc, progress).Storing(w, area.Height());
   const int32_t bits = dc.GetBitCount();
   const int64_t stride = StrideBytes(w, bits);
-  // Rows that take the colour line as it is go straight into the store; large fills stream
-  // them past the caches.
-  const size_t rowBytes = static_cast<size_t>(w * (bits / 8));
-  const bool stream = !dc.IsEnableRepeat() && bits % 8 == 0 && Streams(area, bits);
   const LONG x0 = area.left, x1 = area.right - 1;
   const int64_t pitch = RowPitch(dc);
 
   // The lines laid out as the span primitive's: either takes the colour line the other held.
-  SpanLines scratch(kept.rows, kept.busy, kept.held, stride, w, bits);
+  SpanLines scratch(kept, stride, w, bits);
   if (!scratch.Ready()) return 0;
   const kd::RowLines& lines = scratch.lines;
   ColourLine& colour = scratch.colour;
-  kd::RowStore store(dc);
+  kd::RowStore store(dc, plan);
   const kd::KernelTable& kernels = kd::Kernels();
 
-  // Without a callback nothing can change the selections or the image between rows: when the
-  // first row and the last are stored as they are, so is every row between, and the changed
-  // area grows once by the whole rectangle, as it would row by row.
-  if (progress == nullptr && !stream && dc.GetBrush()->GetPattern() == nullptr &&
-      !kd::CoverageSteps::Of(dc).Any()) {
+  if (plan.RowsAtOnce()) {
     BYTE* const stored = store.Stored(x0, x1, area.bottom - 1);
     if (stored != nullptr && store.Stored(x0, x1, area.top) != nullptr) {
-      const BYTE* const line = colour.Fill(dc.GetBrush(), x0, x1, area.bottom - 1);
-      CopyLineToRows(stored, pitch, area.Height(), line, rowBytes);
+      const BYTE* const line = colour.Fill(plan, dc.GetBrush(), x0, x1, area.bottom - 1);
+      kd::CopyRowToRows(stored, pitch, area.Height(), line,
+                        static_cast<size_t>(w * plan.PixelBytes()));
       store.Changed(x0, x1, area.top, area.bottom - 1);
       return 1;
     }
@@ -224,23 +191,27 @@ struct ScratchState {
   kd::Progress report(progress, lo, hi);
   report.Start(area.Height());
   for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
-    // The selections are read again for every row.
     const LONG row = static_cast<LONG>(y);
+    PBrush* const brush = dc.GetBrush();
+    const kd::RowPlan& now = store.Plan();
     BYTE* const stored =
-        kd::CoverageSteps::Of(dc).Any() ? nullptr : store.Stored(x0, x1, row);
-    if (dc.GetBrush() != nullptr && stored != nullptr) {
-      const BYTE* const line = colour.Fill(dc.GetBrush(), x0, x1, row);
-      if (stream) {
+        now.Route() == kd::StoreRoute::kStoreDirect ? store.Stored(x0, x1, row) : nullptr;
+    if (brush != nullptr && stored != nullptr) {
+      // The colour line stored as it is; large fills stream it past the caches.
+      const BYTE* const line = colour.Fill(now, brush, x0, x1, row);
+      const size_t rowBytes = static_cast<size_t>(w * now.PixelBytes());
+      if (now.Streams()) {
         kernels.streamCopy(stored, line, rowBytes);
         kernels.streamFence();
       } else {
         kd::CopyRow(stored, line, rowBytes);
       }
       store.Changed(x0, x1, row);
-    } else if (dc.GetBrush() != nullptr) {
-      PaintSpan(dc, store, dc.GetBrush(), x0, x1, row, static_cast<size_t>(w), lines, colour);
+    } else if (brush != nullptr) {
+      PaintSpan(store, brush, x0, x1, row, static_cast<size_t>(w), lines, colour);
     }
     if (report.Advance()) return 0;
+    store.AfterProgress();
   }
   report.Finish();
   return 1;
@@ -264,12 +235,10 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
 
   // The three lines share one block the context keeps; it grows when a longer span comes.
   // Its first line keeps a solid brush's colour line from span to span.
-  SpanLines scratch(m_oRowScratch, m_bRowScratchBusy, m_oScratchColour, lineBytes, n,
-                    GetBitCount());
+  SpanLines scratch(KeptRowsOf(m_pKeptRows), lineBytes, n, GetBitCount());
   if (!scratch.Ready()) return 0;
   kd::RowStore store(*this);
-  PaintSpan(*this, store, m_poBrush, x0, x1, y, static_cast<size_t>(n), scratch.lines,
-            scratch.colour);
+  PaintSpan(store, m_poBrush, x0, x1, y, static_cast<size_t>(n), scratch.lines, scratch.colour);
   return 1;
 }
 
@@ -290,29 +259,30 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   }
   if (area.right <= area.left || area.bottom <= area.top) return 0;
 
-  // A solid brush whose colour line the kept block holds already, nothing between the colour
-  // and the store, no callback, a fill too small to stream: the rows are copied from that
-  // line, and the block is left as the scratch lines would leave it. The rectangle lies
-  // inside the image here, so every row is stored in place.
+  // Every row at once, copied from the solid line the kept block holds already, where the
+  // plan allows it: the block is then left as the scratch lines would leave it. The rectangle
+  // lies inside the image here, so every row is stored in place. (The plan is made where it
+  // is asked, and the rows function makes its own: values held across the checks would be
+  // spilled, and the spills would wait behind the stores of the last fill's rows.)
   const int64_t w = area.Width();
   const int32_t bits = GetBitCount();
   const int64_t stride = StrideBytes(w, bits);
-  const kd::HeldColourLine& held = m_oScratchColour;
-  if (progress == nullptr && !IsEnableRepeat() && bits % 8 == 0 && !Streams(area, bits) &&
-      !m_bRowScratchBusy && m_oRowScratch.GetSize() >= 2 * stride + w && held.pixels >= w &&
-      held.brush == m_poBrush && held.colour == m_poBrush->GetForeColor() &&
-      held.bits == m_poBrush->GetBitCount() && m_poBrush->GetPattern() == nullptr &&
-      !kd::CoverageSteps::Of(*this).Any()) {
-    BYTE* const stored = GetRowBits(area.bottom - 1);
-    const BYTE* const line = m_oRowScratch.GetPointer(0, 0);
-    if (stored != nullptr && line != nullptr) {
-      CopyLineToRows(stored + int64_t{area.left} * (bits / 8), RowPitch(*this), area.Height(),
-                     line, static_cast<size_t>(w * (bits / 8)));
+  kd::KeptRows* const kept = m_pKeptRows;
+  if (kept != nullptr && !kept->busy && kept->block.GetSize() >= 2 * stride + w &&
+      kept->held.pixels >= w && kept->held.brush == m_poBrush &&
+      kept->held.colour == m_poBrush->GetForeColor() &&
+      kept->held.bits == m_poBrush->GetBitCount()) {
+    const kd::RowPlan plan = kd::RowPlan(*this, progress).Storing(w, area.Height());
+    BYTE* const stored =
+        plan.RowsAtOnce() ? plan.Stored(area.left, area.right - 1, area.bottom - 1) : nullptr;
+    const BYTE* const line = kept->rows;
+    if (stored != nullptr) {
+      kd::CopyRowToRows(stored, RowPitch(*this), area.Height(), line,
+                        static_cast<size_t>(w * plan.PixelBytes()));
       xInvalidate(RECT{area.left, area.top, area.right, area.bottom});
-      ColourLine{nullptr, &m_oScratchColour}.KeepBefore(stride, bits);
+      ColourLine{nullptr, &kept->held}.KeepBefore(stride, bits);
       return 1;
     }
   }
-  return FillRectRows(*this, area, progress, lo, hi,
-                      ScratchState{m_oRowScratch, m_bRowScratchBusy, m_oScratchColour});
+  return FillRectRows(*this, area, progress, lo, hi, KeptRowsOf(m_pKeptRows));
 }

@@ -1,10 +1,9 @@
-// The spans of a shaped fill handed to the span primitive in use. Where that is the context's
-// own FillBrushHorLine and it would store the brush colour over each span as it is (a solid
-// brush of the image's depth, whole-byte pixels, no repeat, no shield, texture or mask), the
-// brush's line is copied straight into the stored row and the changed area grows by the
-// row's spans: the pixels and the changed area FillBrushHorLine gives, without its per-call
-// set-up (row buffers, colour line, pipeline). Any other case calls FillBrushHorLine itself,
-// so a class that replaces it sees every span.
+// The spans of a shaped fill handed to the span primitive in use. Where the plan stores spans
+// directly (RowPlan::SpansDirect: the context's own FillBrushHorLine storing a solid brush's
+// line as it is), the brush's line is copied straight into the stored row and the changed
+// area grows by the row's spans: the pixels and the changed area FillBrushHorLine gives,
+// without its per-call set-up (row buffers, colour line, pipeline). Any other case calls
+// FillBrushHorLine itself, so a class that replaces it sees every span.
 #pragma once
 
 #include <algorithm>
@@ -14,32 +13,25 @@
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/raster/row_pipeline_p.h"
-#include "keldraw/raster/row_walker_p.h"
+#include "keldraw/raster/row_plan_p.h"
 
 namespace kd {
 
 class BrushSpans {
  public:
-  explicit BrushSpans(PKelDraw& dc) : m_dc(dc), m_store(dc) { Refresh(); }
+  // The spans of one operation; progress is its callback, if any.
+  explicit BrushSpans(PKelDraw& dc, KdProgressProc progress = nullptr)
+      : m_dc(dc), m_store(dc, RowPlan(dc, progress).WithPrimitives()) {
+    Prepare();
+  }
 
-  // Looks at the context's selections again; a progress callback may have changed them, so
-  // walks call this before each row.
-  void Refresh() {
-    PBrush* const brush = m_dc.GetBrush();
-    const int32_t bits = m_dc.GetBitCount();
-    if (!SpansJoinable(m_dc) || bits < 8 || brush->GetBitCount() != bits) {
-      m_brush = nullptr;
-      return;
-    }
-    if (brush != m_brush || brush->GetForeColor() != m_colour || bits != m_bits) {
-      // A solid brush's line is the same wherever it lies: two periods of it, as bytes.
-      brush->GetHorLine(0, static_cast<LONG>(2 * kPeriod * 8 / bits) - 1, 0, m_line);
-      m_longBytes = 0;
-      m_brush = brush;
-      m_colour = brush->GetForeColor();
-      m_bits = bits;
-      m_pixelBytes = static_cast<size_t>(bits / 8);
-    }
+  const RowPlan& Plan() const { return m_store.Plan(); }
+  // The walk's progress may have called back since the last row: with a callback the plan is
+  // read again. Walks call this before each row.
+  void Replan() {
+    if (!Plan().Callback()) return;
+    m_store.AfterProgress();
+    Prepare();
   }
 
   // Paints x0..x1 of row y as FillBrushHorLine does.
@@ -116,6 +108,26 @@ class BrushSpans {
   }
 
  private:
+  // Spans are stored directly where the plan says so, with the brush's line made anew when the
+  // brush, its colour or the depth changed.
+  void Prepare() {
+    PBrush* const brush = m_dc.GetBrush();
+    const int32_t bits = m_dc.GetBitCount();
+    if (!Plan().SpansDirect()) {
+      m_brush = nullptr;
+      return;
+    }
+    if (brush != m_brush || brush->GetForeColor() != m_colour || bits != m_bits) {
+      // A solid brush's line is the same wherever it lies: two periods of it, as bytes.
+      brush->GetHorLine(0, static_cast<LONG>(2 * kPeriod * 8 / bits) - 1, 0, m_line);
+      m_longBytes = 0;
+      m_brush = brush;
+      m_colour = brush->GetForeColor();
+      m_bits = bits;
+      m_pixelBytes = static_cast<size_t>(bits / 8);
+    }
+  }
+
   // Bytes in which the line of every whole-byte depth repeats (1, 2, 3, 4 and 6 divide it).
   static constexpr size_t kPeriod = 48;
   // Spans up to this many bytes are stored in pieces, inline; longer ones by copies of the
@@ -130,11 +142,11 @@ class BrushSpans {
   }
 
   // Stores the brush's line over `bytes` bytes from dst, which begins at a pixel of the
-  // line's phase 0. Short spans take 16-byte pieces of the line, the last one overlapping
-  // its predecessor from the phase where it begins; long ones take copies of a longer line,
-  // made when first needed, one copy a span where it is long enough: the fewer and larger
-  // the copies, the faster the memory takes them. (Copying a span from its own first bytes
-  // would wait for stores still on their way to memory.)
+  // line's phase 0. Short spans take whole periods of the line and then the last two periods
+  // or less of it in pieces (kd::CopyShort); long ones take copies of a longer line, made when
+  // first needed, one copy a span where it is long enough: the fewer and larger the copies,
+  // the faster the memory takes them. (Copying a span from its own first bytes would wait for
+  // stores still on their way to memory.)
   void Fill(BYTE* dst, size_t bytes) {
     if (bytes > kShortSpan) {
       // The long line grows, by whole periods, to what the longest span so far needs.
@@ -150,24 +162,11 @@ class BrushSpans {
       for (size_t done = 0; done < bytes; done += m_longBytes) {
         std::memcpy(dst + done, m_longLine, std::min(m_longBytes, bytes - done));
       }
-    } else if (bytes >= 16) {
-      size_t i = 0;
-      for (; i + kPeriod <= bytes; i += kPeriod) std::memcpy(dst + i, m_line, kPeriod);
-      if (bytes - i > 16) std::memcpy(dst + i, m_line, 16);
-      if (bytes - i > 32) std::memcpy(dst + i + 16, m_line + 16, 16);
-      std::memcpy(dst + bytes - 16, m_line + (bytes - 16) % kPeriod, 16);
-    } else if (bytes >= 8) {
-      std::memcpy(dst, m_line, 8);
-      std::memcpy(dst + bytes - 8, m_line + bytes - 8, 8);
-    } else if (bytes >= 4) {
-      std::memcpy(dst, m_line, 4);
-      std::memcpy(dst + bytes - 4, m_line + bytes - 4, 4);
-    } else if (bytes >= 2) {
-      std::memcpy(dst, m_line, 2);
-      std::memcpy(dst + bytes - 2, m_line + bytes - 2, 2);
-    } else if (bytes == 1) {
-      dst[0] = m_line[0];
+      return;
     }
+    size_t i = 0;
+    for (; bytes - i > sizeof m_line; i += kPeriod) std::memcpy(dst + i, m_line, kPeriod);
+    CopyShort(dst + i, m_line, bytes - i);
   }
 
   PKelDraw& m_dc;

@@ -51,13 +51,13 @@ int32_t PKelDraw::FillEllipse(RECT* rect, KdProgressProc progress, int32_t lo, i
   kd::RowProgress report(progress, lo, hi);
   report.Start(h);
   // Bottom row first.
-  kd::BrushSpans spans(*this);
+  kd::BrushSpans spans(*this, progress);
   const bool walked = kd::WalkRows(*this, top, bottom - 1, true, report, [&](LONG y) {
     const int64_t e = HalfWidth(w, h, 2 * int64_t{y} - top - bottom);
     // With |e| <= |w| both ends lie within the 32-bit range.
     const int64_t x0 = (sum - e - 1) / 2;
     const int64_t x1 = (sum + e + 1) / 2;
-    spans.Refresh();
+    spans.Replan();
     spans.Paint(static_cast<LONG>(std::min(x0, x1)), static_cast<LONG>(std::max(x0, x1)), y);
   });
   if (!walked) return 0;

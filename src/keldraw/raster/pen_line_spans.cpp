@@ -19,18 +19,18 @@
 // mixing the colour into a pixel that holds it gives the colour at any coverage, and the
 // partial mixes before that are overwritten. Only the edge pixels that no stamp paints fully
 // are mixed stamp by stamp, in the line's order, with each stamp's own coverage.
-#include "keldraw/raster/pen_line_spans_p.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/image/mix_kernel_p.h"
+#include "keldraw/context/line_stamps_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/pen_stamp_row_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
+#include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/mem.h"
 
 namespace kd {
@@ -185,7 +185,7 @@ struct Window {
 class LinePainter {
  public:
   LinePainter(PKelDraw& dc, PPen& pen)
-      : m_dc(dc), m_pen(pen), m_store(dc), m_steps(CoverageSteps::Of(dc)) {}
+      : m_dc(dc), m_pen(pen), m_store(dc), m_steps(m_store.Plan().Steps()) {}
 
   // False, with nothing painted, when the union cannot stand for the stamps.
   bool Paint(const POINT* points, size_t count);
@@ -201,12 +201,11 @@ class LinePainter {
   PKelDraw& m_dc;
   PPen& m_pen;
   RowStore m_store;
-  const CoverageSteps m_steps;
+  const CoverageSteps& m_steps;
   PMem m_mem;
   int64_t m_s = 0, m_w = 0, m_h = 0;
   int32_t m_bits = 0;
   const PKel* m_shape = nullptr;
-  MixLineFn m_mix = nullptr;  // the image type's row mixer, for whole-byte pixels
   bool m_twoValued = true;
   Run* m_runs = nullptr;
   Stamp* m_stamps = nullptr;
@@ -270,7 +269,6 @@ bool LinePainter::Prepare(size_t count) {
   m_colour = m_coverage + m_w;
   m_edge = m_colour + colourBytes;
   m_shape = shape;
-  m_mix = m_bits >= 8 ? MixKernelOfType(m_dc.GetImageType()) : nullptr;
   if (!ShapeRuns(*shape, m_s, m_runs, &m_twoValued)) return false;
   for (int64_t r = 0; r < m_s; ++r) {
     const Run& run = m_runs[r];
@@ -392,9 +390,11 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
       m_full[runs++] = Span{a, b};
   }
   const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
-  // Unfiltered and two-valued, the mix stores the colour on the full paint and keeps the
-  // rest: that is written straight into the stored row.
-  BYTE* const stored = m_twoValued && !m_steps.Any() ? m_store.Stored(lx0, lx1, ly) : nullptr;
+  // Two-valued on the direct route, the mix stores the colour on the full paint and keeps
+  // the rest: that is written straight into the stored row.
+  BYTE* const stored = m_twoValued && m_store.Plan().Route() == StoreRoute::kStoreDirect
+                           ? m_store.Stored(lx0, lx1, ly)
+                           : nullptr;
   if (stored != nullptr) {
     const int64_t unit = m_bits / 8;
     for (size_t i = 0; i < runs; ++i)
@@ -419,7 +419,7 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
       stamped = true;
     }
   }
-  if (!stamped && AllZero(cov, n)) {
+  if (!stamped && m_store.Plan().StoresUnmixed() && AllZero(cov, n)) {
     m_store.Store(lx0, lx1, ly, m_colour);
   } else if (!stamped) {
     BYTE* target = m_store.Target(lx0, lx1, ly, m_target);
@@ -446,10 +446,8 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
     lastOpen[i] = open = cov[i] != 0 ? static_cast<int32_t>(i) : open;
   const LONG ly = static_cast<LONG>(y);
   // Mixed in the stored row itself where the row store would, else span by span through it.
-  BYTE* const stored = m_mix != nullptr ? m_store.Target(static_cast<LONG>(xa),
-                                                         static_cast<LONG>(xb), ly, m_target)
-                                        : m_target;
-  const bool inPlace = stored != m_target;
+  BYTE* const stored = m_store.Stored(static_cast<LONG>(xa), static_cast<LONG>(xb), ly);
+  const bool inPlace = stored != nullptr;
   for (size_t i = lo; i < hi; ++i) {
     const Stamp& k = m_stamps[i];
     const int64_t r = y - k.y0;
@@ -466,8 +464,8 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
       const LONG la = static_cast<LONG>(a), lb = static_cast<LONG>(b - 1);
       for (int64_t c = 0; c < k.repeats; ++c) {
         if (inPlace) {
-          BYTE* pixels = stored + (a - xa) * (m_bits / 8);
-          m_mix(pixels, m_colour, pixels, m_edge, static_cast<size_t>(b - a));
+          m_store.MixStored(stored + (a - xa) * (m_bits / 8), m_colour, m_edge,
+                            static_cast<size_t>(b - a));
         } else {
           BYTE* target = m_store.Target(la, lb, ly, m_target);
           m_store.Mix(la, lb, ly, m_colour, target, m_edge);
@@ -486,6 +484,8 @@ void LinePainter::StampRowOf(int64_t y, const Stamp& k) {
 }
 
 }  // namespace
+
+bool TakesLineStampsInBatches(PKelDraw& dc) { return RowPlan(dc).WithPrimitives().StampsBatched(); }
 
 void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count) {
   PPen* pen = dc.GetPen();

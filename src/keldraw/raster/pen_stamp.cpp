@@ -12,6 +12,7 @@
 #include "keldraw/objects/texture.h"
 #include "keldraw/raster/pen_stamp_row_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
+#include "keldraw/raster/row_plan_p.h"
 #include "keldraw/support/point_array.h"
 
 namespace {
@@ -32,12 +33,6 @@ int64_t FitRepeatSpan(int64_t start, int64_t length, int64_t period) {
   return start;
 }
 
-// True when inner lies within a non-empty outer.
-bool Contains(const RECT& outer, const RECT& inner) {
-  return outer.left < outer.right && outer.top < outer.bottom && inner.left >= outer.left &&
-         inner.right <= outer.right && inner.top >= outer.top && inner.bottom <= outer.bottom;
-}
-
 // Stores one pixel of `bytes` bytes; a fixed size for each depth keeps it a plain store.
 void StorePixel(BYTE* stored, const BYTE* colour, int32_t bytes) {
   switch (bytes) {
@@ -49,24 +44,23 @@ void StorePixel(BYTE* stored, const BYTE* colour, int32_t bytes) {
   }
 }
 
-// A stamp of a 1-pixel pen at (x, y) inside a non-repeating whole-byte image with nothing
-// selected that filters, the commonest small case: its pixel is mixed in place, or set at
-// full paint, with the least work around it (a single stamp's cost is mostly that of
-// reaching its pixel, so every check here is an inline read). False, with nothing painted,
-// for any other stamp.
-bool StampOnePixel(PKelDraw& dc, PPen& pen, int64_t x, int64_t y) {
-  const int32_t bits = dc.GetBitCount();
-  if (bits < 8 || dc.IsEnableRepeat() || x < 0 || y < 0 || x >= dc.GetImageWidth() ||
-      y >= dc.GetImageHeight() || dc.GetShield() != nullptr || dc.GetTexture() != nullptr ||
-      dc.GetMask() != nullptr || pen.GetBitCount() != bits || pen.GetPenBuffer2() == nullptr)
-    return false;
-  const int32_t bytes = bits / 8;
-  if (static_cast<int64_t>(pen.GetPenBuffer1Bytes()) < bytes + 1 ||
+// A stamp of a 1-pixel pen at (x, y) on the plan's direct route (a whole-byte image, no
+// repeat, nothing that modifies the coverage), the commonest small case: its pixel is mixed
+// in place, or set at full paint, with the least work around it (a single stamp's cost is
+// mostly that of reaching its pixel, so every check here is an inline read). False, with
+// nothing painted, for any other stamp.
+bool StampOnePixel(PKelDraw& dc, PPen& pen, LONG x, LONG y) {
+  if (x < 0 || y < 0 || x >= dc.GetImageWidth() || y >= dc.GetImageHeight()) return false;
+  const kd::RowPlan plan(dc);
+  if (!plan.StoresDirect()) return false;
+  const int32_t bytes = plan.PixelBytes();
+  if (pen.GetBitCount() != dc.GetBitCount() || pen.GetPenBuffer2() == nullptr ||
+      static_cast<int64_t>(pen.GetPenBuffer1Bytes()) < bytes + 1 ||
       static_cast<int64_t>(pen.GetColorLineBytes()) < bytes + 1)
     return false;
   const BYTE* cov = pen.GetShapeRowBits(0, 0, 0);
   if (cov == nullptr) return false;
-  BYTE* stored = dc.GetRowBits(static_cast<LONG>(y)) + x * bytes;
+  BYTE* const stored = plan.Stored(x, x, y);
   if (cov[0] == 0) {
     StorePixel(stored, pen.GetHorLine(0, 0, 0), bytes);
     return true;
@@ -127,7 +121,7 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, int64_t x, int64_t y) {
   const LONG sc0 = static_cast<LONG>(c0);
   const LONG sc1 = static_cast<LONG>(c1);
   kd::RowStore store(dc);
-  const kd::CoverageSteps steps = kd::CoverageSteps::Of(dc);
+  const kd::CoverageSteps& steps = store.Plan().Steps();
   const bool bottomUp = dc.IsBottomUp() != 0;
   const int64_t first = bottomUp ? r1 : r0;
   const int64_t step = bottomUp ? -1 : 1;
@@ -135,10 +129,10 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, int64_t x, int64_t y) {
   for (int64_t r = first, left = r1 - r0 + 1; left > 0; r += step, --left)
     painted |= kd::StampRow(store, steps, pen, sc0, sc1, static_cast<LONG>(r), lx0, lx1,
                             static_cast<LONG>(y0 + r), kd::RowRecord::kByCaller);
-  // Whole-byte rows of a plain image are mixed in place; the stamp's whole rectangle counts
-  // as changed there, rows its shape leaves out included. The edges are summed in 64 bits:
-  // a stamp may end on the last 32-bit column or row.
-  if (!painted || dc.IsEnableRepeat() || bits < 8) return false;
+  // Rows mixed in place leave the stamp's whole rectangle to record, rows its shape leaves
+  // out included. The edges are summed in 64 bits: a stamp may end on the last 32-bit column
+  // or row.
+  if (!painted || store.Plan().Route() == kd::StoreRoute::kThroughImage) return false;
   *changed = RECT{lx0, ClampToLong(y0 + r0), ClampToLong(xb + 1), ClampToLong(y0 + r1 + 1)};
   return true;
 }
@@ -155,15 +149,17 @@ int32_t PKelDraw::xDrawPixel(POINT* point) {
     y /= 8;
   }
   RECT changed;
-  if (pen->GetPenSize() == 1 && StampOnePixel(*this, *pen, x, y)) {
+  // Eighths divided by 8 stay 32-bit numbers.
+  if (pen->GetPenSize() == 1 &&
+      StampOnePixel(*this, *pen, static_cast<LONG>(x), static_cast<LONG>(y))) {
     // Inside an area that holds the pixel already, as most stamps of one run are, there is
-    // nothing to record.
+    // nothing to record: a point compared, no rectangle made.
     if (x >= m_rcInvalid.left && x < m_rcInvalid.right && y >= m_rcInvalid.top &&
         y < m_rcInvalid.bottom)
       return 1;
     changed = RECT{static_cast<LONG>(x), static_cast<LONG>(y), static_cast<LONG>(x + 1),
                    static_cast<LONG>(y + 1)};
-  } else if (!StampPen(*this, *pen, x, y, &changed) || Contains(m_rcInvalid, changed)) {
+  } else if (!StampPen(*this, *pen, x, y, &changed)) {
     return 1;
   }
   xInvalidate(changed);

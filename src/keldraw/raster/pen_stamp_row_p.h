@@ -47,7 +47,8 @@ inline bool StampRow(RowStore& store, const CoverageSteps& steps, PPen& pen, LON
   if (steps.Any()) FilterCoverage(steps, x0, x1, y, coverage, n);
   // Full paint throughout is the colour as it is, without reading the pixels first (for a
   // single pixel the read is most of the cost).
-  const bool full = cov[0] == 0 && AllZero(cov, static_cast<int64_t>(n));
+  const bool full = store.Plan().StoresUnmixed() && cov[0] == 0 &&
+                    AllZero(cov, static_cast<int64_t>(n));
   // A row mixed in place is found once, for the read and the write.
   if (BYTE* stored = store.Stored(x0, x1, y)) {
     if (full)

@@ -240,11 +240,11 @@ int32_t PKelDraw::FillTriangle(CPoint p0, CPoint p1, CPoint p2, KdProgressProc p
   const int64_t ymax = std::max({p0.y, p1.y, p2.y});
   kd::RowProgress report(progress, lo, hi);
   report.Start(ymax - ymin + 1);
-  kd::BrushSpans spans(*this);
+  kd::BrushSpans spans(*this, progress);
   const bool walked = kd::WalkRows(*this, ymin, ymax, false, report, [&](LONG y) {
     LONG xmin = 0;
     LONG xmax = 0;
-    spans.Refresh();
+    spans.Replan();
     if (xGetIntersection(p0, p1, p2, y, xmin, xmax)) spans.Paint(xmin, xmax, y);
   });
   if (!walked) return 0;
@@ -280,14 +280,14 @@ void PKelDraw::FillPolygon(POINT* points, int32_t count, KdProgressProc progress
   kd::RowProgress report(progress, lo, hi);
   report.Start(ymax - ymin + 1);
   // Without its edge tables the fill paints no row, but its rows still count.
-  kd::BrushSpans spans(*this);
+  kd::BrushSpans spans(*this, progress);
   const bool walked = kd::WalkRows(*this, ymin, ymax, false, report, [&](LONG y) {
     if (!haveEdges) return;
     walker.Row(y);
     const ActiveEdge* crossings = walker.Crossings();
     const size_t pairs = walker.CrossingCount() / 2;
-    spans.Refresh();
-    if (kd::SpansJoinable(*this)) {
+    spans.Replan();
+    if (spans.Plan().SpansJoin()) {
       // Sorted pairs: a span that starts at most one column after the last one ends joins it,
       // and ends where the joining one does, which is no further left.
       spans.BeginRow(y);

@@ -35,21 +35,24 @@ void FilterCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* 
   ModifyCoverage(steps, x0, x1, y, cov, n);
 }
 
-RowStore::RowStore(PKelDraw& dc)
-    : m_dc(dc),
-      m_mix(!dc.IsEnableRepeat() && dc.GetBitCount() >= 8 ? MixKernelOfType(dc.GetImageType())
-                                                          : nullptr),
-      m_bits(dc.GetBitCount()) {}
+RowStore::RowStore(PKelDraw& dc, const RowPlan& plan)
+    : m_dc(dc), m_plan(plan), m_mix(MixKernelOfType(dc.GetImageType())) {}
+
+void RowStore::AfterProgress() {
+  if (!m_plan.Callback()) return;
+  m_plan.AfterProgress();
+  m_mix = MixKernelOfType(m_dc.GetImageType());
+}
 
 BYTE* RowStore::Target(LONG x0, LONG x1, LONG y, BYTE* buffer) const {
-  if (BYTE* stored = InPlace(x0, x1, y)) return stored;
+  if (BYTE* stored = Stored(x0, x1, y)) return stored;
   m_dc.GetHorLine(x0, x1, y, buffer);
   return buffer;
 }
 
 void RowStore::Mix(LONG x0, LONG x1, LONG y, const BYTE* colour, const BYTE* target,
                    const BYTE* cov) {
-  BYTE* stored = InPlace(x0, x1, y);
+  BYTE* stored = Stored(x0, x1, y);
   if (stored == nullptr || stored != target) {
     m_dc.MixHorLineWithGrayMask(x0, x1, y, colour, target, cov);
     return;
@@ -59,13 +62,19 @@ void RowStore::Mix(LONG x0, LONG x1, LONG y, const BYTE* colour, const BYTE* tar
 }
 
 void RowStore::Store(LONG x0, LONG x1, LONG y, const BYTE* colour) {
-  BYTE* stored = InPlace(x0, x1, y);
+  BYTE* stored = Stored(x0, x1, y);
   if (stored == nullptr) {
     m_dc.PutHorLine(x0, x1, y, colour);
     return;
   }
-  CopyRow(stored, colour, static_cast<size_t>((int64_t{x1} - x0 + 1) * (m_bits / 8)));
+  CopyRow(stored, colour, static_cast<size_t>((int64_t{x1} - x0 + 1) * m_plan.PixelBytes()));
   Changed(x0, x1, y);
 }
+
+namespace test {
+// On a line of its own: every plan reads it, and the small calls' stores must not slow it.
+alignas(64) bool g_fastPathsOff = false;
+void DisableFastPaths(bool off) { g_fastPathsOff = off; }
+}  // namespace test
 
 }  // namespace kd

@@ -12,13 +12,14 @@
 //
 // A span of brush colour or a block transfer runs all of it through PaintRow:
 //
-//   kd::RowStore store(dc);                        // once per operation
-//   kd::CoverageSteps steps = kd::CoverageSteps::Of(dc);  // once per row: selections may change
-//   kd::PaintRow(store, steps, x0, x1, y, n, lines, kd::ColourReadsTarget::kNo,
+//   kd::RowPlan plan(dc, progress);                 // once per operation (row_plan_p.h)
+//   kd::RowStore store(dc, plan);
+//   kd::PaintRow(store, store.Plan().Steps(), x0, x1, y, n, lines, kd::ColourReadsTarget::kNo,
 //                [&](BYTE* target) -> const BYTE* {
 //                  brush->GetHorLine(x0, x1, y, lines.colour);
 //                  return lines.colour;
 //                });
+//   store.AfterProgress();                          // after each advance of the progress
 //
 // A pen stamp, whose coverage is its shape row, takes the steps one by one:
 //
@@ -35,27 +36,12 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/kernels/copy_short_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/platform/types.h"
+#include "keldraw/raster/row_plan_p.h"
 
 namespace kd {
-
-// What a row's coverage passes through after it is started.
-struct CoverageSteps {
-  PShield* shield = nullptr;
-  PTexture* texture = nullptr;
-  PKel* mask = nullptr;
-  const BYTE* ink = nullptr;  // optional grey line, applied after the mask
-
-  // The context's selected shield, texture and mask; no ink.
-  static CoverageSteps Of(const PKelDraw& dc) {
-    return CoverageSteps{dc.GetShield(), dc.GetTexture(), dc.GetMask(), nullptr};
-  }
-  // False when the coverage stays all zero from the start: the colour line is stored as is.
-  bool Any() const {
-    return shield != nullptr || texture != nullptr || mask != nullptr || ink != nullptr;
-  }
-};
 
 // Steps 3 to 6 with the coverage started by the shield's GetHorLine, or as n zero bytes.
 void BuildCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* cov, size_t n);
@@ -63,32 +49,25 @@ void BuildCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* c
 // texture, the mask and the ink.
 void FilterCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* cov, size_t n);
 
-// Copies bytes between buffers that do not overlap; the short runs most rows of small fills
-// are (a few dozen bytes) go inline, in pieces that may cover bytes copied already.
-inline void CopyRow(BYTE* dst, const BYTE* src, size_t bytes) {
-  if (bytes > 64) {
-    std::memcpy(dst, src, bytes);
-  } else if (bytes >= 16) {
-    for (size_t i = 0; i + 16 < bytes; i += 16) std::memcpy(dst + i, src + i, 16);
-    std::memcpy(dst + bytes - 16, src + bytes - 16, 16);
-  } else if (bytes >= 8) {
-    std::memcpy(dst, src, 8);
-    std::memcpy(dst + bytes - 8, src + bytes - 8, 8);
-  } else if (bytes >= 4) {
-    std::memcpy(dst, src, 4);
-    std::memcpy(dst + bytes - 4, src + bytes - 4, 4);
-  } else {
-    for (size_t i = 0; i < bytes; ++i) dst[i] = src[i];
-  }
-}
+// Records a change of the context's pixels as its own operations do: PKel::xInvalidate is
+// protected, and reached through a class derived from PKelDraw (never made).
+struct ChangedArea : PKelDraw {
+  static void Record(PKelDraw& dc, const RECT& rect) { (dc.*&ChangedArea::xInvalidate)(rect); }
+};
+inline void RecordChange(PKelDraw& dc, const RECT& rect) { ChangedArea::Record(dc, rect); }
 
-// Where the rows of one operation are read and mixed. Whole-byte pixels of a non-repeating
-// image are mixed in the stored row itself (the stored pixels are the target line, no copy);
-// anything else goes through the image's GetHorLine and MixHorLineWithGrayMask. Both give the
-// same pixels and the same changed area.
+// Where the rows of one operation are read and mixed, by its plan's route: in the stored row
+// itself, whose pixels are then the target line, or through the image's GetHorLine,
+// MixHorLineWithGrayMask and PutHorLine. Both give the same pixels and the same changed area.
 class RowStore {
  public:
-  explicit RowStore(PKelDraw& dc);
+  // With a plan of its own, for an operation without a callback.
+  explicit RowStore(PKelDraw& dc) : RowStore(dc, RowPlan(dc)) {}
+  RowStore(PKelDraw& dc, const RowPlan& plan);
+
+  const RowPlan& Plan() const { return m_plan; }
+  // After each advance of the operation's progress (see RowPlan::AfterProgress).
+  void AfterProgress();
 
   // The target line of x0..x1 of row y: the stored pixels when this span is mixed in place,
   // else `buffer` filled by the image's GetHorLine.
@@ -100,8 +79,8 @@ class RowStore {
 
   // For a caller that writes stored pixels itself: the first stored pixel of x0..x1 of row y
   // when the span is mixed in place, else null; then Changed records what it wrote.
-  BYTE* Stored(LONG x0, LONG x1, LONG y) const { return InPlace(x0, x1, y); }
-  void Changed(LONG x0, LONG x1, LONG y) { m_dc.xInvalidate(RECT{x0, y, x1 + 1, y + 1}); }
+  BYTE* Stored(LONG x0, LONG x1, LONG y) const { return m_plan.Stored(x0, x1, y); }
+  void Changed(LONG x0, LONG x1, LONG y) { RecordChange(m_dc, RECT{x0, y, x1 + 1, y + 1}); }
   // Mixes n pixels of colour into the stored pixels Stored gave, under cov; the caller
   // records the change.
   void MixStored(BYTE* stored, const BYTE* colour, const BYTE* cov, size_t n) const {
@@ -109,23 +88,13 @@ class RowStore {
   }
   // The same for rows y0..y1 at once.
   void Changed(LONG x0, LONG x1, LONG y0, LONG y1) {
-    m_dc.xInvalidate(RECT{x0, y0, x1 + 1, y1 + 1});
+    RecordChange(m_dc, RECT{x0, y0, x1 + 1, y1 + 1});
   }
 
  private:
-  // Inline, as Changed: small fills call both on every row. The image is checked again each
-  // time: a progress callback may have changed it.
-  BYTE* InPlace(LONG x0, LONG x1, LONG y) const {
-    if (m_mix == nullptr || m_dc.IsEnableRepeat() || m_dc.GetBitCount() != m_bits || x0 < 0 ||
-        x0 > x1 || x1 >= m_dc.GetImageWidth())
-      return nullptr;
-    BYTE* row = m_dc.GetRowBits(y);
-    return row == nullptr ? nullptr : row + int64_t{x0} * (m_bits / 8);
-  }
-
   PKelDraw& m_dc;
-  MixLineFn m_mix;  // set when rows may be mixed in place
-  int32_t m_bits;   // the depth m_mix was chosen for
+  RowPlan m_plan;
+  MixLineFn m_mix;  // the image type's mixer, for rows mixed in place
 };
 
 // The buffers of one row: target and colour lines in the image's pixel format, coverage n
@@ -145,7 +114,7 @@ enum class ColourReadsTarget : bool { kNo = false, kYes = true };
 template <typename ColourStep>
 void PaintRow(RowStore& store, const CoverageSteps& steps, LONG x0, LONG x1, LONG y, size_t n,
               const RowLines& lines, ColourReadsTarget reads, ColourStep&& colourStep) {
-  const bool mixes = steps.Any();
+  const bool mixes = steps.Any() || !store.Plan().StoresUnmixed();
   BYTE* const target =
       mixes || reads == ColourReadsTarget::kYes ? store.Target(x0, x1, y, lines.target) : nullptr;
   const BYTE* colour = colourStep(target);

@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "keldraw/context/kel_draw.h"
-#include "keldraw/context/own_operations_p.h"
+#include "keldraw/context/own_primitives.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/support/row_progress_p.h"
 
@@ -30,17 +30,6 @@ inline ScannedRows RowsToScan(const PKelDraw& dc, int64_t ymin, int64_t ymax) {
   if (dc.GetBrush() == nullptr) return {ymax + 1, ymax};
   if (dc.IsEnableRepeat()) return {ymin, ymax};
   return {std::max<int64_t>(ymin, 0), std::min<int64_t>(ymax, int64_t{dc.GetImageHeight()} - 1)};
-}
-
-// True when the span primitive in use is the context's own and stores one colour over each
-// span as it is: a solid brush on a non-repeating image with no shield, texture or mask. Spans
-// of one row that overlap or touch then paint the same pixels, and record the same changed
-// area, as one span over their union.
-inline bool SpansJoinable(const PKelDraw& dc) {
-  const PBrush* brush = dc.GetBrush();
-  return brush != nullptr && brush->GetPattern() == nullptr &&
-         !dc.IsEnableRepeat() && dc.GetShield() == nullptr && dc.GetTexture() == nullptr &&
-         dc.GetMask() == nullptr && OwnSpanPrimitive(dc);
 }
 
 // Walks rows ymin..ymax, top first or bottom first, calling scan(y) on each row to scan and

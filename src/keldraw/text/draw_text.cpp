@@ -63,7 +63,7 @@ class RowPainter {
   }
 
   void Paint(PKelDraw& dc, LONG x0, LONG x1, LONG y, const BYTE* ink) {
-    kd::CoverageSteps steps = kd::CoverageSteps::Of(dc);
+    kd::CoverageSteps steps = m_oStore.Plan().Steps();
     steps.ink = ink;
     kd::PaintRow(m_oStore, steps, x0, x1, y, static_cast<size_t>(int64_t{x1} - x0 + 1), m_oLines,
                  kd::ColourReadsTarget::kNo, [&](BYTE*) {

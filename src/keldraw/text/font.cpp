@@ -1,12 +1,11 @@
 // PFont: making a face at a pixel size from a file, from memory or by family name.
-#include <fontconfig/fontconfig.h>
 #include <hb-ft.h>
 
-#include <cstring>
 #include <new>
 #include <string>
 
 #include "keldraw/text/font_face_p.h"
+#include "keldraw/text/font_match_p.h"
 #include "keldraw/text/text_layout_p.h"
 
 namespace {
@@ -43,50 +42,6 @@ bool Prepare(PFont::Face* f, int32_t pixelSize) {
   hb_ft_font_set_load_flags(f->shaper, kdtext::kGlyphLoadFlags);
   f->shapeBuffer = hb_buffer_create();
   return hb_buffer_allocation_successful(f->shapeBuffer) != 0;
-}
-
-// fontconfig's configuration of the machine, loaded on first use and freed at exit (the one
-// FcInit keeps is never freed).
-FcConfig* FontConfig() {
-  struct Holder {
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    ~Holder() {
-      if (config != nullptr) FcConfigDestroy(config);
-    }
-  };
-  static Holder holder;
-  return holder.config;
-}
-
-// The file fontconfig matches the pattern with, and its face index; false when it has none.
-// A non-empty `family` also asks that the match is of that family.
-bool MatchFile(const char* pattern, std::string* file, int32_t* index,
-               const char* family = nullptr) {
-  FcConfig* const config = FontConfig();
-  if (config == nullptr) return false;
-  FcPattern* query = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
-  if (query == nullptr) return false;
-  FcConfigSubstitute(config, query, FcMatchPattern);
-  FcDefaultSubstitute(query);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = FcFontMatch(config, query, &result);
-  FcPatternDestroy(query);
-  if (match == nullptr) return false;
-  FcChar8* path = nullptr;
-  FcChar8* matchedFamily = nullptr;
-  int faceIndex = 0;
-  bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch;
-  if (found && family != nullptr) {
-    found = FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch &&
-            std::strcmp(reinterpret_cast<const char*>(matchedFamily), family) == 0;
-  }
-  if (found) {
-    *file = reinterpret_cast<const char*>(path);
-    if (FcPatternGetInteger(match, FC_INDEX, 0, &faceIndex) != FcResultMatch) faceIndex = 0;
-    *index = faceIndex;
-  }
-  FcPatternDestroy(match);
-  return found;
 }
 
 bool SizeInBounds(int32_t pixelSize) {
@@ -161,7 +116,9 @@ int32_t PFont::CreateFromFamily(const char* family, int32_t pixelSize) {
   if (family == nullptr || !SizeInBounds(pixelSize)) return 0;
   std::string file;
   int32_t index = 0;
-  if (MatchFile(family, &file, &index)) return CreateFromFile(file.c_str(), pixelSize, index);
+  if (kdtext::MatchFontFile(family, &file, &index)) {
+    return CreateFromFile(file.c_str(), pixelSize, index);
+  }
   return CreateDefault(pixelSize);
 }
 
@@ -170,14 +127,15 @@ int32_t PFont::CreateDefault(int32_t pixelSize) {
   if (!SizeInBounds(pixelSize)) return 0;
   std::string file;
   int32_t index = 0;
-  if (MatchFile(kDefaultFamily, &file, &index, kDefaultFamily) &&
+  if (kdtext::MatchFontFile(kDefaultFamily, &file, &index, kDefaultFamily) &&
       CreateFromFile(file.c_str(), pixelSize, index)) {
     return 1;
   }
   if (CreateFromFile(kDefaultFontPath, pixelSize)) return 1;
   // No DejaVu Sans anywhere: whatever fontconfig prefers for it.
-  return MatchFile(kDefaultFamily, &file, &index) ? CreateFromFile(file.c_str(), pixelSize, index)
-                                                  : 0;
+  return kdtext::MatchFontFile(kDefaultFamily, &file, &index)
+             ? CreateFromFile(file.c_str(), pixelSize, index)
+             : 0;
 }
 
 int32_t PFont::MeasureText(const char* text, size_t bytes, KdTextExtent* extent) {

@@ -1,0 +1,25 @@
+// The stamps of a pen line handed to the context in batches: the pen's line stepping
+// (objects/line_base.cpp) calls these, the drawing code (raster/pen_line_spans.cpp) paints
+// them.
+#pragma once
+
+#include <cstddef>
+
+#include "keldraw/platform/types.h"
+
+class PKelDraw;
+
+namespace kd {
+
+// True when the context takes a line's stamps in batches: its stamp is PKelDraw's own, its
+// image does not repeat and its plan allows it. A class that replaces the stamp sees each
+// call of it instead.
+bool TakesLineStampsInBatches(PKelDraw& dc);
+
+// Stamps the context's selected pen at points[0..count), in that order, leaving every pixel,
+// the changed area and the stamp buffers' effect as DrawPixel at each point would. The points
+// are the stamps of one line (monotone along each axis), handed over only where
+// TakesLineStampsInBatches: then no stamp paints anything off the image.
+void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count);
+
+}  // namespace kd

@@ -1,0 +1,175 @@
+// The row plan: what holds for the rows of one operation, read from the context when the
+// operation starts and again after its progress callback returns (the callback may change
+// the selections and the image). Every fast path of the drawing operations is a question to
+// the plan, answered in one place; docs/internals.md lists them and what each must keep.
+//
+//   kd::RowPlan plan(dc, progress);             // once per operation
+//   kd::RowStore store(dc, plan);               // rows go the plan's route
+//   for (each row) {
+//     ... paint the row, asking plan or store.Plan() ...
+//     if (report.Advance()) return 0;
+//     store.AfterProgress();                    // the plan again, when there is a callback
+//   }
+//
+// The routes a row is stored by:
+//   kThroughImage  the image's GetHorLine, MixHorLineWithGrayMask and PutHorLine: any image;
+//   kMixInPlace    the pipeline's lines mixed straight in the stored row, whose pixels are the
+//                  target line: whole-byte pixels of a non-repeating image;
+//   kStoreDirect   as kMixInPlace with nothing that modifies the coverage: the colour (a
+//                  brush's line, a pen's colour, a merged source) goes straight into the row.
+// Each gives the pixels and the changed area of the one before it.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "keldraw/context/kel_draw.h"
+#include "keldraw/context/own_primitives.h"
+#include "keldraw/objects/brush.h"
+#include "keldraw/platform/types.h"
+
+namespace kd {
+
+// What a row's coverage passes through after it is started.
+struct CoverageSteps {
+  PShield* shield = nullptr;
+  PTexture* texture = nullptr;
+  PKel* mask = nullptr;
+  const BYTE* ink = nullptr;  // optional grey line, applied after the mask
+
+  // The context's selected shield, texture and mask; no ink.
+  static CoverageSteps Of(const PKelDraw& dc) {
+    return CoverageSteps{dc.GetShield(), dc.GetTexture(), dc.GetMask(), nullptr};
+  }
+  // False when the coverage stays all zero from the start: the colour line is stored as is.
+  bool Any() const {
+    return shield != nullptr || texture != nullptr || mask != nullptr || ink != nullptr;
+  }
+};
+
+enum class StoreRoute : uint8_t { kThroughImage, kMixInPlace, kStoreDirect };
+
+namespace test {
+// Turns every fast path off, or back on: each plan made afterwards takes the image's own
+// row calls, mixes every row, stores no span or stamp itself and keeps no line between
+// rows, so that an operation can be compared with itself. Silent.
+void DisableFastPaths(bool off);
+extern bool g_fastPathsOff;
+inline bool FastPathsDisabled() { return g_fastPathsOff; }
+}  // namespace test
+
+// The plan holds the facts it read; each answer below is a test of a few of them, made where
+// the operation asks (a small call then tests only what its path needs).
+class RowPlan {
+ public:
+  // A fill of at least this many bytes stores rows that carry a colour alone past the caches.
+  static constexpr int64_t kStreamBytes = int64_t{8} << 20;
+
+  explicit RowPlan(PKelDraw& dc, KdProgressProc progress = nullptr)
+      : m_dc(&dc), m_callback(progress != nullptr) {
+    Read();
+  }
+  // Looks up whether the span primitive and the stamp are the context's own, for operations
+  // that may store spans or stamps themselves (the class of a context never changes).
+  RowPlan& WithPrimitives() {
+    m_ownSpan = OwnSpanPrimitive(*m_dc);
+    m_ownStamp = OwnStampPrimitive(*m_dc);
+    return *this;
+  }
+  // The pixels the operation stores, w x h: the rows of a large one stream.
+  RowPlan& Storing(int64_t w, int64_t h) {
+    m_storedWidth = std::min(w, kStreamBytes);
+    m_storedHeight = std::min(h, kStreamBytes);
+    return *this;
+  }
+  // To be called after each advance of the progress: reads the context again when the
+  // operation has a callback, which may have changed it.
+  void AfterProgress() {
+    if (m_callback) Read();
+  }
+
+  StoreRoute Route() const {
+    if (!InPlace()) return StoreRoute::kThroughImage;
+    return m_steps.Any() ? StoreRoute::kMixInPlace : StoreRoute::kStoreDirect;
+  }
+  // The route is kStoreDirect (a test of its own, for the single-pixel stamp).
+  bool StoresDirect() const { return InPlace() && !m_steps.Any(); }
+  // The shield, texture and mask of the moment.
+  const CoverageSteps& Steps() const { return m_steps; }
+  bool Callback() const { return m_callback; }
+  // A selected brush of one colour whose line has the image's depth.
+  bool SolidBrush() const { return m_solidBrush; }
+
+  // Where nothing modifies the coverage, the colour line is stored without a mix (the mix of
+  // an all-zero coverage line gives it); off, every row is mixed.
+  bool StoresUnmixed() const { return m_fast; }
+  // A solid brush's line, made once, serves every span and row after it.
+  bool KeepsSolidLines() const { return m_fast; }
+  // Every row of a rectangle copied from one solid line at once, the changed area grown
+  // once: the direct route, and nothing can change between the rows (no callback) nor do
+  // they stream.
+  bool RowsAtOnce() const {
+    return !m_callback && m_solidBrush && InPlace() && !m_steps.Any() && !Large();
+  }
+  // Rows stored directly go past the caches.
+  bool Streams() const { return m_fast && Large(); }
+  // The span primitive is the context's own, so a fill may count on it painting nothing
+  // outside its span (the flood fill's one loop over open pixels).
+  bool OwnSpans() const { return m_fast && m_ownSpan; }
+  // A shaped fill stores its spans of the solid brush itself on the direct route instead of
+  // calling FillBrushHorLine, and may record the changed area once for many spans.
+  bool SpansDirect() const {
+    return m_ownSpan && m_solidBrush && Route() == StoreRoute::kStoreDirect;
+  }
+  // Spans of one row that overlap or touch are handed over as one (a solid brush stored as
+  // it is, on any depth).
+  bool SpansJoin() const { return OwnSpans() && m_solidBrush && !m_steps.Any() && !m_repeat; }
+  // A line hands its stamps over in batches, painted as the union of their rows where that
+  // gives the stamps' pixels (raster/pen_line_spans.cpp).
+  bool StampsBatched() const { return m_fast && m_ownStamp && !m_repeat; }
+
+  // The stored pixels of x0..x1 of row y when the plan's route reaches rows in place and the
+  // span lies in the image; else null.
+  BYTE* Stored(LONG x0, LONG x1, LONG y) const {
+    if (!InPlace() || x0 < 0 || x0 > x1 || x1 >= m_dc->GetImageWidth()) return nullptr;
+    BYTE* row = m_dc->GetRowBits(y);
+    return row == nullptr ? nullptr : row + int64_t{x0} * m_pixelBytes;
+  }
+  int32_t PixelBytes() const { return m_pixelBytes; }
+
+ private:
+  // Rows are reached in the pixel store: whole-byte pixels of a non-repeating image.
+  bool InPlace() const { return m_fast && !m_repeat && m_bits >= 8; }
+  // The operation stores at least kStreamBytes (each side is held at most that, so that the
+  // product fits).
+  bool Large() const { return m_storedWidth * m_pixelBytes * m_storedHeight >= kStreamBytes; }
+
+  void Read() {
+    const PKelDraw& dc = *m_dc;
+    m_steps = CoverageSteps::Of(dc);
+    m_fast = !test::FastPathsDisabled();
+    m_repeat = dc.IsEnableRepeat() != 0;
+    m_bits = dc.GetBitCount();
+    m_pixelBytes = m_bits >> 3;
+    const PBrush* brush = dc.GetBrush();
+    m_solidBrush =
+        brush != nullptr && brush->GetPattern() == nullptr && brush->GetBitCount() == m_bits;
+  }
+
+
+  PKelDraw* m_dc;
+  CoverageSteps m_steps;
+  int64_t m_storedWidth = 0;
+  int64_t m_storedHeight = 0;
+  int32_t m_bits = 0;
+  int32_t m_pixelBytes = 0;
+  bool m_callback;
+  bool m_fast = true;
+  bool m_repeat = false;
+  bool m_solidBrush = false;
+  bool m_ownSpan = false;
+  bool m_ownStamp = false;
+};
+
+}  // namespace kd
