@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "keldraw/platform/types.h"
 
@@ -21,5 +22,10 @@ bool TakesLineStampsInBatches(PKelDraw& dc);
 // are the stamps of one line (monotone along each axis), handed over only where
 // TakesLineStampsInBatches: then no stamp paints anything off the image.
 void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count);
+
+// Paints a solid line along a row or a column as its stamps would, from the first stamp's
+// point and the last one's, every stamp between at most `gap` pixels past the one before;
+// false, with nothing painted, where the context cannot (then the line is stamped).
+bool DrawAxisLineStamps(PKelDraw& dc, POINT first, POINT last, int64_t gap);
 
 }  // namespace kd

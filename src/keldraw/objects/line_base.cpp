@@ -183,6 +183,23 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
   const WORD pattern = m_awLineStyle[m_nLineStyle];
 
   double t = m_dDistance;
+  // The context's own stamps go in batches; a class that replaces the stamp sees each call.
+  const bool batched = kd::TakesLineStampsInBatches(*owner);
+  // A solid line along a row or a column: its stamps follow from the step in closed form,
+  // and the context paints it from the first and the last.
+  if (batched && pattern == 0xFFFF && (dx == 0.0 || dy == 0.0) && t <= len) {
+    const uint64_t count = kd::CountSteps(t, d, len);
+    const double unit = owner->IsEnableAntiAlias() ? 8.0 : 1.0;
+    const int64_t gap = static_cast<int64_t>(d / unit) + 1;
+    if (count >= 2 && kd::DrawAxisLineStamps(*owner, path.At(t),
+                                             path.At(kd::AdvanceSteps(t, d, count - 1)), gap)) {
+      m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, count, kPhasePeriod);
+      m_dDistance = kd::AdvanceSteps(t, d, count) - len;
+      if (previous != nullptr) *previous = POINT{cx, cy};
+      m_ptCurrent = POINT{x, y};
+      return 1;
+    }
+  }
   uint64_t steps = UINT64_MAX;  // the loop's own condition ends the line
   StepRange range{0, UINT64_MAX};
   if ((len - t) / d > kStepsWorthSkipping && StampsClipToImage(*owner) &&
@@ -192,8 +209,6 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
     t = kd::AdvanceSteps(t, d, range.first);
     m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, range.first, kPhasePeriod);
   }
-  // The context's own stamps go in batches; a class that replaces the stamp sees each call.
-  const bool batched = kd::TakesLineStampsInBatches(*owner);
   POINT batch[kStampBatch];
   size_t queued = 0;
   for (uint64_t k = range.first; k < range.end && t <= len; ++k) {

@@ -189,12 +189,19 @@ class LinePainter {
 
   // False, with nothing painted, when the union cannot stand for the stamps.
   bool Paint(const POINT* points, size_t count);
+  // A solid line along a row or a column, from its first stamp to its last, each stamp at
+  // most `gap` pixels past the one before; false, with nothing painted, where its rows are
+  // not the shape's runs stretched from the first stamp to the last (below).
+  bool PaintAxis(POINT first, POINT last, int64_t gap);
 
  private:
   bool Prepare(size_t count);
   size_t CollectStamps(const POINT* points, size_t count);
   size_t CollectUnion(size_t n);
   void PaintRow(int64_t y, const Window& all, const Window& joined);
+  void FinishRow(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb, size_t runs);
+  Stamp StampAt(POINT p) const;
+  bool PaintColumn(int64_t x0, int64_t a, int64_t b);
   void MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
   void StampRowOf(int64_t y, const Stamp& k);
 
@@ -291,18 +298,19 @@ bool LinePainter::Prepare(size_t count) {
   return true;
 }
 
+// The stamp at a point, as the stamp places it.
+Stamp LinePainter::StampAt(POINT p) const {
+  const bool eighths = m_dc.IsEnableAntiAlias() != 0;
+  const int64_t x = eighths ? int64_t{p.x} / 8 : p.x, y = eighths ? int64_t{p.y} / 8 : p.y;
+  return Stamp{x - m_s / 2, y - m_s / 2, 1};
+}
+
 // The stamps that reach the image, as the stamp places them; stamps in a row on one place
 // are kept once with their count.
 size_t LinePainter::CollectStamps(const POINT* points, size_t count) {
-  const bool eighths = m_dc.IsEnableAntiAlias() != 0;
   size_t n = 0;
   for (size_t i = 0; i < count; ++i) {
-    int64_t x = points[i].x, y = points[i].y;
-    if (eighths) {
-      x /= 8;
-      y /= 8;
-    }
-    const Stamp k{x - m_s / 2, y - m_s / 2, 1};
+    const Stamp k = StampAt(points[i]);
     if (k.x0 + m_s <= 0 || k.x0 >= m_w || k.y0 + m_s <= 0 || k.y0 >= m_h) continue;
     if (n > 0 && m_stamps[n - 1].x0 == k.x0 && m_stamps[n - 1].y0 == k.y0)
       ++m_stamps[n - 1].repeats;
@@ -389,6 +397,14 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
     else
       m_full[runs++] = Span{a, b};
   }
+  FinishRow(y, lo, hi, xa, xb, runs);
+}
+
+// Row y over the extent xa..xb of the stamps lo..hi that cover it, its full paint the first
+// `runs` spans of m_full: stored, mixed, edges mixed stamp by stamp, or stamped row by row
+// where the filtered coverage is not two-valued.
+void LinePainter::FinishRow(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb,
+                            size_t runs) {
   const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
   // Two-valued on the direct route, the mix stores the colour on the full paint and keeps
   // the rest: that is written straight into the stored row.
@@ -475,6 +491,80 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
   }
 }
 
+// A line along a row: every stamp has the same rows, and shape row r of the stamps from a
+// to b, none more than `gap` past the one before, paints the run of that row stretched from
+// a to b, as long as the run is at least `gap` wide. Along a column with stamps on every row
+// from a to b (a gap of 1), image row y is painted by shape rows y - b .. y - a of the one
+// column: the joined runs of a first or last part of the shape's rows, when the line is at
+// least as long as the pen (then no other part occurs) and each run of such a part meets the
+// runs before it.
+bool LinePainter::PaintAxis(POINT first, POINT last, int64_t gap) {
+  if (!Prepare(2) || !m_twoValued || m_steps.Any()) return false;
+  const Stamp p = StampAt(first), q = StampAt(last);
+  if (p.x0 != q.x0) {
+    if (p.y0 != q.y0) return false;
+    for (int64_t r = 0; r < m_s; ++r)
+      if (m_runs[r].zeroEnd > m_runs[r].zeroStart && m_runs[r].zeroEnd - m_runs[r].zeroStart < gap)
+        return false;
+    const int64_t a = std::min(p.x0, q.x0), b = std::max(p.x0, q.x0);
+    const int64_t xa = std::max<int64_t>(a, 0), xb = std::min(b + m_s - 1, m_w - 1);
+    if (xa > xb) return true;
+    for (int64_t r = std::max<int64_t>(0, -p.y0); r < m_s && p.y0 + r < m_h; ++r) {
+      const Run& run = m_runs[r];
+      const int64_t from = std::max<int64_t>(a + run.zeroStart, 0);
+      const int64_t to = std::min(b + run.zeroEnd, m_w);
+      const bool painted = run.zeroEnd > run.zeroStart && from < to;
+      if (painted) m_full[0] = Span{from, to};
+      FinishRow(p.y0 + r, 0, 0, xa, xb, painted ? 1 : 0);
+    }
+    return true;
+  }
+  if (gap != 1) return false;
+  return PaintColumn(p.x0, std::min(p.y0, q.y0), std::max(p.y0, q.y0));
+}
+
+bool LinePainter::PaintColumn(int64_t x0, int64_t a, int64_t b) {
+  if (b - a < m_s - 1) return false;
+  // The joined runs of shape rows 0..k (head) and k..s-1 (tail), in stamp columns.
+  PMem mem;
+  Span* parts = reinterpret_cast<Span*>(
+      mem.Alloc(GMEM_MOVEABLE, static_cast<size_t>(2 * m_s) * sizeof(Span)));
+  if (parts == nullptr) return false;
+  Span* head = parts;
+  Span* tail = parts + m_s;
+  const auto join = [this](Span* joined, int64_t r, Span* before) {
+    const Run& run = m_runs[r];
+    if (run.zeroEnd <= run.zeroStart) {
+      *joined = *before;
+      return true;
+    }
+    if (before->start >= before->end) {
+      *joined = Span{run.zeroStart, run.zeroEnd};
+      return true;
+    }
+    if (run.zeroEnd < before->start || run.zeroStart > before->end) return false;
+    *joined = Span{std::min<int64_t>(before->start, run.zeroStart),
+                   std::max<int64_t>(before->end, run.zeroEnd)};
+    return true;
+  };
+  Span none{0, 0};
+  for (int64_t r = 0; r < m_s; ++r)
+    if (!join(&head[r], r, r > 0 ? &head[r - 1] : &none)) return false;
+  for (int64_t r = m_s - 1; r >= 0; --r)
+    if (!join(&tail[r], r, r + 1 < m_s ? &tail[r + 1] : &none)) return false;
+  const int64_t xa = std::max<int64_t>(x0, 0), xb = std::min(x0 + m_s - 1, m_w - 1);
+  if (xa > xb) return true;
+  for (int64_t y = std::max<int64_t>(a, 0); y <= b + m_s - 1 && y < m_h; ++y) {
+    const Span& part = y <= b ? head[std::min(y - a, m_s - 1)] : tail[y - b];
+    const int64_t from = std::max<int64_t>(x0 + part.start, 0);
+    const int64_t to = std::min(x0 + part.end, m_w);
+    const bool painted = part.start < part.end && from < to;
+    if (painted) m_full[0] = Span{from, to};
+    FinishRow(y, 0, 0, xa, xb, painted ? 1 : 0);
+  }
+  return true;
+}
+
 // Row y of one stamp, as the stamp paints it.
 void LinePainter::StampRowOf(int64_t y, const Stamp& k) {
   const int64_t c0 = std::max<int64_t>(0, -k.x0), c1 = std::min(m_s - 1, m_w - k.x0 - 1);
@@ -486,6 +576,12 @@ void LinePainter::StampRowOf(int64_t y, const Stamp& k) {
 }  // namespace
 
 bool TakesLineStampsInBatches(PKelDraw& dc) { return RowPlan(dc).WithPrimitives().StampsBatched(); }
+
+bool DrawAxisLineStamps(PKelDraw& dc, POINT first, POINT last, int64_t gap) {
+  PPen* pen = dc.GetPen();
+  return pen != nullptr && RowPlan(dc).WithPrimitives().AxisLinesAsRows() &&
+         LinePainter(dc, *pen).PaintAxis(first, last, gap);
+}
 
 void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count) {
   PPen* pen = dc.GetPen();
