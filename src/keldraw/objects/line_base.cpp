@@ -191,10 +191,10 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
     const uint64_t count = kd::CountSteps(t, d, len);
     const double unit = owner->IsEnableAntiAlias() ? 8.0 : 1.0;
     const int64_t gap = static_cast<int64_t>(d / unit) + 1;
-    if (count >= 2 && kd::DrawAxisLineStamps(*owner, path.At(t),
-                                             path.At(kd::AdvanceSteps(t, d, count - 1)), gap)) {
+    const double last = count >= 2 ? kd::AdvanceSteps(t, d, count - 1) : t;
+    if (count >= 2 && kd::DrawAxisLineStamps(*owner, path.At(t), path.At(last), gap)) {
       m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, count, kPhasePeriod);
-      m_dDistance = kd::AdvanceSteps(t, d, count) - len;
+      m_dDistance = (last + d) - len;
       if (previous != nullptr) *previous = POINT{cx, cy};
       m_ptCurrent = POINT{x, y};
       return 1;
