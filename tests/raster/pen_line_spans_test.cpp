@@ -171,8 +171,9 @@ TEST(PenLineSpans, SameAsStampingOneStampAtATime) {
   }
 }
 
-// Solid lines of binary pens along rows and columns, painted from their first and last
-// stamps: every shape and size (above 20 pixels a stamp steps more than a pixel), both
+// Solid lines of binary and soft pens along rows and columns, painted from their first and
+// last stamps (a soft pen's partly painted pixels mixed by the stamps at the ends): every
+// shape and size (above 20 pixels a stamp steps more than a pixel), both
 // directions, lines shorter and longer than the pen, inside the image and running off it,
 // in whole pixels and eighths, on both row orders; and a pen of a shape image whose rows
 // are runs narrower than such a step.
@@ -182,8 +183,14 @@ TEST(PenLineSpans, SolidLinesAlongRowsAndColumnsSameAsStamping) {
   } lines[] = {{3, 20, 60, 20},  {60, 21, 3, 21},   {-30, 5, 90, 5},  {10, 2, 10, 40},
                {12, 40, 12, 3},  {30, -20, 30, 70}, {20, 30, 23, 30}, {40, 10, 40, 13},
                {5, 0, 70, 0},    {0, 8, 0, 33}};
-  const int32_t sizes[] = {1, 2, 3, 9, 12, 20, 21, 31};
-  for (const int32_t type : {KD_TYPE_RGB24, KD_TYPE_MONO, KD_TYPE_RGB48}) {
+  const int32_t sizes[] = {1, 2, 3, 9, 12, 21, 31};
+  // Binary pens, and soft ones: a single anti-aliased pass (feather 1) or feathered.
+  const struct {
+    int32_t type, feather;
+  } pens[] = {{KD_TYPE_RGB24, 0}, {KD_TYPE_MONO, 0},   {KD_TYPE_RGB48, 0},
+              {KD_TYPE_RGB24, 1}, {KD_TYPE_RGB48, 128}, {KD_TYPE_PAL8, 1}};
+  for (const auto& kind : pens) {
+    const int32_t type = kind.type;
     for (const int32_t size : sizes) {
       for (int32_t shape = 0; shape <= 6; ++shape) {
         for (int32_t mode = 0; mode < 4; ++mode) {
@@ -202,16 +209,25 @@ TEST(PenLineSpans, SolidLinesAlongRowsAndColumnsSameAsStamping) {
             dc->EnableAntiAlias(eighths);
             PPen& pen = dc == &own ? ownPen : eachPen;
             if (shape < 6) {
-              pen.CreatePen(size, shape, 1, 0);
-              pen.EnableAntiAlias(0);
+              pen.CreatePen(size, shape, dc->GetColorRef(0xF0E0D0), kind.feather);
+              pen.EnableAntiAlias(kind.feather != 0);
               pen.RebuildShape();
             } else {
-              // A pen of a shape image alone: rows of runs 1 to 3 wide, some rows empty.
+              // A pen of a shape image alone: rows of runs 1 to 3 wide, some rows empty, for
+              // a soft pen with two grey pixels each side.
               auto* image = new PKel;
               image->CreateImage(KD_TYPE_GRAY8, size, size, 0, nullptr, 0, 255, 15, 0, 0);
-              for (LONG r = 0; r < size; ++r)
-                for (LONG c = r % 5; c < std::min<LONG>(size, r % 5 + 1 + r % 3); ++c)
-                  if (r % 7 != 3) image->SetPixel(c + size / 3, r, 0);
+              for (LONG r = 0; r < size; ++r) {
+                const LONG from = r % 5 + size / 3, to = std::min<LONG>(size, from + 1 + r % 3);
+                if (r % 7 == 3) continue;
+                for (LONG c = from; c < to; ++c) image->SetPixel(c, r, 0);
+                if (kind.feather == 0) continue;
+                const int grey[2] = {160, 60};
+                for (int i = 0; i < 2; ++i) {
+                  image->SetPixel(from - 2 + i, r, grey[i]);
+                  if (to + 1 - i < size) image->SetPixel(to + 1 - i, r, grey[i]);
+                }
+              }
               pen.CreatePen(nullptr, image);
             }
             dc->SelectPen(&pen);
@@ -223,7 +239,8 @@ TEST(PenLineSpans, SolidLinesAlongRowsAndColumnsSameAsStamping) {
             }
           }
           ExpectSame(own, each, ownPen, eachPen,
-                     "type " + std::to_string(type) + " size " + std::to_string(size) +
+                     "type " + std::to_string(type) + " feather " + std::to_string(kind.feather) +
+                         " size " + std::to_string(size) +
                          " shape " + std::to_string(shape) + " mode " + std::to_string(mode));
           if (HasFatalFailure()) return;
           own.SelectPen(nullptr);

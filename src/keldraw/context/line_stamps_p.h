@@ -23,9 +23,20 @@ bool TakesLineStampsInBatches(PKelDraw& dc);
 // TakesLineStampsInBatches: then no stamp paints anything off the image.
 void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count);
 
-// Paints a solid line along a row or a column as its stamps would, from the first stamp's
-// point and the last one's, every stamp between at most `gap` pixels past the one before;
-// false, with nothing painted, where the context cannot (then the line is stamped).
-bool DrawAxisLineStamps(PKelDraw& dc, POINT first, POINT last, int64_t gap);
+// The stamp points of one solid line, which the line state gives from its step in closed
+// form: a line along a row or a column is painted from a few of them.
+class LineStampPoints {
+ public:
+  virtual ~LineStampPoints() = default;
+  virtual uint64_t Count() const = 0;
+  // Points k .. k + n - 1 (within the count) into out.
+  virtual void Get(uint64_t k, size_t n, POINT* out) const = 0;
+  // Every stamp lies at most this many pixels past the one before.
+  virtual int64_t Gap() const = 0;
+};
+
+// Paints a solid line along a row or a column as its stamps would; false, with nothing
+// painted, where the context cannot (then the line is stamped).
+bool DrawAxisLineStamps(PKelDraw& dc, const LineStampPoints& points);
 
 }  // namespace kd

@@ -22,10 +22,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/line_stamps_p.h"
+#include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/pen_stamp_row_p.h"
@@ -182,6 +184,9 @@ struct Window {
   }
 };
 
+// Stamps a line may replay beside the runs at each of its ends, at most.
+constexpr size_t kEdgeStamps = 512;
+
 class LinePainter {
  public:
   LinePainter(PKelDraw& dc, PPen& pen)
@@ -192,7 +197,7 @@ class LinePainter {
   // A solid line along a row or a column, from its first stamp to its last, each stamp at
   // most `gap` pixels past the one before; false, with nothing painted, where its rows are
   // not the shape's runs stretched from the first stamp to the last (below).
-  bool PaintAxis(POINT first, POINT last, int64_t gap);
+  bool PaintAxis(const LineStampPoints& points);
 
  private:
   bool Prepare(size_t count);
@@ -202,6 +207,8 @@ class LinePainter {
   void FinishRow(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb, size_t runs);
   Stamp StampAt(POINT p) const;
   bool PaintColumn(int64_t x0, int64_t a, int64_t b);
+  size_t StampsNear(const LineStampPoints& points, int64_t x0, int64_t near, POINT* out);
+  void MixBeside(int64_t y, int64_t r, Span beside, const POINT* points, size_t n);
   void MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
   void StampRowOf(int64_t y, const Stamp& k);
 
@@ -492,35 +499,117 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
 }
 
 // A line along a row: every stamp has the same rows, and shape row r of the stamps from a
-// to b, none more than `gap` past the one before, paints the run of that row stretched from
-// a to b, as long as the run is at least `gap` wide. Along a column with stamps on every row
-// from a to b (a gap of 1), image row y is painted by shape rows y - b .. y - a of the one
-// column: the joined runs of a first or last part of the shape's rows, when the line is at
-// least as long as the pen (then no other part occurs) and each run of such a part meets the
-// runs before it.
-bool LinePainter::PaintAxis(POINT first, POINT last, int64_t gap) {
-  if (!Prepare(2) || !m_twoValued || m_steps.Any()) return false;
-  const Stamp p = StampAt(first), q = StampAt(last);
-  if (p.x0 != q.x0) {
-    if (p.y0 != q.y0) return false;
-    for (int64_t r = 0; r < m_s; ++r)
-      if (m_runs[r].zeroEnd > m_runs[r].zeroStart && m_runs[r].zeroEnd - m_runs[r].zeroStart < gap)
-        return false;
-    const int64_t a = std::min(p.x0, q.x0), b = std::max(p.x0, q.x0);
-    const int64_t xa = std::max<int64_t>(a, 0), xb = std::min(b + m_s - 1, m_w - 1);
-    if (xa > xb) return true;
-    for (int64_t r = std::max<int64_t>(0, -p.y0); r < m_s && p.y0 + r < m_h; ++r) {
-      const Run& run = m_runs[r];
-      const int64_t from = std::max<int64_t>(a + run.zeroStart, 0);
-      const int64_t to = std::min(b + run.zeroEnd, m_w);
-      const bool painted = run.zeroEnd > run.zeroStart && from < to;
-      if (painted) m_full[0] = Span{from, to};
-      FinishRow(p.y0 + r, 0, 0, xa, xb, painted ? 1 : 0);
-    }
-    return true;
+// to b, none more than a gap past the one before, paints fully the run of that row
+// stretched from a to b, as long as the run is at least the gap wide. The pixels a soft
+// shape paints only in part lie beside it, left of a + start and right of b + end of the
+// run; only the first and the last stamps reach them, and they are mixed by those stamps in
+// the line's order. Along a column with stamps on every row from a to b (a gap of 1), image
+// row y is painted by shape rows y - b .. y - a of the one column: the joined runs of a
+// first or last part of the shape's rows, when the line is at least as long as the pen (then
+// no other part occurs) and each run of such a part meets the runs before it.
+bool LinePainter::PaintAxis(const LineStampPoints& points) {
+  const uint64_t count = points.Count();
+  POINT ends[2];
+  points.Get(0, 1, &ends[0]);
+  points.Get(count - 1, 1, &ends[1]);
+  if (!Prepare(2) || m_steps.Any()) return false;
+  const Stamp p = StampAt(ends[0]), q = StampAt(ends[1]);
+  const int64_t gap = points.Gap();
+  if (p.x0 == q.x0) {
+    if (!m_twoValued || gap != 1) return false;
+    return PaintColumn(p.x0, std::min(p.y0, q.y0), std::max(p.y0, q.y0));
   }
-  if (gap != 1) return false;
-  return PaintColumn(p.x0, std::min(p.y0, q.y0), std::max(p.y0, q.y0));
+  if (p.y0 != q.y0) return false;
+  // How far the partly painted pixels reach beyond the ends of the runs.
+  int64_t before = 0, after = 0;
+  for (int64_t r = 0; r < m_s; ++r) {
+    const Run& run = m_runs[r];
+    if (run.paintEnd <= run.paintStart) continue;
+    if (run.zeroEnd - run.zeroStart < gap) return false;
+    before = std::max<int64_t>(before, run.zeroStart - run.paintStart);
+    after = std::max<int64_t>(after, run.paintEnd - run.zeroEnd);
+  }
+  const bool rising = q.x0 > p.x0;
+  const int64_t a = rising ? p.x0 : q.x0, b = rising ? q.x0 : p.x0;
+  // The stamps that reach the parts beside the runs: those at the line's start and at its
+  // end, within `before` of a or `after` of b.
+  size_t firstCount = 0, lastCount = 0;
+  PMem edgeMem;
+  POINT* firstPoints = nullptr;
+  POINT* lastPoints = nullptr;
+  if (!m_twoValued) {
+    firstPoints = reinterpret_cast<POINT*>(
+        edgeMem.Alloc(GMEM_MOVEABLE, 2 * kEdgeStamps * sizeof(POINT)));
+    if (firstPoints == nullptr) return false;
+    lastPoints = firstPoints + kEdgeStamps;
+    const int64_t nearStart = rising ? before : after, nearEnd = rising ? after : before;
+    firstCount = StampsNear(points, p.x0, nearStart, firstPoints);
+    const auto nearLast = [&](uint64_t k) {
+      POINT point;
+      points.Get(k, 1, &point);
+      return std::abs(StampAt(point).x0 - q.x0) < nearEnd;
+    };
+    const uint64_t lastFrom = FirstStep(0, count, nearLast);
+    if (firstCount == kEdgeStamps || count - lastFrom > kEdgeStamps) return false;
+    lastCount = static_cast<size_t>(count - lastFrom);
+    points.Get(lastFrom, lastCount, lastPoints);
+  }
+  const int64_t xa = std::max<int64_t>(a, 0), xb = std::min(b + m_s - 1, m_w - 1);
+  if (xa > xb) return true;
+  for (int64_t r = std::max<int64_t>(0, -p.y0); r < m_s && p.y0 + r < m_h; ++r) {
+    const Run& run = m_runs[r];
+    const int64_t from = std::max<int64_t>(a + run.zeroStart, 0);
+    const int64_t to = std::min(b + run.zeroEnd, m_w);
+    const bool painted = run.zeroEnd > run.zeroStart && from < to;
+    if (painted) m_full[0] = Span{from, to};
+    const int64_t y = p.y0 + r;
+    FinishRow(y, 0, 0, xa, xb, painted ? 1 : 0);
+    if (m_twoValued || run.paintEnd <= run.paintStart) continue;
+    const Span left{a + run.paintStart, a + run.zeroStart}, right{b + run.zeroEnd, b + run.paintEnd};
+    MixBeside(y, r, rising ? left : right, firstPoints, firstCount);
+    MixBeside(y, r, rising ? right : left, lastPoints, lastCount);
+  }
+  return true;
+}
+
+// The points of the line's first stamps whose columns lie within `near` of x0 (at most
+// kEdgeStamps) into out; how many there are.
+size_t LinePainter::StampsNear(const LineStampPoints& points, int64_t x0, int64_t near,
+                               POINT* out) {
+  constexpr size_t kChunk = 32;
+  const size_t most = static_cast<size_t>(std::min<uint64_t>(kEdgeStamps, points.Count()));
+  for (size_t got = 0; got < most;) {
+    const size_t n = std::min(kChunk, most - got);
+    points.Get(got, n, out + got);
+    for (size_t i = got; i < got + n; ++i)
+      if (std::abs(StampAt(out[i]).x0 - x0) >= near) return i;
+    got += n;
+  }
+  return most;
+}
+
+// Mixes the part `beside` of image row y (shape row r) with each of the stamps at points, in
+// their order, by its own coverage.
+void LinePainter::MixBeside(int64_t y, int64_t r, Span beside, const POINT* points, size_t n) {
+  beside.start = std::max<int64_t>(beside.start, 0);
+  beside.end = std::min(beside.end, m_w);
+  if (beside.start >= beside.end) return;
+  const LONG ly = static_cast<LONG>(y);
+  const BYTE* shapeRow = m_shapeRows[r];
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t x0 = StampAt(points[i]).x0;
+    const int64_t from = std::max(beside.start, x0 + m_runs[r].paintStart);
+    const int64_t to = std::min(beside.end, x0 + m_runs[r].paintEnd);
+    if (from >= to) continue;
+    for (int64_t x = from; x < to; ++x) m_edge[x - from] = shapeRow[x - x0];
+    const LONG la = static_cast<LONG>(from), lb = static_cast<LONG>(to - 1);
+    if (BYTE* stored = m_store.Stored(la, lb, ly)) {
+      m_store.MixStored(stored, m_colour, m_edge, static_cast<size_t>(to - from));
+    } else {
+      BYTE* target = m_store.Target(la, lb, ly, m_target);
+      m_store.Mix(la, lb, ly, m_colour, target, m_edge);
+    }
+  }
 }
 
 bool LinePainter::PaintColumn(int64_t x0, int64_t a, int64_t b) {
@@ -577,10 +666,10 @@ void LinePainter::StampRowOf(int64_t y, const Stamp& k) {
 
 bool TakesLineStampsInBatches(PKelDraw& dc) { return RowPlan(dc).WithPrimitives().StampsBatched(); }
 
-bool DrawAxisLineStamps(PKelDraw& dc, POINT first, POINT last, int64_t gap) {
+bool DrawAxisLineStamps(PKelDraw& dc, const LineStampPoints& points) {
   PPen* pen = dc.GetPen();
-  return pen != nullptr && RowPlan(dc).WithPrimitives().AxisLinesAsRows() &&
-         LinePainter(dc, *pen).PaintAxis(first, last, gap);
+  return pen != nullptr && points.Count() >= 2 && RowPlan(dc).WithPrimitives().AxisLinesAsRows() &&
+         LinePainter(dc, *pen).PaintAxis(points);
 }
 
 void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count) {
