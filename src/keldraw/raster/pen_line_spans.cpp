@@ -209,6 +209,10 @@ class LinePainter {
   bool PaintColumn(int64_t x0, int64_t a, int64_t b);
   size_t StampsNear(const LineStampPoints& points, int64_t x0, int64_t near, POINT* out);
   void MixBeside(int64_t y, int64_t r, Span beside, const POINT* points, size_t n);
+  bool CountPlaces(const LineStampPoints& points, bool rising, int64_t lo, int64_t hi, PMem* mem,
+                   uint16_t** counts);
+  void MixAlong(int64_t y, int64_t r, bool rising, int64_t lo, int64_t hi,
+                const uint16_t* counts);
   void MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
   void StampRowOf(int64_t y, const Stamp& k);
 
@@ -520,17 +524,28 @@ bool LinePainter::PaintAxis(const LineStampPoints& points) {
     return PaintColumn(p.x0, std::min(p.y0, q.y0), std::max(p.y0, q.y0));
   }
   if (p.y0 != q.y0) return false;
-  // How far the partly painted pixels reach beyond the ends of the runs.
+  // How far the partly painted pixels reach beyond the ends of the runs; rows whose run is
+  // narrower than a step (or missing) are mixed by every stamp (MixAlong).
   int64_t before = 0, after = 0;
+  bool along = false;
   for (int64_t r = 0; r < m_s; ++r) {
     const Run& run = m_runs[r];
     if (run.paintEnd <= run.paintStart) continue;
-    if (run.zeroEnd - run.zeroStart < gap) return false;
+    if (run.zeroEnd - run.zeroStart < gap) {
+      along = true;
+      continue;
+    }
     before = std::max<int64_t>(before, run.zeroStart - run.paintStart);
     after = std::max<int64_t>(after, run.paintEnd - run.zeroEnd);
   }
   const bool rising = q.x0 > p.x0;
   const int64_t a = rising ? p.x0 : q.x0, b = rising ? q.x0 : p.x0;
+  // Per stamp column that can reach the image, how many stamps stand there.
+  PMem countMem;
+  uint16_t* counts = nullptr;
+  const int64_t lo = std::max(a, -m_s), hi = std::min(b, m_w);
+  if (along && (lo > hi || !CountPlaces(points, rising, lo, hi, &countMem, &counts)))
+    return false;
   // The stamps that reach the parts beside the runs: those at the line's start and at its
   // end, within `before` of a or `after` of b.
   size_t firstCount = 0, lastCount = 0;
@@ -558,18 +573,91 @@ bool LinePainter::PaintAxis(const LineStampPoints& points) {
   if (xa > xb) return true;
   for (int64_t r = std::max<int64_t>(0, -p.y0); r < m_s && p.y0 + r < m_h; ++r) {
     const Run& run = m_runs[r];
+    const bool stretched = run.zeroEnd - run.zeroStart >= gap;
     const int64_t from = std::max<int64_t>(a + run.zeroStart, 0);
     const int64_t to = std::min(b + run.zeroEnd, m_w);
-    const bool painted = run.zeroEnd > run.zeroStart && from < to;
+    const bool painted = stretched && run.zeroEnd > run.zeroStart && from < to;
     if (painted) m_full[0] = Span{from, to};
     const int64_t y = p.y0 + r;
     FinishRow(y, 0, 0, xa, xb, painted ? 1 : 0);
-    if (m_twoValued || run.paintEnd <= run.paintStart) continue;
+    if (run.paintEnd <= run.paintStart) continue;
+    if (!stretched) {
+      MixAlong(y, r, rising, lo, hi, counts);
+      continue;
+    }
+    if (m_twoValued) continue;
     const Span left{a + run.paintStart, a + run.zeroStart}, right{b + run.zeroEnd, b + run.paintEnd};
     MixBeside(y, r, rising ? left : right, firstPoints, firstCount);
     MixBeside(y, r, rising ? right : left, lastPoints, lastCount);
   }
   return true;
+}
+
+// How many stamps stand at each column lo..hi (all of them there, as the columns are
+// monotone along the line), into a block of counts; false when memory runs out or the
+// stamps there are too many to count.
+bool LinePainter::CountPlaces(const LineStampPoints& points, bool rising, int64_t lo,
+                              int64_t hi, PMem* mem, uint16_t** counts) {
+  const uint64_t n = points.Count();
+  const auto column = [&](uint64_t k) {
+    POINT point;
+    points.Get(k, 1, &point);
+    return StampAt(point).x0;
+  };
+  const uint64_t first = FirstStep(0, n, [&](uint64_t k) { return rising ? column(k) >= lo : column(k) <= hi; });
+  const uint64_t end = FirstStep(first, n, [&](uint64_t k) { return rising ? column(k) > hi : column(k) < lo; });
+  const uint64_t columns = static_cast<uint64_t>(hi - lo + 1);
+  // Stamps a column at most: the spacing is 0.05 pen sizes, in eighths at least 0.05 / 8.
+  if (end - first > 200 * columns + kEdgeStamps) return false;
+  *counts = reinterpret_cast<uint16_t*>(mem->Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
+                                                   static_cast<size_t>(columns) * sizeof(uint16_t)));
+  if (*counts == nullptr) return false;
+  POINT chunk[256];
+  for (uint64_t k = first; k < end;) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(256, end - k));
+    points.Get(k, take, chunk);
+    for (size_t i = 0; i < take; ++i) ++(*counts)[StampAt(chunk[i]).x0 - lo];
+    k += take;
+  }
+  return true;
+}
+
+// Image row y (shape row r) where the run is too narrow to stretch: every pixel mixed by
+// every stamp that reaches it, in the line's order. A pixel meets the stamps standing at
+// column x - c for the shape's columns c, the nearer column first when the line rises; each
+// column's value is mixed over the whole row once for each stamp standing there.
+void LinePainter::MixAlong(int64_t y, int64_t r, bool rising, int64_t lo, int64_t hi,
+                           const uint16_t* counts) {
+  const Run& run = m_runs[r];
+  const int64_t from = std::max<int64_t>(lo + run.paintStart, 0);
+  const int64_t to = std::min<int64_t>(hi + run.paintEnd, m_w);
+  if (from >= to) return;
+  const LONG la = static_cast<LONG>(from), lb = static_cast<LONG>(to - 1), ly = static_cast<LONG>(y);
+  const BYTE* shapeRow = m_shapeRows[r];
+  BYTE* cov = m_coverage + from;
+  const int64_t n = to - from;
+  for (int64_t i = 0; i < run.paintEnd - run.paintStart; ++i) {
+    const int64_t c = rising ? run.paintEnd - 1 - i : run.paintStart + i;
+    if (shapeRow[c] == 255) continue;
+    uint16_t most = 0;
+    for (int64_t x = from; x < to; ++x) {
+      const int64_t at = x - c;
+      if (at >= lo && at <= hi) most = std::max(most, counts[at - lo]);
+    }
+    for (uint16_t rep = 1; rep <= most; ++rep) {
+      for (int64_t x = from; x < to; ++x) {
+        const int64_t at = x - c;
+        cov[x - from] = at >= lo && at <= hi && counts[at - lo] >= rep ? shapeRow[c] : 255;
+      }
+      if (BYTE* stored = m_store.Stored(la, lb, ly)) {
+        m_store.MixStored(stored, m_colour, cov, static_cast<size_t>(n));
+      } else {
+        BYTE* target = m_store.Target(la, lb, ly, m_target);
+        m_store.Mix(la, lb, ly, m_colour, target, cov);
+      }
+    }
+  }
+  std::memset(cov, 255, static_cast<size_t>(n));
 }
 
 // The points of the line's first stamps whose columns lie within `near` of x0 (at most
