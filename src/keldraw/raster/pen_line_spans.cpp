@@ -212,7 +212,7 @@ class LinePainter {
   bool CountPlaces(const LineStampPoints& points, bool rising, int64_t lo, int64_t hi, PMem* mem,
                    uint16_t** counts);
   void MixAlong(int64_t y, int64_t r, bool rising, int64_t lo, int64_t hi,
-                const uint16_t* counts);
+                const uint16_t* counts, uint16_t most);
   void MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
   void StampRowOf(int64_t y, const Stamp& k);
 
@@ -417,9 +417,11 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
 void LinePainter::FinishRow(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb,
                             size_t runs) {
   const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
-  // Two-valued on the direct route, the mix stores the colour on the full paint and keeps
-  // the rest: that is written straight into the stored row.
-  BYTE* const stored = m_twoValued && m_store.Plan().Route() == StoreRoute::kStoreDirect
+  // On the direct route, with no edge left to mix stamp by stamp here (a two-valued shape,
+  // or none of the stamps handed over), the mix stores the colour on the full paint and
+  // keeps the rest: that is written straight into the stored row.
+  const bool fullOnly = m_twoValued || lo == hi;
+  BYTE* const stored = fullOnly && m_store.Plan().Route() == StoreRoute::kStoreDirect
                            ? m_store.Stored(lx0, lx1, ly)
                            : nullptr;
   if (stored != nullptr) {
@@ -436,7 +438,7 @@ void LinePainter::FinishRow(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t
   const int64_t n = xb - xa + 1;
   BYTE* cov = m_coverage + xa;
 
-  if (!m_twoValued) MixEdges(y, lo, hi, xa, xb);
+  if (!fullOnly) MixEdges(y, lo, hi, xa, xb);
   bool stamped = false;
   if (m_steps.Any()) {
     FilterCoverage(m_steps, lx0, lx1, ly, cov, static_cast<size_t>(n));
@@ -546,6 +548,8 @@ bool LinePainter::PaintAxis(const LineStampPoints& points) {
   const int64_t lo = std::max(a, -m_s), hi = std::min(b, m_w);
   if (along && (lo > hi || !CountPlaces(points, rising, lo, hi, &countMem, &counts)))
     return false;
+  uint16_t most = 0;  // stamps standing at one column, at most
+  for (int64_t i = 0; along && i <= hi - lo; ++i) most = std::max(most, counts[i]);
   // The stamps that reach the parts beside the runs: those at the line's start and at its
   // end, within `before` of a or `after` of b.
   size_t firstCount = 0, lastCount = 0;
@@ -582,7 +586,7 @@ bool LinePainter::PaintAxis(const LineStampPoints& points) {
     FinishRow(y, 0, 0, xa, xb, painted ? 1 : 0);
     if (run.paintEnd <= run.paintStart) continue;
     if (!stretched) {
-      MixAlong(y, r, rising, lo, hi, counts);
+      MixAlong(y, r, rising, lo, hi, counts, most);
       continue;
     }
     if (m_twoValued) continue;
@@ -625,39 +629,35 @@ bool LinePainter::CountPlaces(const LineStampPoints& points, bool rising, int64_
 // Image row y (shape row r) where the run is too narrow to stretch: every pixel mixed by
 // every stamp that reaches it, in the line's order. A pixel meets the stamps standing at
 // column x - c for the shape's columns c, the nearer column first when the line rises; each
-// column's value is mixed over the whole row once for each stamp standing there.
+// column's value is mixed over the row once for each of the `most` stamps a column can hold,
+// where that many stand (the coverage line, indexed from the first pixel mixed, is 255
+// elsewhere).
 void LinePainter::MixAlong(int64_t y, int64_t r, bool rising, int64_t lo, int64_t hi,
-                           const uint16_t* counts) {
+                           const uint16_t* counts, uint16_t most) {
   const Run& run = m_runs[r];
-  const int64_t from = std::max<int64_t>(lo + run.paintStart, 0);
-  const int64_t to = std::min<int64_t>(hi + run.paintEnd, m_w);
-  if (from >= to) return;
-  const LONG la = static_cast<LONG>(from), lb = static_cast<LONG>(to - 1), ly = static_cast<LONG>(y);
+  const LONG ly = static_cast<LONG>(y);
   const BYTE* shapeRow = m_shapeRows[r];
-  BYTE* cov = m_coverage + from;
-  const int64_t n = to - from;
   for (int64_t i = 0; i < run.paintEnd - run.paintStart; ++i) {
     const int64_t c = rising ? run.paintEnd - 1 - i : run.paintStart + i;
-    if (shapeRow[c] == 255) continue;
-    uint16_t most = 0;
-    for (int64_t x = from; x < to; ++x) {
-      const int64_t at = x - c;
-      if (at >= lo && at <= hi) most = std::max(most, counts[at - lo]);
-    }
+    const BYTE value = shapeRow[c];
+    if (value == 255) continue;
+    // The pixels that column c of the stamps at lo..hi reaches.
+    const int64_t from = std::max<int64_t>(lo + c, 0), to = std::min<int64_t>(hi + c + 1, m_w);
+    if (from >= to) continue;
+    const LONG la = static_cast<LONG>(from), lb = static_cast<LONG>(to - 1);
+    const uint16_t* standing = counts + (from - c - lo);
+    const size_t n = static_cast<size_t>(to - from);
     for (uint16_t rep = 1; rep <= most; ++rep) {
-      for (int64_t x = from; x < to; ++x) {
-        const int64_t at = x - c;
-        cov[x - from] = at >= lo && at <= hi && counts[at - lo] >= rep ? shapeRow[c] : 255;
-      }
+      for (size_t x = 0; x < n; ++x) m_coverage[x] = standing[x] >= rep ? value : 255;
       if (BYTE* stored = m_store.Stored(la, lb, ly)) {
-        m_store.MixStored(stored, m_colour, cov, static_cast<size_t>(n));
+        m_store.MixStored(stored, m_colour, m_coverage, n);
       } else {
         BYTE* target = m_store.Target(la, lb, ly, m_target);
-        m_store.Mix(la, lb, ly, m_colour, target, cov);
+        m_store.Mix(la, lb, ly, m_colour, target, m_coverage);
       }
     }
   }
-  std::memset(cov, 255, static_cast<size_t>(n));
+  std::memset(m_coverage, 255, static_cast<size_t>(m_w));
 }
 
 // The points of the line's first stamps whose columns lie within `near` of x0 (at most
