@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -155,6 +156,29 @@ const int kRegistered = [] {
   Register("copyrect/repeat_source", repeat + "context s\ncreateimage 1 64 64\nenablerepeat 1\n"
                                      "context main\ncopyrect s 0 0 0 -67108864 1 67108864\n");
   Register("createpen/largest_feathered", nothing + "createpen p 512 1 #000000 255\n", &nothing);
+  // Paths: a star of many edges across the image, the largest ellipse, a huge shape on a
+  // repeating image, wide round joins, fine dashes along a long line, the longest path data.
+  const auto star = [](int points) {
+    std::string text = "path s\npathdata s \"M";
+    for (int i = 0; i < points; ++i) {
+      const double a = i * 2.39996, r = i % 2 ? 2000 : 1200;
+      text += " " + std::to_string(int(2048 + r * std::cos(a))) + " " +
+              std::to_string(int(2048 + r * std::sin(a)));
+    }
+    return text + "\"\n";
+  };
+  std::string curves = "path c\npathdata c \"M 0 0";
+  for (int i = 0; i < 2000; ++i) curves += " c 400 -900 -300 900 " + std::to_string(i % 2 ? 40 : -40) + " 0";
+  curves += "\"\n";
+  const std::string large = kLarge;
+  Register("fillpath/star_24000", large + star(24000) + "fillpath s\n");
+  Register("fillpath/largest_ellipse", large + "path e\npathellipse e 2048 2048 2048 2048\nfillpath e\n");
+  Register("fillpath/huge_repeat", repeat + "path e\npathellipse e 0 0 30000000 30000000\nfillpath e\n");
+  Register("strokepath/star_wide_round", large + star(4000) + "strokepath s 40 round round\n");
+  Register("strokepath/curves", large + curves + "pathtranslate c 2048 2048\nstrokepath c 3\n");
+  Register("strokepath/fine_dashes", large + "path l\npathmove l 0 0\npathline l 4095 4095\n"
+                                             "strokepath l 2 dash 0.01 0.01\n");
+  Register("pathdata/star_60000", large + "path s\n" + star(60000).substr(7));
   return 0;
 }();
 

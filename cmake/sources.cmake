@@ -20,6 +20,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/image/row_span.cpp
   src/keldraw/io/image_io.cpp
   src/keldraw/io/row_blocks.cpp
+  src/keldraw/kernels/cell_coverage.cpp
   src/keldraw/kernels/coverage_line.cpp
   src/keldraw/kernels/fill_line.cpp
   src/keldraw/kernels/grey_line.cpp
@@ -59,6 +60,23 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/support/mem.cpp
   src/keldraw/support/point_array.cpp
   src/keldraw/support/point_stack.cpp
+  src/keldraw/vector/arc_conics.cpp
+  src/keldraw/vector/cell_edges.cpp
+  src/keldraw/vector/cell_raster.cpp
+  src/keldraw/vector/cell_row.cpp
+  src/keldraw/vector/cell_strips.cpp
+  src/keldraw/vector/cell_windings.cpp
+  src/keldraw/vector/contour_fill.cpp
+  src/keldraw/vector/fill_path.cpp
+  src/keldraw/vector/flatten.cpp
+  src/keldraw/vector/ink_painter.cpp
+  src/keldraw/vector/matrix.cpp
+  src/keldraw/vector/path.cpp
+  src/keldraw/vector/path_data.cpp
+  src/keldraw/vector/path_measure.cpp
+  src/keldraw/vector/stroke_dash.cpp
+  src/keldraw/vector/stroke_outline.cpp
+  src/keldraw/vector/stroke_path.cpp
 )
 
 # PNG files, with libpng.
@@ -75,6 +93,7 @@ set(KELDRAW_JPEG_SOURCES
 
 # Kernels built for SSE2 (the x86-64 baseline, no flag needed).
 set(KELDRAW_SSE2_SOURCES
+  src/keldraw/kernels/cell_coverage_sse2.cpp
   src/keldraw/kernels/coverage_line_sse2.cpp
   src/keldraw/kernels/grey_line_sse2.cpp
   src/keldraw/kernels/masked_merge_sse2.cpp
@@ -85,6 +104,7 @@ set(KELDRAW_SSE2_SOURCES
 
 # Kernels built with -mavx2.
 set(KELDRAW_AVX2_SOURCES
+  src/keldraw/kernels/cell_coverage_avx2.cpp
   src/keldraw/kernels/coverage_line_avx2.cpp
   src/keldraw/kernels/grey_line_avx2.cpp
   src/keldraw/kernels/masked_merge_avx2.cpp
@@ -137,6 +157,7 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/support/mem.h
   keldraw/support/point_array.h
   keldraw/support/point_stack.h
+  keldraw/vector/path.h
 )
 
 # Installed with text.
@@ -152,6 +173,7 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/commands_draw.cpp
   tools/keldraw/commands_image.cpp
   tools/keldraw/commands_objects.cpp
+  tools/keldraw/commands_paths.cpp
   tools/keldraw/commands_pens.cpp
   tools/keldraw/commands_shapes.cpp
   tools/keldraw/commands_text.cpp
@@ -237,8 +259,18 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_errors_test.cpp
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
+  tests/tools/host_paths_test.cpp
   tests/tools/host_soak_test.cpp
   tests/tools/script_reader_test.cpp
+  tests/vector/cell_kernels_test.cpp
+  tests/vector/fill_calls_test.cpp
+  tests/vector/fill_pipeline_test.cpp
+  tests/vector/fill_reference_test.cpp
+  tests/vector/path_data_test.cpp
+  tests/vector/path_measure_test.cpp
+  tests/vector/path_test.cpp
+  tests/vector/stroke_geometry_test.cpp
+  tests/vector/stroke_path_test.cpp
 )
 
 # Tests of text.
@@ -284,6 +316,8 @@ set(KELDRAW_FUZZ_SOURCES
   fuzz/font_text.cpp
   fuzz/image_rows.cpp
   fuzz/jpeg_read.cpp
+  fuzz/path_data.cpp
+  fuzz/path_fill.cpp
   fuzz/png_read.cpp
   fuzz/script.cpp
 )

@@ -1,30 +1,45 @@
 #!/usr/bin/env bash
-# The install check: builds the library and the program without tests or benchmarks,
-# installs them into a fresh prefix chosen at install time, moves that folder, and then,
-# from another folder,
+# The install check: builds the library and the program without tests or benchmarks (or
+# takes the built folder given as its argument), installs them into a fresh prefix chosen at
+# install time, moves that folder, and then, from another folder,
 #   - builds the hosts of tests/install and the README's host (cut from the README) through
 #     the CMake package, and the README's host again through pkg-config;
 #   - runs them: one includes C headers that define TRUE and FALSE (glib's where installed)
 #     before <keldraw.h>, one saves and loads a PNG and a JPEG through the library, one
 #     checks that keldraw/config.h says what the library holds (also through pkg-config);
+#   - runs the demo of the build tree's keldraw and of a copy of it (its gallery and shape
+#     library are built in);
 #   - runs the installed keldraw: --version, demo and info, and looks for its man page,
-#     docs and shape library;
+#     docs, licence and shape library;
 #   - checks that no private header or empty folder is installed and that every installed
-#     header compiles on its own.
+#     header compiles on its own;
+#   - runs scripts/check-python-install.sh (not with --no-python).
 # Everything happens in a temporary directory that is removed at the end.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
-jobs="${KELDRAW_JOBS:-6}"
+jobs="${KELDRAW_JOBS:-$(nproc)}"
 
-cmake -S "$root" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON
-cmake --build "$work/build" -j"$jobs"
-text="$(sed -n 's/^KELDRAW_TEXT:BOOL=//p' "$work/build/CMakeCache.txt")"
+# --no-python leaves the Python package's check out; a build folder given (scripts/test.sh
+# passes its optimised build) is installed as it is.
+python_too=1
+if [ "${1:-}" = --no-python ]; then
+  python_too=0
+  shift
+fi
+build="${1:-}"
+if [ -z "$build" ]; then
+  build="$work/build"
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON
+  cmake --build "$build" -j"$jobs"
+fi
+build="$(cd "$build" && pwd)"
+text="$(sed -n 's/^KELDRAW_TEXT:BOOL=//p' "$build/CMakeCache.txt")"
 [ "$text" = ON ] && expect_text=1 || expect_text=0
-cmake --install "$work/build" --prefix "$work/installed"
+cmake --install "$build" --prefix "$work/installed"
 # Moved after installing: nothing in the install may name the folder it was installed to.
 mv "$work/installed" "$prefix"
 libdir="$(find "$prefix" -name 'libkeldraw.so' -printf '%h\n' | head -n 1)"
@@ -61,16 +76,26 @@ ${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -DKD_EXPECT_TEXT="$expect_text" -o 
   "$root/tests/install/config_facts.cc" $(pkg-config --cflags --libs keldraw)
 LD_LIBRARY_PATH="$libdir" ./config_facts_pc
 
+echo "=== the build tree's keldraw, and a copy of it, from another folder"
+"$build/keldraw" demo -o gallery-build.png --quiet
+cp "$build/keldraw" ./keldraw-copy
+./keldraw-copy demo -o gallery-copy.png --quiet
+cmp gallery-build.png gallery-copy.png
+
 echo "=== the installed keldraw"
 "$prefix/bin/keldraw" --version
 "$prefix/bin/keldraw" demo -o gallery.png --quiet
 "$prefix/bin/keldraw" info gallery.png
+cmp gallery.png gallery-build.png
 "$prefix/bin/keldraw" render "$root/examples/basics.kds" -o basics.jpg --quiet
 "$prefix/bin/keldraw" info basics.jpg
 for file in share/man/man1/keldraw.1 share/doc/keldraw/README.md share/doc/keldraw/CHANGELOG.md \
-            share/doc/keldraw/script.md share/keldraw/_default.shp; do
+            share/doc/keldraw/LICENSE share/doc/keldraw/script.md \
+            share/doc/keldraw/img/fillrect.png share/keldraw/_default.shp; do
   [ -s "$prefix/$file" ] || { echo "check-install: $file is not installed"; exit 1; }
 done
+grep -q '^License: MIT$' "$libdir/pkgconfig/keldraw.pc" ||
+  { echo "check-install: keldraw.pc names no licence"; exit 1; }
 if find "$prefix" -type d -empty | grep -q .; then
   echo "check-install: empty folders installed:"; find "$prefix" -type d -empty; exit 1
 fi
@@ -83,40 +108,7 @@ while IFS= read -r header; do
     ${CXX:-c++} -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I"$prefix/include" -x c++ - ||
     { echo "check-install: $header does not compile on its own"; exit 1; }
 done < <(find "$prefix/include" -name '*.h')
-echo "=== the Python package: pip install into a fresh venv, imported from another folder"
-python="${KELDRAW_PYTHON:-/usr/bin/python3}"
-"$python" -m venv --system-site-packages "$work/venv"   # numpy from the system
-CMAKE_BUILD_PARALLEL_LEVEL="$jobs" "$work/venv/bin/pip" install --quiet --no-build-isolation "$root"
-"$work/venv/bin/python" - <<'PYTHON'
-import os
-import sys
-
-import keldraw as kd
-
-package = os.path.dirname(kd.__file__)
-assert package.startswith(sys.prefix), package   # the venv's copy, not a build tree's
-assert any(name.startswith("libkeldraw.so") for name in os.listdir(package))
-saved = kd.render("createimage 1 4 4\nclear #102030\nsavedibimage a.png\n")
-assert saved["a.png"][0, 0].tolist() == [0x30, 0x20, 0x10]
-# Errors, colour forms, the drawing layer and the stubs, as installed.
-dc = kd.PKelDraw()
-dc.CreateImage(kd.KD_TYPE_RGB565, 8, 8, fillValue=(255, 255, 255))
-try:
-    dc.FillRect((0, 0, 4, 4))
-    raise SystemExit("no error without a brush")
-except kd.Error as error:
-    assert str(error) == "FillRect: no brush is selected", error
-try:
-    dc.CreateImage(42, 8, 8)
-    raise SystemExit("no error for an unknown type")
-except ValueError as error:
-    assert isinstance(error, kd.ArgumentError), error
-canvas = kd.Canvas(16, 16, background="#fff")
-canvas.rectangle((2, 2, 14, 14), fill="#c83c14", outline=(0, 0, 0), width=2)
-canvas.save("canvas.png")
-assert kd.open("canvas.png").array("rgb")[8, 8].tolist() == [200, 60, 20]
-for stub in ("__init__.pyi", "_keldraw.pyi", "py.typed"):
-    assert os.path.exists(os.path.join(package, stub)), stub
-print("keldraw", kd.__version__, "from", package)
-PYTHON
+# The Python package, installed the Python way: a script of its own, which scripts/test.sh
+# runs as a stage of its own.
+[ "$python_too" = 0 ] || "$root/scripts/check-python-install.sh"
 echo "install check passed"

@@ -2,6 +2,8 @@
 # Builds every libFuzzer target with clang and the sanitizers, then runs each one for a short
 # while on its seed folder: fuzz/corpus/<name>/ for fuzz_<name>, or, when there is none, the
 # folder of the name without its last word (fuzz_bmp_read starts from fuzz/corpus/bmp/).
+# The targets run side by side, one a core, each for the full time and each into its own log
+# (build/fuzz-smoke/logs/), which is named, with its last lines, when the target fails.
 # Exits non-zero when a target fails to build or finds a crash, a leak or a sanitizer error.
 # Works from any clone location; without clang++ it says so and skips.
 #
@@ -9,6 +11,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
+jobs="$(nproc)"
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz-smoke: clang++ not found, skipping the fuzz targets"
@@ -18,31 +21,49 @@ fi
 build=build/fuzz-smoke
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKELDRAW_FUZZ=ON -DKELDRAW_SANITIZE=ON \
-  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON >/dev/null
-cmake --build "$build" -j8
+  -DKELDRAW_TESTS=OFF -DKELDRAW_BENCH=OFF -DKELDRAW_TOOLS=ON -DKELDRAW_PYTHON=OFF >/dev/null
+cmake --build "$build" -j"$jobs"
+rm -rf "$build/logs"
+mkdir -p "$build/logs"
 
-shopt -s nullglob
-status=0
-found=0
-for source in fuzz/*.cpp; do
-  name="$(basename "$source" .cpp)"
-  target="$build/fuzz_$name"
-  found=1
-  seeds="fuzz/corpus/$name"
+# Runs fuzz_NAME for the given time; its output goes to its log.
+run_target() {
+  local name="$1" seeds="fuzz/corpus/$1"
   [ -d "$seeds" ] || seeds="fuzz/corpus/${name%_*}"
   # New inputs go to a scratch folder, so the committed seeds stay as they are.
-  work="$build/corpus/$name"
-  rm -rf "$work" "$build/artifacts/$name"
-  mkdir -p "$work" "$build/artifacts/$name"
-  folders=("$work")
+  local work="$build/corpus/$name" artifacts="$build/artifacts/$name"
+  rm -rf "$work" "$artifacts"
+  mkdir -p "$work" "$artifacts"
+  local folders=("$work")
   [ -d "$seeds" ] && folders+=("$seeds")
-  echo "=== fuzz_$name for ${seconds}s"
-  if ! ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-      "$target" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
-      -artifact_prefix="$build/artifacts/$name/" "${folders[@]}"; then
-    echo "fuzz-smoke: fuzz_$name failed; inputs in $build/artifacts/$name/"
-    status=1
+  local log="$build/logs/$name.log"
+  if ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+      "$build/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "${folders[@]}" > "$log" 2>&1; then
+    echo "fuzz_$name: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs in ${seconds}s"
+  else
+    echo "fuzz-smoke: fuzz_$name failed; its log is $log, inputs in $artifacts/:"
+    tail -n 30 "$log"
+    return 1
   fi
+}
+
+shopt -s nullglob
+names=()
+for source in fuzz/*.cpp; do names+=("$(basename "$source" .cpp)"); done
+[ ${#names[@]} -gt 0 ] || { echo "fuzz-smoke: no fuzz targets in fuzz/"; exit 0; }
+status=0
+running=0
+for name in "${names[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || status=1
+    running=$((running - 1))
+  fi
+  run_target "$name" &
+  running=$((running + 1))
 done
-[ "$found" = 1 ] || echo "fuzz-smoke: no fuzz targets in fuzz/"
+while [ "$running" -gt 0 ]; do
+  wait -n || status=1
+  running=$((running - 1))
+done
 exit "$status"

@@ -12,3 +12,4 @@ void AddShapeCases(std::vector<CaseEntry>& cases);
 void AddLineCases(std::vector<CaseEntry>& cases);
 void AddBrushCases(std::vector<CaseEntry>& cases);
 void AddFileCases(std::vector<CaseEntry>& cases);
+void AddPathCases(std::vector<CaseEntry>& cases);

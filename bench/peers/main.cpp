@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   AddLineCases(cases);
   AddBrushCases(cases);
   AddFileCases(cases);
+  AddPathCases(cases);
 
   RunOptions options;
   std::vector<std::string> wanted;

@@ -136,6 +136,30 @@ std::string CompareSets(const std::vector<uint8_t>& mine, const std::vector<uint
   return std::string(kCheckFailed) + ": " + counts + where;
 }
 
+std::string CompareLevels(View a, View b, int32_t bytes, int32_t width, int32_t height) {
+  int64_t sum = 0, differ = 0;
+  int32_t worst = 0;
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* ra = a.Row(y);
+    const uint8_t* rb = b.Row(y);
+    for (int32_t x = 0; x < width; ++x) {
+      int32_t most = 0;
+      for (int32_t k = 0; k < bytes; ++k) {
+        const int32_t d = std::abs(int32_t(ra[size_t(x) * size_t(a.bytesPerPixel) + size_t(k)]) -
+                                   int32_t(rb[size_t(x) * size_t(b.bytesPerPixel) + size_t(k)]));
+        sum += d;
+        most = std::max(most, d);
+      }
+      differ += most != 0;
+      worst = std::max(worst, most);
+    }
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, "mean difference %.4f, largest %d (%s pixels differ)",
+                double(sum) / (double(width) * height * bytes), worst, Count(differ).c_str());
+  return text;
+}
+
 std::string CompareBytes(View a, View b, int32_t bytes, int32_t width, int32_t height,
                          const char* whyNot) {
   int64_t differ = 0, first = -1;

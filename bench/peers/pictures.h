@@ -76,4 +76,8 @@ std::string CompareSets(const std::vector<uint8_t>& mine, const std::vector<uint
 std::string CompareBytes(View a, View b, int32_t bytes, int32_t width, int32_t height,
                          const char* whyNot);
 
+// Anti-aliased pixels of two libraries side by side: the mean and the largest difference of
+// the first `bytes` bytes of every pixel, and how many pixels differ.
+std::string CompareLevels(View a, View b, int32_t bytes, int32_t width, int32_t height);
+
 std::string Count(int64_t n);  // 1234567 -> "1,234,567"

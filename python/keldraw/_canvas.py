@@ -5,9 +5,12 @@ from typing import Any, Optional, Sequence, Tuple, Union
 
 import numpy as np
 
-from ._keldraw import (KD_LINE_DASH, KD_LINE_DASHDOT, KD_LINE_DASHDOTDOT, KD_LINE_DOT,
+from ._keldraw import (KD_CAP_BUTT, KD_CAP_ROUND, KD_CAP_SQUARE, KD_FILL_EVENODD,
+                       KD_FILL_NONZERO, KD_JOIN_BEVEL, KD_JOIN_MITER, KD_JOIN_ROUND,
+                       KD_LINE_DASH, KD_LINE_DASHDOT, KD_LINE_DASHDOTDOT, KD_LINE_DOT,
                        KD_LINE_SOLID, KD_PEN_CIRCLE, KD_PEN_SQUARE, KD_TYPE_RGB24,
-                       ArgumentError, PBrush, PKelDraw, PPen)
+                       ArgumentError, KdFillPath, KdStroke, KdStrokePath, PBrush, PKelDraw,
+                       PPath, PPen)
 
 Colour = Union[int, str, Tuple[int, int, int]]
 Point = Tuple[int, int]
@@ -15,6 +18,15 @@ Box = Tuple[int, int, int, int]
 
 _DASHES = {"solid": KD_LINE_SOLID, "dash": KD_LINE_DASH, "dot": KD_LINE_DOT,
            "dashdot": KD_LINE_DASHDOT, "dashdotdot": KD_LINE_DASHDOTDOT}
+_RULES = {"nonzero": KD_FILL_NONZERO, "evenodd": KD_FILL_EVENODD}
+_JOINS = {"miter": KD_JOIN_MITER, "round": KD_JOIN_ROUND, "bevel": KD_JOIN_BEVEL}
+_CAPS = {"butt": KD_CAP_BUTT, "round": KD_CAP_ROUND, "square": KD_CAP_SQUARE}
+
+
+def _named(what, names, name):
+    if name not in names:
+        raise ArgumentError("Canvas: %s is one of %s, not %r" % (what, ", ".join(names), name))
+    return names[name]
 
 
 def _key(colour):
@@ -28,7 +40,8 @@ class Canvas:
     """An image to draw on with colours as "#rrggbb" or (r, g, b) and boxes as (left, top,
     right, bottom), right and bottom excluded as everywhere in keldraw.
 
-    Lines take color=, shapes fill= and outline= (and width= for the outline), text fill=.
+    Lines take color=, shapes fill= and outline= (and width= for the outline), text fill=;
+    paths are drawn anti-aliased.
     Pens, brushes and fonts are made on first use and kept; c.dc is the PKelDraw for
     everything else. Misuse raises keldraw.ArgumentError, a call that needs what is not
     there keldraw.Error.
@@ -104,6 +117,25 @@ class Canvas:
         if outline is not None:
             self._draw_with(outline, width)
             self.dc.DrawPolyLine(points + points[:1])
+
+    def path(self, path: Union[PPath, str], fill: Optional[Colour] = None,
+             outline: Optional[Colour] = None, width: float = 1.0, rule: str = "nonzero",
+             join: str = "miter", cap: str = "butt", dash: Optional[Sequence[float]] = None,
+             opacity: int = 255) -> None:
+        """A path (a PPath, or SVG path data) anti-aliased: filled by the rule ("nonzero" or
+        "evenodd"), outlined width wide (0: a hairline) with the join ("miter", "round",
+        "bevel"), the cap ("butt", "round", "square") and the dash lengths, or both."""
+        self._paints(fill, outline)
+        if isinstance(path, str):
+            path = PPath.from_svg(path)
+        if fill is not None:
+            self._fill_with(fill)
+            KdFillPath(self.dc, path, _named("rule", _RULES, rule), opacity)
+        if outline is not None:
+            stroke = KdStroke(width=width, join=_named("join", _JOINS, join),
+                              cap=_named("cap", _CAPS, cap), dashes=list(dash or []))
+            self._fill_with(outline)
+            KdStrokePath(self.dc, path, stroke, opacity)
 
     def flood(self, seed: Point, fill: Colour, tolerance: int = 0) -> None:
         """Fills the region around the seed whose colour is within the tolerance of its."""

@@ -245,6 +245,7 @@ void BindSupport(py::module_& m);
 void BindScripts(py::module_& m);
 void BindFiles(py::module_& m);
 void BindText(py::module_& m);
+void BindPaths(py::module_& m);
 
 }  // namespace kdpy
 

@@ -11,4 +11,5 @@ PYBIND11_MODULE(_keldraw, m) {
   kdpy::BindScripts(m);
   kdpy::BindFiles(m);
   kdpy::BindText(m);
+  kdpy::BindPaths(m);
 }

@@ -27,18 +27,6 @@ std::string PenScript(int32_t penSize, bool subPixel) {
          " 0 #000000 0\nselectpen p\n" + (subPixel ? "enableantialias 1\n" : "");
 }
 
-// The work units the host charges for the last line of the script, beyond every command's
-// own charge.
-int64_t ChargeOfLastLine(const std::string& setup, const std::string& line) {
-  HostOptions options;
-  options.fileAccess = false;
-  Interpreter before(options), after(options);
-  std::ostringstream err;
-  EXPECT_EQ(before.Run("t.kds", setup + "savedibimage x.bmp\n", err), 0) << err.str();
-  EXPECT_EQ(after.Run("t.kds", setup + line + "\nsavedibimage x.bmp\n", err), 0) << err.str();
-  return after.workDone() - before.workDone() - static_cast<int64_t>(cost::kCommand) - 2;
-}
-
 TEST(HostCharges, PenCommandsAreChargedForEveryStampTheyMake) {
   const struct {
     const char* line;

@@ -166,6 +166,19 @@ TEST(HostCli, DemoRendersTheGallery) {
   EXPECT_EQ(script.str(), GalleryScript());
 }
 
+// The demo needs no file beside the program: its shape library is built in, byte for byte
+// the one in data/.
+TEST(HostCli, BuiltInShapeLibraryIsTheDataFile) {
+  size_t size = 0;
+  const unsigned char* bytes = DefaultShapeLibrary(&size);
+  std::vector<BYTE> file;
+  std::string message;
+  ASSERT_TRUE(ReadFileBytes(KD_SOURCE_DIR "/data/_default.shp", int64_t{1} << 30, &file, &message))
+      << message;
+  EXPECT_TRUE(std::vector<BYTE>(bytes, bytes + size) == file)
+      << "data/_default.shp changed and the program was not rebuilt";
+}
+
 // PNG files keep grey images grey and 48-bit images at 16 bits a channel.
 TEST(HostCli, PngRoundTripsGreyRgbAndSixteenBitImages) {
 #if KD_IO_PNG

@@ -14,6 +14,7 @@
 
 #include "keldraw/image_files.h"
 #include "keldraw/interpreter.h"
+#include "keldraw/work_costs.h"
 
 namespace kdhost::test {
 
@@ -61,6 +62,18 @@ inline RunResult RunText(const std::string& text, const std::string& output = ""
   std::ostringstream err;
   const int status = interpreter.Run("test.kds", text, err);
   return {status, err.str()};
+}
+
+// The work units the host charges for the last line of the script, beyond every command's
+// own charge (each charge rounds up by one unit).
+inline int64_t ChargeOfLastLine(const std::string& setup, const std::string& line) {
+  HostOptions options;
+  options.fileAccess = false;
+  Interpreter before(options), after(options);
+  std::ostringstream err;
+  EXPECT_EQ(before.Run("t.kds", setup + "savedibimage x.bmp\n", err), 0) << err.str();
+  EXPECT_EQ(after.Run("t.kds", setup + line + "\nsavedibimage x.bmp\n", err), 0) << err.str();
+  return after.workDone() - before.workDone() - static_cast<int64_t>(cost::kCommand) - 2;
 }
 
 inline bool LoadFile(const std::string& path, PKel* image) {

@@ -87,9 +87,8 @@ void PrintDemoHelp(std::ostream& out) {
   out << "usage: keldraw demo [-o OUT] [--quiet] [--script] [--shapes FILE]\n\n"
          "Renders the built-in gallery script, which shows every capability of the library,\n"
          "into OUT (default gallery.png). --script prints the script instead. The gallery's\n"
-         "library shapes come from the shape library FILE, by default the _default.shp\n"
-         "installed with the program (share/keldraw/ beside its bin/), or data/_default.shp\n"
-         "of the source folder when it runs from its build folder.\n";
+         "library shapes come from the shape library FILE, by default the program's built-in\n"
+         "copy of data/_default.shp.\n";
 }
 
 void PrintInfoHelp(std::ostream& out) {
@@ -184,40 +183,36 @@ int OpenScript(const std::string& path, std::string* message) {
   return fd;
 }
 
+// Loads the built-in copy of data/_default.shp the way PPen::LoadShape loads a file.
+bool LoadBuiltInShapeLibrary(std::string* message) {
+  size_t size = 0;
+  const unsigned char* bytes = DefaultShapeLibrary(&size);
+  PKel& shapes = PPen::m_oExtShape;
+  if (shapes.OpenDIBImageFromMemory(bytes, size) == 0) {
+    *message = "the built-in shape library could not be loaded";
+    return false;
+  }
+  PPen::m_lShapeHeight = shapes.GetImageHeight();
+  PPen::m_lMaxShape = shapes.GetImageWidth() / PPen::m_lShapeHeight;
+  shapes.EnableUndo(0);
+  return true;
+}
+
 // The gallery's library-shape pens need the shape library: the file of --shapes, else the
-// one installed beside the program (KD_SHAPES_FROM_BIN, relative to its folder), else the
-// source folder's data/ as seen from a build folder (build/<preset>/) or the current
-// directory. A library loaded already stays. false with a message when none loads.
+// copy of data/_default.shp built into the program. A library loaded already stays. false
+// with a message when the file is no shape library.
 bool PreloadShapeLibrary(const std::string& explicitPath, std::string* message) {
   if (!PPen::m_oExtShape.IsEmpty()) return true;
-  std::vector<std::string> candidates;
-  if (!explicitPath.empty()) {
-    candidates.push_back(explicitPath);
-  } else {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-      std::string dir(self, static_cast<size_t>(n));
-      dir = dir.substr(0, dir.rfind('/') + 1);
-      candidates.push_back(dir + KD_SHAPES_FROM_BIN);
-      candidates.push_back(dir + "../../data/_default.shp");
-    }
-    candidates.push_back("data/_default.shp");
-  }
+  if (explicitPath.empty()) return LoadBuiltInShapeLibrary(message);
   const Limits limits;
-  for (const std::string& path : candidates) {
-    std::vector<BYTE> bytes;
-    PKel probe;
-    ImageFileKind kind = ImageFileKind::kBmp;
-    if (ReadFileBytes(path, limits.maxFileBytes, &bytes, message) &&
-        DecodeImage(bytes, limits, &probe, &kind, message) && PPen::LoadShape(path.c_str())) {
-      return true;
-    }
+  std::vector<BYTE> bytes;
+  PKel probe;
+  ImageFileKind kind = ImageFileKind::kBmp;
+  if (ReadFileBytes(explicitPath, limits.maxFileBytes, &bytes, message) &&
+      DecodeImage(bytes, limits, &probe, &kind, message) && PPen::LoadShape(explicitPath.c_str())) {
+    return true;
   }
-  *message = explicitPath.empty()
-                 ? "the shape library _default.shp is not installed beside the program; "
-                   "name one with --shapes FILE"
-                 : "'" + explicitPath + "' is not a shape library: " + *message;
+  *message = "'" + explicitPath + "' is not a shape library: " + *message;
   return false;
 }
 

@@ -1,6 +1,7 @@
 // The keldraw command line: render, demo and info, each with --help.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -18,5 +19,8 @@ int PrintImageInfo(const std::string& path, std::ostream& out, std::ostream& err
 
 // The built-in gallery script of `keldraw demo`.
 const char* GalleryScript();
+
+// The built-in copy of the shape library data/_default.shp (a BMP file) and its size.
+const unsigned char* DefaultShapeLibrary(size_t* size);
 
 }  // namespace kdhost

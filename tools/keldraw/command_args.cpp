@@ -1,6 +1,9 @@
 // Reading argument lists and the argument words of one command line.
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <locale>
+#include <sstream>
 
 #include "command_table.h"
 #include "script_error.h"
@@ -45,6 +48,20 @@ int64_t ReadNumber(const ParsedCommand& command, const ArgSpec& arg, size_t inde
   return value;
 }
 
+double ReadReal(const ParsedCommand& command, const ArgSpec& arg, size_t index,
+                const std::string& word, double limit) {
+  double value = 0;
+  if (!ParseReal(word, &value)) {
+    Fail(command, ArgLabel(arg, index) + ": " + Quoted(word) + " is not a number");
+  }
+  if (std::fabs(value) > limit) {
+    Fail(command, ArgLabel(arg, index) + ": " + Quoted(word) + " is out of range " +
+                      std::to_string(-static_cast<int64_t>(limit)) + ".." +
+                      std::to_string(static_cast<int64_t>(limit)));
+  }
+  return value;
+}
+
 }  // namespace
 
 ArgSpec ReadArgSpec(const std::string& token) {
@@ -67,6 +84,10 @@ ArgSpec ReadArgSpec(const std::string& token) {
     arg.kind = ArgKind::kPath;
   } else if (kind == "points") {
     arg.kind = ArgKind::kPoints;
+  } else if (kind == "real") {
+    arg.kind = ArgKind::kReal;
+  } else if (kind == "rest") {
+    arg.kind = ArgKind::kRest;
   } else {
     const size_t dots = kind.find("..");
     arg.kind = ArgKind::kNumber;
@@ -100,6 +121,35 @@ bool ParseInteger(const std::string& text, int64_t* value) {
   return true;
 }
 
+bool ParseReal(const std::string& text, double* value) {
+  // sign? (digits ("." digits?)? | "." digits) (("e" | "E") sign? digits)?
+  const char* p = text.c_str();
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  const char* body = p;
+  size_t digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) ++digits;
+  if (*p == '.') {
+    for (++p; *p >= '0' && *p <= '9'; ++p) ++digits;
+  }
+  if (digits == 0) return false;
+  if (*p == 'e' || *p == 'E') {
+    ++p;
+    if (*p == '-' || *p == '+') ++p;
+    if (!(*p >= '0' && *p <= '9')) return false;
+    while (*p >= '0' && *p <= '9') ++p;
+  }
+  if (p != text.c_str() + text.size()) return false;
+  // The classic locale's streams, whatever the program's locale says a decimal point is.
+  std::istringstream in(std::string(body, p));
+  in.imbue(std::locale::classic());
+  double parsed = 0;
+  in >> parsed;
+  if (in.fail() || !std::isfinite(parsed)) return false;
+  *value = negative ? -parsed : parsed;
+  return true;
+}
+
 std::string ArgSynopsis(const ParsedCommand& command) {
   // The optional arguments close the list and go together in one pair of brackets.
   std::string text;
@@ -110,7 +160,11 @@ std::string ArgSynopsis(const ParsedCommand& command) {
       text += '[';
       open = true;
     }
-    text += arg.kind == ArgKind::kPoints ? "x y ..." : arg.name;
+    if (arg.kind == ArgKind::kPoints) {
+      text += "x y ...";
+    } else {
+      text += arg.kind == ArgKind::kRest ? arg.name + " ..." : arg.name;
+    }
   }
   if (open) text += ']';
   return text;
@@ -120,20 +174,23 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
                const Limits& limits) {
   const std::vector<ArgSpec>& specs = command.args;
   size_t required = 0;
-  bool variadic = false;
+  bool variadic = false, rest = false;
   for (const ArgSpec& arg : specs) {
-    if (!arg.optional) ++required;
+    if (!arg.optional && arg.kind != ArgKind::kRest) ++required;
     if (arg.kind == ArgKind::kPoints) variadic = true;
+    if (arg.kind == ArgKind::kRest) rest = true;
   }
   const size_t given = words.size() - 1;
   const size_t fixed = variadic ? specs.size() - 1 : specs.size();
   const bool countOk = variadic ? given >= fixed + 2 && (given - fixed) % 2 == 0
-                                : given >= required && given <= specs.size();
+                                : given >= required && (rest || given <= specs.size());
   if (!countOk) {
     std::string expected;
     if (variadic) {
       expected =
           std::to_string(fixed) + " argument" + (fixed == 1 ? "" : "s") + " and then x y pairs";
+    } else if (rest) {
+      expected = "at least " + std::to_string(required) + " argument" + (required == 1 ? "" : "s");
     } else if (required == specs.size()) {
       expected = std::to_string(required) + " argument" + (required == 1 ? "" : "s");
     } else {
@@ -169,6 +226,12 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
         } else {
           value.number = ReadNumber(command, arg, i, word, 0, kMaxRawColour);
         }
+        break;
+      case ArgKind::kReal:
+        value.real = ReadReal(command, arg, i, word, static_cast<double>(maxCoord));
+        break;
+      case ArgKind::kRest:
+        value.words.assign(words.begin() + static_cast<std::ptrdiff_t>(i + 1), words.end());
         break;
       case ArgKind::kName:
         value.text = word;

@@ -14,7 +14,8 @@ const std::vector<ParsedCommand>& CommandTable() {
                     {kObjectCommands, kObjectCommandCount},
                     {kDrawCommands, kDrawCommandCount},
                     {kShapeCommands, kShapeCommandCount},
-                    {kTextCommands, kTextCommandCount}};
+                    {kTextCommands, kTextCommandCount},
+                    {kPathCommands, kPathCommandCount}};
     for (const auto& family : families) {
       for (size_t i = 0; i < family.count; ++i) {
         ParsedCommand parsed{&family.rows[i], {}};

@@ -7,6 +7,9 @@
 //   name:name       the name of a context or drawing object ("none" where a command allows)
 //   name:path       a file name
 //   name:points     the rest of the line: x y pairs of coordinates, at least one pair
+//   name:real       a number with an optional fraction and exponent (12.5, -0.25, 1e-3),
+//                   |value| <= the coordinate limit
+//   name:rest       the rest of the line, as words (none or more), for the command to read
 // An argument in [brackets] may be left out, and so may every argument after it.
 #pragma once
 
@@ -22,7 +25,7 @@ namespace kdhost {
 
 class Interpreter;
 
-enum class ArgKind { kNumber, kCoord, kColour, kName, kPath, kPoints };
+enum class ArgKind { kNumber, kCoord, kColour, kName, kPath, kPoints, kReal, kRest };
 
 struct ArgSpec {
   std::string name;
@@ -38,6 +41,8 @@ struct ArgValue {
   int64_t number = 0;  // numbers, coordinates, raw colours
   bool rgb = false;    // a colour given as #rrggbb (number holds the colour value)
   std::string text;    // names and paths
+  double real = 0;     // reals
+  std::vector<std::string> words;  // the rest of the line
 };
 
 class Args {
@@ -50,6 +55,8 @@ class Args {
   int64_t i64(size_t i) const { return m_aValues[i].number; }
   const ArgValue& value(size_t i) const { return m_aValues[i]; }
   const std::string& text(size_t i) const { return m_aValues[i].text; }
+  double real(size_t i) const { return m_aValues[i].real; }
+  const std::vector<std::string>& words(size_t i) const { return m_aValues[i].words; }
   const std::vector<POINT>& points() const { return m_aPoints; }
 
  protected:
@@ -80,6 +87,8 @@ extern const Command kDrawCommands[];
 extern const size_t kDrawCommandCount;
 extern const Command kTextCommands[];
 extern const size_t kTextCommandCount;
+extern const Command kPathCommands[];
+extern const size_t kPathCommandCount;
 
 struct ParsedCommand {
   const Command* command;
@@ -104,5 +113,8 @@ ArgSpec ReadArgSpec(const std::string& token);
 // A whole number in decimal with an optional sign; false when it does not parse or does
 // not fit 64 bits.
 bool ParseInteger(const std::string& text, int64_t* value);
+// A decimal number with an optional sign, fraction and exponent; false when it does not
+// parse or is not finite.
+bool ParseReal(const std::string& text, double* value);
 
 }  // namespace kdhost

@@ -28,6 +28,7 @@ class PBrush;
 class PTexture;
 class PShield;
 class PFont;
+class PPath;
 
 namespace kdhost {
 
@@ -114,6 +115,13 @@ class Interpreter {
 
   // Fonts by name, apart from the drawing objects (commands_text.cpp).
   std::map<std::string, std::shared_ptr<PFont>>& fonts() { return m_aFonts; }
+  // Paths by name, with the points they may hold at most (commands_paths.cpp).
+  struct NamedPath {
+    std::shared_ptr<PPath> path;
+    int64_t points = 0;
+  };
+  std::map<std::string, NamedPath>& paths() { return m_aPaths; }
+  int64_t& pathPoints() { return m_llPathPoints; }
 
   // Files a script names. The path to open to read the file of argument i, and the check
   // of a path to write: an error when file access is off or the path leaves the --root
@@ -157,6 +165,8 @@ class Interpreter {
   std::map<std::string, std::unique_ptr<PKelDraw>> m_aContexts;
   std::map<std::string, Object> m_aObjects;
   std::map<std::string, std::shared_ptr<PFont>> m_aFonts;
+  std::map<std::string, NamedPath> m_aPaths;
+  int64_t m_llPathPoints = 0;  // of all paths
   PKelDraw* m_poCurrent = nullptr;
   std::string m_sCurrent;
   int64_t m_llPixelsMade = 0;

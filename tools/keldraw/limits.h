@@ -24,6 +24,7 @@ struct Limits {
   int64_t maxScriptWork = int64_t{1} << 32;   // units of work a whole run may do
                                               // (work_costs.h: about a nanosecond each)
   int64_t maxFileBytes = int64_t{1} << 28;    // bytes of a script or an image file read
+  int64_t maxPathPoints = int64_t{1} << 24;   // points and control points of all paths
   int64_t maxFileMemory = int64_t{1} << 30;   // bytes of the font files and of the images
                                               // opened from files of a run, together
 

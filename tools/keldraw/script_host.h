@@ -65,6 +65,14 @@ enum class Reason {
   kNoDefaultFont,
   kEmptyFont,
   kTextTooLong,
+  kUnknownFillRule,
+  kUnknownJoin,
+  kUnknownCap,
+  kStrokeWidth,
+  kDashLengths,
+  kBadPathData,
+  kNotFinite,
+  kStrokeOutline,
 };
 
 struct ReasonEntry {
@@ -105,9 +113,20 @@ inline const ReasonEntry& ReasonOf(Reason reason) {
       {"no default font on this machine (DejaVu Sans)", false},
       {"the font is empty", false},
       {"the text is too long", true},
+      {"unknown fill rule", true},
+      {"unknown join", true},
+      {"unknown cap", true},
+      {"the width must be finite and not negative", true},
+      {"dash lengths must be finite, not negative and not all zero", true},
+      {"bad path data", true},
+      {"a coordinate is not finite", true},
+      {"the stroke's outline could not be made (dashes too fine for the path, more than 2^24 "
+       "points, or out of memory)",
+       false},
   };
-  static_assert(sizeof(kTable) / sizeof(kTable[0]) == static_cast<size_t>(Reason::kTextTooLong) + 1,
-                "one entry a reason");
+  static_assert(
+      sizeof(kTable) / sizeof(kTable[0]) == static_cast<size_t>(Reason::kStrokeOutline) + 1,
+      "one entry a reason");
   return kTable[static_cast<size_t>(reason)];
 }
 

@@ -27,5 +27,11 @@ constexpr double kEncodePixel = 8;   // a pixel encoded into a file
 constexpr double kDecodePixel = 12;  // a pixel decoded from a file (16-bit PNG the slowest)
 constexpr double kReadByte = 1;      // a byte of a file read
 constexpr double kFontByte = 2;      // a byte of a font file: read, kept and opened
+// Paths (commands_paths.cpp).
+constexpr double kPathPoint = 8;      // a point added to a path, or mapped by a transform
+constexpr double kPathDataByte = 8;   // a byte of path data read
+constexpr double kPathPiece = 48;     // a straight piece of a flattened path or of an outline
+constexpr double kPathCrossing = 12;  // a piece crossing a row of the window
+constexpr double kPathPixel = 2;      // a pixel of the window a fill or stroke sweeps
 
 }  // namespace kdhost::cost

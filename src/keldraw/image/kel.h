@@ -27,14 +27,14 @@ constexpr int32_t KD_TYPE_RGB555 = 6;   // 16 bits: red 10-14, green 5-9, blue 0
 constexpr int32_t KD_TYPE_RGB565 = 7;   // 16 bits: red 11-15, green 5-10, blue 0-4
 constexpr int32_t KD_TYPE_RGB32 = 8;    // blue, green, red, extra bytes
 constexpr int32_t KD_TYPE_RGB48 = 9;    // three 16-bit channels: blue, green, red
-constexpr int32_t KD_TYPE_COUNT = 10;
+constexpr int32_t KD_TYPE_COUNT = 10;   // the number of type codes
 
 // CreateImage flags (its fourth argument).
 constexpr int32_t KD_CREATE_TOPDOWN = 1;  // store rows top-down (negative header height)
 
 // The largest image CreateImage and the bitmap reader accept, in pixels a side and in bytes.
 constexpr int32_t KD_MAX_IMAGE_SIDE = 1 << 20;
-constexpr int64_t KD_MAX_IMAGE_BYTES = int64_t{1} << 31;
+constexpr int64_t KD_MAX_IMAGE_BYTES = int64_t{1} << 31;  // bytes of the pixel store
 
 // Pixel values (SetPixel, GetPixel, Clear, the shapes): for palette and grey types the
 // index (its low bits), for the one-bit type 0 or 1 (any non-zero value sets the bit), for
@@ -60,6 +60,7 @@ class KD_API PKel : public CObject {
   void Serialize(CArchive& ar) override;
   void AssertValid() const override;
   void Dump(CDumpContext& dc) const override;
+  // Called by hosts once an image is ready; nothing here.
   virtual void InitialUpdate();
 
   // ---- life ------------------------------------------------------------------------------
@@ -77,34 +78,46 @@ class KD_API PKel : public CObject {
                       const RGBQUAD* palette = nullptr, int32_t paletteSize = 0,
                       int32_t fillValue = 0, int32_t undoLevels = 15, int32_t xPelsPerMeter = 0,
                       int32_t yPelsPerMeter = 0);
+  // Releases the pixels and palette; the image is empty afterwards, its flags kept.
   void DestroyImage();
   // A copy of another image: pixels, palette, row order, repeat, sub-pixel and undo flags;
   // the whole image counts as changed. 1, or 0 (null or empty src, no memory) with this image
   // as it was.
   int32_t CopyImage(const PKel* src);
+  // TRUE when the image has no pixels.
   BOOL IsEmpty() const { return m_pBits == nullptr ? TRUE : FALSE; }
+  // The undo flag, stored only (no history is recorded).
   void EnableUndo(BOOL enable);
+  // The undo flag.
   BOOL IsEnableUndo() const { return m_bUndo; }
 
   // ---- bitmap files ----------------------------------------------------------------------
   // Loads a BMP file; a malformed file gives 0 and leaves the image as it was.
   int32_t OpenDIBImage(const char* path);
+  // Reads size bytes of a BMP file's content, as OpenDIBImage reads a file.
   int32_t OpenDIBImageFromMemory(const void* data, size_t size);
   // Writes a BMP file (a 48-bit image as 24 bits, the high byte of each channel), all or
   // nothing: through a temporary file renamed over it, so a failed write leaves the old file.
   int32_t SaveDIBImage(const char* path) const;
+  // The BMP file SaveDIBImage writes, into out.
   int32_t SaveDIBImageToMemory(std::vector<BYTE>* out) const;
 
   // ---- format ----------------------------------------------------------------------------
+  // The width in pixels; 0 when empty.
   LONG GetImageWidth() const { return m_bih.biWidth; }
+  // The height in pixels, in either row order; 0 when empty.
   LONG GetImageHeight() const { return m_bih.biHeight < 0 ? -m_bih.biHeight : m_bih.biHeight; }
+  // Bits a pixel: 1, 4, 8, 16, 24, 32 or 48.
   int32_t GetBitCount() const { return m_bih.biBitCount; }
   LONG GetLineBytes() const { return m_lLineBytes; }  // bytes of one stored row, padded to 4
   int32_t GetImageType() const { return m_nImageType; }  // -1 when empty
+  // TRUE when the rows are stored bottom-up (the default of CreateImage).
   BOOL IsBottomUp() const { return m_bih.biHeight > 0 ? TRUE : FALSE; }
+  // The bitmap header of the image as a BMP file has it.
   const BITMAPINFOHEADER* GetBitmapInfoHeader() const { return &m_bih; }
   // A palette object of this image's palette (null without one); the caller deletes it.
   HPALETTE GetPalette(void* reserved = nullptr) const;
+  // The number of palette entries; 0 for types without a palette.
   int32_t GetPaletteSize() const;
   const RGBQUAD* GetPaletteEntries() const;  // null without a palette
   // Replaces the palette of a palette type with count entries (1 up to the type's size);
@@ -114,6 +127,7 @@ class KD_API PKel : public CObject {
   BYTE* GetRowBits(LONG y) {
     return const_cast<BYTE*>(static_cast<const PKel*>(this)->GetRowBits(y));
   }
+  // The stored bytes of row y, read-only.
   const BYTE* GetRowBits(LONG y) const {
     const LONG h = GetImageHeight();
     if (m_pBits == nullptr || y < 0 || y >= h) return nullptr;
@@ -123,8 +137,11 @@ class KD_API PKel : public CObject {
   // ---- rows (1, or 0 for a null buffer or nothing left to touch) ---------------------------
   // The whole-row forms are the spans 0..width - 1 (wrapped too on a repeating image).
   int32_t GetHorLine(LONG y, BYTE* buf) const;
+  // Pixels x0..x1 of row y in the image's own format into buf.
   int32_t GetHorLine(LONG x0, LONG x1, LONG y, BYTE* buf) const;
+  // Writes the whole row y from buf.
   int32_t PutHorLine(LONG y, const BYTE* buf);
+  // Writes pixels x0..x1 of row y from buf, in the image's own format.
   int32_t PutHorLine(LONG x0, LONG x1, LONG y, const BYTE* buf);
   // Pixels x0..x1 as blue, green, red bytes, 3 a pixel.
   int32_t Get24bitHorLine(LONG x0, LONG x1, LONG y, BYTE* buf, void* reserved = nullptr) const;
@@ -145,12 +162,14 @@ class KD_API PKel : public CObject {
 
   // ---- shapes (eighths of a pixel and area mixing when the sub-pixel flag is set) ---------
   int32_t Clear(uint64_t value);  // every pixel, the row padding zeroed
+  // Sets the pixels of the rectangle, right and bottom excluded.
   int32_t FillRect(const RECT* rect, uint64_t value);
   int32_t FillCircle(const RECT* rect, uint64_t value);  // the ellipse inscribed in rect
   // An ellipse of full axis lengths a and b about centre, turned by degrees.
   int32_t FillEllipse(POINT centre, LONG a, LONG b, double degrees, uint64_t value);
 
   // ---- changed area: the bounding rectangle, in image pixels, of every write ----------------
+  // Empties the changed area.
   void Validate();
   // The area written since the last Validate; 0 when it is empty (rect then untouched).
   int32_t GetInvalidateRect(CRect* rect) const;
@@ -169,15 +188,22 @@ class KD_API PKel : public CObject {
                        int32_t hi = 100);
 
   // ---- repeat: pixel (X, Y) of the plane is pixel ((X + x) mod W, (Y + y) mod H) ----------
+  // Switches repeat on or off, keeping the offset.
   void EnableRepeat(BOOL enable);
+  // TRUE while the image repeats.
   BOOL IsEnableRepeat() const { return m_bRepeat; }
   void SetRepeat(LONG x, LONG y);  // switches repeat on with offset (x, y)
+  // The horizontal repeat offset.
   LONG GetXRepeat() const { return m_lXRepeat; }
+  // The vertical repeat offset.
   LONG GetYRepeat() const { return m_lYRepeat; }
+  // Copies the repeat flag and offset of other (null or this: nothing).
   void SetSameRepeat(const PKel* other);
 
   // ---- sub-pixel flag --------------------------------------------------------------------
+  // Switches the sub-pixel flag on or off: coordinates of shapes and pens in eighths.
   void EnableAntiAlias(BOOL enable);
+  // TRUE while the sub-pixel flag is set.
   BOOL IsEnableAntiAlias() const { return m_bAntiAlias; }
 
   // Bit mask of pixel x in a one-bit row, indexed x mod 8.
@@ -193,6 +219,7 @@ class KD_API PKel : public CObject {
       return;
     xJoinInvalid(rect);
   }
+  // Grows the changed area by the rectangle, clipped to the image: xInvalidate's slow path.
   void xJoinInvalid(const RECT& rect);
   // SetPixel for every pixel its short path does not store: the general mapping, any depth,
   // the changed area grown.
@@ -210,15 +237,15 @@ class KD_API PKel : public CObject {
   BYTE* m_pBits;               // the pixel store, GetLineBytes() * height bytes
   RGBQUAD m_aPalette[256];     // entries past m_nPaletteSize are zero
   BYTE m_abyPaletteGrey[256];  // grey value of each palette entry
-  int32_t m_nPaletteSize;
+  int32_t m_nPaletteSize;      // entries of m_aPalette in use
   int32_t m_nImageType;        // -1 when empty
-  LONG m_lLineBytes;
-  BOOL m_bRepeat;
-  LONG m_lXRepeat;
-  LONG m_lYRepeat;
-  BOOL m_bAntiAlias;
-  BOOL m_bUndo;
-  int32_t m_nUndoLevels;
+  LONG m_lLineBytes;           // bytes of one stored row, padded to 4
+  BOOL m_bRepeat;              // the repeat flag
+  LONG m_lXRepeat;             // the horizontal repeat offset
+  LONG m_lYRepeat;             // the vertical repeat offset
+  BOOL m_bAntiAlias;           // the sub-pixel flag
+  BOOL m_bUndo;                // the undo flag
+  int32_t m_nUndoLevels;       // the undo depth asked for
   // The changed area: empty, or inside the image. Every growth is clipped to the image and
   // every new content starts it anew; SetPixel's short path relies on it as a bounds test.
   CRect m_rcInvalid;

@@ -69,33 +69,38 @@
 
 // File formats.
 constexpr int32_t KD_FILE_UNKNOWN = 0;
-constexpr int32_t KD_FILE_BMP = 1;
-constexpr int32_t KD_FILE_PNG = 2;
-constexpr int32_t KD_FILE_JPEG = 3;
+constexpr int32_t KD_FILE_BMP = 1;   // Windows bitmap
+constexpr int32_t KD_FILE_PNG = 2;   // Portable Network Graphics
+constexpr int32_t KD_FILE_JPEG = 3;  // JPEG (JFIF)
 
 // What a reader does with alpha (see above).
 constexpr int32_t KD_ALPHA_DROP = 0;
-constexpr int32_t KD_ALPHA_COMPOSITE = 1;
+constexpr int32_t KD_ALPHA_COMPOSITE = 1;  // composite over KdReadOptions::background
 
+// The JPEG quality KdWriteOptions starts with.
 constexpr int32_t KD_JPEG_DEFAULT_QUALITY = 90;
 constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;
 constexpr int32_t KD_PNG_FAST_COMPRESSION = 1;
 
+// How a file is read; the defaults serve most callers.
 struct KdReadOptions {
-  int32_t alpha = KD_ALPHA_DROP;
+  int32_t alpha = KD_ALPHA_DROP;         // KD_ALPHA_DROP or KD_ALPHA_COMPOSITE
   COLORREF background = 0x00FFFFFF;      // white: what alpha is composited over
   int32_t maxSide = KD_MAX_IMAGE_SIDE;   // pixels a side; larger files are refused
   int64_t maxPixels = int64_t{1} << 28;  // pixels of the image
 };
 
+// What a read found, filled in as far as the read got.
 struct KdReadReport {
   int32_t format = KD_FILE_UNKNOWN;  // the format the data was recognised as
   int32_t hadAlpha = 0;              // 1 when the file had an alpha channel or transparency
-  int64_t width = 0, height = 0;     // the size the file declares, once its header is read
+  int64_t width = 0;                 // the size the file declares, once its header is read
+  int64_t height = 0;                // (width and height)
   int32_t overLimits = 0;            // 1 when that size is beyond the options' limits
   std::string message;               // why the read failed; empty on success
 };
 
+// How a file is written.
 struct KdWriteOptions {
   int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY;      // 1..100
   int32_t pngCompression = KD_PNG_DEFAULT_COMPRESSION;  // 0..9 (above); the same pixels
@@ -114,6 +119,7 @@ KD_API const char* KdImageFormatName(int32_t format);
 // Options and report may be null (the defaults; no report).
 KD_API int32_t KdOpenImage(PKel* image, const char* path, const KdReadOptions* options = nullptr,
                            KdReadReport* report = nullptr);
+// Reads size bytes of a file's content, as KdOpenImage reads a file.
 KD_API int32_t KdOpenImageFromMemory(PKel* image, const void* data, size_t size,
                                      const KdReadOptions* options = nullptr,
                                      KdReadReport* report = nullptr);
@@ -127,6 +133,7 @@ KD_API int32_t KdOpenImageFromMemory(PKel* image, const void* data, size_t size,
 // to nothing is refused.
 KD_API int32_t KdSaveImage(const PKel* image, const char* path,
                            const KdWriteOptions* options = nullptr, std::string* error = nullptr);
+// Writes the image in format (KD_FILE_...) into out, replacing its content.
 KD_API int32_t KdSaveImageToMemory(const PKel* image, int32_t format, std::vector<BYTE>* out,
                                    const KdWriteOptions* options = nullptr,
                                    std::string* error = nullptr);

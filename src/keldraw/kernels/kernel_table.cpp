@@ -24,6 +24,7 @@ KernelTable Build(KernelLevel level) {
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
   FillMatchKernelsPortable(&table);
+  FillCellKernelsPortable(&table);
 #if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -32,6 +33,7 @@ KernelTable Build(KernelLevel level) {
     FillMergeKernelsSse2(&table);
     FillStreamKernelsSse2(&table);
     FillMatchKernelsSse2(&table);
+    FillCellKernelsSse2(&table);
   }
 #endif
 #if KD_KERNELS_AVX2
@@ -40,6 +42,7 @@ KernelTable Build(KernelLevel level) {
     FillCoverageKernelsAvx2(&table);
     FillGreyKernelsAvx2(&table);
     FillMergeKernelsAvx2(&table);
+    FillCellKernelsAvx2(&table);
   }
 #endif
 #if !KD_KERNELS_SSE2

@@ -55,6 +55,11 @@ using MatchRangeFn = void (*)(const BYTE* p, size_t n, const ColourRanges& range
 // caches. StreamFenceFn orders them before what follows: call it once after the copies.
 using StreamCopyFn = void (*)(BYTE* dst, const BYTE* src, size_t bytes);
 using StreamFenceFn = void (*)();
+// Sums n area cells of the anti-aliased rasteriser from carry (cell_coverage_p.h has the
+// formulas), writes each pixel's ink (0..opacity) into ink and zeroes the cells; returns the
+// running sum after the last cell. n is a multiple of 16.
+using CellsToInkFn = int32_t (*)(int32_t* cells, BYTE* ink, size_t n, int32_t carry,
+                                 uint32_t opacity);
 
 struct KernelTable {
   MixLineFn mixLine8;     // one 8-bit channel (grey)
@@ -91,6 +96,8 @@ struct KernelTable {
   MatchRangeFn matchRange;
   StreamCopyFn streamCopy;
   StreamFenceFn streamFence;
+  CellsToInkFn cellsNonZero;  // the non-zero rule
+  CellsToInkFn cellsEvenOdd;  // the even-odd rule
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
@@ -108,6 +115,7 @@ void FillGreyKernelsPortable(KernelTable* table);
 void FillMergeKernelsPortable(KernelTable* table);
 void FillStreamKernelsPortable(KernelTable* table);
 void FillMatchKernelsPortable(KernelTable* table);
+void FillCellKernelsPortable(KernelTable* table);
 #if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
@@ -115,12 +123,14 @@ void FillGreyKernelsSse2(KernelTable* table);
 void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
 void FillMatchKernelsSse2(KernelTable* table);
+void FillCellKernelsSse2(KernelTable* table);
 #endif
 #if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
 void FillCoverageKernelsAvx2(KernelTable* table);
 void FillGreyKernelsAvx2(KernelTable* table);
 void FillMergeKernelsAvx2(KernelTable* table);
+void FillCellKernelsAvx2(KernelTable* table);
 #endif
 
 // Takes the grey and 24-bit merges by the packed-integer flag anew: the probe calls it once it

@@ -10,5 +10,6 @@
 #define KD_API __declspec(dllimport)
 #endif
 #else
+// Exported from the shared library (every other symbol is hidden).
 #define KD_API __attribute__((visibility("default")))
 #endif

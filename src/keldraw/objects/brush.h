@@ -20,7 +20,7 @@ constexpr int32_t KD_HATCH_DIAGCROSS = 5;   // both diagonals
 
 // Brush styles besides the hatch styles.
 constexpr int32_t KD_BRUSH_SOLID = 100;
-constexpr int32_t KD_BRUSH_PATTERN = 101;
+constexpr int32_t KD_BRUSH_PATTERN = 101;  // a tiled host image
 
 class KD_API PBrush : public PGDIObject {
   KD_DECLARE_RUNTIME_CLASS(PBrush)
@@ -40,6 +40,7 @@ class KD_API PBrush : public PGDIObject {
   int32_t CreateHatchBrush(int32_t style, int64_t fore, int64_t back);
   // The brush takes the image and destroys it with itself; 0 for null or the held image.
   int32_t CreatePatternBrush(PKel* image);
+  // Unselects the brush everywhere, destroys its image and makes it a black solid brush; 1.
   int32_t DeleteObject();
   // Stores both colours and redraws the hatch tile; the result of the redraw.
   int32_t SetBrushColor(int64_t fore, int64_t back);
@@ -48,11 +49,18 @@ class KD_API PBrush : public PGDIObject {
   // Binds the brush to a context; a hatch brush builds its tile here.
   int32_t AddRef(PKelDraw* context);
 
+  // The pattern origin into *point (ignored when null).
   void GetOrgPoint(CPoint* point) const;
+  // A new pattern origin from *point (ignored when null): row y of a fill starts with pattern
+  // column x + origin.x of pattern row y + origin.y.
   void SetOrgPoint(CPoint* point);
+  // 0..5 for a hatch brush, KD_BRUSH_SOLID or KD_BRUSH_PATTERN.
   int32_t GetStyle() const { return m_nStyle; }
+  // The solid colour, or the hatch foreground.
   int64_t GetForeColor() const { return m_llForeColor; }
+  // The hatch background.
   int64_t GetBackColor() const { return m_llBackColor; }
+  // The hatch tile or the host's pattern image; null for a solid brush.
   PKel* GetPattern() const { return m_poPattern; }
 
   // The hatch patterns: eight row bytes each, the most significant bit being column 0.

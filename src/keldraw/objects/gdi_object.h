@@ -32,8 +32,11 @@ class KD_API PGDIObject : public CObject {
   // Unselects the object everywhere, forgets the owner, restores the bit depth 8; always 1.
   int32_t DeleteObject();
 
+  // The number of selections that hold the object.
   int32_t GetSelectCount() const { return m_lSelectCount; }
+  // The bit depth the selections share (8 for a fresh object).
   int32_t GetBitCount() const { return m_nBitCount; }
+  // The context that selected the object last; null when none holds it.
   PKel* GetOwnerImage() const { return m_poImage; }
 
  protected:

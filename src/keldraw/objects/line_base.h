@@ -10,9 +10,9 @@
 // Line styles: the dash patterns of m_awLineStyle.
 constexpr int32_t KD_LINE_SOLID = 0;
 constexpr int32_t KD_LINE_DASH = 1;        // 4 on, 8 off, 4 on
-constexpr int32_t KD_LINE_DOT = 2;
-constexpr int32_t KD_LINE_DASHDOT = 3;
-constexpr int32_t KD_LINE_DASHDOTDOT = 4;
+constexpr int32_t KD_LINE_DOT = 2;         // 2 on, 2 off
+constexpr int32_t KD_LINE_DASHDOT = 3;     // a dash of 8, then a dot
+constexpr int32_t KD_LINE_DASHDOTDOT = 4;  // a dash of 8, then two dots
 
 class KD_API PLineBaseObject : public PGDIObject {
   KD_DECLARE_RUNTIME_CLASS(PLineBaseObject)
@@ -36,6 +36,7 @@ class KD_API PLineBaseObject : public PGDIObject {
   // steps whose stamps cannot reach the image are passed over in closed form: the same
   // stamps land and the spacing and dash phase end as stepping leaves them.
   int32_t LineTo(LONG x, LONG y, POINT* previous);
+  // MoveTo (x0, y0), then LineTo (x1, y1); LineTo's result.
   int32_t DrawLine(LONG x0, LONG y0, LONG x1, LONG y1);
   // MoveTo the first point, then LineTo every point from the first; 0 when any LineTo fails.
   int32_t DrawPolyLine(const POINT* points, int32_t count);
@@ -46,11 +47,17 @@ class KD_API PLineBaseObject : public PGDIObject {
   // owner is always a live context that holds the pen, or null.
   int32_t Release(PKelDraw* context);
 
+  // The stamp side in pixels.
   int32_t GetPenSize() const { return m_lPenSize; }
+  // The dash style, 0 (solid) to 4.
   int32_t GetLineStyle() const { return m_nLineStyle; }
+  // The position in the dash pattern, 0 to 4095 (256 units a dash position).
   int32_t GetStylePhase() const { return m_nStylePhase; }
+  // Where along the next line its first stamp falls.
   double GetDistance() const { return m_dDistance; }
+  // The stamp spacing as a fraction of the pen size.
   double GetStep() const { return m_dStep; }
+  // The point the next LineTo starts from.
   POINT GetCurrentPoint() const { return m_ptCurrent; }
 
   // Entry i is 0x8000 >> i: the dash position of phase i * 256.

@@ -13,11 +13,11 @@ class PMem;
 
 // Pen shape numbers.
 constexpr int32_t KD_PEN_CIRCLE = 0;
-constexpr int32_t KD_PEN_SQUARE = 1;
+constexpr int32_t KD_PEN_SQUARE = 1;       // a square stamp
 constexpr int32_t KD_PEN_ELLIPSE_135 = 2;  // flat ellipses, turned by the angle named
-constexpr int32_t KD_PEN_ELLIPSE_45 = 3;
-constexpr int32_t KD_PEN_ELLIPSE_0 = 4;
-constexpr int32_t KD_PEN_ELLIPSE_90 = 5;
+constexpr int32_t KD_PEN_ELLIPSE_45 = 3;   // a flat ellipse turned by 45 degrees
+constexpr int32_t KD_PEN_ELLIPSE_0 = 4;    // a flat ellipse lying along the x axis
+constexpr int32_t KD_PEN_ELLIPSE_90 = 5;   // a flat ellipse standing along the y axis
 constexpr int32_t KD_PEN_LIBRARY = 10;  // 10 + k: shape k of the shape library
 constexpr int32_t KD_PEN_IMAGE = 100;   // a pen made from images
 
@@ -64,6 +64,7 @@ class KD_API PPen : public PLineBaseObject {
   // solid pen the line prepared at selection. Null before the first selection. A row beyond
   // a non-repeating colour image reads its nearest row.
   BYTE* GetHorLine(LONG y);
+  // The colour line holding columns x0..x1 of row y, as above.
   BYTE* GetHorLine(LONG x0, LONG x1, LONG y) {
     if (m_poColorImage != nullptr) xReadColorImage(x0, x1, y);
     return m_pColorLine;
@@ -71,10 +72,12 @@ class KD_API PPen : public PLineBaseObject {
   // Row y (or columns x0..x1) of the colour image into line; for a solid pen pen-size (or
   // x1 - x0 + 1) pixels of the colour. 1, or 0 for a bit depth without a solid fill.
   int32_t GetHorLine(LONG y, BYTE* line);
+  // Columns x0..x1 of row y of the colour image into line, as above.
   int32_t GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line);
   // Row y of the stamp (all of it, or columns x0..x1) as coverage bytes; columns beyond the
   // stamp image are 255 (no paint). 0 without a stamp or for a row outside it.
   int32_t GetShapeLine(LONG y, BYTE* line);
+  // Columns x0..x1 of stamp row y into line, as above; 0 also for a null line or x1 < x0.
   int32_t GetShapeLine(LONG x0, LONG x1, LONG y, BYTE* line);
   // Columns x0..x1 of stamp row y in place, when the stamp image holds them as coverage
   // bytes; else null (GetShapeLine then copies them). For stamps that nothing filters.
@@ -92,17 +95,26 @@ class KD_API PPen : public PLineBaseObject {
   size_t GetColorLineBytes() const {
     return m_pColorLine == nullptr ? 0 : static_cast<size_t>(m_pPenBuffer1 - m_pColorLine);
   }
+  // Bytes the target line holds; 0 before the first selection.
   size_t GetPenBuffer1Bytes() const {
     return m_pColorLine == nullptr ? 0 : static_cast<size_t>(m_pPenBuffer2 - m_pPenBuffer1);
   }
+  // Bytes the coverage line holds; 0 before the first selection.
   size_t GetPenBuffer2Bytes() const;
 
+  // The shape number, KD_PEN_...
   int32_t GetShape() const { return m_nShape; }
+  // The feather, 0 sharp .. 255 soft.
   int32_t GetFeather() const { return m_nFeather; }
+  // The solid colour.
   int64_t GetPenColor() const { return m_llPenColor; }
+  // TRUE when stamps are drawn with sub-pixel precision.
   BOOL IsEnableAntiAlias() const { return m_bAntiAlias; }
+  // The stamp: one grey byte a pixel, 0 paints fully, 255 not at all; null without one.
   const PKel* GetShapeImage() const { return m_poShapeImage; }
+  // An image pen's colour image; null for a solid pen.
   const PKel* GetColorImage() const { return m_poColorImage; }
+  // The block holding the three row buffers; null before the first selection.
   const PMem* GetMem() const { return m_poMem; }
 
   // ---- the shape library (process-wide) ---------------------------------------------------
@@ -122,10 +134,10 @@ class KD_API PPen : public PLineBaseObject {
   BYTE* m_pColorLine;       // start of the block
   BYTE* m_pPenBuffer1;      // target line
   BYTE* m_pPenBuffer2;      // coverage line
-  BOOL m_bAntiAlias;
+  BOOL m_bAntiAlias;        // stamps with sub-pixel precision
   PKel* m_poColorImage;     // owned
   PKel* m_poShapeImage;     // owned; one grey byte a pixel, 0 paints fully, 255 not at all
-  int32_t m_nShape;
-  int64_t m_llPenColor;
-  int32_t m_nFeather;
+  int32_t m_nShape;         // KD_PEN_...
+  int64_t m_llPenColor;     // the solid colour
+  int32_t m_nFeather;       // 0 sharp .. 255 soft
 };

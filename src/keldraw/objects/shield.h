@@ -40,7 +40,7 @@ class KD_API PShield : public PGDIObject {
   KD_DECLARE_RUNTIME_CLASS(PShield)
 
  public:
-  static constexpr int32_t kMaxConditions = 10;
+  static constexpr int32_t kMaxConditions = 10;  // conditions a shield holds
 
   PShield();
   ~PShield() override;
@@ -54,6 +54,7 @@ class KD_API PShield : public PGDIObject {
   // Frees every entry equal to the record (kind, value, tolerance, reserved) and closes the
   // gaps, keeping the order; always 1.
   int32_t RemoveCondition(tagShieldCondition* condition);
+  // Unselects the shield everywhere, destroys its protection and clears every condition; 1.
   int32_t DeleteObject();
   // The first selection builds the protection image from the context.
   int32_t AddRef(PKelDraw* context);
@@ -69,13 +70,17 @@ class KD_API PShield : public PGDIObject {
   // Gives the protection image the image's repeat settings.
   void SetSameRepeat(PKel* image);
 
+  // Condition entry index (0..kMaxConditions - 1, kind 0 when free); null outside that range.
   const tagShieldCondition* GetCondition(int32_t index) const {
     return index >= 0 && index < kMaxConditions ? &m_aCondition[index] : nullptr;
   }
+  // The protection image, one bit a pixel (set: protected); null while unselected.
   PKel* GetProtectImage() const { return m_poProtect; }
+  // TRUE when a hue or lightness condition is held.
   BOOL IsHueLight() const { return m_bHueLight; }
 
  protected:
+  // Sets m_bHueLight from the conditions held.
   void xUpdateHueLight();
   // A blank protection image of the owner image's size in m_poProtect; 0 and none on failure.
   int32_t xCreateProtect();

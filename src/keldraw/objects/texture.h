@@ -23,15 +23,20 @@ class KD_API PTexture : public PGDIObject {
   // The texture takes the image (null allowed) and destroys it with itself; a non-repeating
   // image is switched to repeat.
   int32_t CreateTexture(PKel* image);
+  // Unselects the texture everywhere and destroys its image; 1.
   int32_t DeleteObject();
+  // Binds the texture to a context and restarts its image's repeat at offset (0, 0).
   int32_t AddRef(PKelDraw* context);
   // Combines the image into the coverage line at the drawing's own coordinates.
   int32_t CombineTextureLine(LONG x0, LONG x1, LONG y, BYTE* coverage);
   // The image's grey values of columns x0..x1 of row y, moved by the origin.
   int32_t GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line);
 
+  // The texture's image; null before CreateTexture.
   PKel* GetKelTexture() const { return m_poKelTexture; }
+  // The origin into *point (ignored when null).
   void GetOrgPoint(CPoint* point) const;
+  // A new origin from *point (ignored when null), the offset GetHorLine applies.
   void SetOrgPoint(CPoint* point);
 
  protected:

@@ -6,20 +6,20 @@
 #include <cstddef>
 #include <cstdint>
 
-using BYTE = uint8_t;
-using WORD = uint16_t;
-using DWORD = uint32_t;
-using LONG = int32_t;
-using UINT = uint32_t;
-using BOOL = int32_t;
-using COLORREF = uint32_t;
+using BYTE = uint8_t;       // an unsigned byte
+using WORD = uint16_t;      // an unsigned 16-bit number
+using DWORD = uint32_t;     // an unsigned 32-bit number
+using LONG = int32_t;       // a signed 32-bit number: coordinates and sizes
+using UINT = uint32_t;      // an unsigned 32-bit number
+using BOOL = int32_t;       // a truth value: TRUE (1) or FALSE (0)
+using COLORREF = uint32_t;  // a colour value: red in bits 0-7, green in 8-15, blue in 16-23
 
 // Movable global memory blocks and palettes are opaque handles.
 struct KdGlobalBlock;
 struct KdPalette;
-using HGLOBAL = KdGlobalBlock*;
-using HPALETTE = KdPalette*;
-using HANDLE = void*;
+using HGLOBAL = KdGlobalBlock*;  // a movable global memory block
+using HPALETTE = KdPalette*;     // a palette object (keldraw/platform/palette.h)
+using HANDLE = void*;            // any other handle
 
 // C headers (glib's among them) define TRUE and FALSE as macros with these same values; where
 // one came first, its macros stand in for the constants. The same holds for every other
@@ -28,42 +28,47 @@ using HANDLE = void*;
 constexpr BOOL TRUE = 1;
 #endif
 #ifndef FALSE
+// The false BOOL.
 constexpr BOOL FALSE = 0;
 #endif
 
+// A point in pixels, y growing downwards.
 struct POINT {
-  LONG x;
-  LONG y;
+  LONG x;  // the column
+  LONG y;  // the row, counted from the top
 };
 
+// A rectangle in pixels: left and top inclusive, right and bottom exclusive where it is
+// filled.
 struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
+  LONG left;    // the first column
+  LONG top;     // the first row
+  LONG right;   // the column after the last
+  LONG bottom;  // the row after the last
 };
 
+// A palette entry.
 struct RGBQUAD {
-  BYTE rgbBlue;
-  BYTE rgbGreen;
-  BYTE rgbRed;
-  BYTE rgbReserved;
+  BYTE rgbBlue;      // blue, 0..255
+  BYTE rgbGreen;     // green, 0..255
+  BYTE rgbRed;       // red, 0..255
+  BYTE rgbReserved;  // 0
 };
 
 // The header of a device-independent bitmap: the 40 bytes of a version-3 bitmap info header.
 // A positive biHeight means the rows are stored bottom-up, a negative one top-down.
 struct BITMAPINFOHEADER {
-  DWORD biSize;
-  LONG biWidth;
-  LONG biHeight;
-  WORD biPlanes;
-  WORD biBitCount;
-  DWORD biCompression;
-  DWORD biSizeImage;
-  LONG biXPelsPerMeter;
-  LONG biYPelsPerMeter;
-  DWORD biClrUsed;
-  DWORD biClrImportant;
+  DWORD biSize;           // 40, the size of this header
+  LONG biWidth;           // pixels a row
+  LONG biHeight;          // rows: positive bottom-up, negative top-down
+  WORD biPlanes;          // 1
+  WORD biBitCount;        // bits a pixel: 1, 4, 8, 16, 24, 32 or 48
+  DWORD biCompression;    // 0 for uncompressed pixels (3: bit fields)
+  DWORD biSizeImage;      // bytes of the pixel store
+  LONG biXPelsPerMeter;   // horizontal resolution
+  LONG biYPelsPerMeter;   // vertical resolution
+  DWORD biClrUsed;        // palette entries, 0 for the bit count's full palette
+  DWORD biClrImportant;   // palette entries needed to show the image, 0 for all
 };
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "bitmap info header is 40 bytes");
 
@@ -74,12 +79,15 @@ constexpr COLORREF RGB(BYTE r, BYTE g, BYTE b) {
 }
 #endif
 #ifndef GetRValue
+// The red of a colour value.
 constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
 #endif
 #ifndef GetGValue
+// The green of a colour value.
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
 #endif
 #ifndef GetBValue
+// The blue of a colour value.
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
 #endif
 

@@ -40,6 +40,7 @@ class KD_API PMem : public CObject {
   virtual void SetSize(DWORD size);
 
  protected:
+  // Brings the mirror copy up to date; nothing here, as no mirror is built.
   virtual void xRefreshMirror();
 
  public:
@@ -60,6 +61,7 @@ class KD_API PMem : public CObject {
   // Unlocks the block and gives it up without freeing it; its handle.
   virtual HGLOBAL Detach();
 
+  // The block's size in bytes; 0 without a block.
   DWORD GetSize() const { return m_lSize; }
   // Copies `length` bytes from source to offset, cut to the block's end; 0 when offset is not
   // below the size or source is null (nothing is written then), else 1.
@@ -75,15 +77,15 @@ class KD_API PMem : public CObject {
   static size_t GetBlockSize(const void* address);
 
  protected:
-  HGLOBAL m_hMem;
-  DWORD m_lSize;
-  int32_t m_bMirror;
-  PMirrorMem* m_poMirror;
-  DWORD m_lGranularity;
+  HGLOBAL m_hMem;           // the global block, null without one
+  DWORD m_lSize;            // its size in bytes
+  int32_t m_bMirror;        // non-zero when a mirror copy is kept (never, here)
+  PMirrorMem* m_poMirror;   // the mirror copy, null
+  DWORD m_lGranularity;     // the allocation step of file-backed kinds (unused)
   int32_t m_nStorage;  // 0: writes go to the block itself (the only kind built)
-  HANDLE m_hMapping;
-  HANDLE m_hFile;
-  BYTE* m_pData;
+  HANDLE m_hMapping;        // the file mapping of file-backed kinds, null
+  HANDLE m_hFile;           // the file of file-backed kinds, null
+  BYTE* m_pData;            // the block's locked address, null without one
 };
 
 // The same interface over committed read-write virtual memory; Alloc ignores its flags.
@@ -123,7 +125,7 @@ class KD_API PMirrorMem : public PVirtualMem {
  protected:
   BOOL xOnAccessFault(void* address) override;
 
-  PMem* m_poSource = nullptr;
+  PMem* m_poSource = nullptr;  // the block copied from
 };
 
 // The record of the file-mapped kind; it adds no operations.

@@ -12,15 +12,15 @@
 class KD_API PPointArray : public CObject {
   KD_DECLARE_RUNTIME_CLASS(PPointArray)
 
-  static constexpr DWORD kChunkPoints = 2000;
+  static constexpr DWORD kChunkPoints = 2000;  // points a chunk holds
 
   // One block of zeroed global memory, locked for its whole life. Every chunk but the last
   // holds kChunkPoints points; no chunk but the first is ever empty.
   struct Chunk {
     HGLOBAL hMem;   // this very block
-    Chunk* pNext;
+    Chunk* pNext;   // the next chunk, null for the last
     DWORD lUsed;    // points stored here
-    POINT points[kChunkPoints];
+    POINT points[kChunkPoints];  // the first lUsed are stored
   };
 
   PPointArray();
@@ -32,6 +32,7 @@ class KD_API PPointArray : public CObject {
   BOOL Add(LONG x, LONG y);
   // Empties the array, keeping one chunk; the read position goes to the start.
   void RemoveAll();
+  // The number of points added.
   DWORD GetCount() const { return m_lCount; }
   // The next GetNext reads the index-th point, or the last point when index is beyond it.
   void SetPosition(DWORD index);
@@ -43,13 +44,14 @@ class KD_API PPointArray : public CObject {
  protected:
   // A new locked chunk holding its own handle, or null.
   static Chunk* xNewChunk();
+  // Unlocks and frees a chunk made by xNewChunk.
   static void xFreeChunk(Chunk* chunk);
 
   Chunk* m_pFirst;  // null only when the constructor could not obtain a chunk
-  DWORD m_lCount;
-  Chunk* m_pLast;
-  Chunk* m_pRead;
-  DWORD m_lReadIndex;
+  DWORD m_lCount;      // points in all chunks
+  Chunk* m_pLast;      // the chunk Add appends to
+  Chunk* m_pRead;      // the chunk of the read position
+  DWORD m_lReadIndex;  // the read position within m_pRead
 };
 
 // The chunk header is 12 bytes on 32-bit systems and 20 on 64-bit ones, where the handle and

@@ -11,7 +11,7 @@
 class KD_API PPointStack : public CObject {
   KD_DECLARE_RUNTIME_CLASS(PPointStack)
 
-  static constexpr DWORD kGrowBytes = 16384;
+  static constexpr DWORD kGrowBytes = 16384;  // the step the block grows by
 
   // Starts with room for 2048 points (when that memory can be had).
   PPointStack();
@@ -38,8 +38,8 @@ class KD_API PPointStack : public CObject {
   // a 32-bit byte count (the old block is kept).
   BOOL xReserve(DWORD n);
 
-  DWORD m_lCount;
-  HGLOBAL m_hMem;
+  DWORD m_lCount;     // points on the stack
+  HGLOBAL m_hMem;     // the block, locked at m_pPoints
   DWORD m_lCapacity;  // bytes
   POINT* m_pPoints;   // bottom of the stack first
 };

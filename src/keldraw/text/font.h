@@ -26,9 +26,9 @@
 
 class PKelDraw;
 
-constexpr int32_t kKdMinFontPixels = 1;
-constexpr int32_t kKdMaxFontPixels = 1024;
-constexpr size_t kKdMaxTextBytes = size_t{1} << 16;
+constexpr int32_t kKdMinFontPixels = 1;              // the smallest pixel size
+constexpr int32_t kKdMaxFontPixels = 1024;           // the largest pixel size
+constexpr size_t kKdMaxTextBytes = size_t{1} << 16;  // the longest text, in bytes
 
 // What a text covers, relative to its position (x, y) as KdDrawText takes it.
 struct KdTextExtent {
@@ -38,6 +38,7 @@ struct KdTextExtent {
                              // zero when nothing is inked
 };
 
+// One face of a font at one pixel size (see above).
 class KD_API PFont {
  public:
   PFont();
@@ -57,7 +58,9 @@ class KD_API PFont {
   int32_t CreateFromFamily(const char* family, int32_t pixelSize);
   // DejaVu Sans: found by fontconfig, else at the path Debian installs it to.
   int32_t CreateDefault(int32_t pixelSize);
+  // Destroys the font; the object is empty afterwards.
   void DestroyFont();
+  // TRUE when no font is made.
   BOOL IsEmpty() const;
 
   int32_t GetPixelSize() const;   // 0 when empty
@@ -75,7 +78,7 @@ class KD_API PFont {
   Face* GetFace() const { return m_pFace.get(); }
 
  protected:
-  std::unique_ptr<Face> m_pFace;
+  std::unique_ptr<Face> m_pFace;  // null when empty
 };
 
 // Paints the UTF-8 text with the context's selected brush, the line's top-left corner at

@@ -21,4 +21,6 @@ struct PPath::Data {
   std::vector<Verb> verbs;
   std::vector<kd::vec::PointD> points;
   std::vector<double> weights;
+  // Where the last sub-path began: a drawing call after Close starts there.
+  kd::vec::PointD start{0, 0};
 };

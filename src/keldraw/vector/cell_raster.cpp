@@ -1,0 +1,393 @@
+// The band loop of the anti-aliased rasteriser: edges bucketed by the band they start in,
+// stepped row by row into the band's cells, then each row swept into spans of ink.
+//
+// How the edges are summed depends on the shape. A single convex contour has windings 0 and
+// +-1 only, and its edges are summed as they are, under the rule. Anything else is swept
+// first for the winding beside each edge (cell_windings_p.h), and each edge is summed with
+// its weight; where outlines touch or cross, the rows go through the exact strips
+// (cell_strips_p.h).
+#include "keldraw/vector/cell_raster_p.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "keldraw/kernels/cell_coverage_p.h"
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/platform/global_memory_p.h"
+#include "keldraw/support/mem.h"
+#include "keldraw/vector/cell_row_p.h"
+#include "keldraw/vector/cell_strips_p.h"
+#include "keldraw/vector/cell_windings_p.h"
+#include "keldraw/vector/path.h"
+
+namespace kd::vec {
+namespace {
+
+static_assert(kCellFull == 2 * kSubpixels * kSubpixels, "a wholly covered cell sums to kCellFull");
+
+constexpr int32_t kBandShift = 5;  // 32 rows a band
+constexpr int32_t kBandRows = 1 << kBandShift;
+// A run of constant coverage shorter than this between two runs of edge pixels is painted
+// with them, as one span: one mix of a few dozen pixels costs less than three calls.
+constexpr int32_t kMergeGap = 64;
+// Scratch blocks are at most this large (the memory blocks' own limit is 32 bits).
+constexpr uint64_t kMaxBlockBytes = uint64_t{1} << 31;
+
+// How a shape's edges are summed.
+enum class Summing {
+  kUnderRule,  // as they are, the rule applied to the sums
+  kWeighted,   // each with its weight: the sums are the covered areas
+  kExact,      // each row through the exact strips
+};
+
+// The first bit at or after `from` that is set (or, with flip, clear); words * 64 if none.
+inline size_t NextBit(const uint64_t* bits, size_t words, size_t from, uint64_t flip) {
+  size_t w = from >> 6;
+  if (w >= words) return words * 64;
+  uint64_t v = (bits[w] ^ flip) & (~uint64_t{0} << (from & 63));
+  while (v == 0) {
+    if (++w == words) return words * 64;
+    v = bits[w] ^ flip;
+  }
+  return w * 64 + size_t(__builtin_ctzll(v));
+}
+
+class Rasteriser {
+ public:
+  Rasteriser(const PixelWindow& window, int32_t rule, uint32_t opacity)
+      : m_window(window), m_rule(rule), m_opacity(opacity) {}
+
+  bool Run(const Contours& contours, InkRows& out);
+
+ private:
+  bool BuildEdges(const Contours& contours);
+  bool AllocateBand();
+  // Steps the edge down its rows within the band starting at row firstRow.
+  template <bool kCollect>
+  void RasterEdge(CellEdge& e, int32_t firstRow);
+  void SweepRow(int32_t row, bool underRule, InkRows& out);
+  void Ahead(int32_t firstRow, int32_t rows, InkRows& out) const;
+  BYTE Level(int32_t sum, bool underRule) const {
+    const uint32_t area = underRule && m_rule == KD_FILL_EVENODD ? AreaEvenOdd(sum) : AreaNonZero(sum);
+    return BYTE(InkOfArea(area, m_opacity));
+  }
+
+  PixelWindow m_window;
+  int32_t m_rule;
+  uint32_t m_opacity;
+  Summing m_summing = Summing::kUnderRule;
+  PMem m_edgeBlock, m_bandBlock;
+  CellEdge* m_edges = nullptr;
+  size_t m_edgeCount = 0;
+  int32_t* m_active = nullptr;  // indices of the edges crossing the band, ascending
+  int32_t* m_merged = nullptr;  // room for the next band's
+  int32_t* m_order = nullptr;   // indices of the edges by the band they start in
+  int32_t* m_firsts = nullptr;  // per band, where its edges start in m_order
+  // The band's scratch: cells and chunk bits of each row, one row's ink and spans.
+  int32_t* m_cells = nullptr;
+  size_t m_stride = 0;  // cells a row: a multiple of kChunkCells, at least width + 2
+  uint64_t* m_bits = nullptr;
+  size_t m_words = 0;  // bit words a row
+  BYTE* m_ink = nullptr;
+  InkSpan* m_spans = nullptr;
+  // The exact path's parts of the band's rows.
+  std::vector<RowPart> m_parts[kBandRows];
+  ExactRows m_exact;
+};
+
+bool Rasteriser::BuildEdges(const Contours& contours) {
+  uint64_t segments = 0;
+  size_t drawn = 0;  // contours with segments
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  for (size_t k = 0; k < contours.count; ++k) {
+    const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
+    if (end - begin >= 2) segments += end - begin, ++drawn;
+    for (size_t i = begin; i < end; ++i) {
+      const PointD p = contours.points[i];
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+      top = std::min(top, p.y);
+      bottom = std::max(bottom, p.y);
+    }
+  }
+  // A shape wholly within the window needs no clipping.
+  const bool within = left >= double(m_window.left) && top >= double(m_window.top) &&
+                      right <= double(m_window.left + m_window.width) &&
+                      bottom <= double(m_window.top + m_window.height);
+  if (segments == 0) return true;
+  // Room for two edges a segment (one on the window's left side), and for the pieces the
+  // left side's edges merge into.
+  const uint64_t edges = 3 * segments;
+  const uint64_t bands = (uint64_t(m_window.height) + kBandRows - 1) >> kBandShift;
+  const uint64_t bytes =
+      edges * (sizeof(CellEdge) + 3 * sizeof(int32_t)) + (bands + 1) * sizeof(int32_t);
+  if (bytes > kMaxBlockBytes) return false;
+  BYTE* block = m_edgeBlock.Alloc(GMEM_MOVEABLE, size_t(bytes));
+  if (block == nullptr) return false;
+  m_edges = reinterpret_cast<CellEdge*>(block);
+  m_active = reinterpret_cast<int32_t*>(block + edges * sizeof(CellEdge));
+  m_merged = m_active + edges;
+  m_order = m_merged + edges;
+  m_firsts = m_order + edges;
+  for (size_t k = 0; k < contours.count; ++k) {
+    const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
+    if (end - begin < 2) continue;
+    for (size_t i = begin; i < end; ++i) {
+      const PointD b = contours.points[i + 1 < end ? i + 1 : begin];
+      m_edgeCount += within ? PlaceSegment(contours.points[i], b, m_window, m_edges + m_edgeCount)
+                            : ClipSegment(contours.points[i], b, m_window, m_edges + m_edgeCount);
+    }
+    if (drawn == 1 && IsConvex(contours.points + begin, end - begin)) {
+      // Its level edges tell nothing: the windings are known.
+      m_edgeCount = size_t(std::remove_if(m_edges, m_edges + m_edgeCount,
+                                          [](const CellEdge& e) { return e.y0 == e.y1; }) -
+                           m_edges);
+      return true;
+    }
+  }
+  m_summing = WeighEdges(m_edges, &m_edgeCount, m_rule) ? Summing::kWeighted : Summing::kExact;
+  return true;
+}
+
+bool Rasteriser::AllocateBand() {
+  m_stride = (size_t(m_window.width) + 2 + kChunkCells - 1) & ~size_t(kChunkCells - 1);
+  const size_t chunks = m_stride / kChunkCells;
+  m_words = (chunks + 63) / 64;
+  // A row's spans: a run of chunks and the gap before it each, and the tail.
+  const size_t spanCount = chunks + 4;
+  const uint64_t cellBytes = uint64_t(kBandRows) * m_stride * sizeof(int32_t);
+  const uint64_t bitBytes = uint64_t(kBandRows) * m_words * sizeof(uint64_t);
+  const uint64_t inkBytes = (m_stride + 15) & ~uint64_t{15};
+  const uint64_t bytes = cellBytes + bitBytes + inkBytes + spanCount * sizeof(InkSpan);
+  if (bytes > kMaxBlockBytes) return false;
+  // Zeroed once: the sweep leaves cells and bits zero behind it.
+  BYTE* block = m_bandBlock.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes));
+  if (block == nullptr) return false;
+  m_cells = reinterpret_cast<int32_t*>(block);
+  m_bits = reinterpret_cast<uint64_t*>(block + cellBytes);
+  m_ink = block + cellBytes + bitBytes;
+  m_spans = reinterpret_cast<InkSpan*>(block + cellBytes + bitBytes + inkBytes);
+  return true;
+}
+
+bool Rasteriser::Run(const Contours& contours, InkRows& out) {
+  if (!BuildEdges(contours)) return false;
+  if (m_edgeCount == 0) return true;
+
+  int32_t top = INT32_MAX, bottom = 0;  // subpixel rows
+  for (size_t i = 0; i < m_edgeCount; ++i) {
+    top = std::min(top, m_edges[i].y0);
+    bottom = std::max(bottom, m_edges[i].y1);
+  }
+  const int32_t firstBand = top >> (kSubpixelBits + kBandShift);
+  const int32_t lastBand = (bottom - 1) >> (kSubpixelBits + kBandShift);
+  // The edges in the order of the band they start in: m_order[m_firsts[b] ..
+  // m_firsts[b + 1]) start in band b.
+  int32_t* firsts = m_firsts + firstBand;
+  const int32_t bands = lastBand - firstBand + 1;
+  std::fill(firsts, firsts + bands + 1, 0);
+  for (size_t i = 0; i < m_edgeCount; ++i) ++firsts[(m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - firstBand + 1];
+  for (int32_t b = 0; b < bands; ++b) firsts[b + 1] += firsts[b];
+  for (size_t i = 0; i < m_edgeCount; ++i) {
+    const int32_t b = (m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - firstBand;
+    m_order[firsts[b]++] = int32_t(i);
+  }
+  for (int32_t b = bands; b > 0; --b) firsts[b] = firsts[b - 1];
+  firsts[0] = 0;
+  if (!AllocateBand()) return false;
+
+  bool underRule[kBandRows];
+  size_t active = 0;
+  for (int32_t b = firstBand; b <= lastBand; ++b) {
+    // The band's new edges join the active ones in the order of their indices, which keeps
+    // the edges of a contour that lie side by side together: their cells share cache lines.
+    const int32_t* fresh = m_order + firsts[b - firstBand];
+    const size_t freshCount = size_t(firsts[b - firstBand + 1] - firsts[b - firstBand]);
+    if (freshCount > 0) {
+      std::merge(m_active, m_active + active, fresh, fresh + freshCount, m_merged);
+      std::swap(m_active, m_merged);
+      active += freshCount;
+    }
+    if (active == 0) continue;
+    const int32_t firstRow = b << kBandShift;
+    const int32_t bandBottom = (firstRow + kBandRows) << kSubpixelBits;
+    const bool collect = m_summing == Summing::kExact;
+    size_t kept = 0;
+    for (size_t k = 0; k < active; ++k) {
+      CellEdge& e = m_edges[m_active[k]];
+      if (collect) {
+        RasterEdge<true>(e, firstRow);
+      } else {
+        RasterEdge<false>(e, firstRow);
+      }
+      if (e.y1 > bandBottom) m_active[kept++] = m_active[k];
+    }
+    active = kept;
+    const int32_t rows = std::min(kBandRows, m_window.height - firstRow);
+    for (int32_t r = 0; r < rows; ++r) {
+      underRule[r] = m_summing == Summing::kUnderRule;
+      if (!collect) continue;
+      std::vector<RowPart>& parts = m_parts[r];
+      int32_t* cells = m_cells + size_t(r) * m_stride;
+      uint64_t* bits = m_bits + size_t(r) * m_words;
+      if (!m_exact.AddRow(parts.data(), parts.size(), m_rule, m_window.width, cells, bits)) {
+        for (const RowPart& p : parts) {
+          const int64_t dx = std::abs(int64_t{p.xb} - p.xa);
+          AddRowPart(cells, bits, p.xa, p.ya, p.xb, p.yb, p.winding,
+                     dx > 0 ? (int64_t{p.yb - p.ya} << 32) / dx : 0);
+        }
+        underRule[r] = true;
+      }
+      parts.clear();
+    }
+    Ahead(firstRow, rows, out);
+    for (int32_t r = 0; r < rows; ++r) SweepRow(firstRow + r, underRule[r], out);
+  }
+  return true;
+}
+
+template <bool kCollect>
+void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
+  constexpr int32_t S = kSubpixels;
+  const int32_t bottom = (firstRow + kBandRows) << kSubpixelBits;
+  int32_t y = std::max(e.y0, firstRow << kSubpixelBits);
+  const int32_t end = std::min(e.y1, bottom);
+  int64_t x = e.x;
+  const int64_t xEnd = (int64_t{e.x1} << 32) + (int64_t{1} << 31);
+  // The part of the edge in y's row, down to yNext (in the same row).
+  auto part = [&](int32_t yNext) {
+    const int32_t row = y >> kSubpixelBits, rowTop = row << kSubpixelBits;
+    const int64_t xNext = yNext == e.y1 ? xEnd : x + int64_t{yNext - y} * e.dxdy;
+    const size_t r = size_t(row - firstRow);
+    if constexpr (kCollect) {
+      m_parts[r].push_back(RowPart{int32_t(x >> 32), y - rowTop, int32_t(xNext >> 32),
+                                   yNext - rowTop, e.winding});
+    } else {
+      AddRowPart(m_cells + r * m_stride, m_bits + r * m_words, int32_t(x >> 32), y - rowTop,
+                 int32_t(xNext >> 32), yNext - rowTop, e.winding, e.dydx);
+    }
+    x = xNext;
+    y = yNext;
+  };
+  if (y < end && (y & (S - 1)) != 0) part(std::min((y | (S - 1)) + 1, end));
+  if constexpr (!kCollect) {
+    // Whole rows, the last of the edge's excepted: the same step each, the part's height S.
+    if (y + S <= end && y + S < e.y1) {
+      const int64_t step = e.dxdy * S;  // the edge is a row high at least: |dx / dy| S <= |dx|
+      const int32_t dy = S * e.winding;
+      const size_t r = size_t((y >> kSubpixelBits) - firstRow);
+      int32_t* cells = m_cells + r * m_stride;
+      uint64_t* bits = m_bits + r * m_words;
+      do {
+        const int64_t xNext = x + step;
+        const int32_t xa = int32_t(x >> 32), xb = int32_t(xNext >> 32);
+        const int32_t ia = xa >> kSubpixelBits;
+        if (ia == xb >> kSubpixelBits) {
+          const int32_t f = (xa & (S - 1)) + (xb & (S - 1));
+          AddToCell(cells + ia, dy * (2 * S - f));
+          AddToCell(cells + ia + 1, dy * f);
+          MarkPair(bits, ia);
+        } else {
+          AddRowPart(cells, bits, xa, 0, xb, S, e.winding, e.dydx);
+        }
+        x = xNext;
+        y += S;
+        cells += m_stride;
+        bits += m_words;
+      } while (y + S <= end && y + S < e.y1);
+    }
+  }
+  while (y < end) part(std::min((y | (S - 1)) + 1, end));
+  e.x = x;
+}
+
+// The band's runs of marked chunks, as hints to the painter, up to a budget of pixels: the
+// stored pixels they name can be on their way while the rows are swept.
+void Rasteriser::Ahead(int32_t firstRow, int32_t rows, InkRows& out) const {
+  constexpr size_t kBudget = size_t{1} << 15;  // pixels a band
+  const size_t limit = m_words * 64;
+  size_t spent = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    const uint64_t* bits = m_bits + size_t(r) * m_words;
+    for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
+      const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
+      const int32_t x0 = int32_t(k0 << kChunkShift);
+      const int32_t x1 = std::min(int32_t(k1 << kChunkShift), m_window.width);
+      if (x0 >= x1) break;
+      spent += size_t(x1 - x0);
+      if (spent > kBudget) return;
+      out.Ahead(firstRow + r, x0, x1);
+      k0 = NextBit(bits, m_words, k1, 0);
+    }
+  }
+}
+
+void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
+  const size_t r = size_t(row & (kBandRows - 1));
+  int32_t* cells = m_cells + r * m_stride;
+  uint64_t* bits = m_bits + r * m_words;
+  BYTE* ink = m_ink;
+  InkSpan* spans = m_spans;
+  const CellsToInkFn toInk =
+      underRule && m_rule == KD_FILL_EVENODD ? Kernels().cellsEvenOdd : Kernels().cellsNonZero;
+  const int32_t width = m_window.width;
+  const size_t limit = m_words * 64;
+  size_t n = 0;
+  int32_t sum = 0, pos = 0;
+  for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
+    const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
+    const int32_t x0 = int32_t(k0 << kChunkShift);
+    const BYTE gap = Level(sum, underRule);
+    sum = toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity);
+    if (x0 >= width) {  // cells beyond the window (an edge on its right side): the gap ends
+      if (pos < width && gap > 0) spans[n++] = InkSpan{pos, width, nullptr, gap};
+      pos = width;
+    } else {
+      const int32_t x1 = std::min(int32_t(k1 << kChunkShift), width);
+      if (n > 0 && spans[n - 1].ink != nullptr && spans[n - 1].x1 == pos && x0 - pos < kMergeGap) {
+        std::memset(ink + pos, gap, size_t(x0 - pos));
+        spans[n - 1].x1 = x1;
+      } else {
+        if (x0 > pos && gap > 0) spans[n++] = InkSpan{pos, x0, nullptr, gap};
+        spans[n++] = InkSpan{x0, x1, ink + x0, 0};
+      }
+      pos = x1;
+    }
+    k0 = NextBit(bits, m_words, k1, 0);
+  }
+  std::memset(bits, 0, m_words * sizeof(uint64_t));
+  const BYTE tail = Level(sum, underRule);
+  if (pos < width && tail > 0) spans[n++] = InkSpan{pos, width, nullptr, tail};
+
+  // Edge pixels without ink at either end of a span are left out of it.
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    InkSpan s = spans[i];
+    if (s.ink != nullptr) {
+      while (s.x0 < s.x1 && ink[s.x0] == 0) ++s.x0;
+      while (s.x1 > s.x0 && ink[s.x1 - 1] == 0) --s.x1;
+      if (s.x0 == s.x1) continue;
+      s.ink = ink + s.x0;
+    }
+    spans[kept++] = s;
+  }
+  if (kept > 0) out.Row(row, spans, kept);
+}
+
+}  // namespace
+
+bool RasterContours(const Contours& contours, const PixelWindow& window, int32_t rule,
+                    uint32_t opacity, InkRows& out) {
+  try {
+    Rasteriser rasteriser(window, rule, opacity);
+    return rasteriser.Run(contours, out);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+}  // namespace kd::vec

@@ -1,0 +1,57 @@
+// The anti-aliased rasteriser: the exact area of every pixel inside a set of closed polygons,
+// row by row, as runs of ink.
+//
+// Edges are clipped to a window of pixels in doubles and rounded to 1/1024 pixel. Each edge
+// adds, in every row it crosses, signed amounts to the cells of the pixels it passes through
+// (cell_coverage_p.h), so that the running sum of a row's cells is each pixel's covered area;
+// only the 16-pixel chunks an edge touched are summed, and between them the sum stays what it
+// was, which gives runs of constant coverage (a shape's inside) without any per-pixel work.
+// Rows are done in bands, so that scratch is the window's width times a band.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "keldraw/platform/types.h"
+#include "keldraw/vector/contour_fill_p.h"
+
+namespace kd::vec {
+
+// The pixels a fill may touch: columns left .. left + width - 1, rows top .. top + height - 1
+// of the plane. width and height are 1 .. KD_MAX_IMAGE_SIDE.
+struct PixelWindow {
+  int64_t left, top;
+  int32_t width, height;
+};
+
+// Part of a row, in window columns x0 .. x1 - 1: its pixels' ink (0..opacity) from `ink`
+// (ink[0] is column x0), or all `level` where ink is null.
+struct InkSpan {
+  int32_t x0, x1;
+  const BYTE* ink;
+  BYTE level;
+};
+
+// What receives the rows of ink, top to bottom, each with its spans left to right; rows
+// without ink are not handed over. The spans and their ink live until the call returns.
+class InkRows {
+ public:
+  virtual void Row(int32_t row, const InkSpan* spans, size_t count) = 0;
+  // A hint, before the rows of a band are handed over: columns x0 .. x1 - 1 of the row will
+  // have edge pixels to mix.
+  virtual void Ahead(int32_t row, int32_t x0, int32_t x1) {
+    (void)row, (void)x0, (void)x1;
+  }
+
+ protected:
+  ~InkRows() = default;
+};
+
+// Rasterises the contours within the window under rule (KD_FILL_NONZERO, KD_FILL_EVENODD),
+// the ink scaled by opacity (1..255); rows are counted from the window's top. False when a
+// point is not finite or memory runs out (then nothing was handed over), or the contours
+// hold more segments than can be allocated for.
+bool RasterContours(const Contours& contours, const PixelWindow& window, int32_t rule,
+                    uint32_t opacity, InkRows& out);
+
+}  // namespace kd::vec

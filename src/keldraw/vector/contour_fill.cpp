@@ -1,0 +1,70 @@
+// FillContours: the window of the shape, then the rasteriser's rows through the painter.
+#include <algorithm>
+#include <cmath>
+
+#include "keldraw/vector/fill_window_p.h"
+#include "keldraw/vector/ink_painter_p.h"
+#include "keldraw/vector/path.h"
+
+namespace kd::vec {
+namespace {
+
+// The pixels lo .. hi - 1 that [from, to] reaches, within [first, first + size) and within
+// one period of `period` pixels from its start where period > 0.
+bool Span1D(double from, double to, int64_t first, int64_t size, int64_t period, int64_t* lo,
+            int64_t* hi) {
+  const double a = std::max(std::floor(from), double(first));
+  const double b = std::min(std::ceil(to), double(first + size));
+  if (!(a < b)) return false;
+  *lo = int64_t(a);
+  *hi = int64_t(b);
+  if (period > 0) *hi = std::min(*hi, *lo + period);
+  return true;
+}
+
+}  // namespace
+
+bool FillWindow(const PKelDraw& dc, double left, double top, double right, double bottom,
+                PixelWindow* window) {
+  const bool repeats = dc.IsEnableRepeat();
+  const int64_t w = dc.GetImageWidth(), h = dc.GetImageHeight();
+  // Columns and rows a span can carry on a repeating image, else the image's.
+  const int64_t planeFirst = INT32_MIN, planeSize = int64_t{1} << 32;
+  int64_t x0, x1, y0, y1;
+  if (!Span1D(left, right, repeats ? planeFirst : 0, repeats ? planeSize : w, repeats ? w : 0,
+              &x0, &x1) ||
+      !Span1D(top, bottom, repeats ? planeFirst : 0, repeats ? planeSize : h, repeats ? h : 0,
+              &y0, &y1))
+    return false;
+  *window = PixelWindow{x0, y0, int32_t(x1 - x0), int32_t(y1 - y0)};
+  return true;
+}
+
+int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow& window,
+                       int32_t rule, int32_t opacity) {
+  if (opacity <= 0) return 1;
+  InkPainter painter(dc, window);
+  if (!painter.Prepare()) return 0;
+  painter.Prefetch();
+  return RasterContours(contours, window, rule, uint32_t(std::min(opacity, 255)), painter) ? 1 : 0;
+}
+
+int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32_t opacity) {
+  if (dc.IsEmpty() || dc.GetBrush() == nullptr) return 0;
+  if (rule != KD_FILL_NONZERO && rule != KD_FILL_EVENODD) return 0;
+  double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+  const size_t points = contours.count > 0 ? contours.ends[contours.count - 1] : 0;
+  for (size_t i = 0; i < points; ++i) {
+    const PointD p = contours.points[i];
+    if (!std::isfinite(p.x) || !std::isfinite(p.y)) return 0;
+    left = std::min(left, p.x);
+    right = std::max(right, p.x);
+    top = std::min(top, p.y);
+    bottom = std::max(bottom, p.y);
+  }
+  PixelWindow window;
+  if (points == 0 || !FillWindow(dc, left, top, right, bottom, &window)) return 1;
+  return FillContoursIn(dc, contours, window, rule, opacity);
+}
+
+}  // namespace kd::vec

@@ -1,0 +1,161 @@
+// Spans of ink into the row pipeline. Without a shield, texture or mask the pipeline's
+// coverage is the ink's complement, 255 - g, which is what the ink step makes of an all-zero
+// coverage line; so the mix is fed that directly, and a wholly covered span stores the
+// colour line as it is.
+#include "keldraw/vector/ink_painter_p.h"
+
+#include <cstring>
+
+#include "keldraw/objects/brush.h"
+#include "keldraw/platform/global_memory_p.h"
+
+namespace kd::vec {
+namespace {
+
+// The ink's complement, 255 - g, a byte's bits flipped: the pipeline's coverage of a span
+// without shield, texture or mask.
+void Complement(BYTE* cov, const InkSpan& s, size_t n) {
+  if (s.ink == nullptr) {
+    std::memset(cov, 255 - s.level, n);
+    return;
+  }
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, s.ink + k, 8);
+    v = ~v;
+    std::memcpy(cov + k, &v, 8);
+  }
+  for (; k < n; ++k) cov[k] = BYTE(~s.ink[k]);
+}
+}  // namespace
+
+InkPainter::InkPainter(PKelDraw& dc, const PixelWindow& window)
+    : m_dc(dc), m_window(window), m_store(dc) {}
+
+bool InkPainter::Prepare() {
+  PBrush* brush = m_dc.GetBrush();
+  const PKel* pattern = brush->GetPattern();
+  if ((pattern != nullptr ? pattern->GetBitCount() : brush->GetBitCount()) != m_dc.GetBitCount())
+    return false;
+  const int64_t pixels = m_window.width;
+  const size_t stride = size_t(((pixels * m_dc.GetBitCount() + 32) / 32) * 4);
+  BYTE* base = m_block.Alloc(GMEM_MOVEABLE, 2 * stride + 2 * size_t(pixels));
+  if (base == nullptr) return false;
+  m_lines = RowLines{base, base + stride, base + 2 * stride};
+  m_pInk = base + 2 * stride + size_t(pixels);
+  m_bSolid = brush->GetStyle() == KD_BRUSH_SOLID && pattern == nullptr;
+  if (m_bSolid) brush->GetHorLine(0, LONG(pixels - 1), 0, m_lines.colour);
+  return true;
+}
+
+void InkPainter::Prefetch() const {
+  constexpr int64_t kMaxBytes = int64_t{1} << 17;
+  const int64_t bits = m_dc.GetBitCount();
+  const int64_t bytes = (int64_t{m_window.width} * bits + 7) / 8;
+  if (m_dc.IsEnableRepeat() || bits < 8 || bytes * m_window.height > kMaxBytes) return;
+  for (int32_t r = 0; r < m_window.height; ++r) {
+    const BYTE* row = m_dc.GetRowBits(LONG(m_window.top + r));
+    if (row == nullptr) return;
+    row += m_window.left * bits / 8;
+    for (int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at, 1, 3);
+    __builtin_prefetch(row + bytes - 1, 1, 3);
+  }
+}
+
+void InkPainter::Ahead(int32_t row, int32_t x0, int32_t x1) {
+  const LONG y = LONG(m_window.top + row);
+  const LONG first = LONG(m_window.left + x0), last = LONG(m_window.left + x1 - 1);
+  const BYTE* stored = m_store.Stored(first, last, y);
+  if (stored == nullptr) return;
+  const int64_t bytes = (int64_t{x1} - x0) * (m_dc.GetBitCount() / 8);
+  for (int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(stored + at, 1, 3);
+  __builtin_prefetch(stored + bytes - 1, 1, 3);
+}
+
+const BYTE* InkPainter::Colour(LONG x0, LONG x1, LONG y) {
+  if (!m_bSolid) m_dc.GetBrush()->GetHorLine(x0, x1, y, m_lines.colour);
+  return m_lines.colour;
+}
+
+// Groups of kGroup pixels wholly inked are stored as the colour and groups without ink are
+// left, so that only the groups an edge passes through are read and mixed; neighbouring
+// groups of a kind are done in one go.
+void InkPainter::PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t bytesPerPixel) {
+  constexpr size_t kGroup = 16;
+  enum Kind { kNone, kWhole, kMixed };
+  auto kindAt = [&](size_t i) {
+    if (i + kGroup > n) return kMixed;
+    uint64_t a, b;
+    std::memcpy(&a, ink + i, 8);
+    std::memcpy(&b, ink + i + 8, 8);
+    if ((a & b) == ~uint64_t{0}) return kWhole;
+    return (a | b) == 0 ? kNone : kMixed;
+  };
+  for (size_t i = 0; i < n;) {
+    const Kind kind = kindAt(i);
+    size_t end = std::min(n, i + kGroup);
+    while (end < n && kind != kMixed && kindAt(end) == kind) end += kGroup;
+    while (end < n && kind == kMixed && kindAt(end) == kMixed) end = std::min(n, end + kGroup);
+    BYTE* at = stored + i * bytesPerPixel;
+    if (kind == kWhole) {
+      CopyRow(at, m_lines.colour, (end - i) * bytesPerPixel);
+    } else if (kind == kMixed) {
+      Complement(m_lines.coverage, InkSpan{0, 0, ink + i, 0}, end - i);
+      m_store.MixStored(at, m_lines.colour, m_lines.coverage, end - i);
+    }
+    i = end;
+  }
+}
+
+void InkPainter::Row(int32_t row, const InkSpan* spans, size_t count) {
+  const LONG y = LONG(m_window.top + row);
+  CoverageSteps steps = CoverageSteps::Of(m_dc);
+  const bool direct = !steps.Any();
+  // One colour mixed straight into the stored row: its pixels found once, its change
+  // recorded once.
+  const LONG first = LONG(m_window.left + spans[0].x0);
+  const LONG last = LONG(m_window.left + spans[count - 1].x1 - 1);
+  BYTE* stored = direct && m_bSolid ? m_store.Stored(first, last, y) : nullptr;
+  if (stored != nullptr) {
+    const size_t bytesPerPixel = size_t(m_dc.GetBitCount() / 8);
+    for (size_t i = 0; i < count; ++i) {
+      const InkSpan& s = spans[i];
+      const size_t n = size_t(s.x1 - s.x0);
+      BYTE* at = stored + size_t(s.x0 - spans[0].x0) * bytesPerPixel;
+      if (s.ink == nullptr && s.level == 255) {
+        CopyRow(at, m_lines.colour, n * bytesPerPixel);
+      } else if (s.ink == nullptr) {
+        Complement(m_lines.coverage, s, n);
+        m_store.MixStored(at, m_lines.colour, m_lines.coverage, n);
+      } else {
+        PaintStoredInk(at, s.ink, n, bytesPerPixel);
+      }
+    }
+    m_store.Changed(first, last, y);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const InkSpan& s = spans[i];
+    const LONG x0 = LONG(m_window.left + s.x0), x1 = LONG(m_window.left + s.x1 - 1);
+    const size_t n = size_t(s.x1 - s.x0);
+    const bool whole = s.ink == nullptr && s.level == 255;
+    if (direct && whole) {
+      m_store.Store(x0, x1, y, Colour(x0, x1, y));
+    } else if (direct) {
+      Complement(m_lines.coverage, s, n);
+      BYTE* target = m_store.Target(x0, x1, y, m_lines.target);
+      m_store.Mix(x0, x1, y, Colour(x0, x1, y), target, m_lines.coverage);
+    } else {
+      steps.ink = nullptr;
+      if (!whole) {
+        if (s.ink == nullptr) std::memset(m_pInk, s.level, n);
+        steps.ink = s.ink != nullptr ? s.ink : m_pInk;
+      }
+      PaintRow(m_store, steps, x0, x1, y, n, m_lines, ColourReadsTarget::kNo,
+               [&](BYTE*) { return Colour(x0, x1, y); });
+    }
+  }
+}
+
+}  // namespace kd::vec

@@ -1,0 +1,43 @@
+// The rows of the anti-aliased rasteriser painted through the context's row pipeline, the
+// ink as its last coverage step (after the shield, texture and mask), as text's coverage is.
+// All vector painting goes through this one class.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "keldraw/raster/row_pipeline_p.h"
+#include "keldraw/support/mem.h"
+#include "keldraw/vector/cell_raster_p.h"
+
+namespace kd::vec {
+
+class InkPainter final : public InkRows {
+ public:
+  InkPainter(PKelDraw& dc, const PixelWindow& window);
+
+  // Makes the lines for spans as wide as the window; false when the brush is bound to
+  // another bit depth than the image or memory runs out.
+  bool Prepare();
+  // Asks for the window's stored rows ahead of the rasteriser, where they are few enough to
+  // stay in the caches: a small shape's rows arrive while its edges are summed.
+  void Prefetch() const;
+  void Row(int32_t row, const InkSpan* spans, size_t count) override;
+  void Ahead(int32_t row, int32_t x0, int32_t x1) override;
+
+ private:
+  // n pixels of one colour mixed into the stored pixels by their ink.
+  void PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t bytesPerPixel);
+  // The colour line of plane columns x0 .. x1 of row y.
+  const BYTE* Colour(LONG x0, LONG x1, LONG y);
+
+  PKelDraw& m_dc;
+  PixelWindow m_window;
+  RowStore m_store;
+  PMem m_block;
+  RowLines m_lines{};
+  BYTE* m_pInk = nullptr;  // a line of one level, for spans without their own ink
+  bool m_bSolid = false;   // the brush paints one pixel everywhere: its line serves any span
+};
+
+}  // namespace kd::vec
