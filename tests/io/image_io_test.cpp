@@ -329,6 +329,21 @@ TEST(ImageIo, JpegCmykBecomesColour) {
 
 #endif
 
+// Colour images are written as their 24-bit lines, which on a repeating image follow its
+// repeat offset, whatever type they have.
+TEST(ImageIo, PngOfARepeatingImageHoldsItsColourLines) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
+  for (const int32_t type : {KD_TYPE_RGB24, KD_TYPE_RGB32}) {
+    PKel image;
+    ASSERT_EQ(image.CreateImage(type, 7, 3), 1);
+    kdtest::FillRandom(image, 4);
+    image.SetRepeat(2, 1);
+    PKel back;
+    Read(Write(image, KD_FILE_PNG), &back);
+    EXPECT_EQ(Colours(back), Colours(image)) << type;
+  }
+}
+
 // A read makes its image without clearing it first and writes every byte of every row: after
 // an image of set bytes has been freed (its memory likely handed out again), the rows read
 // hold zero in their padding and in the bits past the last pixel.

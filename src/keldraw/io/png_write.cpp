@@ -151,7 +151,9 @@ void FileRow(const PKel& image, const PngPlan& plan, LONG y, BYTE* row, BYTE* sc
       std::memcpy(row, bits, plan.rowBytes);
       return;
     case PngLayout::kRgb8:
-      if (image.GetImageType() != KD_TYPE_RGB24) {
+      // Colour rows are read as 24-bit lines, which follow the repeat offset of a repeating
+      // image; a plain 24-bit image's stored row is that line already.
+      if (image.GetImageType() != KD_TYPE_RGB24 || image.IsEnableRepeat()) {
         image.Get24bitHorLine(0, static_cast<LONG>(width) - 1, y, scratch, nullptr);
         bits = scratch;
       }
