@@ -115,7 +115,9 @@ std::unique_ptr<Case> Blend(int32_t type, MaskKind kind, const char* id) {
   st->pixmanMask = Wrap(PIXMAN_a8, st->m);
   st->pixmanTarget = Wrap(wide ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8, st->peer);
   c->peers.push_back(
-      {{opaque ? "pixman OVER a8r8g8b8 a8" : wide ? "pixman OVER a8 a8r8g8b8" : "pixman OVER a8 r8g8b8",
+      {{opaque ? "pixman OVER a8r8g8b8 a8"
+        : wide ? "pixman OVER a8 a8r8g8b8"
+               : "pixman OVER a8 r8g8b8",
         [s] { std::memcpy(s->peer.Bytes(), s->d.Bytes(), s->d.Size()); },
         [s] {
           pixman_image_composite32(PIXMAN_OP_OVER, s->pixmanSource, s->pixmanMask, s->pixmanTarget,

@@ -31,7 +31,8 @@ void PaintPhoto(PKel& image) {
     BYTE* row = image.GetRowBits(y);
     for (int32_t x = 0; x < kFileSide; ++x) {
       for (int32_t c = 0; c < 3; ++c) {
-        const double wave = 128 + 60 * std::sin(x / (150.0 + 40 * c) + c) * std::cos(y / (210.0 - 30 * c)) +
+        const double wave = 128 +
+                            60 * std::sin(x / (150.0 + 40 * c) + c) * std::cos(y / (210.0 - 30 * c)) +
                             40 * std::sin((x + y) / (400.0 + 50 * c));
         const int32_t noise = (random.Byte() + random.Byte() + random.Byte() - 382) / 43;
         const double v = wave + noise;
@@ -252,7 +253,8 @@ std::unique_ptr<Case> Open(int32_t format, const char* id) {
 void AddFileCases(std::vector<CaseEntry>& cases) {
   if (!KdHaveImageFormat(KD_FILE_PNG)) return;
   cases.push_back({"png-save-photo", [] { return PngSave(true, false, "png-save-photo"); }});
-  cases.push_back({"png-save-photo-fast", [] { return PngSave(true, true, "png-save-photo-fast"); }});
+  cases.push_back(
+      {"png-save-photo-fast", [] { return PngSave(true, true, "png-save-photo-fast"); }});
   cases.push_back({"png-save-drawing", [] { return PngSave(false, false, "png-save-drawing"); }});
   cases.push_back(
       {"png-save-drawing-fast", [] { return PngSave(false, true, "png-save-drawing-fast"); }});

@@ -32,7 +32,8 @@ constexpr Line kLines[] = {{"h", 48, 2048, 4048, 2048}, {"d", 634, 634, 3462, 34
 // gamma for the sharp pen, anti-aliased ones otherwise.
 struct AggCanvas {
   Plane plane{kSide, kSide, 3};
-  agg::rendering_buffer buffer{plane.Bytes(), unsigned(kSide), unsigned(kSide), int(plane.Stride())};
+  agg::rendering_buffer buffer{plane.Bytes(), unsigned(kSide), unsigned(kSide),
+                               int(plane.Stride())};
   agg::pixfmt_bgr24 format{buffer};
   agg::renderer_base<agg::pixfmt_bgr24> base{format};
   agg::rasterizer_scanline_aa<> rasteriser;

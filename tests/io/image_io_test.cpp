@@ -373,7 +373,9 @@ TEST(ImageIo, ReadRowsLeaveNoStaleBytes) {
       if (bits % 8 != 0) {
         EXPECT_EQ(row[bits / 8] & (0xFF >> (bits % 8)), 0) << y;
       }
-      for (size_t i = (bits + 7) / 8; i < size_t(back.GetLineBytes()); ++i) EXPECT_EQ(row[i], 0) << y;
+      for (size_t i = (bits + 7) / 8; i < size_t(back.GetLineBytes()); ++i) {
+        EXPECT_EQ(row[i], 0) << y;
+      }
     }
   }
 }

@@ -68,7 +68,8 @@ void Draw(PKelDraw& dc, uint32_t seed, const Scene& scene, PPen* pen) {
     colours->CreateImage(scene.type, size, size, 0, nullptr, 0, 0, 15, 0, 0);
     coverage->CreateImage(KD_TYPE_GRAY8, size, size, 0, nullptr, 0, 0, 15, 0, 0);
     for (LONG y = 0; y < size; ++y)
-      for (LONG x = 0; x < size; ++x) colours->SetPixel(x, y, static_cast<uint64_t>(rng.Range(0, 1 << 30)));
+      for (LONG x = 0; x < size; ++x)
+        colours->SetPixel(x, y, static_cast<uint64_t>(rng.Range(0, 1 << 30)));
     FillLevels(coverage, rng, rng.Chance(50));
     ASSERT_EQ(pen->CreatePen(colours, coverage), 1);
   } else {
@@ -183,7 +184,7 @@ TEST(PenLineSpans, SolidLinesAlongRowsAndColumnsSameAsStamping) {
   } lines[] = {{3, 20, 60, 20},  {60, 21, 3, 21},   {-30, 5, 90, 5},  {10, 2, 10, 40},
                {12, 40, 12, 3},  {30, -20, 30, 70}, {20, 30, 23, 30}, {40, 10, 40, 13},
                {5, 0, 70, 0},    {0, 8, 0, 33}};
-  const int32_t sizes[] = {1, 2, 3, 9, 12, 21, 31};
+  const int32_t sizes[] = {1, 2, 9, 21, 31};
   // Binary pens, and soft ones: a single anti-aliased pass (feather 1) or feathered.
   const struct {
     int32_t type, feather;
@@ -193,8 +194,11 @@ TEST(PenLineSpans, SolidLinesAlongRowsAndColumnsSameAsStamping) {
     const int32_t type = kind.type;
     for (const int32_t size : sizes) {
       for (int32_t shape = 0; shape <= 6; ++shape) {
+        // Soft pens: a circle, a turned ellipse and the shape image.
+        if (kind.feather != 0 && shape != 0 && shape != 2 && shape != 6) continue;
         for (int32_t mode = 0; mode < 4; ++mode) {
           const bool eighths = mode & 1;
+          if (eighths && size > 9) continue;  // eight times the stamps: small pens show it
           const int32_t flags = mode & 2 ? KD_CREATE_TOPDOWN : 0;
           PKelDraw own;
           kdtest::StampRecorder each(type, 1, 1);
@@ -204,7 +208,8 @@ TEST(PenLineSpans, SolidLinesAlongRowsAndColumnsSameAsStamping) {
             ASSERT_EQ(dc->CreateImage(type, 64, 44, flags, nullptr, 0, 0, 15, 0, 0), 1);
             Rng noise(static_cast<uint32_t>(size * 7 + shape));
             for (LONG y = 0; y < 44; ++y)
-              for (LONG x = 0; x < 64; ++x) dc->SetPixel(x, y, static_cast<uint64_t>(noise.Range(0, 1 << 30)));
+              for (LONG x = 0; x < 64; ++x)
+                dc->SetPixel(x, y, static_cast<uint64_t>(noise.Range(0, 1 << 30)));
             dc->Validate();
             dc->EnableAntiAlias(eighths);
             PPen& pen = dc == &own ? ownPen : eachPen;

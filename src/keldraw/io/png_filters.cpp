@@ -90,7 +90,8 @@ size_t FilterRow(int filter, const BYTE* row, const BYTE* up, size_t n, int bpp,
   size_t i = 0;
   for (; i < n && i < d; ++i) out[i] = static_cast<BYTE>(row[i] - Predict(filter, 0, up[i], 0));
   for (; i + 8 <= n; i += 8)
-    Store(out + i, Load(row + i) - Predict(filter, Load(row + i - d), Load(up + i), Load(up + i - d)));
+    Store(out + i,
+          Load(row + i) - Predict(filter, Load(row + i - d), Load(up + i), Load(up + i - d)));
   for (; i < n; ++i)
     out[i] = static_cast<BYTE>(row[i] - Predict(filter, row[i - d], up[i], up[i - d]));
   return Zeros(out, n);

@@ -343,7 +343,8 @@ bool ReadRows(const DecodeJob& job, PngReader& r, const RowPlan& plan, const Mad
 bool ReadPasses(const DecodeJob& job, PngReader& r, const RowPlan& plan, const Pass* passes,
                 int passCount, const Made& made, BYTE* fileRow, PKel* image) {
   size_t declared = 0;
-  for (int p = 0; p < passCount; ++p) declared += passes[p].rows * PackedBytes(passes[p].columns, plan.bits);
+  for (int p = 0; p < passCount; ++p)
+    declared += passes[p].rows * PackedBytes(passes[p].columns, plan.bits);
   RowBlocks rows(declared);
   for (int p = 0; p < passCount; ++p) {
     for (png_uint_32 y = 0; y < passes[p].rows; ++y) {

@@ -201,7 +201,8 @@ class ImageData {
   }
   bool Start(const Deflating& settings) {
     m_oSettings = settings;
-    m_bStarted = deflateInit2(&m_oStream, settings.level, Z_DEFLATED, 15, 9, settings.strategy) == Z_OK;
+    m_bStarted =
+        deflateInit2(&m_oStream, settings.level, Z_DEFLATED, 15, 9, settings.strategy) == Z_OK;
     m_oStream.next_out = m_pBuffer;
     m_oStream.avail_out = kChunkBytes;
     return m_bStarted;

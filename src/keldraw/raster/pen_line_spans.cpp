@@ -590,7 +590,8 @@ bool LinePainter::PaintAxis(const LineStampPoints& points) {
       continue;
     }
     if (m_twoValued) continue;
-    const Span left{a + run.paintStart, a + run.zeroStart}, right{b + run.zeroEnd, b + run.paintEnd};
+    const Span left{a + run.paintStart, a + run.zeroStart};
+    const Span right{b + run.zeroEnd, b + run.paintEnd};
     MixBeside(y, r, rising ? left : right, firstPoints, firstCount);
     MixBeside(y, r, rising ? right : left, lastPoints, lastCount);
   }
@@ -608,13 +609,15 @@ bool LinePainter::CountPlaces(const LineStampPoints& points, bool rising, int64_
     points.Get(k, 1, &point);
     return StampAt(point).x0;
   };
-  const uint64_t first = FirstStep(0, n, [&](uint64_t k) { return rising ? column(k) >= lo : column(k) <= hi; });
-  const uint64_t end = FirstStep(first, n, [&](uint64_t k) { return rising ? column(k) > hi : column(k) < lo; });
+  const uint64_t first =
+      FirstStep(0, n, [&](uint64_t k) { return rising ? column(k) >= lo : column(k) <= hi; });
+  const uint64_t end =
+      FirstStep(first, n, [&](uint64_t k) { return rising ? column(k) > hi : column(k) < lo; });
   const uint64_t columns = static_cast<uint64_t>(hi - lo + 1);
   // Stamps a column at most: the spacing is 0.05 pen sizes, in eighths at least 0.05 / 8.
   if (end - first > 200 * columns + kEdgeStamps) return false;
-  *counts = reinterpret_cast<uint16_t*>(mem->Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT,
-                                                   static_cast<size_t>(columns) * sizeof(uint16_t)));
+  const size_t bytes = static_cast<size_t>(columns) * sizeof(uint16_t);
+  *counts = reinterpret_cast<uint16_t*>(mem->Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes));
   if (*counts == nullptr) return false;
   POINT chunk[256];
   for (uint64_t k = first; k < end;) {
