@@ -247,7 +247,7 @@ std::unique_ptr<Case> PathCase(const std::string& id, const std::string& what, i
   c->id = id;
   c->what = what + (type == KD_TYPE_RGB32 ? ", 32-bit" : ", 24-bit");
   c->keldraw = {"keldraw", [s] { s->dc.Clear(0); }, [s] { s->Keldraw(); }};
-  c->peers.push_back({{"cairo fill, AA", [s] { s->ClearCairo(); }, [s] { s->Cairo(); }},
+  c->peers.push_back({{"cairo, AA", [s] { s->ClearCairo(); }, [s] { s->Cairo(); }},
                       [st] { return st->AgainstCairo(); }});
 #if KD_PEER_AGG
   c->peers.push_back({{"AGG scanline_u8", [s] { std::memset(s->aggPixels.Bytes(), 0, s->aggPixels.Size()); },

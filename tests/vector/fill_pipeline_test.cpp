@@ -1,7 +1,7 @@
 // An anti-aliased fill is the row pipeline fed with the fill's coverage as its ink line: in
 // every pixel type, with solid, hatch and pattern brushes, through a shield, a texture and a
-// mask, its pixels are those of the pipeline painting every row under the ink that the same
-// fill leaves on a black grey image. The changed area is the inked pixels' box, and a class
+// mask, with the row plan's fast paths on and off, its pixels are those of the pipeline
+// painting every row under the ink that the same fill leaves on a black grey image. The changed area is the inked pixels' box, and a class
 // that replaces the span primitive sees none of the fill's rows.
 #include <gtest/gtest.h>
 
@@ -85,14 +85,16 @@ TEST(FillThroughPipeline, EqualsThePipelineFedItsInkInEveryTypeBrushAndSelection
   for (LONG y = 0; y < kH; ++y)
     for (LONG x = 0; x < kW; ++x) mask.SetPixel(x, y, random() % 4 == 0 ? 0 : random() % 256);
 
-  for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
+  for (int32_t type = 0; type < 2 * KD_TYPE_COUNT; ++type) {
+    const bool plain = type >= KD_TYPE_COUNT;  // the second round with the fast paths off
+    kd::test::DisableFastPaths(plain);
     for (int brushKind = 0; brushKind < 3; ++brushKind) {
       for (int selection = 0; selection < 3; ++selection) {  // none; shield and texture; mask
         PKelDraw byFill, byPipeline;
         PBrush ground, paint;
         PShield shield;
         for (PKelDraw* dc : {&byFill, &byPipeline}) {
-          ASSERT_EQ(dc->CreateImage(type, kW, kH, 0, nullptr, 0, 0, 15, 0, 0), 1);
+          ASSERT_EQ(dc->CreateImage(type % KD_TYPE_COUNT, kW, kH, 0, nullptr, 0, 0, 15, 0, 0), 1);
           ground.CreateHatchBrush(3, dc->GetColorRef(RGB(20, 200, 90)),
                                   dc->GetColorRef(RGB(240, 230, 250)));
           dc->SelectBrush(&ground);
@@ -109,7 +111,7 @@ TEST(FillThroughPipeline, EqualsThePipelineFedItsInkInEveryTypeBrushAndSelection
         if (brushKind == 1) paint.CreateHatchBrush(5, red, byFill.GetColorRef(RGB(10, 10, 160)));
         if (brushKind == 2) {
           auto* tile = new PKel;
-          ASSERT_EQ(tile->CreateImage(type, 3, 2, 0, nullptr, 0, 0, 15, 0, 0), 1);
+          ASSERT_EQ(tile->CreateImage(type % KD_TYPE_COUNT, 3, 2, 0, nullptr, 0, 0, 15, 0, 0), 1);
           for (LONG i = 0; i < 6; ++i) tile->SetPixel(i % 3, i / 3, uint64_t(random()));
           paint.CreatePatternBrush(tile);
         }
@@ -121,8 +123,9 @@ TEST(FillThroughPipeline, EqualsThePipelineFedItsInkInEveryTypeBrushAndSelection
           if (selection == 2) dc->SelectMask(&mask);
           dc->SelectBrush(&paint);
         }
-        const std::string label = "type " + std::to_string(type) + " brush " +
-                                  std::to_string(brushKind) + " selection " + std::to_string(selection);
+        const std::string label = "type " + std::to_string(type % KD_TYPE_COUNT) + " brush " +
+                                  std::to_string(brushKind) + " selection " + std::to_string(selection) +
+                                  (plain ? ", fast paths off" : "");
         const std::vector<uint64_t> before = Pixels(byFill);
         byFill.Validate();
         ASSERT_EQ(KdFillPath(&byFill, path, KD_FILL_EVENODD), 1) << label;
@@ -138,6 +141,7 @@ TEST(FillThroughPipeline, EqualsThePipelineFedItsInkInEveryTypeBrushAndSelection
       }
     }
   }
+  kd::test::DisableFastPaths(false);
 }
 
 // The changed area is the box of the pixels with ink, on the image and on a repeating one

@@ -13,14 +13,15 @@ struct ArcConics {
   PointD controls[kMaxPieces];
   PointD ends[kMaxPieces];  // the last is the arc's end point exactly
   double weights[kMaxPieces];
-  // 0: a straight line to the end point (a zero radius, or radii beside which the chord
-  // vanishes); also 0 for equal endpoints, which draw nothing.
+  // 0: a straight line to the end point (a zero radius, radii beside which the chord
+  // vanishes, or a centre form that overflows); also 0 for equal endpoints, which draw
+  // nothing.
   size_t count = 0;
 };
 
 // The arc from `from` to `to` with radii rx, ry (signs ignored; radii too small to reach are
-// grown as SVG says), its x axis turned by rotationDegrees. False when the centre form or a
-// piece is not finite (coordinates or radii near the largest doubles).
+// grown as SVG says), its x axis turned by rotationDegrees. False when a piece is not finite
+// (coordinates or radii near the largest doubles).
 bool ArcToConics(PointD from, double rx, double ry, double rotationDegrees, bool largeArc,
                  bool sweep, PointD to, ArcConics* out);
 

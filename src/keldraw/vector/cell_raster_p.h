@@ -49,8 +49,10 @@ class InkRows {
 
 // Rasterises the contours within the window under rule (KD_FILL_NONZERO, KD_FILL_EVENODD),
 // the ink scaled by opacity (1..255); rows are counted from the window's top. False when a
-// point is not finite or memory runs out (then nothing was handed over), or the contours
-// hold more segments than can be allocated for.
+// point is not finite, the contours hold more segments than can be allocated for, or memory
+// runs out: the scratch blocks are all had before the first row is handed over, so that
+// nothing is; only the exact path's rows, which grow their lists as they go, may run out
+// after some rows.
 bool RasterContours(const Contours& contours, const PixelWindow& window, int32_t rule,
                     uint32_t opacity, InkRows& out);
 

@@ -1,7 +1,8 @@
-// Spans of ink into the row pipeline. Without a shield, texture or mask the pipeline's
-// coverage is the ink's complement, 255 - g, which is what the ink step makes of an all-zero
-// coverage line; so the mix is fed that directly, and a wholly covered span stores the
-// colour line as it is.
+// Spans of ink into the row pipeline, as the row plan routes them. Where rows of one colour
+// are stored directly, nothing modifies the coverage, so the pipeline's coverage is the ink's
+// complement, 255 - g (what the ink step makes of an all-zero coverage line): the stored row
+// is mixed by that straight away, and wholly inked pixels take the colour line as it is.
+// Anything else goes through PaintRow with the ink as its ink line.
 #include "keldraw/vector/ink_painter_p.h"
 
 #include <cstring>
@@ -44,7 +45,7 @@ bool InkPainter::Prepare() {
   if (base == nullptr) return false;
   m_lines = RowLines{base, base + stride, base + 2 * stride};
   m_pInk = base + 2 * stride + size_t(pixels);
-  m_bSolid = brush->GetStyle() == KD_BRUSH_SOLID && pattern == nullptr;
+  m_bSolid = m_store.Plan().SolidBrush() && m_store.Plan().KeepsSolidLines();
   if (m_bSolid) brush->GetHorLine(0, LONG(pixels - 1), 0, m_lines.colour);
   return true;
 }
@@ -110,15 +111,16 @@ void InkPainter::PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t 
 
 void InkPainter::Row(int32_t row, const InkSpan* spans, size_t count) {
   const LONG y = LONG(m_window.top + row);
-  CoverageSteps steps = CoverageSteps::Of(m_dc);
-  const bool direct = !steps.Any();
+  const RowPlan& plan = m_store.Plan();
   // One colour mixed straight into the stored row: its pixels found once, its change
   // recorded once.
   const LONG first = LONG(m_window.left + spans[0].x0);
   const LONG last = LONG(m_window.left + spans[count - 1].x1 - 1);
-  BYTE* stored = direct && m_bSolid ? m_store.Stored(first, last, y) : nullptr;
+  BYTE* stored = m_bSolid && plan.Route() == StoreRoute::kStoreDirect
+                     ? m_store.Stored(first, last, y)
+                     : nullptr;
   if (stored != nullptr) {
-    const size_t bytesPerPixel = size_t(m_dc.GetBitCount() / 8);
+    const size_t bytesPerPixel = size_t(plan.PixelBytes());
     for (size_t i = 0; i < count; ++i) {
       const InkSpan& s = spans[i];
       const size_t n = size_t(s.x1 - s.x0);
@@ -139,22 +141,15 @@ void InkPainter::Row(int32_t row, const InkSpan* spans, size_t count) {
     const InkSpan& s = spans[i];
     const LONG x0 = LONG(m_window.left + s.x0), x1 = LONG(m_window.left + s.x1 - 1);
     const size_t n = size_t(s.x1 - s.x0);
-    const bool whole = s.ink == nullptr && s.level == 255;
-    if (direct && whole) {
-      m_store.Store(x0, x1, y, Colour(x0, x1, y));
-    } else if (direct) {
-      Complement(m_lines.coverage, s, n);
-      BYTE* target = m_store.Target(x0, x1, y, m_lines.target);
-      m_store.Mix(x0, x1, y, Colour(x0, x1, y), target, m_lines.coverage);
-    } else {
-      steps.ink = nullptr;
-      if (!whole) {
-        if (s.ink == nullptr) std::memset(m_pInk, s.level, n);
-        steps.ink = s.ink != nullptr ? s.ink : m_pInk;
-      }
-      PaintRow(m_store, steps, x0, x1, y, n, m_lines, ColourReadsTarget::kNo,
-               [&](BYTE*) { return Colour(x0, x1, y); });
+    CoverageSteps steps = plan.Steps();
+    if (s.ink != nullptr) {
+      steps.ink = s.ink;
+    } else if (s.level != 255) {
+      std::memset(m_pInk, s.level, n);
+      steps.ink = m_pInk;
     }
+    PaintRow(m_store, steps, x0, x1, y, n, m_lines, ColourReadsTarget::kNo,
+             [&](BYTE*) { return Colour(x0, x1, y); });
   }
 }
 

@@ -37,7 +37,7 @@ class InkPainter final : public InkRows {
   PMem m_block;
   RowLines m_lines{};
   BYTE* m_pInk = nullptr;  // a line of one level, for spans without their own ink
-  bool m_bSolid = false;   // the brush paints one pixel everywhere: its line serves any span
+  bool m_bSolid = false;   // one colour everywhere, its line kept: it serves every span
 };
 
 }  // namespace kd::vec
