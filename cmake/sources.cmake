@@ -5,6 +5,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/context/kel_draw.cpp
   src/keldraw/context/kel_draw_pen.cpp
   src/keldraw/context/own_primitives.cpp
+  src/keldraw/image/alpha_rows.cpp
   src/keldraw/image/bmp_file.cpp
   src/keldraw/image/bmp_reader.cpp
   src/keldraw/image/bmp_writer.cpp
@@ -17,12 +18,15 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/image/kel_shapes.cpp
   src/keldraw/image/kel_transfer.cpp
   src/keldraw/image/pixel_convert.cpp
+  src/keldraw/image/rgb_store.cpp
   src/keldraw/image/row_span.cpp
   src/keldraw/io/image_io.cpp
   src/keldraw/io/row_blocks.cpp
+  src/keldraw/kernels/composite_line.cpp
   src/keldraw/kernels/cell_coverage.cpp
   src/keldraw/kernels/coverage_line.cpp
   src/keldraw/kernels/fill_line.cpp
+  src/keldraw/kernels/gradient_line.cpp
   src/keldraw/kernels/grey_line.cpp
   src/keldraw/kernels/kernel_table.cpp
   src/keldraw/kernels/masked_merge.cpp
@@ -31,6 +35,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/kernels/processor_probe.cpp
   src/keldraw/kernels/shield_conditions.cpp
   src/keldraw/kernels/stream_copy.cpp
+  src/keldraw/kernels/uniform_mix.cpp
   src/keldraw/module/module.cpp
   src/keldraw/objects/brush.cpp
   src/keldraw/objects/gdi_object.cpp
@@ -41,6 +46,11 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/objects/pen_shape.cpp
   src/keldraw/objects/shield.cpp
   src/keldraw/objects/texture.cpp
+  src/keldraw/paint/composite.cpp
+  src/keldraw/paint/fill_gradient.cpp
+  src/keldraw/paint/gradient.cpp
+  src/keldraw/paint/gradient_ink.cpp
+  src/keldraw/paint/paint_rows.cpp
   src/keldraw/platform/allocation.cpp
   src/keldraw/platform/global_memory.cpp
   src/keldraw/platform/object.cpp
@@ -104,11 +114,14 @@ set(KELDRAW_SSE2_SOURCES
 
 # Kernels built with -mavx2.
 set(KELDRAW_AVX2_SOURCES
+  src/keldraw/kernels/composite_line_avx2.cpp
   src/keldraw/kernels/cell_coverage_avx2.cpp
   src/keldraw/kernels/coverage_line_avx2.cpp
+  src/keldraw/kernels/gradient_line_avx2.cpp
   src/keldraw/kernels/grey_line_avx2.cpp
   src/keldraw/kernels/masked_merge_avx2.cpp
   src/keldraw/kernels/mix_line_avx2.cpp
+  src/keldraw/kernels/uniform_mix_avx2.cpp
 )
 
 # Text, with FreeType, HarfBuzz and fontconfig.
@@ -139,6 +152,7 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/context/kel_draw.h
   keldraw/context/own_primitives.h
   keldraw/image/kel.h
+  keldraw/image/rgba.h
   keldraw/io/image_io.h
   keldraw/io/io_config.h
   keldraw/module/export.h
@@ -150,6 +164,8 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/objects/pen.h
   keldraw/objects/shield.h
   keldraw/objects/texture.h
+  keldraw/paint/composite.h
+  keldraw/paint/gradient.h
   keldraw/platform/object.h
   keldraw/platform/palette.h
   keldraw/platform/rect.h
@@ -173,6 +189,7 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/commands_draw.cpp
   tools/keldraw/commands_image.cpp
   tools/keldraw/commands_objects.cpp
+  tools/keldraw/commands_paint.cpp
   tools/keldraw/commands_paths.cpp
   tools/keldraw/commands_pens.cpp
   tools/keldraw/commands_shapes.cpp
@@ -212,12 +229,14 @@ set(KELDRAW_TEST_SOURCES
   tests/image/kel_shapes_test.cpp
   tests/image/kel_transfer_test.cpp
   tests/image/review_regression_test.cpp
+  tests/image/rgba_image_test.cpp
   tests/image/row_span_test.cpp
   tests/io/image_io_test.cpp
   tests/io/image_save_test.cpp
   tests/io/pillow_interop_test.cpp
   tests/io/png_interlace_test.cpp
   tests/io/reader_bounds_test.cpp
+  tests/kernels/composite_line_test.cpp
   tests/kernels/copy_short_test.cpp
   tests/kernels/fill_line_test.cpp
   tests/kernels/line_kernels_test.cpp
@@ -230,8 +249,12 @@ set(KELDRAW_TEST_SOURCES
   tests/objects/pen_line_test.cpp
   tests/objects/pen_select_test.cpp
   tests/objects/pen_shape_test.cpp
+  tests/objects/rgba_colours_test.cpp
   tests/objects/shield_test.cpp
   tests/objects/texture_test.cpp
+  tests/paint/composite_test.cpp
+  tests/paint/gradient_test.cpp
+  tests/paint/path_paint_test.cpp
   tests/platform/global_memory_test.cpp
   tests/platform/macro_guard_test.cpp
   tests/platform/rect_object_test.cpp
@@ -259,6 +282,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_errors_test.cpp
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
+  tests/tools/host_paint_test.cpp
   tests/tools/host_paths_test.cpp
   tests/tools/host_soak_test.cpp
   tests/tools/script_reader_test.cpp
@@ -279,6 +303,7 @@ set(KELDRAW_TEXT_TEST_SOURCES
   tests/text/glyph_coverage_test.cpp
   tests/text/host_text_test.cpp
   tests/text/text_draw_test.cpp
+  tests/text/text_paint_test.cpp
 )
 
 # Benchmarks.
@@ -316,6 +341,7 @@ set(KELDRAW_FUZZ_SOURCES
   fuzz/font_text.cpp
   fuzz/image_rows.cpp
   fuzz/jpeg_read.cpp
+  fuzz/paint_args.cpp
   fuzz/path_data.cpp
   fuzz/path_fill.cpp
   fuzz/png_read.cpp

@@ -12,4 +12,5 @@ void AddShapeCases(std::vector<CaseEntry>& cases);
 void AddLineCases(std::vector<CaseEntry>& cases);
 void AddBrushCases(std::vector<CaseEntry>& cases);
 void AddFileCases(std::vector<CaseEntry>& cases);
+void AddPaintCases(std::vector<CaseEntry>& cases);
 void AddPathCases(std::vector<CaseEntry>& cases);

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   AddLineCases(cases);
   AddBrushCases(cases);
   AddFileCases(cases);
+  AddPaintCases(cases);
   AddPathCases(cases);
 
   RunOptions options;

@@ -45,6 +45,7 @@ void BindFiles(py::module_& m) {
   m.attr("KD_FILE_JPEG") = KD_FILE_JPEG;
   m.attr("KD_ALPHA_DROP") = KD_ALPHA_DROP;
   m.attr("KD_ALPHA_COMPOSITE") = KD_ALPHA_COMPOSITE;
+  m.attr("KD_ALPHA_KEEP") = KD_ALPHA_KEEP;
   m.attr("KD_JPEG_DEFAULT_QUALITY") = KD_JPEG_DEFAULT_QUALITY;
   m.attr("KD_PNG_DEFAULT_COMPRESSION") = KD_PNG_DEFAULT_COMPRESSION;
   m.attr("KD_PNG_FAST_COMPRESSION") = KD_PNG_FAST_COMPRESSION;
@@ -59,11 +60,12 @@ void BindFiles(py::module_& m) {
             o.maxPixels = maxPixels;
             return o;
           }),
-          py::arg("alpha") = KD_ALPHA_DROP, py::arg("background") = Colour{0x00FFFFFF, true},
+          py::arg("alpha") = KD_ALPHA_KEEP, py::arg("background") = Colour{0x00FFFFFF, true},
           py::arg("maxSide") = KD_MAX_IMAGE_SIDE, py::arg("maxPixels") = int64_t{1} << 28,
           "Read options: what becomes of alpha (KD_ALPHA_...), the colour transparent pixels "
           "are composited over, and the largest side and pixel count accepted.")
-      .def_readwrite("alpha", &KdReadOptions::alpha, "KD_ALPHA_DROP or KD_ALPHA_COMPOSITE.")
+      .def_readwrite("alpha", &KdReadOptions::alpha,
+                     "KD_ALPHA_KEEP (type 10), KD_ALPHA_DROP or KD_ALPHA_COMPOSITE.")
       .def_readwrite("background", &KdReadOptions::background,
                      "The colour (red in bits 0-7) transparent pixels are composited over.")
       .def_readwrite("maxSide", &KdReadOptions::maxSide, "The largest width or height accepted.")

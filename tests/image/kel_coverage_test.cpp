@@ -12,7 +12,7 @@
 namespace {
 
 int BitsOf(int32_t type) {
-  static const int kBits[KD_TYPE_COUNT] = {1, 24, 4, 8, 4, 8, 16, 16, 32, 48};
+  static const int kBits[KD_TYPE_COUNT] = {1, 24, 4, 8, 4, 8, 16, 16, 32, 48, 32};
   return kBits[type];
 }
 

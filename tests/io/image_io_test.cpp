@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -115,17 +116,29 @@ TEST(ImageIo, PngKeepsEveryTypesPixels) {
   }
 }
 
+// Premultiplied pixels of type 10 from random bytes: no colour above its alpha.
+void MakePremultiplied(PKel& image) {
+  for (LONG y = 0; y < image.GetImageHeight(); ++y) {
+    BYTE* p = image.GetRowBits(y);
+    for (LONG x = 0; x < image.GetImageWidth(); ++x, p += 4)
+      for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+  }
+}
+
 // An image of noise above and flat colour below, large enough for many image data chunks:
 // every level switches between the settings of busy and flat rows and keeps every pixel,
-// and each level from the fast one up makes a smaller file than storing.
+// and each level from the fast one up makes a smaller file than storing (type 10 through
+// filters of four bytes a pixel).
 TEST(ImageIo, PngLevelsKeepBusyAndFlatRows) {
   if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
-  for (const int32_t type : {KD_TYPE_RGB24, KD_TYPE_RGB48, KD_TYPE_GRAY8}) {
+  for (const int32_t type : {KD_TYPE_RGB24, KD_TYPE_RGB48, KD_TYPE_GRAY8, KD_TYPE_RGBA32}) {
     PKel image;
     ASSERT_EQ(image.CreateImage(type, 600, 300), 1);
     kdtest::FillRandom(image, 3);
+    if (type == KD_TYPE_RGBA32) MakePremultiplied(image);
+    const uint64_t opaque = type == KD_TYPE_RGBA32 ? 0xFF000000 : 0;
     for (LONG y = 150; y < 300; ++y) {
-      for (LONG x = 0; x < 600; ++x) image.SetPixel(x, y, uint64_t(x / 100) * 0x1F3F5F);
+      for (LONG x = 0; x < 600; ++x) image.SetPixel(x, y, uint64_t(x / 100) * 0x1F3F5F | opaque);
     }
     size_t stored = 0;
     for (int32_t level = 0; level <= 9; ++level) {
@@ -311,7 +324,81 @@ TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
   Read(Write(opaque, KD_FILE_PNG), &opaque, nullptr, &report);
   EXPECT_EQ(report.hadAlpha, 0);
 }
+
+// By default every kind of PNG file with alpha opens as type 10, premultiplied.
+TEST(ImageIo, PngAlphaIsKeptAsTypeTen) {
+  const struct {
+    const char* name;
+    std::vector<BYTE> file;
+    std::vector<uint32_t> pixels;  // as stored, blue in the low byte
+  } cases[] = {
+      // Red at alpha 128: (255 * 128 * 2 + 255) / 510 = 128.
+      {"rgba", MakePng(2, 8, 6, {255, 0, 0, 128, 0, 255, 0, 0}), {0x80800000, 0}},
+      {"grey+alpha", MakePng(1, 8, 4, {100, 51}), {0x33141414}},
+      {"palette", MakePng(2, 1, 3, {0x40}, {10, 20, 30, 200, 100, 0}, {255, 64}),
+       {0xFF0A141E, 0x40321900}},
+      {"2-bit grey key", MakePng(4, 2, 0, {0x1B}, {}, {0, 1}),
+       {0xFF000000, 0, 0xFFAAAAAA, 0xFFFFFFFF}},
+      {"16-bit rgba, high bytes", MakePng(1, 16, 6, {0xFF, 0xFF, 0, 0, 0x12, 0x34, 0x80, 0}),
+       {0x80800009}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KdReadReport report;
+    PKel image;
+    Read(c.file, &image, nullptr, &report);
+    EXPECT_EQ(report.hadAlpha, 1);
+    ASSERT_EQ(image.GetImageType(), KD_TYPE_RGBA32);
+    for (size_t x = 0; x < c.pixels.size(); ++x) EXPECT_EQ(image.GetPixel(LONG(x), 0), c.pixels[x]);
+  }
+}
 #endif
+
+// Type 10 saved and opened again in every format with alpha gives back every premultiplied
+// pixel; JPEG takes it over the background asked for; a BMP file with an alpha mask opens
+// as type 10, dropped as type 8, composited as type 1.
+TEST(ImageIo, TypeTenKeepsItsPixelsThroughFiles) {
+  PKel image;
+  ASSERT_EQ(image.CreateImage(KD_TYPE_RGBA32, 16, 16), 1);
+  for (LONG y = 0; y < 16; ++y)
+    for (LONG x = 0; x < 16; ++x) {
+      const uint32_t a = uint32_t(x * 17), c = uint32_t(y * 17) * a / 255;
+      image.SetPixel(x, y, a << 24 | c << 16 | (a - c) << 8 | c / 2);
+    }
+  for (int32_t format : {KD_FILE_BMP, KD_FILE_PNG}) {
+    if (!KdHaveImageFormat(format)) continue;
+    SCOPED_TRACE(KdImageFormatName(format));
+    PKel back;
+    KdReadReport report;
+    Read(Write(image, format), &back, nullptr, &report);
+    EXPECT_EQ(report.hadAlpha, 1);
+    ASSERT_EQ(back.GetImageType(), KD_TYPE_RGBA32);
+    for (LONG y = 0; y < 16; ++y)
+      for (LONG x = 0; x < 16; ++x) ASSERT_EQ(back.GetPixel(x, y), image.GetPixel(x, y)) << x << "," << y;
+  }
+  const std::vector<BYTE> bmp = Write(image, KD_FILE_BMP);
+  KdReadOptions options;
+  options.alpha = KD_ALPHA_DROP;
+  PKel dropped, composited;
+  Read(bmp, &dropped, &options);
+  EXPECT_EQ(dropped.GetImageType(), KD_TYPE_RGB32);
+  options.alpha = KD_ALPHA_COMPOSITE;
+  options.background = RGB(0, 0, 255);
+  Read(bmp, &composited, &options);
+  ASSERT_EQ(composited.GetImageType(), KD_TYPE_RGB24);
+  EXPECT_EQ(composited.GetPixel(0, 5), 0xFFu) << "transparent: the background";
+  EXPECT_EQ(composited.GetPixel(15, 15) & 0xFF0000, 0xFF0000u) << "opaque red: the pixel";
+  if (!KdHaveImageFormat(KD_FILE_JPEG)) return;
+  for (COLORREF background : {RGB(0, 0, 0), RGB(255, 255, 255)}) {
+    KdWriteOptions write;
+    write.jpegBackground = background;
+    PKel jpeg;
+    Read(Write(image, KD_FILE_JPEG, &write), &jpeg);
+    // The transparent column takes the background, within the JPEG's error.
+    const int want = background == 0 ? 0 : 255;
+    EXPECT_NEAR(int(jpeg.GetPixel(0, 8) & 0xFF), want, 8);
+  }
+}
 
 #if KD_IO_JPEG
 using kdtest::LibjpegFile;

@@ -5,6 +5,7 @@
 #include <locale>
 #include <sstream>
 
+#include "keldraw/image/rgba.h"
 #include "command_table.h"
 #include "script_error.h"
 #include "script_reader.h"
@@ -216,13 +217,16 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
         break;
       case ArgKind::kColour:
         if (IsColourWord(word)) {
-          const int64_t rgb = std::strtoll(word.c_str() + 1, nullptr, 16);
+          const int64_t hex = std::strtoll(word.c_str() + 1, nullptr, 16);
           // #rrggbb reads red first; the colour value keeps red in its low byte.
-          value.number = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+          const int64_t rgb = word.size() == 9 ? hex >> 8 : hex;
+          const BYTE alpha = word.size() == 9 ? static_cast<BYTE>(hex) : 255;
+          value.number = KdRGBA(static_cast<BYTE>(rgb >> 16), static_cast<BYTE>(rgb >> 8),
+                                static_cast<BYTE>(rgb), alpha);
           value.rgb = true;
         } else if (!word.empty() && word[0] == '#') {
           Fail(command, ArgLabel(arg, i) + ": " + Quoted(word) +
-                            " is not a colour (#rrggbb or a pixel value)");
+                            " is not a colour (#rrggbb, #rrggbbaa or a pixel value)");
         } else {
           value.number = ReadNumber(command, arg, i, word, 0, kMaxRawColour);
         }

@@ -3,7 +3,8 @@
 // a small text, read once:
 //   name:coord      a coordinate, |value| <= the coordinate limit
 //   name:LO..HI     a whole number in LO..HI
-//   name:colour     #rrggbb (turned into the current context's pixel value) or a raw value
+//   name:colour     #rrggbb or #rrggbbaa (turned into the current context's pixel value) or
+//                   a raw value
 //   name:name       the name of a context or drawing object ("none" where a command allows)
 //   name:path       a file name
 //   name:points     the rest of the line: x y pairs of coordinates, at least one pair
@@ -39,7 +40,8 @@ struct ArgSpec {
 struct ArgValue {
   bool present = false;
   int64_t number = 0;  // numbers, coordinates, raw colours
-  bool rgb = false;    // a colour given as #rrggbb (number holds the colour value)
+  bool rgb = false;    // a colour given as #rrggbb[aa] (number holds the colour value, with
+                       // the alpha of #rrggbbaa as KdRGBA stores it)
   std::string text;    // names and paths
   double real = 0;     // reals
   std::vector<std::string> words;  // the rest of the line
@@ -87,6 +89,8 @@ extern const Command kDrawCommands[];
 extern const size_t kDrawCommandCount;
 extern const Command kTextCommands[];
 extern const size_t kTextCommandCount;
+extern const Command kPaintCommands[];
+extern const size_t kPaintCommandCount;
 extern const Command kPathCommands[];
 extern const size_t kPathCommandCount;
 

@@ -350,7 +350,7 @@ async function main() {
     for (const [name, script] of examples()) {
       await checkAgainstNative(page, `${name} as natively`, script);
     }
-    for (let type = 0; type <= 9; ++type) {
+    for (let type = 0; type <= 10; ++type) {
       await checkAgainstNative(page, `pixel type ${type} as natively`, pixelTypeScript(type));
     }
     await checkAgainstNative(page, 'fonts by generic and unknown family names as natively',

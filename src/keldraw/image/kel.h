@@ -1,4 +1,4 @@
-// PKel: an in-memory image in one of ten pixel formats, stored as a device-independent
+// PKel: an in-memory image in one of eleven pixel formats, stored as a device-independent
 // bitmap, with the row access, coverage mixing, shapes and bitmap files the drawing library
 // is built on. Hosts use it directly to make, read and save images.
 #pragma once
@@ -9,6 +9,7 @@
 #include "keldraw/platform/object.h"
 #include "keldraw/platform/palette.h"
 #include "keldraw/platform/rect.h"
+#include "keldraw/image/rgba.h"
 #include "keldraw/platform/types.h"
 #include "keldraw/support/mem.h"
 
@@ -27,7 +28,8 @@ constexpr int32_t KD_TYPE_RGB555 = 6;   // 16 bits: red 10-14, green 5-9, blue 0
 constexpr int32_t KD_TYPE_RGB565 = 7;   // 16 bits: red 11-15, green 5-10, blue 0-4
 constexpr int32_t KD_TYPE_RGB32 = 8;    // blue, green, red, extra bytes
 constexpr int32_t KD_TYPE_RGB48 = 9;    // three 16-bit channels: blue, green, red
-constexpr int32_t KD_TYPE_COUNT = 10;   // the number of type codes
+constexpr int32_t KD_TYPE_RGBA32 = 10;  // blue, green, red, alpha; premultiplied (rgba.h)
+constexpr int32_t KD_TYPE_COUNT = 11;   // the number of type codes
 
 // CreateImage flags (its fourth argument).
 constexpr int32_t KD_CREATE_TOPDOWN = 1;  // store rows top-down (negative header height)

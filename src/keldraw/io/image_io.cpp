@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/image/bmp_format_p.h"
 #include "keldraw/image/image_access_p.h"
 #include "keldraw/io/codecs_p.h"
@@ -66,6 +67,25 @@ uint32_t ReadLe32(const BYTE* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// A type-10 image made 24-bit over the options' background.
+bool CompositeOverBackground(const kd::DecodeJob& job, PKel* image) {
+  const COLORREF b = job.options->background;
+  const BYTE background[3] = {GetBValue(b), GetGValue(b), GetRValue(b)};
+  PKel opaque;
+  if (!opaque.CreateImage(KD_TYPE_RGB24, image->GetImageWidth(), image->GetImageHeight(),
+                          image->IsBottomUp() ? 0 : KD_CREATE_TOPDOWN, nullptr, 0, 0, 15,
+                          image->GetBitmapInfoHeader()->biXPelsPerMeter,
+                          image->GetBitmapInfoHeader()->biYPelsPerMeter)) {
+    job.report->message = "out of memory for the image";
+    return false;
+  }
+  for (LONG y = 0; y < image->GetImageHeight(); ++y)
+    kd::CompositeRowOver(image->GetRowBits(y), static_cast<size_t>(image->GetImageWidth()),
+                         background, opaque.GetRowBits(y));
+  kd::ImageAccess::Take(image, &opaque);
+  return true;
+}
+
 // The size a bitmap's header declares is checked first, so that a file declaring a huge
 // image is refused for its size, not for the pixel data it lacks.
 bool DecodeBmpWithin(const kd::DecodeJob& job, PKel* image) {
@@ -77,10 +97,15 @@ bool DecodeBmpWithin(const kd::DecodeJob& job, PKel* image) {
     if (height < 0) height = -height;
     if (!kd::SizeWithinLimits(job, width, height)) return false;
   }
-  if (!image->OpenDIBImageFromMemory(job.data, job.size)) {
+  // The image is the caller's fresh one: a failed decode leaves nothing it needs.
+  bool hadAlpha = false;
+  const int32_t alpha = job.options->alpha;
+  if (!kd::DecodeBmp(job.data, job.size, image, alpha != KD_ALPHA_DROP, &hadAlpha)) {
     job.report->message = "not a readable BMP image";
     return false;
   }
+  job.report->hadAlpha = hadAlpha ? 1 : 0;
+  if (hadAlpha && alpha == KD_ALPHA_COMPOSITE) return CompositeOverBackground(job, image);
   return true;
 }
 
@@ -125,7 +150,7 @@ bool Encode(const PKel& image, int32_t format, [[maybe_unused]] const KdWriteOpt
         return Fail(error,
                     "the JPEG quality must be 1..100, not " + std::to_string(options.jpegQuality));
       }
-      return kd::EncodeJpeg(image, options.jpegQuality, out, error);
+      return kd::EncodeJpeg(image, options.jpegQuality, options.jpegBackground, out, error);
 #endif
     case KD_FILE_UNKNOWN:
       return Fail(error, "unknown image format");

@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/image/image_access_p.h"
 #include "keldraw/io/codecs_p.h"
 
@@ -177,7 +178,7 @@ struct JpegWriter {
   unsigned long size = 0;
 };
 
-bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality) {
+bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality, COLORREF background) {
   jpeg_compress_struct& info = w->info;
   SetErrors(&w->errors);
   info.err = &w->errors.manager;
@@ -200,6 +201,7 @@ bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality) {
     info.X_density = static_cast<UINT16>(xDpi);
     info.Y_density = static_cast<UINT16>(yDpi);
   }
+  const BYTE under[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
   jpeg_start_compress(&info, TRUE);
   JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                              static_cast<JDIMENSION>(width) * 3 + 4, 1);
@@ -207,6 +209,8 @@ bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality) {
     const LONG y = static_cast<LONG>(info.next_scanline);
     if (grey) {
       image.GetGrayHorLine(0, width - 1, y, row[0], nullptr);
+    } else if (image.GetImageType() == KD_TYPE_RGBA32) {
+      CompositeRowOver(image.GetRowBits(y), static_cast<size_t>(width), under, row[0]);
     } else {
       image.Get24bitHorLine(0, width - 1, y, row[0], nullptr);
     }
@@ -237,9 +241,10 @@ bool DecodeJpeg(const DecodeJob& job, PKel* image) {
   return false;
 }
 
-bool EncodeJpeg(const PKel& image, int32_t quality, std::vector<BYTE>* out, std::string* error) {
+bool EncodeJpeg(const PKel& image, int32_t quality, COLORREF background, std::vector<BYTE>* out,
+                std::string* error) {
   JpegWriter w{};
-  const bool done = RunEncode(&w, image, quality);
+  const bool done = RunEncode(&w, image, quality, background);
   jpeg_destroy_compress(&w.info);
   if (done) out->assign(w.buffer, w.buffer + w.size);
   std::free(w.buffer);

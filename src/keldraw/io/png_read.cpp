@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/image/image_access_p.h"
 #include "keldraw/io/codecs_p.h"
 #include "keldraw/io/png_stream_p.h"
@@ -95,6 +96,7 @@ enum class RowMode {
              // samples libpng has put in the image's layout)
   kNibbles,  // 2-bit samples, one a byte, packed as nibbles (grey levels times 5)
   kComposite,  // samples with an alpha channel, composited over the background
+  kPremultiply,  // blue, green, red, alpha bytes, premultiplied into type 10
 };
 
 struct RowPlan {
@@ -102,7 +104,7 @@ struct RowPlan {
   int32_t type;
   int32_t bits;  // of an image pixel
   // The transforms asked of libpng.
-  bool pack2, expandGrey, alphaFromKey, stripAlpha, greyToColour;
+  bool pack2, expandGrey, alphaFromKey, stripAlpha, greyToColour, expandPalette, strip16;
   bool greyLevels;         // kNibbles: scale levels to the 16-grey ramp
   int channels;            // kComposite: samples a pixel in libpng's row, alpha last
   bool wide;               // 16-bit samples
@@ -116,6 +118,8 @@ bool StartRows(PngReader* r, const RowPlan& plan, size_t* rowBytes) {
   if (plan.alphaFromKey) png_set_tRNS_to_alpha(r->png);
   if (plan.stripAlpha) png_set_strip_alpha(r->png);
   if (plan.greyToColour) png_set_gray_to_rgb(r->png);
+  if (plan.expandPalette) png_set_palette_to_rgb(r->png);
+  if (plan.strip16) png_set_strip_16(r->png);
   png_set_bgr(r->png);
   png_set_swap(r->png);
   png_read_update_info(r->png, r->info);
@@ -154,6 +158,10 @@ void ConvertRow(const RowPlan& plan, const BYTE* src, png_uint_32 width, BYTE* d
         }
       }
       return;
+    case RowMode::kPremultiply:
+      std::memcpy(dst, src, size_t{width} * 4);
+      PremultiplyRow(dst, width);
+      return;
     case RowMode::kComposite:
       break;
   }
@@ -179,6 +187,18 @@ RowPlan PlanRows(const PngHeader& h, const KdReadOptions& options, bool hasAlpha
                  RGBQUAD* palette) {
   RowPlan plan{};
   plan.wide = h.depth == 16;
+  if (hasAlpha && options.alpha == KD_ALPHA_KEEP) {
+    // Every kind of file as blue, green, red, alpha bytes (16-bit samples by their high byte).
+    plan.type = KD_TYPE_RGBA32;
+    plan.bits = 32;
+    plan.mode = RowMode::kPremultiply;
+    plan.expandPalette = h.colour == PNG_COLOR_TYPE_PALETTE;
+    plan.expandGrey = (h.colour & PNG_COLOR_MASK_COLOR) == 0 && h.depth < 8;
+    plan.alphaFromKey = h.hasTrns;
+    plan.greyToColour = (h.colour & PNG_COLOR_MASK_COLOR) == 0;
+    plan.strip16 = plan.wide;
+    return plan;
+  }
   const bool composite = hasAlpha && options.alpha == KD_ALPHA_COMPOSITE;
   const uint32_t bg[3] = {GetBValue(options.background), GetGValue(options.background),
                           GetRValue(options.background)};
@@ -326,13 +346,16 @@ bool ReadRows(const DecodeJob& job, PngReader& r, const RowPlan& plan, const Mad
   const png_uint_32 width = static_cast<png_uint_32>(made.width);
   const size_t used = PackedBytes(width, plan.bits);
   const size_t line = static_cast<size_t>(image->GetLineBytes());
-  // Where libpng's layout is the image's, it writes into the image row itself.
-  const bool direct = plan.mode == RowMode::kCopy && fileRowBytes <= line;
+  // Where libpng's layout is the image's, or premultiplying it is, libpng writes into the
+  // image row itself.
+  const bool premultiply = plan.mode == RowMode::kPremultiply;
+  const bool direct = (plan.mode == RowMode::kCopy || premultiply) && fileRowBytes <= line;
   for (LONG y = 0; y < made.height; ++y) {
     BYTE* row = image->GetRowBits(y);
     if (!ReadRow(&r, direct ? row : fileRow)) return Fail(job, r, "the PNG image data is damaged");
-    if (direct) ClearPastWidth(row, width, plan.bits);
-    else ConvertRow(plan, fileRow, width, row);
+    if (!direct) ConvertRow(plan, fileRow, width, row);
+    else if (premultiply) PremultiplyRow(row, width);
+    else ClearPastWidth(row, width, plan.bits);
     std::memset(row + used, 0, line - used);
   }
   return true;
@@ -396,7 +419,8 @@ bool DecodePng(const DecodeJob& job, PKel* image) {
   const RowPlan plan = PlanRows(h, *job.options, hasAlpha, palette);
   size_t fileRowBytes = 0;
   if (!StartRows(&r, plan, &fileRowBytes)) return Fail(job, r, "not a readable PNG image");
-  const bool ownPalette = h.colour == PNG_COLOR_TYPE_PALETTE;
+  // A palette file opened with its alpha kept has its entries expanded into the pixels.
+  const bool ownPalette = h.colour == PNG_COLOR_TYPE_PALETTE && plan.bits <= 8;
   const Made made{plan.type, static_cast<int32_t>(h.width), static_cast<int32_t>(h.height),
                   ownPalette ? palette : nullptr, ownPalette ? h.paletteCount : 0,
                   static_cast<int32_t>(h.xPelsPerMeter), static_cast<int32_t>(h.yPelsPerMeter)};

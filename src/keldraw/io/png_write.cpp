@@ -18,6 +18,7 @@
 #include <cstring>
 #include <new>
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/io/codecs_p.h"
 #include "keldraw/io/png_filters_p.h"
 
@@ -42,12 +43,12 @@ void PutChunk(std::vector<BYTE>* out, const char* type, const BYTE* data, size_t
   PutBigEndian(out, static_cast<uint32_t>(crc));
 }
 
-enum class PngLayout { kPacked, kRgb8, kRgb16, kGrey16 };
+enum class PngLayout { kPacked, kRgb8, kRgb16, kGrey16, kRgba8 };
 
 struct PngPlan {
   PngLayout layout;
   int depth;
-  int colour;  // 0 grey, 2 colour, 3 palette
+  int colour;  // 0 grey, 2 colour, 3 palette, 6 colour with alpha
   BYTE palette[3 * 256];
   int paletteCount;
   int bytesPerPixel;  // of the file's rows, at least 1 (the filters' distance)
@@ -96,6 +97,18 @@ int32_t EntriesNeeded(const PKel& image) {
   return largest + 1 > count ? largest + 1 : count;
 }
 
+// A file of whole-byte pixels, filtered, without a palette.
+PngPlan ColourPlan(PngLayout layout, int depth, int colour, int bytesPerPixel, size_t width) {
+  PngPlan plan{};
+  plan.layout = layout;
+  plan.depth = depth;
+  plan.colour = colour;
+  plan.bytesPerPixel = bytesPerPixel;
+  plan.rowBytes = width * size_t(bytesPerPixel);
+  plan.filtered = true;
+  return plan;
+}
+
 PngPlan PlanFile(const PKel& image) {
   PngPlan plan{};
   const size_t width = static_cast<size_t>(image.GetImageWidth());
@@ -121,23 +134,13 @@ PngPlan PlanFile(const PKel& image) {
       plan.rowBytes = (width * size_t(plan.depth) + 7) / 8;
       plan.filtered = plan.colour == 0 && plan.depth == 8;
       break;
-    case KD_TYPE_RGB48: {
-      const bool grey = AllGrey48(image);
-      plan.depth = 16;
-      plan.layout = grey ? PngLayout::kGrey16 : PngLayout::kRgb16;
-      plan.colour = grey ? 0 : 2;
-      plan.bytesPerPixel = grey ? 2 : 6;
-      plan.rowBytes = width * size_t(plan.bytesPerPixel);
-      plan.filtered = true;
-      break;
-    }
+    case KD_TYPE_RGBA32:
+      return ColourPlan(PngLayout::kRgba8, 8, 6, 4, width);
+    case KD_TYPE_RGB48:
+      return AllGrey48(image) ? ColourPlan(PngLayout::kGrey16, 16, 0, 2, width)
+                              : ColourPlan(PngLayout::kRgb16, 16, 2, 6, width);
     default:
-      plan.depth = 8;
-      plan.layout = PngLayout::kRgb8;
-      plan.colour = 2;
-      plan.bytesPerPixel = 3;
-      plan.rowBytes = width * 3;
-      plan.filtered = true;
+      return ColourPlan(PngLayout::kRgb8, 8, 2, 3, width);
   }
   return plan;
 }
@@ -175,6 +178,10 @@ void FileRow(const PKel& image, const PngPlan& plan, LONG y, BYTE* row, BYTE* sc
         row[2 * x] = bits[6 * x + 1];
         row[2 * x + 1] = bits[6 * x];
       }
+      return;
+    case PngLayout::kRgba8:
+      UnpremultiplyRow(bits, row, width);
+      for (size_t x = 0; x < 4 * width; x += 4) std::swap(row[x], row[x + 2]);
       return;
   }
 }

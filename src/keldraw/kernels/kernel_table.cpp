@@ -23,6 +23,9 @@ KernelTable Build(KernelLevel level) {
   FillGreyKernelsPortable(&table);
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
+  FillCompositeKernelsPortable(&table);
+  FillGradientKernelsPortable(&table);
+  FillUniformKernelsPortable(&table);
   FillMatchKernelsPortable(&table);
   FillCellKernelsPortable(&table);
 #if KD_KERNELS_SSE2
@@ -42,6 +45,9 @@ KernelTable Build(KernelLevel level) {
     FillCoverageKernelsAvx2(&table);
     FillGreyKernelsAvx2(&table);
     FillMergeKernelsAvx2(&table);
+    FillCompositeKernelsAvx2(&table);
+    FillGradientKernelsAvx2(&table);
+    FillUniformKernelsAvx2(&table);
     FillCellKernelsAvx2(&table);
   }
 #endif

@@ -190,7 +190,10 @@ constexpr size_t kEdgeStamps = 512;
 class LinePainter {
  public:
   LinePainter(PKelDraw& dc, PPen& pen)
-      : m_dc(dc), m_pen(pen), m_store(dc), m_steps(m_store.Plan().Steps()) {}
+      : m_dc(dc),
+        m_pen(pen),
+        m_store(dc, RowPlan(dc).AlphaOf(PaintAlpha::kPen)),
+        m_steps(m_store.Plan().Steps()) {}
 
   // False, with nothing painted, when the union cannot stand for the stamps.
   bool Paint(const POINT* points, size_t count);
