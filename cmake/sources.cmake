@@ -93,6 +93,7 @@ set(KELDRAW_CORE_SOURCES
 
 # PNG files, with libpng.
 set(KELDRAW_PNG_SOURCES
+  src/keldraw/io/png_filters.cpp
   src/keldraw/io/png_read.cpp
   src/keldraw/io/png_write.cpp
 )
@@ -406,7 +407,9 @@ set(KELDRAW_PYTHON_BENCH_SOURCES
 set(KELDRAW_PEER_SOURCES
   bench/peers/blend_limit.cpp
   bench/peers/cases_blend.cpp
+  bench/peers/cases_brush.cpp
   bench/peers/cases_fill.cpp
+  bench/peers/cases_files.cpp
   bench/peers/cases_flood.cpp
   bench/peers/cases_lines.cpp
   bench/peers/cases_paint.cpp

@@ -29,6 +29,7 @@ compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >
 [ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/cairo/cairo.h ] || need+=(libcairo2-dev)
 [ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/opencv4/opencv2/imgproc.hpp ] || need+=(libopencv-dev)
 [ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/agg2/agg_basics.h ] || need+=(libagg-dev)
+[ -z "${KELDRAW_PEERS:-}" ] || [ -e /usr/include/libmypaint/mypaint-brush.h ] || need+=(libmypaint-dev)
 [ -z "${KELDRAW_PEERS:-}" ] || command -v taskset >/dev/null || need+=(util-linux)
 # The browser playground's build and test, asked for by scripts/web.sh and scripts/test.sh.
 [ -z "${KELDRAW_WEB:-}" ] || command -v emcc >/dev/null || need+=(emscripten)

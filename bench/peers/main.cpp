@@ -34,6 +34,8 @@ int main(int argc, char** argv) {
   AddFloodCases(cases);
   AddShapeCases(cases);
   AddLineCases(cases);
+  AddBrushCases(cases);
+  AddFileCases(cases);
   AddPaintCases(cases);
   AddPathCases(cases);
 

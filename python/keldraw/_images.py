@@ -10,10 +10,10 @@ from typing import Any, Optional, Union
 import numpy as np
 
 from ._keldraw import (KD_ALPHA_KEEP, KD_CREATE_TOPDOWN, KD_FILE_UNKNOWN,
-                       KD_JPEG_DEFAULT_QUALITY, KD_MAX_IMAGE_SIDE, KD_TYPE_GRAY4,
-                       KD_TYPE_GRAY8, KD_TYPE_MONO, KD_TYPE_PAL4, KD_TYPE_PAL8, KD_TYPE_RGB24,
-                       KD_TYPE_RGB32, KD_TYPE_RGB48, KD_TYPE_RGB555, KD_TYPE_RGB565,
-                       KD_TYPE_RGBA32,
+                       KD_JPEG_DEFAULT_QUALITY, KD_MAX_IMAGE_SIDE, KD_PNG_DEFAULT_COMPRESSION,
+                       KD_TYPE_GRAY4, KD_TYPE_GRAY8, KD_TYPE_MONO, KD_TYPE_PAL4, KD_TYPE_PAL8,
+                       KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_RGB48, KD_TYPE_RGB555,
+                       KD_TYPE_RGB565, KD_TYPE_RGBA32,
                        ArgumentError, KdImageFormatOfPath, KdReadOptions, PKel, _decode,
                        _encode)
 
@@ -77,20 +77,23 @@ def _write_atomically(path, data):
 
 
 def _save(self, path: Union[str, os.PathLike], format: Optional[str] = None,
-          quality: int = KD_JPEG_DEFAULT_QUALITY) -> None:
+          quality: int = KD_JPEG_DEFAULT_QUALITY,
+          compression: int = KD_PNG_DEFAULT_COMPRESSION) -> None:
     """Writes the image in the format of the name's extension (.bmp, .png, .jpg), or of
-    `format` ("BMP", "PNG", "JPEG"); quality is JPEG's, 1..100. A failed save leaves the
-    file that was there as it was."""
+    `format` ("BMP", "PNG", "JPEG"); quality is JPEG's, 1..100, compression PNG's level,
+    0..9 (KD_PNG_FAST_COMPRESSION, 1, is the fast setting). A failed save leaves the file
+    that was there as it was."""
     code = _format_code(format) if format else KdImageFormatOfPath(os.fspath(path))
     if code == KD_FILE_UNKNOWN:
         raise ArgumentError("save: no image format for %r: name it .bmp, .png or .jpg, or "
                             "give format" % (os.fspath(path),))
-    _write_atomically(path, _encode(self, code, quality))
+    _write_atomically(path, _encode(self, code, quality, compression))
 
 
-def _tobytes(self, format: str = "BMP", quality: int = KD_JPEG_DEFAULT_QUALITY) -> bytes:
-    """The image as the bytes of a BMP, PNG or JPEG file."""
-    return _encode(self, _format_code(format), quality)
+def _tobytes(self, format: str = "BMP", quality: int = KD_JPEG_DEFAULT_QUALITY,
+             compression: int = KD_PNG_DEFAULT_COMPRESSION) -> bytes:
+    """The image as the bytes of a BMP, PNG or JPEG file (quality and compression as save's)."""
+    return _encode(self, _format_code(format), quality, compression)
 
 
 def unpack(packed: Any, type: int, width: int) -> np.ndarray:
@@ -303,7 +306,7 @@ def _repr(self) -> str:
 
 def _repr_png(self) -> Optional[bytes]:
     """The image as PNG bytes, which Jupyter shows."""
-    return None if self.IsEmpty() else _encode(self, _FORMATS["PNG"], KD_JPEG_DEFAULT_QUALITY)
+    return None if self.IsEmpty() else _encode(self, _FORMATS["PNG"])
 
 
 def _to_pillow(self) -> Any:

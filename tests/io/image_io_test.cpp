@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,19 +96,63 @@ TEST(ImageIo, PngKeepsEveryTypesPixels) {
   };
   for (const PngCase& c : cases) {
     for (int32_t flags : {0, KD_CREATE_TOPDOWN}) {
-      SCOPED_TRACE(std::string(c.name) + (flags ? " top-down" : " bottom-up"));
-      PKel image;
-      ASSERT_EQ(image.CreateImage(c.type, 13, 5, flags, c.palette, c.paletteSize), 1);
-      kdtest::FillRandom(image, 7 + c.type);
-      PKel back;
-      Read(Write(image, KD_FILE_PNG), &back);
-      EXPECT_EQ(back.GetImageType(), c.readType);
-      ASSERT_EQ(back.GetImageWidth(), 13);
-      ASSERT_EQ(back.GetImageHeight(), 5);
-      EXPECT_EQ(Colours(back), Colours(image));
-      if (c.sameBits) {
-        EXPECT_EQ(PixelBits(back), PixelBits(image));
+      for (int32_t level : {0, KD_PNG_FAST_COMPRESSION, KD_PNG_DEFAULT_COMPRESSION, 9}) {
+        SCOPED_TRACE(std::string(c.name) + (flags ? " top-down" : " bottom-up") + ", level " +
+                     std::to_string(level));
+        PKel image;
+        ASSERT_EQ(image.CreateImage(c.type, 13, 5, flags, c.palette, c.paletteSize), 1);
+        kdtest::FillRandom(image, 7 + c.type);
+        PKel back;
+        KdWriteOptions options;
+        options.pngCompression = level;
+        Read(Write(image, KD_FILE_PNG, &options), &back);
+        EXPECT_EQ(back.GetImageType(), c.readType);
+        ASSERT_EQ(back.GetImageWidth(), 13);
+        ASSERT_EQ(back.GetImageHeight(), 5);
+        EXPECT_EQ(Colours(back), Colours(image));
+        if (c.sameBits) {
+          EXPECT_EQ(PixelBits(back), PixelBits(image));
+        }
       }
+    }
+  }
+}
+
+// Premultiplied pixels of type 10 from random bytes: no colour above its alpha.
+void MakePremultiplied(PKel& image) {
+  for (LONG y = 0; y < image.GetImageHeight(); ++y) {
+    BYTE* p = image.GetRowBits(y);
+    for (LONG x = 0; x < image.GetImageWidth(); ++x, p += 4)
+      for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+  }
+}
+
+// An image of noise above and flat colour below, large enough for many image data chunks:
+// every level switches between the settings of busy and flat rows and keeps every pixel,
+// and each level from the fast one up makes a smaller file than storing (type 10 through
+// filters of four bytes a pixel).
+TEST(ImageIo, PngLevelsKeepBusyAndFlatRows) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
+  for (const int32_t type : {KD_TYPE_RGB24, KD_TYPE_RGB48, KD_TYPE_GRAY8, KD_TYPE_RGBA32}) {
+    PKel image;
+    ASSERT_EQ(image.CreateImage(type, 600, 300), 1);
+    kdtest::FillRandom(image, 3);
+    if (type == KD_TYPE_RGBA32) MakePremultiplied(image);
+    const uint64_t opaque = type == KD_TYPE_RGBA32 ? 0xFF000000 : 0;
+    for (LONG y = 150; y < 300; ++y) {
+      for (LONG x = 0; x < 600; ++x) image.SetPixel(x, y, uint64_t(x / 100) * 0x1F3F5F | opaque);
+    }
+    size_t stored = 0;
+    for (int32_t level = 0; level <= 9; ++level) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", level " + std::to_string(level));
+      KdWriteOptions options;
+      options.pngCompression = level;
+      const std::vector<BYTE> file = Write(image, KD_FILE_PNG, &options);
+      if (level == 0) stored = file.size();
+      else EXPECT_LT(file.size(), stored);
+      PKel back;
+      Read(file, &back);
+      EXPECT_EQ(PixelBits(back), PixelBits(image));
     }
   }
 }
@@ -372,6 +417,57 @@ TEST(ImageIo, JpegCmykBecomesColour) {
 }
 
 #endif
+
+// Colour images are written as their 24-bit lines, which on a repeating image follow its
+// repeat offset, whatever type they have.
+TEST(ImageIo, PngOfARepeatingImageHoldsItsColourLines) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
+  for (const int32_t type : {KD_TYPE_RGB24, KD_TYPE_RGB32}) {
+    PKel image;
+    ASSERT_EQ(image.CreateImage(type, 7, 3), 1);
+    kdtest::FillRandom(image, 4);
+    image.SetRepeat(2, 1);
+    PKel back;
+    Read(Write(image, KD_FILE_PNG), &back);
+    EXPECT_EQ(Colours(back), Colours(image)) << type;
+  }
+}
+
+// A read makes its image without clearing it first and writes every byte of every row: after
+// an image of set bytes has been freed (its memory likely handed out again), the rows read
+// hold zero in their padding and in the bits past the last pixel.
+TEST(ImageIo, ReadRowsLeaveNoStaleBytes) {
+  const struct {
+    int32_t format, type;
+  } cases[] = {{KD_FILE_PNG, KD_TYPE_MONO}, {KD_FILE_PNG, KD_TYPE_PAL4},
+               {KD_FILE_PNG, KD_TYPE_RGB24}, {KD_FILE_PNG, KD_TYPE_GRAY8},
+               {KD_FILE_JPEG, KD_TYPE_RGB24}, {KD_FILE_JPEG, KD_TYPE_GRAY8}};
+  for (const auto& c : cases) {
+    if (!KdHaveImageFormat(c.format)) continue;
+    SCOPED_TRACE(std::string(KdImageFormatName(c.format)) + " type " + std::to_string(c.type));
+    PKel source;
+    ASSERT_EQ(source.CreateImage(c.type, 301, 37), 1);
+    kdtest::FillRandom(source, 5);
+    const std::vector<BYTE> file = Write(source, c.format);
+    {
+      PKel stale;
+      ASSERT_EQ(stale.CreateImage(c.type, 301, 37, 0, nullptr, 0, 1), 1);
+      std::memset(stale.GetRowBits(36), 0xFF, size_t(stale.GetLineBytes()) * 37);
+    }
+    PKel back;
+    Read(file, &back);
+    const size_t bits = size_t{301} * back.GetBitCount();
+    for (LONG y = 0; y < 37; ++y) {
+      const BYTE* row = back.GetRowBits(y);
+      if (bits % 8 != 0) {
+        EXPECT_EQ(row[bits / 8] & (0xFF >> (bits % 8)), 0) << y;
+      }
+      for (size_t i = (bits + 7) / 8; i < size_t(back.GetLineBytes()); ++i) {
+        EXPECT_EQ(row[i], 0) << y;
+      }
+    }
+  }
+}
 
 std::vector<int32_t> BuiltFormats() {
   std::vector<int32_t> formats;

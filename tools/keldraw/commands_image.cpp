@@ -121,7 +121,7 @@ const Command kImageCommands[] = {
     {"savedibimage", "file:path [quality:0..100]", SaveDibImage,
      "saves the current context as BMP, PNG or JPEG by the name's extension (.bmp, .png, "
      ".jpg); quality is the JPEG quality 1..100 (90 when left out) or the PNG compression "
-     "level 0..9 (6)"},
+     "level 0..9 (6; 1 is the fast setting)"},
     {"copyimage", "source:name", CopyImage, "copies another context's image into this one"},
     {"convertimage", "source:name", ConvertImage,
      "converts another context's image of the same size into this context's format"},

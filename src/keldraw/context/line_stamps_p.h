@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 
 #include "keldraw/platform/types.h"
 
@@ -22,5 +24,22 @@ bool TakesLineStampsInBatches(PKelDraw& dc);
 // stamp paints anything off the image. False when the stamps were split into bands of rows
 // and the cancel flag stopped some band: the line then stops.
 bool DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count);
+
+// The stamp points of one solid line, which the line state gives from its step in closed
+// form: a line along a row or a column is painted from a few of them.
+class LineStampPoints {
+ public:
+  virtual ~LineStampPoints() = default;
+  virtual uint64_t Count() const = 0;
+  // Points k .. k + n - 1 (within the count) into out.
+  virtual void Get(uint64_t k, size_t n, POINT* out) const = 0;
+  // Every stamp lies at most this many pixels past the one before.
+  virtual int64_t Gap() const = 0;
+};
+
+// Paints a solid line along a row or a column as its stamps would: empty, with nothing
+// painted, where the context cannot (then the line is stamped); else false where it was split
+// into bands and the cancel flag stopped some band: the line then stops.
+std::optional<bool> DrawAxisLineStamps(PKelDraw& dc, const LineStampPoints& points);
 
 }  // namespace kd

@@ -13,6 +13,10 @@
 #include "keldraw/platform/types.h"
 #include "keldraw/support/mem.h"
 
+namespace kd {
+struct ImageAccess;
+}  // namespace kd
+
 // Image type codes (GetImageType) and their pixel formats.
 constexpr int32_t KD_TYPE_MONO = 0;     // 1 bit, first pixel in bit 7; palette black, white
 constexpr int32_t KD_TYPE_RGB24 = 1;    // blue, green, red bytes
@@ -247,4 +251,6 @@ class KD_API PKel : public CObject {
   // The changed area: empty, or inside the image. Every growth is clipped to the image and
   // every new content starts it anew; SetPixel's short path relies on it as a bounds test.
   CRect m_rcInvalid;
+
+  friend struct kd::ImageAccess;  // images made aside by readers
 };

@@ -14,6 +14,7 @@
 
 #include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/image/bmp_format_p.h"
+#include "keldraw/image/image_access_p.h"
 #include "keldraw/io/codecs_p.h"
 #include "keldraw/platform/replace_file_p.h"
 
@@ -84,9 +85,8 @@ bool CompositeOverBackground(const kd::DecodeJob& job, PKel* image) {
   for (LONG y = 0; y < image->GetImageHeight(); ++y)
     kd::CompositeRowOver(image->GetRowBits(y), static_cast<size_t>(image->GetImageWidth()),
                          background, opaque.GetRowBits(y));
-  if (image->CopyImage(&opaque)) return true;
-  job.report->message = "out of memory for the image";
-  return false;
+  kd::ImageAccess::Take(image, &opaque);
+  return true;
 }
 
 // The size a bitmap's header declares is checked first, so that a file declaring a huge
@@ -228,17 +228,14 @@ int32_t KdOpenImageFromMemory(PKel* image, const void* data, size_t size,
   const kd::DecodeJob job{static_cast<const BYTE*>(data), size,
                           options != nullptr ? options : &defaults, report};
   report->format = KdImageFormatOfData(data, size);
-  // Decoded aside, then copied with the caller's flags, so that a failure at any point
-  // leaves the caller's image as it was.
+  // Decoded into an image of its own, which the caller's takes over whole (keeping its own
+  // flags): a failure at any point leaves the caller's image as it was.
   PKel decoded;
   if (!Decode(job, report->format, &decoded)) {
     if (report->message.empty()) report->message = "the image could not be decoded";
     return 0;
   }
-  decoded.EnableUndo(image->IsEnableUndo());
-  decoded.SetSameRepeat(image);
-  decoded.EnableAntiAlias(image->IsEnableAntiAlias());
-  if (!image->CopyImage(&decoded)) return Fail(&report->message, "out of memory for the image");
+  kd::ImageAccess::Take(image, &decoded);
   return 1;
 }
 

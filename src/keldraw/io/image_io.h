@@ -37,7 +37,14 @@
 //   8-bit colour (5- and 6-bit channels widened by rounding, the fourth byte of type 8
 //   dropped); type 9 as 16-bit colour, or as 16-bit grey when every pixel is grey; type 10 as
 //   8-bit colour with alpha, its colour un-premultiplied, round(p 255 / a).
-//   PNG files are compressed at zlib's level 0..9 (KD_PNG_DEFAULT_COMPRESSION).
+//   PNG files are compressed at a level 0..9: 0 stores, 1 is the fast setting
+//   (KD_PNG_FAST_COMPRESSION: rows filtered by the row above, deflated as runs or by
+//   Huffman codes alone), 2 to 9 choose each row's filter and deflate at zlib's level, busy
+//   rows two levels lower (KD_PNG_DEFAULT_COMPRESSION is 6). The pixels are the same at
+//   every level. Measured on 2048 x 2048 24-bit pictures, one core: a photo-like picture
+//   (smooth colour with noise) takes 5.98 MB at 6 (0.95 of Pillow's default file, in 0.54 of
+//   its time, 7.9 Mpx/s) and 6.26 MB at 1 (5 % more, 54 Mpx/s); a drawing of flat shapes
+//   107 KB at 6 (74 Mpx/s) and 239 KB at 1 (2.2 times as much, 150 Mpx/s).
 //   JPEG: images whose palette is all grey as grey files, every other as colour (type 9 by
 //   the high byte of each channel; type 10 composited over the write options' background),
 //   at a quality of 1..100 (KD_JPEG_DEFAULT_QUALITY).
@@ -47,9 +54,10 @@
 // error string; nothing is thrown and nothing is printed. A failed read leaves the image as
 // it was. Reading is bounded: sizes are checked against the options' limits before anything
 // is allocated, and no input makes a reader crash or work without end. Memory follows the
-// data a file delivers: a reader keeps the rows as they arrive and makes the image only once
-// all have, so a file that ends early fails holding about the rows it gave (a success holds
-// the rows and the image made of them for a moment: twice the image). A PNG file whose
+// data a file delivers: a reader decodes into an image of its own whose memory is touched
+// only as rows arrive (an interlaced PNG file's rows are kept as they arrive and the image
+// made once all have), so a file that ends early fails holding about the rows it gave; the
+// caller's image takes the decoded one over without a copy. A PNG file whose
 // image data cannot hold the rows it declares (deflate packs at most 1032 bytes into one) is
 // refused before any row is read; a JPEG file whose data ends before its image does is an
 // error; a JPEG file of more than max(16, 2^30 / pixels) scans (each walks the whole image:
@@ -79,7 +87,8 @@ constexpr int32_t KD_ALPHA_KEEP = 2;       // keep it: type 10, premultiplied
 
 // The JPEG quality KdWriteOptions starts with.
 constexpr int32_t KD_JPEG_DEFAULT_QUALITY = 90;
-constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;  // zlib's level: 0 none, 9 the smallest
+constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;  // the PNG level KdWriteOptions starts with
+constexpr int32_t KD_PNG_FAST_COMPRESSION = 1;     // the fast PNG setting (see above)
 
 // How a file is read; the defaults serve most callers.
 struct KdReadOptions {
@@ -102,7 +111,7 @@ struct KdReadReport {
 // How a file is written.
 struct KdWriteOptions {
   int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY;      // 1..100
-  int32_t pngCompression = KD_PNG_DEFAULT_COMPRESSION;  // 0..9; the pixels are the same
+  int32_t pngCompression = KD_PNG_DEFAULT_COMPRESSION;  // 0..9 (above); the same pixels
   COLORREF jpegBackground = 0x00FFFFFF;  // white: what type 10 is composited over in JPEG
 };
 

@@ -22,12 +22,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/line_stamps_p.h"
 #include "keldraw/image/image_bands_p.h"
+#include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/pen_stamp_row_p.h"
@@ -196,6 +198,9 @@ struct RowScratch {
   StampLines lines;    // a stamp row's coverage and target lines (the target also a row's)
 };
 
+// Stamps a line may replay beside the runs at each of its ends, at most.
+constexpr size_t kEdgeStamps = 512;
+
 class LinePainter {
  public:
   LinePainter(PKelDraw& dc, PPen& pen)
@@ -207,6 +212,11 @@ class LinePainter {
   // False, with nothing painted, when the union cannot stand for the stamps; else whether
   // every band ran (a cancel request may stop a line split into bands).
   std::optional<bool> Paint(const POINT* points, size_t count);
+  // A solid line along a row or a column, from its first stamp to its last, each stamp at
+  // most `gap` pixels past the one before; false, with nothing painted, where its rows are
+  // not the shape's runs stretched from the first stamp to the last (below); else whether
+  // every band ran.
+  std::optional<bool> PaintAxis(const LineStampPoints& points);
 
  private:
   bool Prepare(size_t count);
@@ -215,10 +225,27 @@ class LinePainter {
   // The bytes of one slot's RowScratch, and the scratch laid out in them.
   int64_t ScratchBytes(size_t count) const;
   RowScratch ScratchAt(BYTE* at, size_t count, StampLines lines) const;
+  // Rows 0 .. rows - 1 of the line painted by paint(scratch, from, to), `work` in all: in bands
+  // where the plan splits them, each slot with scratch for `spans` runs of its own, else with
+  // the line's own scratch (`spans` at most the count Prepare was given). Whether every band
+  // ran.
+  template <typename PaintRange>
+  bool InBands(int64_t rows, int64_t work, size_t spans, PaintRange&& paint);
   // Rows `from` .. `to` - 1 of the line's rows, counted from `first` in its direction.
   void PaintRows(RowScratch& scratch, int64_t first, int64_t step, int64_t from, int64_t to,
                  size_t n, size_t joinedCount);
   void PaintRow(RowScratch& scratch, int64_t y, const Window& all, const Window& joined);
+  void FinishRow(RowScratch& scratch, int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb,
+                 size_t runs);
+  Stamp StampAt(POINT p) const;
+  std::optional<bool> PaintColumn(int64_t x0, int64_t a, int64_t b);
+  size_t StampsNear(const LineStampPoints& points, int64_t x0, int64_t near, POINT* out);
+  void MixBeside(RowScratch& scratch, int64_t y, int64_t r, Span beside, const POINT* points,
+                 size_t n);
+  bool CountPlaces(const LineStampPoints& points, bool rising, int64_t lo, int64_t hi, PMem* mem,
+                   uint16_t** counts);
+  void MixAlong(RowScratch& scratch, int64_t y, int64_t r, bool rising, int64_t lo, int64_t hi,
+                const uint16_t* counts, uint16_t most);
   void MixEdges(RowScratch& scratch, int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
   void StampRowOf(RowScratch& scratch, int64_t y, const Stamp& k);
 
@@ -322,18 +349,19 @@ bool LinePainter::Prepare(size_t count) {
   return true;
 }
 
+// The stamp at a point, as the stamp places it.
+Stamp LinePainter::StampAt(POINT p) const {
+  const bool eighths = m_dc.IsEnableAntiAlias() != 0;
+  const int64_t x = eighths ? int64_t{p.x} / 8 : p.x, y = eighths ? int64_t{p.y} / 8 : p.y;
+  return Stamp{x - m_s / 2, y - m_s / 2, 1};
+}
+
 // The stamps that reach the image, as the stamp places them; stamps in a row on one place
 // are kept once with their count.
 size_t LinePainter::CollectStamps(const POINT* points, size_t count) {
-  const bool eighths = m_dc.IsEnableAntiAlias() != 0;
   size_t n = 0;
   for (size_t i = 0; i < count; ++i) {
-    int64_t x = points[i].x, y = points[i].y;
-    if (eighths) {
-      x /= 8;
-      y /= 8;
-    }
-    const Stamp k{x - m_s / 2, y - m_s / 2, 1};
+    const Stamp k = StampAt(points[i]);
     if (k.x0 + m_s <= 0 || k.x0 >= m_w || k.y0 + m_s <= 0 || k.y0 >= m_h) continue;
     if (n > 0 && m_stamps[n - 1].x0 == k.x0 && m_stamps[n - 1].y0 == k.y0)
       ++m_stamps[n - 1].repeats;
@@ -381,22 +409,28 @@ std::optional<bool> LinePainter::Paint(const POINT* points, size_t count) {
   const int64_t step = down ? 1 : -1;
   const int64_t rows = (last - first) * step + 1;
   const size_t joinedCount = CollectUnion(n);
-  // Split into bands of rows, each with scratch of its own; the line's own one otherwise.
-  const BandSplit split = m_plan.Split(
-      rows, m_plan.MixWork(static_cast<int64_t>(n) * m_s * m_s), Hands::kStamps);
+  return InBands(rows, m_plan.MixWork(static_cast<int64_t>(n) * m_s * m_s), n,
+                 [&](RowScratch& scratch, int64_t from, int64_t to) {
+                   PaintRows(scratch, first, step, from, to, n, joinedCount);
+                 });
+}
+
+template <typename PaintRange>
+bool LinePainter::InBands(int64_t rows, int64_t work, size_t spans, PaintRange&& paint) {
+  const BandSplit split = m_plan.Split(rows, work, Hands::kStamps);
   const int64_t targetBytes = static_cast<int64_t>(m_pen.GetPenBuffer1Bytes());
   const int64_t coverageBytes = static_cast<int64_t>(m_pen.GetPenBuffer2Bytes());
-  const SlotScratch slots(split, ScratchBytes(n) + targetBytes + coverageBytes);
+  const SlotScratch slots(split, ScratchBytes(spans) + targetBytes + coverageBytes);
   if (!slots.Ready()) {
-    RowScratch own = ScratchAt(m_own, n, PenLines(m_pen));
-    PaintRows(own, first, step, 0, rows, n, joinedCount);
+    RowScratch own = ScratchAt(m_own, spans, PenLines(m_pen));
+    paint(own, 0, rows);
     return true;
   }
   return PaintInBands(m_dc, split, rows, [&](int32_t slot, int64_t from, int64_t to) {
     BYTE* const at = slots.Slot(slot);
-    BYTE* const target = at + ScratchBytes(n);
-    RowScratch scratch = ScratchAt(at, n, StampLines{target + targetBytes, target});
-    PaintRows(scratch, first, step, from, to, n, joinedCount);
+    BYTE* const target = at + ScratchBytes(spans);
+    RowScratch scratch = ScratchAt(at, spans, StampLines{target + targetBytes, target});
+    paint(scratch, from, to);
   });
 }
 
@@ -444,11 +478,22 @@ void LinePainter::PaintRow(RowScratch& scratch, int64_t y, const Window& all,
     else
       full[runs++] = Span{a, b};
   }
+  FinishRow(scratch, y, lo, hi, xa, xb, runs);
+}
+
+// Row y over the extent xa..xb of the stamps lo..hi that cover it, its full paint the first
+// `runs` spans of scratch.full: stored, mixed, edges mixed stamp by stamp, or stamped row by
+// row where the filtered coverage is not two-valued.
+void LinePainter::FinishRow(RowScratch& scratch, int64_t y, size_t lo, size_t hi, int64_t xa,
+                            int64_t xb, size_t runs) {
   RowStore& store = scratch.store;
+  const Span* const full = scratch.full;
   const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
-  // Two-valued on the direct route, the mix stores the colour on the full paint and keeps
-  // the rest: that is written straight into the stored row.
-  BYTE* const stored = m_twoValued && m_plan.Route() == StoreRoute::kStoreDirect
+  // On the direct route, with no edge left to mix stamp by stamp here (a two-valued shape,
+  // or none of the stamps handed over), the mix stores the colour on the full paint and
+  // keeps the rest: that is written straight into the stored row.
+  const bool fullOnly = m_twoValued || lo == hi;
+  BYTE* const stored = fullOnly && m_plan.Route() == StoreRoute::kStoreDirect
                            ? store.Stored(lx0, lx1, ly)
                            : nullptr;
   if (stored != nullptr) {
@@ -465,7 +510,7 @@ void LinePainter::PaintRow(RowScratch& scratch, int64_t y, const Window& all,
   const int64_t n = xb - xa + 1;
   BYTE* cov = scratch.coverage + xa;
 
-  if (!m_twoValued) MixEdges(scratch, y, lo, hi, xa, xb);
+  if (!fullOnly) MixEdges(scratch, y, lo, hi, xa, xb);
   bool stamped = false;
   if (m_steps.Any()) {
     FilterCoverage(m_steps, lx0, lx1, ly, cov, static_cast<size_t>(n));
@@ -534,6 +579,262 @@ void LinePainter::MixEdges(RowScratch& scratch, int64_t y, size_t lo, size_t hi,
   }
 }
 
+// A line along a row: every stamp has the same rows, and shape row r of the stamps from a
+// to b, none more than a gap past the one before, paints fully the run of that row
+// stretched from a to b, as long as the run is at least the gap wide. The pixels a soft
+// shape paints only in part lie beside it, left of a + start and right of b + end of the
+// run; only the first and the last stamps reach them, and they are mixed by those stamps in
+// the line's order. Along a column with stamps on every row from a to b (a gap of 1), image
+// row y is painted by shape rows y - b .. y - a of the one column: the joined runs of a
+// first or last part of the shape's rows, when the line is at least as long as the pen (then
+// no other part occurs) and each run of such a part meets the runs before it.
+std::optional<bool> LinePainter::PaintAxis(const LineStampPoints& points) {
+  const uint64_t count = points.Count();
+  POINT ends[2];
+  points.Get(0, 1, &ends[0]);
+  points.Get(count - 1, 1, &ends[1]);
+  if (!Prepare(2) || m_steps.Any()) return std::nullopt;
+  const Stamp p = StampAt(ends[0]), q = StampAt(ends[1]);
+  const int64_t gap = points.Gap();
+  if (p.x0 == q.x0) {
+    if (!m_twoValued || gap != 1) return std::nullopt;
+    return PaintColumn(p.x0, std::min(p.y0, q.y0), std::max(p.y0, q.y0));
+  }
+  if (p.y0 != q.y0) return std::nullopt;
+  // How far the partly painted pixels reach beyond the ends of the runs; rows whose run is
+  // narrower than a step (or missing) are mixed by every stamp (MixAlong).
+  int64_t before = 0, after = 0;
+  bool along = false;
+  for (int64_t r = 0; r < m_s; ++r) {
+    const Run& run = m_runs[r];
+    if (run.paintEnd <= run.paintStart) continue;
+    if (run.zeroEnd - run.zeroStart < gap) {
+      along = true;
+      continue;
+    }
+    before = std::max<int64_t>(before, run.zeroStart - run.paintStart);
+    after = std::max<int64_t>(after, run.paintEnd - run.zeroEnd);
+  }
+  const bool rising = q.x0 > p.x0;
+  const int64_t a = rising ? p.x0 : q.x0, b = rising ? q.x0 : p.x0;
+  // Per stamp column that can reach the image, how many stamps stand there.
+  PMem countMem;
+  uint16_t* counts = nullptr;
+  const int64_t lo = std::max(a, -m_s), hi = std::min(b, m_w);
+  if (along && (lo > hi || !CountPlaces(points, rising, lo, hi, &countMem, &counts)))
+    return std::nullopt;
+  uint16_t most = 0;  // stamps standing at one column, at most
+  for (int64_t i = 0; along && i <= hi - lo; ++i) most = std::max(most, counts[i]);
+  // The stamps that reach the parts beside the runs: those at the line's start and at its
+  // end, within `before` of a or `after` of b.
+  size_t firstCount = 0, lastCount = 0;
+  PMem edgeMem;
+  POINT* firstPoints = nullptr;
+  POINT* lastPoints = nullptr;
+  if (!m_twoValued) {
+    firstPoints = reinterpret_cast<POINT*>(
+        edgeMem.Alloc(GMEM_MOVEABLE, 2 * kEdgeStamps * sizeof(POINT)));
+    if (firstPoints == nullptr) return std::nullopt;
+    lastPoints = firstPoints + kEdgeStamps;
+    const int64_t nearStart = rising ? before : after, nearEnd = rising ? after : before;
+    firstCount = StampsNear(points, p.x0, nearStart, firstPoints);
+    const auto nearLast = [&](uint64_t k) {
+      POINT point;
+      points.Get(k, 1, &point);
+      return std::abs(StampAt(point).x0 - q.x0) < nearEnd;
+    };
+    const uint64_t lastFrom = FirstStep(0, count, nearLast);
+    if (firstCount == kEdgeStamps || count - lastFrom > kEdgeStamps) return std::nullopt;
+    lastCount = static_cast<size_t>(count - lastFrom);
+    points.Get(lastFrom, lastCount, lastPoints);
+  }
+  const int64_t xa = std::max<int64_t>(a, 0), xb = std::min(b + m_s - 1, m_w - 1);
+  if (xa > xb) return true;
+  // Shape rows r0 .. r1 - 1 reach the image.
+  const int64_t r0 = std::max<int64_t>(0, -p.y0), r1 = std::min(m_s, m_h - p.y0);
+  if (r0 >= r1) return true;
+  return InBands(r1 - r0, m_plan.MixWork((r1 - r0) * (xb - xa + 1)), 2,
+                 [&](RowScratch& own, int64_t first, int64_t end) {
+    for (int64_t r = r0 + first; r < r0 + end; ++r) {
+      const Run& run = m_runs[r];
+      const bool stretched = run.zeroEnd - run.zeroStart >= gap;
+      const int64_t from = std::max<int64_t>(a + run.zeroStart, 0);
+      const int64_t to = std::min(b + run.zeroEnd, m_w);
+      const bool painted = stretched && run.zeroEnd > run.zeroStart && from < to;
+      if (painted) own.full[0] = Span{from, to};
+      const int64_t y = p.y0 + r;
+      FinishRow(own, y, 0, 0, xa, xb, painted ? 1 : 0);
+      if (run.paintEnd <= run.paintStart) continue;
+      if (!stretched) {
+        MixAlong(own, y, r, rising, lo, hi, counts, most);
+        continue;
+      }
+      if (m_twoValued) continue;
+      const Span left{a + run.paintStart, a + run.zeroStart};
+      const Span right{b + run.zeroEnd, b + run.paintEnd};
+      MixBeside(own, y, r, rising ? left : right, firstPoints, firstCount);
+      MixBeside(own, y, r, rising ? right : left, lastPoints, lastCount);
+    }
+  });
+}
+
+// How many stamps stand at each column lo..hi (all of them there, as the columns are
+// monotone along the line), into a block of counts; false when memory runs out or the
+// stamps there are too many to count.
+bool LinePainter::CountPlaces(const LineStampPoints& points, bool rising, int64_t lo,
+                              int64_t hi, PMem* mem, uint16_t** counts) {
+  const uint64_t n = points.Count();
+  const auto column = [&](uint64_t k) {
+    POINT point;
+    points.Get(k, 1, &point);
+    return StampAt(point).x0;
+  };
+  const uint64_t first =
+      FirstStep(0, n, [&](uint64_t k) { return rising ? column(k) >= lo : column(k) <= hi; });
+  const uint64_t end =
+      FirstStep(first, n, [&](uint64_t k) { return rising ? column(k) > hi : column(k) < lo; });
+  const uint64_t columns = static_cast<uint64_t>(hi - lo + 1);
+  // Stamps a column at most: the spacing is 0.05 pen sizes, in eighths at least 0.05 / 8.
+  if (end - first > 200 * columns + kEdgeStamps) return false;
+  const size_t bytes = static_cast<size_t>(columns) * sizeof(uint16_t);
+  *counts = reinterpret_cast<uint16_t*>(mem->Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes));
+  if (*counts == nullptr) return false;
+  POINT chunk[256];
+  for (uint64_t k = first; k < end;) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(256, end - k));
+    points.Get(k, take, chunk);
+    for (size_t i = 0; i < take; ++i) ++(*counts)[StampAt(chunk[i]).x0 - lo];
+    k += take;
+  }
+  return true;
+}
+
+// Image row y (shape row r) where the run is too narrow to stretch: every pixel mixed by
+// every stamp that reaches it, in the line's order. A pixel meets the stamps standing at
+// column x - c for the shape's columns c, the nearer column first when the line rises; each
+// column's value is mixed over the row once for each of the `most` stamps a column can hold,
+// where that many stand (the coverage line, indexed from the first pixel mixed, is 255
+// elsewhere).
+void LinePainter::MixAlong(RowScratch& scratch, int64_t y, int64_t r, bool rising, int64_t lo,
+                           int64_t hi, const uint16_t* counts, uint16_t most) {
+  RowStore& store = scratch.store;
+  BYTE* const coverage = scratch.coverage;
+  const Run& run = m_runs[r];
+  const LONG ly = static_cast<LONG>(y);
+  const BYTE* shapeRow = m_shapeRows[r];
+  for (int64_t i = 0; i < run.paintEnd - run.paintStart; ++i) {
+    const int64_t c = rising ? run.paintEnd - 1 - i : run.paintStart + i;
+    const BYTE value = shapeRow[c];
+    if (value == 255) continue;
+    // The pixels that column c of the stamps at lo..hi reaches.
+    const int64_t from = std::max<int64_t>(lo + c, 0), to = std::min<int64_t>(hi + c + 1, m_w);
+    if (from >= to) continue;
+    const LONG la = static_cast<LONG>(from), lb = static_cast<LONG>(to - 1);
+    const uint16_t* standing = counts + (from - c - lo);
+    const size_t n = static_cast<size_t>(to - from);
+    for (uint16_t rep = 1; rep <= most; ++rep) {
+      for (size_t x = 0; x < n; ++x) coverage[x] = standing[x] >= rep ? value : 255;
+      if (BYTE* stored = store.Stored(la, lb, ly)) {
+        store.MixStored(stored, m_colour, coverage, n);
+      } else {
+        BYTE* target = store.Target(la, lb, ly, scratch.lines.target);
+        store.Mix(la, lb, ly, m_colour, target, coverage);
+      }
+    }
+  }
+  std::memset(coverage, 255, static_cast<size_t>(m_w));
+}
+
+// The points of the line's first stamps whose columns lie within `near` of x0 (at most
+// kEdgeStamps) into out; how many there are.
+size_t LinePainter::StampsNear(const LineStampPoints& points, int64_t x0, int64_t near,
+                               POINT* out) {
+  constexpr size_t kChunk = 32;
+  const size_t most = static_cast<size_t>(std::min<uint64_t>(kEdgeStamps, points.Count()));
+  for (size_t got = 0; got < most;) {
+    const size_t n = std::min(kChunk, most - got);
+    points.Get(got, n, out + got);
+    for (size_t i = got; i < got + n; ++i)
+      if (std::abs(StampAt(out[i]).x0 - x0) >= near) return i;
+    got += n;
+  }
+  return most;
+}
+
+// Mixes the part `beside` of image row y (shape row r) with each of the stamps at points, in
+// their order, by its own coverage.
+void LinePainter::MixBeside(RowScratch& scratch, int64_t y, int64_t r, Span beside,
+                            const POINT* points, size_t n) {
+  RowStore& store = scratch.store;
+  BYTE* const edge = scratch.edge;
+  beside.start = std::max<int64_t>(beside.start, 0);
+  beside.end = std::min(beside.end, m_w);
+  if (beside.start >= beside.end) return;
+  const LONG ly = static_cast<LONG>(y);
+  const BYTE* shapeRow = m_shapeRows[r];
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t x0 = StampAt(points[i]).x0;
+    const int64_t from = std::max(beside.start, x0 + m_runs[r].paintStart);
+    const int64_t to = std::min(beside.end, x0 + m_runs[r].paintEnd);
+    if (from >= to) continue;
+    for (int64_t x = from; x < to; ++x) edge[x - from] = shapeRow[x - x0];
+    const LONG la = static_cast<LONG>(from), lb = static_cast<LONG>(to - 1);
+    if (BYTE* stored = store.Stored(la, lb, ly)) {
+      store.MixStored(stored, m_colour, edge, static_cast<size_t>(to - from));
+    } else {
+      BYTE* target = store.Target(la, lb, ly, scratch.lines.target);
+      store.Mix(la, lb, ly, m_colour, target, edge);
+    }
+  }
+}
+
+std::optional<bool> LinePainter::PaintColumn(int64_t x0, int64_t a, int64_t b) {
+  if (b - a < m_s - 1) return std::nullopt;
+  // The joined runs of shape rows 0..k (head) and k..s-1 (tail), in stamp columns.
+  PMem mem;
+  Span* parts = reinterpret_cast<Span*>(
+      mem.Alloc(GMEM_MOVEABLE, static_cast<size_t>(2 * m_s) * sizeof(Span)));
+  if (parts == nullptr) return std::nullopt;
+  Span* head = parts;
+  Span* tail = parts + m_s;
+  const auto join = [this](Span* joined, int64_t r, Span* before) {
+    const Run& run = m_runs[r];
+    if (run.zeroEnd <= run.zeroStart) {
+      *joined = *before;
+      return true;
+    }
+    if (before->start >= before->end) {
+      *joined = Span{run.zeroStart, run.zeroEnd};
+      return true;
+    }
+    if (run.zeroEnd < before->start || run.zeroStart > before->end) return false;
+    *joined = Span{std::min<int64_t>(before->start, run.zeroStart),
+                   std::max<int64_t>(before->end, run.zeroEnd)};
+    return true;
+  };
+  Span none{0, 0};
+  for (int64_t r = 0; r < m_s; ++r)
+    if (!join(&head[r], r, r > 0 ? &head[r - 1] : &none)) return std::nullopt;
+  for (int64_t r = m_s - 1; r >= 0; --r)
+    if (!join(&tail[r], r, r + 1 < m_s ? &tail[r + 1] : &none)) return std::nullopt;
+  const int64_t xa = std::max<int64_t>(x0, 0), xb = std::min(x0 + m_s - 1, m_w - 1);
+  if (xa > xb) return true;
+  // Image rows y0 .. y1 - 1.
+  const int64_t y0 = std::max<int64_t>(a, 0), y1 = std::min(b + m_s, m_h);
+  if (y0 >= y1) return true;
+  return InBands(y1 - y0, m_plan.MixWork((y1 - y0) * (xb - xa + 1)), 2,
+                 [&](RowScratch& scratch, int64_t first, int64_t end) {
+    for (int64_t y = y0 + first; y < y0 + end; ++y) {
+      const Span& part = y <= b ? head[std::min(y - a, m_s - 1)] : tail[y - b];
+      const int64_t from = std::max<int64_t>(x0 + part.start, 0);
+      const int64_t to = std::min(x0 + part.end, m_w);
+      const bool painted = part.start < part.end && from < to;
+      if (painted) scratch.full[0] = Span{from, to};
+      FinishRow(scratch, y, 0, 0, xa, xb, painted ? 1 : 0);
+    }
+  });
+}
+
 // Row y of one stamp, as the stamp paints it.
 void LinePainter::StampRowOf(RowScratch& scratch, int64_t y, const Stamp& k) {
   const int64_t c0 = std::max<int64_t>(0, -k.x0), c1 = std::min(m_s - 1, m_w - k.x0 - 1);
@@ -581,6 +882,13 @@ std::optional<bool> StampInBands(PKelDraw& dc, PPen& pen, const POINT* points, s
 }  // namespace
 
 bool TakesLineStampsInBatches(PKelDraw& dc) { return RowPlan(dc).WithPrimitives().StampsBatched(); }
+
+std::optional<bool> DrawAxisLineStamps(PKelDraw& dc, const LineStampPoints& points) {
+  PPen* pen = dc.GetPen();
+  if (pen == nullptr || points.Count() < 2 || !RowPlan(dc).WithPrimitives().AxisLinesAsRows())
+    return std::nullopt;
+  return LinePainter(dc, *pen).PaintAxis(points);
+}
 
 bool DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count) {
   PPen* pen = dc.GetPen();

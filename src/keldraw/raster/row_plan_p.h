@@ -160,6 +160,9 @@ class RowPlan {
   // A line hands its stamps over in batches, painted as the union of their rows where that
   // gives the stamps' pixels (raster/pen_line_spans.cpp).
   bool StampsBatched() const { return m_fast && m_ownStamp && !m_repeat; }
+  // A solid line along a row or a column is painted from its first and last stamps alone,
+  // the stamps between following from the step (raster/pen_line_spans.cpp).
+  bool AxisLinesAsRows() const { return StampsBatched(); }
 
   // The stored pixels of x0..x1 of row y when the plan's route reaches rows in place and the
   // span lies in the image; else null.
