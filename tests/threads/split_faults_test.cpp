@@ -52,6 +52,12 @@ const kdtest::NamedOperation kOperations[] = {
      }},
     {"BitBlt", [](Scene& s) { return s.dc.BitBlt(-2, 1, 70, 70, &s.source, 0, 0); }},
     {"DrawLine", [](Scene& s) { return s.dc.DrawLine(-3, 2, 66, 63); }},
+    {"FrameRect (lines along rows and columns)",
+     [](Scene& s) {
+       RECT r{-2, 3, 60, 61};
+       s.dc.FrameRect(&r);
+       return int64_t{1};
+     }},
     {"image FillCircle",
      [](Scene& s) {
        RECT r{1, -20, 500, 510};

@@ -24,9 +24,11 @@ int64_t GradientInk::LineBytes() const {
   return m_window.width + PaintRows::BufferBytes(m_window.width);
 }
 
+// The rows first, where the base's alignment holds for their 4-byte pixels; the level bytes
+// after them.
 bool GradientInk::Lay(BYTE* base) {
-  m_level = base;
-  return m_rows.Lay(base + m_window.width, m_window.width);
+  m_level = base + PaintRows::BufferBytes(m_window.width);
+  return m_rows.Lay(base, m_window.width);
 }
 
 void GradientInk::Row(int32_t row, const vec::InkSpan* spans, size_t count) {
