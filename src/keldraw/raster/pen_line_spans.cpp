@@ -654,26 +654,26 @@ std::optional<bool> LinePainter::PaintAxis(const LineStampPoints& points) {
   const int64_t r0 = std::max<int64_t>(0, -p.y0), r1 = std::min(m_s, m_h - p.y0);
   if (r0 >= r1) return true;
   return InBands(r1 - r0, m_plan.MixWork((r1 - r0) * (xb - xa + 1)), 2,
-                 [&](RowScratch& own, int64_t first, int64_t end) {
+                 [&](RowScratch& scratch, int64_t first, int64_t end) {
     for (int64_t r = r0 + first; r < r0 + end; ++r) {
       const Run& run = m_runs[r];
       const bool stretched = run.zeroEnd - run.zeroStart >= gap;
       const int64_t from = std::max<int64_t>(a + run.zeroStart, 0);
       const int64_t to = std::min(b + run.zeroEnd, m_w);
       const bool painted = stretched && run.zeroEnd > run.zeroStart && from < to;
-      if (painted) own.full[0] = Span{from, to};
+      if (painted) scratch.full[0] = Span{from, to};
       const int64_t y = p.y0 + r;
-      FinishRow(own, y, 0, 0, xa, xb, painted ? 1 : 0);
+      FinishRow(scratch, y, 0, 0, xa, xb, painted ? 1 : 0);
       if (run.paintEnd <= run.paintStart) continue;
       if (!stretched) {
-        MixAlong(own, y, r, rising, lo, hi, counts, most);
+        MixAlong(scratch, y, r, rising, lo, hi, counts, most);
         continue;
       }
       if (m_twoValued) continue;
       const Span left{a + run.paintStart, a + run.zeroStart};
       const Span right{b + run.zeroEnd, b + run.paintEnd};
-      MixBeside(own, y, r, rising ? left : right, firstPoints, firstCount);
-      MixBeside(own, y, r, rising ? right : left, lastPoints, lastCount);
+      MixBeside(scratch, y, r, rising ? left : right, firstPoints, firstCount);
+      MixBeside(scratch, y, r, rising ? right : left, lastPoints, lastCount);
     }
   });
 }
