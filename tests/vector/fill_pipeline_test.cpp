@@ -14,6 +14,7 @@
 #include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/vector/path.h"
 #include "raster/shielded_ground.h"
+#include "image/kel_reference.h"
 
 namespace {
 
@@ -35,12 +36,7 @@ PPath Shape() {
   return path;
 }
 
-std::vector<uint64_t> Pixels(const PKel& image) {
-  std::vector<uint64_t> out;
-  for (LONG y = 0; y < image.GetImageHeight(); ++y)
-    for (LONG x = 0; x < image.GetImageWidth(); ++x) out.push_back(image.GetPixel(x, y));
-  return out;
-}
+using kdtest::Pixels;
 
 // The fill's ink: the shape filled white on a black grey image.
 std::vector<BYTE> Ink(const PPath& path, int32_t rule) {
