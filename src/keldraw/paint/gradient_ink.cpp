@@ -8,7 +8,9 @@
 namespace kd {
 
 GradientInk::GradientInk(PKelDraw& dc, const PGradient& paint, const vec::PixelWindow& window)
-    : m_gradient(paint.GetData()), m_rows(dc, KD_OP_SRC_OVER, 255), m_window(window) {}
+    : m_gradient(GradientAccess::Of(paint)),
+      m_rows(dc, KD_OP_SRC_OVER, 255),
+      m_window(window) {}
 
 GradientInk::GradientInk(PKelDraw& dc, const GradientInk& first)
     : m_gradient(first.m_gradient),

@@ -106,13 +106,11 @@ class BrushPainter {
 class GradientPainter {
  public:
   GradientPainter(PKelDraw& dc, BYTE opacity, const PGradient& paint)
-      : m_oGradient(paint.GetData()), m_oRows(dc, KD_OP_SRC_OVER, opacity), m_nOpacity(opacity) {}
+      : m_oGradient(kd::GradientAccess::Of(paint)), m_oRows(dc, KD_OP_SRC_OVER, opacity) {}
   // One for a band of rows of a text split into bands, beside the text's own (whose palette
   // search it shares).
   GradientPainter(PKelDraw& dc, const GradientPainter& first)
-      : m_oGradient(first.m_oGradient),
-        m_oRows(dc, first.m_oRows),
-        m_nOpacity(first.m_nOpacity) {}
+      : m_oGradient(first.m_oGradient), m_oRows(dc, first.m_oRows) {}
 
   bool Paints() const { return m_oGradient.Paints(); }
   static int64_t LineBytes(const PKelDraw&, int64_t pixels) {
@@ -130,7 +128,6 @@ class GradientPainter {
  private:
   kd::GradientRows m_oGradient;
   kd::PaintRows m_oRows;
-  BYTE m_nOpacity;
 };
 
 // Paints the laid-out text band of columns by band, each inked run of a row through the
