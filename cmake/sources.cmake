@@ -21,6 +21,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/io/image_io.cpp
   src/keldraw/io/row_blocks.cpp
   src/keldraw/kernels/cell_coverage.cpp
+  src/keldraw/kernels/cell_pixels.cpp
   src/keldraw/kernels/coverage_line.cpp
   src/keldraw/kernels/fill_line.cpp
   src/keldraw/kernels/grey_line.cpp
@@ -61,6 +62,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/support/point_array.cpp
   src/keldraw/support/point_stack.cpp
   src/keldraw/vector/arc_conics.cpp
+  src/keldraw/vector/band_block.cpp
   src/keldraw/vector/cell_edges.cpp
   src/keldraw/vector/cell_raster.cpp
   src/keldraw/vector/cell_row.cpp
@@ -93,6 +95,7 @@ set(KELDRAW_JPEG_SOURCES
 # Kernels built for SSE2 (the x86-64 baseline, no flag needed).
 set(KELDRAW_SSE2_SOURCES
   src/keldraw/kernels/cell_coverage_sse2.cpp
+  src/keldraw/kernels/cell_pixels_sse2.cpp
   src/keldraw/kernels/coverage_line_sse2.cpp
   src/keldraw/kernels/grey_line_sse2.cpp
   src/keldraw/kernels/masked_merge_sse2.cpp
@@ -104,6 +107,7 @@ set(KELDRAW_SSE2_SOURCES
 # Kernels built with -mavx2.
 set(KELDRAW_AVX2_SOURCES
   src/keldraw/kernels/cell_coverage_avx2.cpp
+  src/keldraw/kernels/cell_pixels_avx2.cpp
   src/keldraw/kernels/coverage_line_avx2.cpp
   src/keldraw/kernels/grey_line_avx2.cpp
   src/keldraw/kernels/masked_merge_avx2.cpp

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "keldraw/kernels/cell_coverage_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
 
 namespace {
 
@@ -80,3 +82,84 @@ TEST(CellKernels, AreasBecomeInk) {
 }
 
 }  // namespace
+
+// The cell kernels that mix one colour into stored pixels: the portable kernel gives each
+// pixel with ink MixChannel8(colour, pixel, 255 - g) on every byte, leaves the others, sums and
+// zeroes every cell and names the pixels from the first to the last with ink; every level
+// gives its bytes, sums and cells, for each pixel kind, every count of cells up to six chunks
+// and every number of pixels in the last one, on buffers of exactly the pixels and cells.
+TEST(CellKernels, EveryLevelMixesCellsIntoPixelsByTheFormula) {
+  struct Mixed {
+    std::vector<int32_t> cells;
+    std::vector<BYTE> pixels;
+    int32_t sum;
+    kd::InkedPixels inked;
+  };
+  const auto run = [](kd::CellsToPixelsFn kernel, std::vector<int32_t> cells, std::vector<BYTE> pixels,
+                      size_t n, int32_t carry, const kd::CellPaint& paint) {
+    Mixed m{std::move(cells), std::move(pixels), 0, {7, 7}};
+    m.sum = kernel(m.cells.data(), m.cells.size(), m.pixels.data(), n, carry, paint, &m.inked);
+    return m;
+  };
+  std::mt19937 random(11);
+  const int32_t full = kd::kCellFull;
+  const int32_t picks[] = {0, 0, 0, full, -full, full / 2, -full / 3, 1, INT32_MAX, 3 * full};
+  const size_t bytesOf[] = {1, 3, 4};
+  for (int kind = 0; kind < kd::kCellPixelKinds; ++kind) {
+    const size_t bytes = bytesOf[kind];
+    for (size_t count = 16; count <= 96; count += 16) {
+      for (size_t n = count - 16; n <= count; ++n) {
+        std::vector<int32_t> cells(count);
+        for (int32_t& c : cells) c = random() % 2 == 0 ? picks[random() % 10] : int32_t(random() % (4 * full)) - 2 * full;
+        std::vector<BYTE> pixels(n * bytes);
+        for (BYTE& p : pixels) p = random() % 3 == 0 ? BYTE(random() % 2 * 255) : BYTE(random());
+        kd::CellPaint paint{};
+        for (size_t i = 0; i < bytes; ++i) paint.colour[i] = BYTE(random());
+        for (size_t i = bytes; i < sizeof(paint.colour); ++i) paint.colour[i] = paint.colour[i % bytes];
+        paint.opacity = n % 3 == 0 ? 255 : random() % 256;
+        const int32_t carry = n % 4 == 0 ? 0 : picks[random() % 10];
+        for (const bool evenOdd : {false, true}) {
+          const std::string label = "kind " + std::to_string(kind) + " count " + std::to_string(count) +
+                                    " n " + std::to_string(n) + (evenOdd ? " even-odd" : "");
+          kd::test::ForceKernelLevel(kd::KernelLevel::kPortable);
+          const auto kernelOf = [&] {
+            return (evenOdd ? kd::Kernels().cellsToPixelsEvenOdd : kd::Kernels().cellsToPixelsNonZero)[kind];
+          };
+          const Mixed want = run(kernelOf(), cells, pixels, n, carry, paint);
+          uint32_t s = uint32_t(carry);
+          size_t first = n, end = 0;
+          for (size_t i = 0; i < count; ++i) {
+            s += uint32_t(cells[i]);
+            ASSERT_EQ(want.cells[i], 0) << label;
+            if (i >= n) continue;
+            const uint32_t g = kd::InkOfSum(int32_t(s), evenOdd, paint.opacity);
+            if (g != 0 && end == 0) first = i;
+            if (g != 0) end = i + 1;
+            for (size_t k = 0; k < bytes; ++k) {
+              const BYTE was = pixels[i * bytes + k];
+              ASSERT_EQ(want.pixels[i * bytes + k], g == 0 ? was : kd::MixChannel8(paint.colour[k], was, 255 - g))
+                  << label << " pixel " << i;
+            }
+          }
+          ASSERT_EQ(want.sum, int32_t(s)) << label;
+          ASSERT_EQ(want.inked.end, end) << label;
+          if (end > 0) {
+            ASSERT_EQ(want.inked.first, first) << label;
+          }
+          for (kd::KernelLevel level : {kd::KernelLevel::kSse2, kd::KernelLevel::kAvx2}) {
+            if (!kd::test::ForceKernelLevel(level)) continue;
+            const Mixed got = run(kernelOf(), cells, pixels, n, carry, paint);
+            ASSERT_EQ(got.pixels, want.pixels) << label << " level " << int(level);
+            ASSERT_EQ(got.cells, want.cells) << label << " level " << int(level);
+            ASSERT_EQ(got.sum, want.sum) << label << " level " << int(level);
+            ASSERT_EQ(got.inked.end, want.inked.end) << label << " level " << int(level);
+            if (end > 0) {
+              ASSERT_EQ(got.inked.first, want.inked.first) << label << " level " << int(level);
+            }
+          }
+        }
+      }
+    }
+  }
+  kd::test::ResetKernelLevel();
+}

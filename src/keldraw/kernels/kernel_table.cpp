@@ -25,6 +25,7 @@ KernelTable Build(KernelLevel level) {
   FillStreamKernelsPortable(&table);
   FillMatchKernelsPortable(&table);
   FillCellKernelsPortable(&table);
+  FillCellPixelKernelsPortable(&table);
 #if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -34,6 +35,7 @@ KernelTable Build(KernelLevel level) {
     FillStreamKernelsSse2(&table);
     FillMatchKernelsSse2(&table);
     FillCellKernelsSse2(&table);
+    FillCellPixelKernelsSse2(&table);
   }
 #endif
 #if KD_KERNELS_AVX2
@@ -43,6 +45,7 @@ KernelTable Build(KernelLevel level) {
     FillGreyKernelsAvx2(&table);
     FillMergeKernelsAvx2(&table);
     FillCellKernelsAvx2(&table);
+    FillCellPixelKernelsAvx2(&table);
   }
 #endif
 #if !KD_KERNELS_SSE2

@@ -60,6 +60,25 @@ using StreamFenceFn = void (*)();
 // running sum after the last cell. n is a multiple of 16.
 using CellsToInkFn = int32_t (*)(int32_t* cells, BYTE* ink, size_t n, int32_t carry,
                                  uint32_t opacity);
+// One colour mixed into stored pixels straight from the area cells (cell_coverage_p.h has
+// the formulas): `count` cells (a multiple of 16) are summed from carry and zeroed, and each
+// of the first n <= count pixels takes its ink g = InkOfArea(area, opacity) as the ink step
+// and the mix would give it, every byte MixChannel8(colour, stored, 255 - g); a pixel without
+// ink is not written. Returns the running sum after the last cell and sets `inked` to the
+// pixels from the first to the last with ink (empty: none). Touches the n pixels and the
+// count cells only.
+struct CellPaint {
+  BYTE colour[64];  // sixteen pixels of the colour, as stored (the first 16 kBytes bytes)
+  uint32_t opacity;
+};
+struct InkedPixels {
+  size_t first;  // the first pixel with ink, counted from the call's first
+  size_t end;    // one past the last; 0 when none has ink
+};
+using CellsToPixelsFn = int32_t (*)(int32_t* cells, size_t count, BYTE* stored, size_t n,
+                                    int32_t carry, const CellPaint& paint, InkedPixels* inked);
+// The cell kernels' pixel kinds: bytes of one 8-bit channel each.
+enum CellPixels : int { kCellPixels8, kCellPixels24, kCellPixels32, kCellPixelKinds };
 
 struct KernelTable {
   MixLineFn mixLine8;     // one 8-bit channel (grey)
@@ -98,6 +117,10 @@ struct KernelTable {
   StreamFenceFn streamFence;
   CellsToInkFn cellsNonZero;  // the non-zero rule
   CellsToInkFn cellsEvenOdd;  // the even-odd rule
+  // Cells to 8-bit grey, 24- and 32-bit pixels, by CellPixels: under the non-zero rule and
+  // under the even-odd rule.
+  CellsToPixelsFn cellsToPixelsNonZero[kCellPixelKinds];
+  CellsToPixelsFn cellsToPixelsEvenOdd[kCellPixelKinds];
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
@@ -116,6 +139,7 @@ void FillMergeKernelsPortable(KernelTable* table);
 void FillStreamKernelsPortable(KernelTable* table);
 void FillMatchKernelsPortable(KernelTable* table);
 void FillCellKernelsPortable(KernelTable* table);
+void FillCellPixelKernelsPortable(KernelTable* table);
 #if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
@@ -124,6 +148,7 @@ void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
 void FillMatchKernelsSse2(KernelTable* table);
 void FillCellKernelsSse2(KernelTable* table);
+void FillCellPixelKernelsSse2(KernelTable* table);
 #endif
 #if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
@@ -131,6 +156,7 @@ void FillCoverageKernelsAvx2(KernelTable* table);
 void FillGreyKernelsAvx2(KernelTable* table);
 void FillMergeKernelsAvx2(KernelTable* table);
 void FillCellKernelsAvx2(KernelTable* table);
+void FillCellPixelKernelsAvx2(KernelTable* table);
 #endif
 
 // Takes the grey and 24-bit merges by the packed-integer flag anew: the probe calls it once it

@@ -26,6 +26,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/own_primitives.h"
+#include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/types.h"
 
@@ -125,6 +126,20 @@ class RowPlan {
   // Spans of one row that overlap or touch are handed over as one (a solid brush stored as
   // it is, on any depth).
   bool SpansJoin() const { return OwnSpans() && m_solidBrush && !m_steps.Any() && !m_repeat; }
+  // An anti-aliased fill's rows of a solid brush are mixed straight from the rasteriser's
+  // cells into the stored row by the cell kernel of the image's pixels (kernel_table_p.h): on
+  // the direct route with the solid line kept, for the types whose mix is MixChannel8 on every
+  // byte (8-bit grey, 24 and 32 bits). kCellPixelKinds where not.
+  CellPixels CellsToPixels() const {
+    if (!m_solidBrush || !KeepsSolidLines() || Route() != StoreRoute::kStoreDirect)
+      return kCellPixelKinds;
+    switch (m_type) {
+      case KD_TYPE_GRAY8: return kCellPixels8;
+      case KD_TYPE_RGB24: return kCellPixels24;
+      case KD_TYPE_RGB32: return kCellPixels32;
+      default: return kCellPixelKinds;
+    }
+  }
   // A line hands its stamps over in batches, painted as the union of their rows where that
   // gives the stamps' pixels (raster/pen_line_spans.cpp).
   bool StampsBatched() const { return m_fast && m_ownStamp && !m_repeat; }
@@ -151,6 +166,7 @@ class RowPlan {
     m_fast = !test::FastPathsDisabled();
     m_repeat = dc.IsEnableRepeat() != 0;
     m_bits = dc.GetBitCount();
+    m_type = dc.GetImageType();
     m_pixelBytes = m_bits >> 3;
     const PBrush* brush = dc.GetBrush();
     m_solidBrush =
@@ -163,6 +179,7 @@ class RowPlan {
   int64_t m_storedWidth = 0;
   int64_t m_storedHeight = 0;
   int32_t m_bits = 0;
+  int32_t m_type = -1;
   int32_t m_pixelBytes = 0;
   bool m_callback;
   bool m_fast = true;

@@ -18,6 +18,7 @@
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
+#include "keldraw/vector/band_block_p.h"
 #include "keldraw/vector/cell_row_p.h"
 #include "keldraw/vector/cell_strips_p.h"
 #include "keldraw/vector/cell_windings_p.h"
@@ -43,22 +44,10 @@ enum class Summing {
   kExact,      // each row through the exact strips
 };
 
-// The first bit at or after `from` that is set (or, with flip, clear); words * 64 if none.
-inline size_t NextBit(const uint64_t* bits, size_t words, size_t from, uint64_t flip) {
-  size_t w = from >> 6;
-  if (w >= words) return words * 64;
-  uint64_t v = (bits[w] ^ flip) & (~uint64_t{0} << (from & 63));
-  while (v == 0) {
-    if (++w == words) return words * 64;
-    v = bits[w] ^ flip;
-  }
-  return w * 64 + size_t(__builtin_ctzll(v));
-}
-
 class Rasteriser {
  public:
-  Rasteriser(const PixelWindow& window, int32_t rule, uint32_t opacity)
-      : m_window(window), m_rule(rule), m_opacity(opacity) {}
+  Rasteriser(const PixelWindow& window, int32_t rule, uint32_t opacity, KeptCells* kept)
+      : m_window(window), m_rule(rule), m_opacity(opacity), m_band(kept) {}
 
   bool Run(const Contours& contours, InkRows& out);
 
@@ -71,15 +60,15 @@ class Rasteriser {
   void SweepRow(int32_t row, bool underRule, InkRows& out);
   void Ahead(int32_t firstRow, int32_t rows, InkRows& out) const;
   BYTE Level(int32_t sum, bool underRule) const {
-    const uint32_t area = underRule && m_rule == KD_FILL_EVENODD ? AreaEvenOdd(sum) : AreaNonZero(sum);
-    return BYTE(InkOfArea(area, m_opacity));
+    return BYTE(InkOfSum(sum, underRule && m_rule == KD_FILL_EVENODD, m_opacity));
   }
 
   PixelWindow m_window;
   int32_t m_rule;
   uint32_t m_opacity;
   Summing m_summing = Summing::kUnderRule;
-  PMem m_edgeBlock, m_bandBlock;
+  PMem m_edgeBlock;
+  BandBlock m_band;
   CellEdge* m_edges = nullptr;
   size_t m_edgeCount = 0;
   int32_t* m_active = nullptr;  // indices of the edges crossing the band, ascending
@@ -164,8 +153,8 @@ bool Rasteriser::AllocateBand() {
   const uint64_t inkBytes = (m_stride + 15) & ~uint64_t{15};
   const uint64_t bytes = cellBytes + bitBytes + inkBytes + spanCount * sizeof(InkSpan);
   if (bytes > kMaxBlockBytes) return false;
-  // Zeroed once: the sweep leaves cells and bits zero behind it.
-  BYTE* block = m_bandBlock.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size_t(bytes));
+  // The sweep leaves cells and bits zero behind it.
+  BYTE* block = m_band.Zeroed(size_t(bytes));
   if (block == nullptr) return false;
   m_cells = reinterpret_cast<int32_t*>(block);
   m_bits = reinterpret_cast<uint64_t*>(block + cellBytes);
@@ -245,8 +234,17 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
       parts.clear();
     }
     Ahead(firstRow, rows, out);
-    for (int32_t r = 0; r < rows; ++r) SweepRow(firstRow + r, underRule[r], out);
+    if (out.TakesCells()) {
+      for (int32_t r = 0; r < rows; ++r) {
+        const RowCells cells{m_cells + size_t(r) * m_stride, m_bits + size_t(r) * m_words, m_words,
+                             underRule[r] && m_rule == KD_FILL_EVENODD, m_opacity};
+        out.Cells(firstRow + r, cells);
+      }
+    } else {
+      for (int32_t r = 0; r < rows; ++r) SweepRow(firstRow + r, underRule[r], out);
+    }
   }
+  m_band.LeftZero();
   return true;
 }
 
@@ -309,20 +307,15 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
 // stored pixels they name can be on their way while the rows are swept.
 void Rasteriser::Ahead(int32_t firstRow, int32_t rows, InkRows& out) const {
   constexpr size_t kBudget = size_t{1} << 15;  // pixels a band
-  const size_t limit = m_words * 64;
   size_t spent = 0;
-  for (int32_t r = 0; r < rows; ++r) {
-    const uint64_t* bits = m_bits + size_t(r) * m_words;
-    for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
-      const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
+  for (int32_t r = 0; r < rows && spent <= kBudget; ++r) {
+    ForEachRun(m_bits + size_t(r) * m_words, m_words, [&](size_t k0, size_t k1) {
       const int32_t x0 = int32_t(k0 << kChunkShift);
       const int32_t x1 = std::min(int32_t(k1 << kChunkShift), m_window.width);
-      if (x0 >= x1) break;
+      if (x0 >= x1 || spent > kBudget) return;
       spent += size_t(x1 - x0);
-      if (spent > kBudget) return;
-      out.Ahead(firstRow + r, x0, x1);
-      k0 = NextBit(bits, m_words, k1, 0);
-    }
+      if (spent <= kBudget) out.Ahead(firstRow + r, x0, x1);
+    });
   }
 }
 
@@ -335,11 +328,9 @@ void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
   const CellsToInkFn toInk =
       underRule && m_rule == KD_FILL_EVENODD ? Kernels().cellsEvenOdd : Kernels().cellsNonZero;
   const int32_t width = m_window.width;
-  const size_t limit = m_words * 64;
   size_t n = 0;
   int32_t sum = 0, pos = 0;
-  for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
-    const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
+  ForEachRun(bits, m_words, [&](size_t k0, size_t k1) {
     const int32_t x0 = int32_t(k0 << kChunkShift);
     const BYTE gap = Level(sum, underRule);
     sum = toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity);
@@ -357,8 +348,7 @@ void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
       }
       pos = x1;
     }
-    k0 = NextBit(bits, m_words, k1, 0);
-  }
+  });
   std::memset(bits, 0, m_words * sizeof(uint64_t));
   const BYTE tail = Level(sum, underRule);
   if (pos < width && tail > 0) spans[n++] = InkSpan{pos, width, nullptr, tail};
@@ -381,9 +371,9 @@ void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
 }  // namespace
 
 bool RasterContours(const Contours& contours, const PixelWindow& window, int32_t rule,
-                    uint32_t opacity, InkRows& out) {
+                    uint32_t opacity, InkRows& out, KeptCells* kept) {
   try {
-    Rasteriser rasteriser(window, rule, opacity);
+    Rasteriser rasteriser(window, rule, opacity, kept);
     return rasteriser.Run(contours, out);
   } catch (const std::bad_alloc&) {
     return false;

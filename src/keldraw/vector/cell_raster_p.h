@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "keldraw/context/kept_rows_p.h"
 #include "keldraw/platform/types.h"
 #include "keldraw/vector/contour_fill_p.h"
 
@@ -32,11 +33,27 @@ struct InkSpan {
   BYTE level;
 };
 
-// What receives the rows of ink, top to bottom, each with its spans left to right; rows
-// without ink are not handed over. The spans and their ink live until the call returns.
+// A row as its cells, for a receiver that paints from them itself: the running sum of cells
+// 0 .. x is the area of window column x weighted by the windings, its ink InkOfSum(sum,
+// evenOdd, opacity) (cell_coverage_p.h). Only the chunks of kChunkCells cells whose bits are
+// set hold anything but zeros; the receiver leaves every cell and bit of the row zero.
+struct RowCells {
+  int32_t* cells;
+  uint64_t* bits;
+  size_t words;  // bit words of the row
+  bool evenOdd;  // the areas under the even-odd rule, else the non-zero one
+  uint32_t opacity;
+};
+
+// What receives the rows of ink, top to bottom, each with its spans left to right (or, where
+// the receiver takes cells, as its cells); rows without ink are not handed over as spans. The
+// spans and their ink live until the call returns.
 class InkRows {
  public:
   virtual void Row(int32_t row, const InkSpan* spans, size_t count) = 0;
+  // Whether rows go to Cells, every row with a marked chunk, in place of Row.
+  virtual bool TakesCells() const { return false; }
+  virtual void Cells(int32_t row, const RowCells& cells) { (void)row, (void)cells; }
   // A hint, before the rows of a band are handed over: columns x0 .. x1 - 1 of the row will
   // have edge pixels to mix.
   virtual void Ahead(int32_t row, int32_t x0, int32_t x1) {
@@ -52,8 +69,9 @@ class InkRows {
 // point is not finite, the contours hold more segments than can be allocated for, or memory
 // runs out: the scratch blocks are all had before the first row is handed over, so that
 // nothing is; only the exact path's rows, which grow their lists as they go, may run out
-// after some rows.
+// after some rows. The band's cells are the context's kept block `kept` (null: a block of the
+// call's own).
 bool RasterContours(const Contours& contours, const PixelWindow& window, int32_t rule,
-                    uint32_t opacity, InkRows& out);
+                    uint32_t opacity, InkRows& out, KeptCells* kept);
 
 }  // namespace kd::vec

@@ -30,6 +30,29 @@ inline void MarkChunks(uint64_t* bits, int32_t c0, int32_t c1) {
   bits[w1] |= to;
 }
 
+// The first bit at or after `from` that is set (or, with flip, clear); words * 64 if none.
+inline size_t NextBit(const uint64_t* bits, size_t words, size_t from, uint64_t flip) {
+  size_t w = from >> 6;
+  if (w >= words) return words * 64;
+  uint64_t v = (bits[w] ^ flip) & (~uint64_t{0} << (from & 63));
+  while (v == 0) {
+    if (++w == words) return words * 64;
+    v = bits[w] ^ flip;
+  }
+  return w * 64 + size_t(__builtin_ctzll(v));
+}
+
+// Calls run(k0, k1) for each run of marked chunks k0 .. k1 - 1 of a row, left to right.
+template <class Run>
+inline void ForEachRun(const uint64_t* bits, size_t words, Run&& run) {
+  const size_t limit = words * 64;
+  for (size_t k0 = NextBit(bits, words, 0, 0); k0 < limit;) {
+    const size_t k1 = NextBit(bits, words, k0, ~uint64_t{0});
+    run(k0, k1);
+    k0 = NextBit(bits, words, k1, 0);
+  }
+}
+
 // Marks the chunks of cells c and c + 1.
 inline void MarkPair(uint64_t* bits, int32_t c) {
   const uint32_t k0 = uint32_t(c) >> kChunkShift, k1 = uint32_t(c + 1) >> kChunkShift;

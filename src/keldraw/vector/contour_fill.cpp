@@ -46,7 +46,11 @@ int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow
   InkPainter painter(dc, window);
   if (!painter.Prepare()) return 0;
   painter.Prefetch();
-  return RasterContours(contours, window, rule, uint32_t(std::min(opacity, 255)), painter) ? 1 : 0;
+  KeptRows* kept = KeptRowsOf(dc);
+  return RasterContours(contours, window, rule, uint32_t(std::min(opacity, 255)), painter,
+                        kept != nullptr ? &kept->cells : nullptr)
+             ? 1
+             : 0;
 }
 
 int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32_t opacity) {

@@ -5,10 +5,13 @@
 // Anything else goes through PaintRow with the ink as its ink line.
 #include "keldraw/vector/ink_painter_p.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "keldraw/kernels/cell_coverage_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/vector/cell_row_p.h"
 
 namespace kd::vec {
 namespace {
@@ -47,6 +50,11 @@ bool InkPainter::Prepare() {
   m_pInk = base + 2 * stride + size_t(pixels);
   m_bSolid = m_store.Plan().SolidBrush() && m_store.Plan().KeepsSolidLines();
   if (m_bSolid) brush->GetHorLine(0, LONG(pixels - 1), 0, m_lines.colour);
+  m_cellPixels = m_store.Plan().CellsToPixels();
+  if (m_cellPixels != kCellPixelKinds) {
+    const size_t pixelBytes = size_t(m_store.Plan().PixelBytes());
+    for (size_t i = 0; i < sizeof(m_paint.colour); ++i) m_paint.colour[i] = m_lines.colour[i % pixelBytes];
+  }
   return true;
 }
 
@@ -107,6 +115,55 @@ void InkPainter::PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t 
     }
     i = end;
   }
+}
+
+void InkPainter::PaintLevel(BYTE* stored, int32_t x0, int32_t x1, uint32_t g) {
+  if (g == 0 || x0 >= x1) return;
+  const size_t n = size_t(x1 - x0), bytesPerPixel = size_t(m_store.Plan().PixelBytes());
+  BYTE* at = stored + size_t(x0) * bytesPerPixel;
+  if (g == 255) {
+    CopyRow(at, m_lines.colour, n * bytesPerPixel);
+  } else {
+    std::memset(m_lines.coverage, int(255 - g), n);
+    m_store.MixStored(at, m_lines.colour, m_lines.coverage, n);
+  }
+}
+
+// The runs of marked chunks go through the cell kernel, the stretches between them, of one
+// ink each, are stored as the colour or mixed by their ink; the row's change is recorded once,
+// from its first pixel with ink to its last.
+void InkPainter::Cells(int32_t row, const RowCells& c) {
+  const int32_t width = m_window.width;
+  const LONG y = LONG(m_window.top + row), left = LONG(m_window.left);
+  BYTE* stored = m_store.Stored(left, LONG(left + width - 1), y);
+  const CellsToPixelsFn kernel = (c.evenOdd ? Kernels().cellsToPixelsEvenOdd
+                                            : Kernels().cellsToPixelsNonZero)[m_cellPixels];
+  m_paint.opacity = c.opacity;
+  const size_t bytesPerPixel = size_t(m_store.Plan().PixelBytes());
+  int32_t sum = 0, pos = 0, first = width, end = 0;
+  const auto inked = [&](int32_t x0, int32_t x1) {
+    if (x0 >= x1) return;
+    first = std::min(first, x0);
+    end = std::max(end, x1);
+  };
+  const auto level = [&](int32_t x0, int32_t x1) {
+    const uint32_t g = InkOfSum(sum, c.evenOdd, c.opacity);
+    PaintLevel(stored, x0, x1, g);
+    if (g != 0) inked(x0, x1);
+  };
+  ForEachRun(c.bits, c.words, [&](size_t k0, size_t k1) {
+    const int32_t x0 = std::min(int32_t(k0 << kChunkShift), width);
+    const int32_t x1 = std::min(int32_t(k1 << kChunkShift), width);
+    level(pos, x0);
+    InkedPixels run;
+    sum = kernel(c.cells + (k0 << kChunkShift), (k1 - k0) << kChunkShift, stored + size_t(x0) * bytesPerPixel,
+                 size_t(x1 - x0), sum, m_paint, &run);
+    inked(x0 + int32_t(run.first), x0 + int32_t(run.end));
+    pos = x1;
+  });
+  level(pos, width);
+  std::memset(c.bits, 0, c.words * sizeof(uint64_t));
+  if (end > 0) m_store.Changed(LONG(left + first), LONG(left + end - 1), y);
 }
 
 void InkPainter::Row(int32_t row, const InkSpan* spans, size_t count) {

@@ -23,9 +23,15 @@ class InkPainter final : public InkRows {
   // stay in the caches: a small shape's rows arrive while its edges are summed.
   void Prefetch() const;
   void Row(int32_t row, const InkSpan* spans, size_t count) override;
+  // Rows of one colour on the direct route are mixed straight from the cells, where the row
+  // plan has a cell kernel for the image's pixels.
+  bool TakesCells() const override { return m_cellPixels != kCellPixelKinds; }
+  void Cells(int32_t row, const RowCells& cells) override;
   void Ahead(int32_t row, int32_t x0, int32_t x1) override;
 
  private:
+  // Window columns x0 .. x1 - 1 of the stored row at `stored` (column 0) take ink g.
+  void PaintLevel(BYTE* stored, int32_t x0, int32_t x1, uint32_t g);
   // n pixels of one colour mixed into the stored pixels by their ink.
   void PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t bytesPerPixel);
   // The colour line of plane columns x0 .. x1 of row y.
@@ -38,6 +44,8 @@ class InkPainter final : public InkRows {
   RowLines m_lines{};
   BYTE* m_pInk = nullptr;  // a line of one level, for spans without their own ink
   bool m_bSolid = false;   // one colour everywhere, its line kept: it serves every span
+  CellPixels m_cellPixels = kCellPixelKinds;  // the cell kernels' pixels, or none
+  CellPaint m_paint{};                        // their colour
 };
 
 }  // namespace kd::vec
