@@ -58,7 +58,7 @@ class Rasteriser {
   template <bool kCollect>
   void RasterEdge(CellEdge& e, int32_t firstRow);
   void SweepRow(int32_t row, bool underRule, InkRows& out);
-  void Ahead(int32_t firstRow, int32_t rows, InkRows& out) const;
+  void Ahead(int32_t row, InkRows& out) const;
   BYTE Level(int32_t sum, bool underRule) const {
     return BYTE(InkOfSum(sum, underRule && m_rule == KD_FILL_EVENODD, m_opacity));
   }
@@ -233,15 +233,19 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
       }
       parts.clear();
     }
-    Ahead(firstRow, rows, out);
-    if (out.TakesCells()) {
-      for (int32_t r = 0; r < rows; ++r) {
-        const RowCells cells{m_cells + size_t(r) * m_stride, m_bits + size_t(r) * m_words, m_words,
-                             underRule[r] && m_rule == KD_FILL_EVENODD, m_opacity};
-        out.Cells(firstRow + r, cells);
+    // Each row's stored pixels are asked for kLead rows before it is painted, so that they
+    // arrive while the rows between are painted.
+    constexpr int32_t kLead = 8;
+    for (int32_t r = 0; r < std::min(kLead, rows); ++r) Ahead(firstRow + r, out);
+    const bool cells = out.TakesCells();
+    for (int32_t r = 0; r < rows; ++r) {
+      if (r + kLead < rows) Ahead(firstRow + r + kLead, out);
+      if (cells) {
+        out.Cells(firstRow + r, RowCells{m_cells + size_t(r) * m_stride, m_bits + size_t(r) * m_words,
+                                         m_words, underRule[r] && m_rule == KD_FILL_EVENODD, m_opacity});
+      } else {
+        SweepRow(firstRow + r, underRule[r], out);
       }
-    } else {
-      for (int32_t r = 0; r < rows; ++r) SweepRow(firstRow + r, underRule[r], out);
     }
   }
   m_band.LeftZero();
@@ -303,20 +307,18 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
   e.x = x;
 }
 
-// The band's runs of marked chunks, as hints to the painter, up to a budget of pixels: the
-// stored pixels they name can be on their way while the rows are swept.
-void Rasteriser::Ahead(int32_t firstRow, int32_t rows, InkRows& out) const {
-  constexpr size_t kBudget = size_t{1} << 15;  // pixels a band
-  size_t spent = 0;
-  for (int32_t r = 0; r < rows && spent <= kBudget; ++r) {
-    ForEachRun(m_bits + size_t(r) * m_words, m_words, [&](size_t k0, size_t k1) {
-      const int32_t x0 = int32_t(k0 << kChunkShift);
-      const int32_t x1 = std::min(int32_t(k1 << kChunkShift), m_window.width);
-      if (x0 >= x1 || spent > kBudget) return;
-      spent += size_t(x1 - x0);
-      if (spent <= kBudget) out.Ahead(firstRow + r, x0, x1);
-    });
-  }
+// The row's runs of marked chunks, as hints to the painter, up to a budget of pixels: the
+// stored pixels they name can be on their way while the rows before are painted.
+void Rasteriser::Ahead(int32_t row, InkRows& out) const {
+  constexpr int32_t kBudget = 1024;  // pixels a row
+  int32_t spent = 0;
+  ForEachRun(m_bits + size_t(row & (kBandRows - 1)) * m_words, m_words, [&](size_t k0, size_t k1) {
+    const int32_t x0 = int32_t(k0 << kChunkShift);
+    const int32_t x1 = std::min(int32_t(k1 << kChunkShift), m_window.width);
+    if (x0 >= x1 || spent > kBudget) return;
+    spent += x1 - x0;
+    if (spent <= kBudget) out.Ahead(row, x0, x1);
+  });
 }
 
 void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {

@@ -54,6 +54,13 @@ bool InkPainter::Prepare() {
   if (m_cellPixels != kCellPixelKinds) {
     const size_t pixelBytes = size_t(m_store.Plan().PixelBytes());
     for (size_t i = 0; i < sizeof(m_paint.colour); ++i) m_paint.colour[i] = m_lines.colour[i % pixelBytes];
+    m_nonZeroCells = Kernels().cellsToPixelsNonZero[m_cellPixels];
+    m_evenOddCells = Kernels().cellsToPixelsEvenOdd[m_cellPixels];
+    // The direct route reaches every pixel of the window: it lies on the image.
+    const LONG left = LONG(m_window.left), top = LONG(m_window.top);
+    m_pOrigin = m_store.Stored(left, LONG(left + m_window.width - 1), top);
+    m_lPitch = m_dc.IsBottomUp() ? -int64_t{m_dc.GetLineBytes()} : int64_t{m_dc.GetLineBytes()};
+    if (m_pOrigin == nullptr) m_cellPixels = kCellPixelKinds;
   }
   return true;
 }
@@ -73,11 +80,16 @@ void InkPainter::Prefetch() const {
 }
 
 void InkPainter::Ahead(int32_t row, int32_t x0, int32_t x1) {
-  const LONG y = LONG(m_window.top + row);
-  const LONG first = LONG(m_window.left + x0), last = LONG(m_window.left + x1 - 1);
-  const BYTE* stored = m_store.Stored(first, last, y);
-  if (stored == nullptr) return;
-  const int64_t bytes = (int64_t{x1} - x0) * (m_dc.GetBitCount() / 8);
+  const int64_t bytesPerPixel = m_store.Plan().PixelBytes();
+  const BYTE* stored = nullptr;
+  if (m_pOrigin != nullptr) {
+    stored = m_pOrigin + row * m_lPitch + x0 * bytesPerPixel;
+  } else {
+    const LONG y = LONG(m_window.top + row);
+    stored = m_store.Stored(LONG(m_window.left + x0), LONG(m_window.left + x1 - 1), y);
+    if (stored == nullptr) return;
+  }
+  const int64_t bytes = (int64_t{x1} - x0) * bytesPerPixel;
   for (int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(stored + at, 1, 3);
   __builtin_prefetch(stored + bytes - 1, 1, 3);
 }
@@ -134,10 +146,8 @@ void InkPainter::PaintLevel(BYTE* stored, int32_t x0, int32_t x1, uint32_t g) {
 // from its first pixel with ink to its last.
 void InkPainter::Cells(int32_t row, const RowCells& c) {
   const int32_t width = m_window.width;
-  const LONG y = LONG(m_window.top + row), left = LONG(m_window.left);
-  BYTE* stored = m_store.Stored(left, LONG(left + width - 1), y);
-  const CellsToPixelsFn kernel = (c.evenOdd ? Kernels().cellsToPixelsEvenOdd
-                                            : Kernels().cellsToPixelsNonZero)[m_cellPixels];
+  BYTE* stored = m_pOrigin + row * m_lPitch;
+  const CellsToPixelsFn kernel = c.evenOdd ? m_evenOddCells : m_nonZeroCells;
   m_paint.opacity = c.opacity;
   const size_t bytesPerPixel = size_t(m_store.Plan().PixelBytes());
   int32_t sum = 0, pos = 0, first = width, end = 0;
@@ -163,7 +173,8 @@ void InkPainter::Cells(int32_t row, const RowCells& c) {
   });
   level(pos, width);
   std::memset(c.bits, 0, c.words * sizeof(uint64_t));
-  if (end > 0) m_store.Changed(LONG(left + first), LONG(left + end - 1), y);
+  const LONG left = LONG(m_window.left);
+  if (end > 0) m_store.Changed(LONG(left + first), LONG(left + end - 1), LONG(m_window.top + row));
 }
 
 void InkPainter::Row(int32_t row, const InkSpan* spans, size_t count) {

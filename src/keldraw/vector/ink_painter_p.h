@@ -45,7 +45,11 @@ class InkPainter final : public InkRows {
   BYTE* m_pInk = nullptr;  // a line of one level, for spans without their own ink
   bool m_bSolid = false;   // one colour everywhere, its line kept: it serves every span
   CellPixels m_cellPixels = kCellPixelKinds;  // the cell kernels' pixels, or none
-  CellPaint m_paint{};                        // their colour
+  CellsToPixelsFn m_nonZeroCells = nullptr;   // their kernels under each rule
+  CellsToPixelsFn m_evenOddCells = nullptr;
+  CellPaint m_paint{};     // their colour
+  BYTE* m_pOrigin = nullptr;  // with them, the stored pixel of the window's top left
+  int64_t m_lPitch = 0;       // and from a row's pixels to the next row's
 };
 
 }  // namespace kd::vec
