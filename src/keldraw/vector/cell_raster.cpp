@@ -58,7 +58,8 @@ class Rasteriser {
   template <bool kCollect>
   void RasterEdge(CellEdge& e, int32_t firstRow);
   void SweepRow(int32_t row, bool underRule, InkRows& out);
-  void Ahead(int32_t row, InkRows& out) const;
+  // Hints the runs of row `from` (of the band) as those of row `row`.
+  void Ahead(int32_t row, int32_t from, InkRows& out) const;
   BYTE Level(int32_t sum, bool underRule) const {
     return BYTE(InkOfSum(sum, underRule && m_rule == KD_FILL_EVENODD, m_opacity));
   }
@@ -234,12 +235,17 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
       parts.clear();
     }
     // Each row's stored pixels are asked for kLead rows before it is painted, so that they
-    // arrive while the rows between are painted.
+    // arrive while the rows between are painted; a row of the next band is taken to be near
+    // the runs of the row kLead above it (the painter asks for the window's first rows itself).
     constexpr int32_t kLead = 8;
-    for (int32_t r = 0; r < std::min(kLead, rows); ++r) Ahead(firstRow + r, out);
     const bool cells = out.TakesCells();
     for (int32_t r = 0; r < rows; ++r) {
-      if (r + kLead < rows) Ahead(firstRow + r + kLead, out);
+      const int32_t lead = r + kLead;
+      if (lead < rows) {
+        Ahead(firstRow + lead, lead, out);
+      } else if (firstRow + lead < m_window.height) {
+        Ahead(firstRow + lead, r, out);
+      }
       if (cells) {
         out.Cells(firstRow + r, RowCells{m_cells + size_t(r) * m_stride, m_bits + size_t(r) * m_words,
                                          m_words, underRule[r] && m_rule == KD_FILL_EVENODD, m_opacity});
@@ -307,12 +313,12 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
   e.x = x;
 }
 
-// The row's runs of marked chunks, as hints to the painter, up to a budget of pixels: the
-// stored pixels they name can be on their way while the rows before are painted.
-void Rasteriser::Ahead(int32_t row, InkRows& out) const {
+// The runs of marked chunks, as hints to the painter, up to a budget of pixels: the stored
+// pixels they name can be on their way while the rows before are painted.
+void Rasteriser::Ahead(int32_t row, int32_t from, InkRows& out) const {
   constexpr int32_t kBudget = 1024;  // pixels a row
   int32_t spent = 0;
-  ForEachRun(m_bits + size_t(row & (kBandRows - 1)) * m_words, m_words, [&](size_t k0, size_t k1) {
+  ForEachRun(m_bits + size_t(from) * m_words, m_words, [&](size_t k0, size_t k1) {
     const int32_t x0 = int32_t(k0 << kChunkShift);
     const int32_t x1 = std::min(int32_t(k1 << kChunkShift), m_window.width);
     if (x0 >= x1 || spent > kBudget) return;

@@ -54,8 +54,8 @@ class InkRows {
   // Whether rows go to Cells, every row with a marked chunk, in place of Row.
   virtual bool TakesCells() const { return false; }
   virtual void Cells(int32_t row, const RowCells& cells) { (void)row, (void)cells; }
-  // A hint, before the rows of a band are handed over: columns x0 .. x1 - 1 of the row will
-  // have edge pixels to mix.
+  // A hint, a few rows before the row is handed over: its columns x0 .. x1 - 1 will have edge
+  // pixels to mix.
   virtual void Ahead(int32_t row, int32_t x0, int32_t x1) {
     (void)row, (void)x0, (void)x1;
   }

@@ -66,16 +66,16 @@ bool InkPainter::Prepare() {
 }
 
 void InkPainter::Prefetch() const {
-  constexpr int64_t kMaxBytes = int64_t{1} << 17;
+  constexpr int32_t kRows = 8;   // the rows the rasteriser's hints do not reach in time
+  constexpr int64_t kLines = 8;  // lines a row at the most
   const int64_t bits = m_dc.GetBitCount();
-  const int64_t bytes = (int64_t{m_window.width} * bits + 7) / 8;
-  if (m_dc.IsEnableRepeat() || bits < 8 || bytes * m_window.height > kMaxBytes) return;
-  for (int32_t r = 0; r < m_window.height; ++r) {
+  const int64_t bytes = std::min((int64_t{m_window.width} * bits + 7) / 8, 64 * kLines);
+  if (m_dc.IsEnableRepeat() || bits < 8) return;
+  for (int32_t r = 0; r < std::min(kRows, m_window.height); ++r) {
     const BYTE* row = m_dc.GetRowBits(LONG(m_window.top + r));
     if (row == nullptr) return;
     row += m_window.left * bits / 8;
     for (int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at, 1, 3);
-    __builtin_prefetch(row + bytes - 1, 1, 3);
   }
 }
 
@@ -89,8 +89,10 @@ void InkPainter::Ahead(int32_t row, int32_t x0, int32_t x1) {
     stored = m_store.Stored(LONG(m_window.left + x0), LONG(m_window.left + x1 - 1), y);
     if (stored == nullptr) return;
   }
+  // The first lines of a long run are enough: the processor follows a stream on its own.
+  constexpr int64_t kMaxLines = 4;
   const int64_t bytes = (int64_t{x1} - x0) * bytesPerPixel;
-  for (int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(stored + at, 1, 3);
+  for (int64_t at = 0; at < std::min(bytes, 64 * kMaxLines); at += 64) __builtin_prefetch(stored + at, 1, 3);
   __builtin_prefetch(stored + bytes - 1, 1, 3);
 }
 

@@ -19,8 +19,8 @@ class InkPainter final : public InkRows {
   // Makes the lines for spans as wide as the window; false when the brush is bound to
   // another bit depth than the image or memory runs out.
   bool Prepare();
-  // Asks for the window's stored rows ahead of the rasteriser, where they are few enough to
-  // stay in the caches: a small shape's rows arrive while its edges are summed.
+  // Asks for the window's first stored rows ahead of the rasteriser: they arrive while the
+  // edges are summed, before any hint of the rasteriser could ask for them.
   void Prefetch() const;
   void Row(int32_t row, const InkSpan* spans, size_t count) override;
   // Rows of one colour on the direct route are mixed straight from the cells, where the row
