@@ -29,6 +29,10 @@ struct CellEdge {
 // the window; a part that rounds to one subpixel row is a level edge). Returns how many it
 // added.
 size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges);
+// A point's coordinate v (pixels from the window's side, within 0 .. pixels) in subpixels,
+// rounded as the edges' ends are.
+int32_t Subpixels(double v, int32_t pixels);
+
 // The same for a segment known to lie within the window, which needs no clipping.
 size_t PlaceSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges);
 

@@ -58,8 +58,6 @@ class Rasteriser {
   template <bool kCollect>
   void RasterEdge(CellEdge& e, int32_t firstRow);
   void SweepRow(int32_t row, bool underRule, InkRows& out);
-  // Hints the runs of row `from` (of the band) as those of row `row`.
-  void Ahead(int32_t row, int32_t from, InkRows& out) const;
   BYTE Level(int32_t sum, bool underRule) const {
     return BYTE(InkOfSum(sum, underRule && m_rule == KD_FILL_EVENODD, m_opacity));
   }
@@ -131,7 +129,8 @@ bool Rasteriser::BuildEdges(const Contours& contours) {
       m_edgeCount += within ? PlaceSegment(contours.points[i], b, m_window, m_edges + m_edgeCount)
                             : ClipSegment(contours.points[i], b, m_window, m_edges + m_edgeCount);
     }
-    if (drawn == 1 && IsConvex(contours.points + begin, end - begin)) {
+    if (drawn == 1 && (IsConvex(contours.points + begin, end - begin) ||
+                       (within && WindsOnceRound(contours.points + begin, end - begin, m_window)))) {
       // Its level edges tell nothing: the windings are known.
       m_edgeCount = size_t(std::remove_if(m_edges, m_edges + m_edgeCount,
                                           [](const CellEdge& e) { return e.y0 == e.y1; }) -
@@ -241,11 +240,8 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
     const bool cells = out.TakesCells();
     for (int32_t r = 0; r < rows; ++r) {
       const int32_t lead = r + kLead;
-      if (lead < rows) {
-        Ahead(firstRow + lead, lead, out);
-      } else if (firstRow + lead < m_window.height) {
-        Ahead(firstRow + lead, r, out);
-      }
+      if (firstRow + lead < m_window.height)
+        out.Ahead(firstRow + lead, m_bits + size_t(lead < rows ? lead : r) * m_words, m_words);
       if (cells) {
         out.Cells(firstRow + r, RowCells{m_cells + size_t(r) * m_stride, m_bits + size_t(r) * m_words,
                                          m_words, underRule[r] && m_rule == KD_FILL_EVENODD, m_opacity});
@@ -311,20 +307,6 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
   }
   while (y < end) part(std::min((y | (S - 1)) + 1, end));
   e.x = x;
-}
-
-// The runs of marked chunks, as hints to the painter, up to a budget of pixels: the stored
-// pixels they name can be on their way while the rows before are painted.
-void Rasteriser::Ahead(int32_t row, int32_t from, InkRows& out) const {
-  constexpr int32_t kBudget = 1024;  // pixels a row
-  int32_t spent = 0;
-  ForEachRun(m_bits + size_t(from) * m_words, m_words, [&](size_t k0, size_t k1) {
-    const int32_t x0 = int32_t(k0 << kChunkShift);
-    const int32_t x1 = std::min(int32_t(k1 << kChunkShift), m_window.width);
-    if (x0 >= x1 || spent > kBudget) return;
-    spent += x1 - x0;
-    if (spent <= kBudget) out.Ahead(row, x0, x1);
-  });
 }
 
 void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {

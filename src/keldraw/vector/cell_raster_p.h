@@ -54,10 +54,11 @@ class InkRows {
   // Whether rows go to Cells, every row with a marked chunk, in place of Row.
   virtual bool TakesCells() const { return false; }
   virtual void Cells(int32_t row, const RowCells& cells) { (void)row, (void)cells; }
-  // A hint, a few rows before the row is handed over: its columns x0 .. x1 - 1 will have edge
-  // pixels to mix.
-  virtual void Ahead(int32_t row, int32_t x0, int32_t x1) {
-    (void)row, (void)x0, (void)x1;
+  // A hint, a few rows before the row is handed over: the row's edge pixels lie in the
+  // chunks of kChunkCells pixels whose bits are set (`words` words, window column 0 at bit 0
+  // of the first).
+  virtual void Ahead(int32_t row, const uint64_t* bits, size_t words) {
+    (void)row, (void)bits, (void)words;
   }
 
  protected:

@@ -79,7 +79,15 @@ void InkPainter::Prefetch() const {
   }
 }
 
-void InkPainter::Ahead(int32_t row, int32_t x0, int32_t x1) {
+void InkPainter::Ahead(int32_t row, const uint64_t* bits, size_t words) {
+  size_t first = 0, last = words;
+  while (first < words && bits[first] == 0) ++first;
+  if (first == words) return;
+  while (bits[last - 1] == 0) --last;
+  const int64_t x0 = int64_t(first * 64 + size_t(__builtin_ctzll(bits[first]))) << kChunkShift;
+  const int64_t x1 = std::min(int64_t(last * 64 - size_t(__builtin_clzll(bits[last - 1]))) << kChunkShift,
+                              int64_t{m_window.width});
+  if (x0 >= x1) return;
   const int64_t bytesPerPixel = m_store.Plan().PixelBytes();
   const BYTE* stored = nullptr;
   if (m_pOrigin != nullptr) {
@@ -89,10 +97,12 @@ void InkPainter::Ahead(int32_t row, int32_t x0, int32_t x1) {
     stored = m_store.Stored(LONG(m_window.left + x0), LONG(m_window.left + x1 - 1), y);
     if (stored == nullptr) return;
   }
-  // The first lines of a long run are enough: the processor follows a stream on its own.
-  constexpr int64_t kMaxLines = 4;
-  const int64_t bytes = (int64_t{x1} - x0) * bytesPerPixel;
-  for (int64_t at = 0; at < std::min(bytes, 64 * kMaxLines); at += 64) __builtin_prefetch(stored + at, 1, 3);
+  // The first and the last lines are enough: the processor follows a stream on its own.
+  constexpr int64_t kLines = 4;
+  const int64_t bytes = (x1 - x0) * bytesPerPixel;
+  for (int64_t at = 0; at < std::min(bytes, 64 * kLines); at += 64) __builtin_prefetch(stored + at, 1, 3);
+  for (int64_t at = std::max(bytes - 64 * kLines, int64_t{0}); at < bytes; at += 64)
+    __builtin_prefetch(stored + at, 1, 3);
   __builtin_prefetch(stored + bytes - 1, 1, 3);
 }
 

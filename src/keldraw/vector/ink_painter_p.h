@@ -27,7 +27,9 @@ class InkPainter final : public InkRows {
   // plan has a cell kernel for the image's pixels.
   bool TakesCells() const override { return m_cellPixels != kCellPixelKinds; }
   void Cells(int32_t row, const RowCells& cells) override;
-  void Ahead(int32_t row, int32_t x0, int32_t x1) override;
+  // Asks for the stored pixels of the first and the last marked chunks of the row, where the
+  // processor would not foresee them.
+  void Ahead(int32_t row, const uint64_t* bits, size_t words) override;
 
  private:
   // Window columns x0 .. x1 - 1 of the stored row at `stored` (column 0) take ink g.
