@@ -266,6 +266,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_soak_test.cpp
   tests/tools/script_reader_test.cpp
   tests/vector/cell_kernels_test.cpp
+  tests/vector/cell_windings_test.cpp
   tests/vector/fill_calls_test.cpp
   tests/vector/fill_pipeline_test.cpp
   tests/vector/fill_reference_test.cpp
