@@ -55,8 +55,9 @@ class Rasteriser {
   bool BuildEdges(const Contours& contours);
   bool AllocateBand();
   // Steps the edge down its rows within the band starting at row firstRow.
+  // Out of line, so that its loop keeps its values in registers.
   template <bool kCollect>
-  void RasterEdge(CellEdge& e, int32_t firstRow);
+  [[gnu::noinline]] void RasterEdge(CellEdge& e, int32_t firstRow);
   void SweepRow(int32_t row, bool underRule, InkRows& out);
   BYTE Level(int32_t sum, bool underRule) const {
     return BYTE(InkOfSum(sum, underRule && m_rule == KD_FILL_EVENODD, m_opacity));
@@ -243,8 +244,9 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
       if (firstRow + lead < m_window.height)
         out.Ahead(firstRow + lead, m_bits + size_t(lead < rows ? lead : r) * m_words, m_words);
       if (cells) {
-        out.Cells(firstRow + r, RowCells{m_cells + size_t(r) * m_stride, m_bits + size_t(r) * m_words,
-                                         m_words, underRule[r] && m_rule == KD_FILL_EVENODD, m_opacity});
+        out.Cells(firstRow + r, RowCells{m_cells + size_t(r) * m_stride, m_stride,
+                                         m_bits + size_t(r) * m_words, m_words,
+                                         underRule[r] && m_rule == KD_FILL_EVENODD, m_opacity});
       } else {
         SweepRow(firstRow + r, underRule[r], out);
       }
@@ -282,10 +284,12 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
     // Whole rows, the last of the edge's excepted: the same step each, the part's height S.
     if (y + S <= end && y + S < e.y1) {
       const int64_t step = e.dxdy * S;  // the edge is a row high at least: |dx / dy| S <= |dx|
-      const int32_t dy = S * e.winding;
-      const size_t r = size_t((y >> kSubpixelBits) - firstRow);
-      int32_t* cells = m_cells + r * m_stride;
-      uint64_t* bits = m_bits + r * m_words;
+      const int32_t dy = S * e.winding, winding = e.winding;
+      const int64_t dydx = e.dydx;
+      const size_t r = size_t((y >> kSubpixelBits) - firstRow), stride = m_stride, words = m_words;
+      int32_t* cells = m_cells + r * stride;
+      uint64_t* bits = m_bits + r * words;
+      const int32_t last = std::min(end, e.y1 - 1) - S;  // rows start at y <= last
       do {
         const int64_t xNext = x + step;
         const int32_t xa = int32_t(x >> 32), xb = int32_t(xNext >> 32);
@@ -294,15 +298,15 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
           const int32_t f = (xa & (S - 1)) + (xb & (S - 1));
           AddToCell(cells + ia, dy * (2 * S - f));
           AddToCell(cells + ia + 1, dy * f);
-          MarkPair(bits, ia);
+          MarkChunk(bits, ia);
         } else {
-          AddRowPart(cells, bits, xa, 0, xb, S, e.winding, e.dydx);
+          AddRowPart(cells, bits, xa, 0, xb, S, winding, dydx);
         }
         x = xNext;
         y += S;
-        cells += m_stride;
-        bits += m_words;
-      } while (y + S <= end && y + S < e.y1);
+        cells += stride;
+        bits += words;
+      } while (y <= last);
     }
   }
   while (y < end) part(std::min((y | (S - 1)) + 1, end));
@@ -323,7 +327,7 @@ void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
   ForEachRun(bits, m_words, [&](size_t k0, size_t k1) {
     const int32_t x0 = int32_t(k0 << kChunkShift);
     const BYTE gap = Level(sum, underRule);
-    sum = toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity);
+    sum = FoldCellAfter(cells, m_stride, k1, toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity));
     if (x0 >= width) {  // cells beyond the window (an edge on its right side): the gap ends
       if (pos < width && gap > 0) spans[n++] = InkSpan{pos, width, nullptr, gap};
       pos = width;

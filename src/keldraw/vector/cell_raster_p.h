@@ -36,9 +36,11 @@ struct InkSpan {
 // A row as its cells, for a receiver that paints from them itself: the running sum of cells
 // 0 .. x is the area of window column x weighted by the windings, its ink InkOfSum(sum,
 // evenOdd, opacity) (cell_coverage_p.h). Only the chunks of kChunkCells cells whose bits are
-// set hold anything but zeros; the receiver leaves every cell and bit of the row zero.
+// set hold anything but zeros, and the first cell after each run of them (FoldCellAfter); the
+// receiver leaves every cell and bit of the row zero.
 struct RowCells {
   int32_t* cells;
+  size_t count;  // cells of the row
   uint64_t* bits;
   size_t words;  // bit words of the row
   bool evenOdd;  // the areas under the even-odd rule, else the non-zero one

@@ -53,11 +53,20 @@ inline void ForEachRun(const uint64_t* bits, size_t words, Run&& run) {
   }
 }
 
-// Marks the chunks of cells c and c + 1.
-inline void MarkPair(uint64_t* bits, int32_t c) {
-  const uint32_t k0 = uint32_t(c) >> kChunkShift, k1 = uint32_t(c + 1) >> kChunkShift;
-  bits[k0 >> 6] |= uint64_t{1} << (k0 & 63);
-  bits[k1 >> 6] |= uint64_t{1} << (k1 & 63);
+// Marks the chunk of cell c.
+inline void MarkChunk(uint64_t* bits, int32_t c) {
+  const uint32_t k = uint32_t(c) >> kChunkShift;
+  bits[k >> 6] |= uint64_t{1} << (k & 63);
+}
+
+// Adds the first cell after the run of marked chunks ending at chunk k1 (not marked) to the
+// running sum, and zeroes it: the one cell outside the marked chunks an edge may touch.
+inline int32_t FoldCellAfter(int32_t* cells, size_t count, size_t k1, int32_t sum) {
+  const size_t c = k1 << kChunkShift;
+  if (c >= count) return sum;
+  sum = int32_t(uint32_t(sum) + uint32_t(cells[c]));
+  cells[c] = 0;
+  return sum;
 }
 
 // A part across pixels (AddRowPart), out of line.
@@ -70,7 +79,8 @@ void AddRowPartAcross(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, in
 // A part inside one pixel adds k dy (2 S - fa - fb) to its cell and k dy (fa + fb) to the
 // next, fa and fb being where it enters and leaves the pixel; a part across pixels is cut
 // where it crosses their sides, y found by dy / dx. Cells up to the one after xb's are
-// touched, and their chunks marked.
+// touched, and the chunks of those up to xb's marked: the cell after a run of marked chunks
+// may hold an amount too, which the sweep folds in (FoldCellAfter).
 [[gnu::always_inline]] inline void AddRowPart(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, int32_t xb,
                        int32_t yb, int32_t winding, int64_t dydx) {
   constexpr int32_t S = kSubpixels;
@@ -80,7 +90,7 @@ void AddRowPartAcross(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, in
     const int32_t dy = (yb - ya) * winding;
     AddToCell(cells + ia, dy * (2 * S - fa - fb));
     AddToCell(cells + ia + 1, dy * (fa + fb));
-    MarkPair(bits, ia);
+    MarkChunk(bits, ia);
     return;
   }
   if (ib - ia != 1 && ia - ib != 1) {
@@ -99,8 +109,8 @@ void AddRowPartAcross(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, in
   AddToCell(cells + c, dl * (S - fl));
   AddToCell(cells + c + 1, dl * (S + fl) + dr * (2 * S - fr));
   AddToCell(cells + c + 2, dr * fr);
-  MarkPair(bits, c);
-  MarkPair(bits, c + 1);
+  MarkChunk(bits, c);
+  MarkChunk(bits, c + 1);
 }
 
 }  // namespace kd::vec

@@ -180,6 +180,7 @@ void InkPainter::Cells(int32_t row, const RowCells& c) {
     InkedPixels run;
     sum = kernel(c.cells + (k0 << kChunkShift), (k1 - k0) << kChunkShift, stored + size_t(x0) * bytesPerPixel,
                  size_t(x1 - x0), sum, m_paint, &run);
+    sum = FoldCellAfter(c.cells, c.count, k1, sum);
     inked(x0 + int32_t(run.first), x0 + int32_t(run.end));
     pos = x1;
   });
