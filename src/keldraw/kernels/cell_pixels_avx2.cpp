@@ -1,6 +1,6 @@
 // Area cells mixed into stored pixels, AVX2: the ink of sixteen cells from two 256-bit
 // running sums, the coverage spread to the pixels' bytes by byte shuffles and mixed by
-// MixBytes (cell_pixels_walk_p.h walks the chunks).
+// MixBytesInPlace (cell_pixels_walk_p.h walks the chunks).
 #include "keldraw/kernels/cell_pixels_walk_p.h"
 #include "keldraw/kernels/cell_sums_avx2_p.h"
 #include "keldraw/kernels/line_blocks_avx2_p.h"
@@ -35,7 +35,7 @@ struct Avx2::Pixels<1> {
   void Fill(BYTE* d) const { Store128(d, colour); }
   void Mix(BYTE* d, __m128i m) const {
     const __m128i t = Load128(d);
-    Store128(d, avx2::MixBytes128(colour, t, m, t));
+    Store128(d, avx2::MixBytes128InPlace(colour, t, m));
   }
 };
 
@@ -54,8 +54,8 @@ struct Avx2::Pixels<3> {
     const __m128i e2 = _mm_shuffle_epi8(m, Load128(avx2::kSpread24.bytes[2]));
     const __m256i t01 = Load(d);
     const __m128i t2 = Load128(d + 32);
-    Store(d, avx2::MixBytes(colour01, t01, e01, t01));
-    Store128(d + 32, avx2::MixBytes128(colour2, t2, e2, t2));
+    Store(d, avx2::MixBytesInPlace(colour01, t01, e01));
+    Store128(d + 32, avx2::MixBytes128InPlace(colour2, t2, e2));
   }
 };
 
@@ -72,7 +72,7 @@ struct Avx2::Pixels<4> {
     for (size_t k = 0; k < 2; ++k) {
       const __m256i e = _mm256_shuffle_epi8(both, avx2::kSpread32.Pair(2 * k));
       const __m256i t = Load(d + 32 * k);
-      Store(d + 32 * k, avx2::MixBytes(colour, t, e, t));
+      Store(d + 32 * k, avx2::MixBytesInPlace(colour, t, e));
     }
   }
 };

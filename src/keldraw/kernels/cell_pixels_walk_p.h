@@ -28,11 +28,13 @@ int32_t Walk(int32_t* cells, size_t count, BYTE* stored, size_t n, int32_t carry
   const auto twiceOpacity = Level::TwiceOpacity(paint.opacity);
   const __m128i none = _mm_setzero_si128(), whole = _mm_set1_epi8(-1);
   auto run = Level::Carry(carry);
-  InkedPixels found{n, 0};
+  // The first and the last chunks with ink and their pixels with ink, for `inked`.
+  size_t firstChunk = 0, lastChunk = 0;
+  uint32_t firstMarked = 0, lastMarked = 0;
   // Pixels i .. i + 15 whose bits of `marked` have ink g.
   const auto paintChunk = [&](size_t i, __m128i g, uint32_t marked, BYTE* at) {
-    if (found.end == 0) found.first = i + size_t(__builtin_ctz(marked));
-    found.end = i + 32 - size_t(__builtin_clz(marked));
+    if (firstMarked == 0) firstChunk = i, firstMarked = marked;
+    lastChunk = i, lastMarked = marked;
     if (BytesEqual(g, whole) == 0xFFFF) {
       pixels.Fill(at);
     } else {
@@ -58,6 +60,11 @@ int32_t Walk(int32_t* cells, size_t count, BYTE* stored, size_t n, int32_t carry
     i += 16;
   }
   for (; i < count; i += 16) Level::template Chunk<Rule>(cells + i, &run, twiceOpacity);
+  InkedPixels found{n, 0};
+  if (firstMarked != 0) {
+    found.first = firstChunk + size_t(__builtin_ctz(firstMarked));
+    found.end = lastChunk + 32 - size_t(__builtin_clz(lastMarked));
+  }
   *inked = found;
   return Level::Sum(run);
 }

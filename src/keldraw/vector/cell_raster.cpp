@@ -237,7 +237,7 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
     // Each row's stored pixels are asked for kLead rows before it is painted, so that they
     // arrive while the rows between are painted; a row of the next band is taken to be near
     // the runs of the row kLead above it (the painter asks for the window's first rows itself).
-    constexpr int32_t kLead = 8;
+    constexpr int32_t kLead = 6;
     const bool cells = out.TakesCells();
     for (int32_t r = 0; r < rows; ++r) {
       const int32_t lead = r + kLead;

@@ -100,8 +100,9 @@ void InkPainter::Ahead(int32_t row, const uint64_t* bits, size_t words) {
   // The first and the last lines are enough: the processor follows a stream on its own.
   constexpr int64_t kLines = 4;
   const int64_t bytes = (x1 - x0) * bytesPerPixel;
-  for (int64_t at = 0; at < std::min(bytes, 64 * kLines); at += 64) __builtin_prefetch(stored + at, 1, 3);
-  for (int64_t at = std::max(bytes - 64 * kLines, int64_t{0}); at < bytes; at += 64)
+  const int64_t head = std::min(bytes, 64 * kLines);
+  for (int64_t at = 0; at < head; at += 64) __builtin_prefetch(stored + at, 1, 3);
+  for (int64_t at = std::max(bytes - 64 * kLines, head); at < bytes; at += 64)
     __builtin_prefetch(stored + at, 1, 3);
   __builtin_prefetch(stored + bytes - 1, 1, 3);
 }
