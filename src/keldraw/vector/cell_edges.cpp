@@ -94,11 +94,7 @@ size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edge
   return added;
 }
 
-size_t PlaceSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges) {
-  const int32_t xa = Subpixels(a.x - double(window.left), window.width);
-  const int32_t ya = Subpixels(a.y - double(window.top), window.height);
-  const int32_t xb = Subpixels(b.x - double(window.left), window.width);
-  const int32_t yb = Subpixels(b.y - double(window.top), window.height);
+size_t PlaceSegment(int32_t xa, int32_t ya, int32_t xb, int32_t yb, CellEdge* edges) {
   if (ya == yb && xa == xb) return 0;
   edges[0] = ya <= yb ? MakeEdge(xa, ya, xb, yb, 1) : MakeEdge(xb, yb, xa, ya, -1);
   return 1;

@@ -33,7 +33,8 @@ size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edge
 // rounded as the edges' ends are.
 int32_t Subpixels(double v, int32_t pixels);
 
-// The same for a segment known to lie within the window, which needs no clipping.
-size_t PlaceSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges);
+// The same for a segment known to lie within the window, which needs no clipping, its ends
+// already in subpixels of the window (Subpixels).
+size_t PlaceSegment(int32_t xa, int32_t ya, int32_t xb, int32_t yb, CellEdge* edges);
 
 }  // namespace kd::vec

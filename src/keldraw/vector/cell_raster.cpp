@@ -125,10 +125,22 @@ bool Rasteriser::BuildEdges(const Contours& contours) {
   for (size_t k = 0; k < contours.count; ++k) {
     const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
     if (end - begin < 2) continue;
-    for (size_t i = begin; i < end; ++i) {
-      const PointD b = contours.points[i + 1 < end ? i + 1 : begin];
-      m_edgeCount += within ? PlaceSegment(contours.points[i], b, m_window, m_edges + m_edgeCount)
-                            : ClipSegment(contours.points[i], b, m_window, m_edges + m_edgeCount);
+    if (within) {
+      // Each point rounded once, for the segments on both sides of it.
+      const auto x = [&](size_t i) { return Subpixels(contours.points[i].x - double(m_window.left), m_window.width); };
+      const auto y = [&](size_t i) { return Subpixels(contours.points[i].y - double(m_window.top), m_window.height); };
+      const int32_t x0 = x(begin), y0 = y(begin);
+      int32_t xa = x0, ya = y0;
+      for (size_t i = begin + 1; i <= end; ++i) {
+        const int32_t xb = i < end ? x(i) : x0, yb = i < end ? y(i) : y0;
+        m_edgeCount += PlaceSegment(xa, ya, xb, yb, m_edges + m_edgeCount);
+        xa = xb, ya = yb;
+      }
+    } else {
+      for (size_t i = begin; i < end; ++i) {
+        const PointD b = contours.points[i + 1 < end ? i + 1 : begin];
+        m_edgeCount += ClipSegment(contours.points[i], b, m_window, m_edges + m_edgeCount);
+      }
     }
     if (drawn == 1 && (IsConvex(contours.points + begin, end - begin) ||
                        (within && WindsOnceRound(contours.points + begin, end - begin, m_window)))) {
@@ -265,7 +277,7 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
   int64_t x = e.x;
   const int64_t xEnd = (int64_t{e.x1} << 32) + (int64_t{1} << 31);
   // The part of the edge in y's row, down to yNext (in the same row).
-  auto part = [&](int32_t yNext) {
+  auto part = [&](int32_t yNext) __attribute__((always_inline)) {
     const int32_t row = y >> kSubpixelBits, rowTop = row << kSubpixelBits;
     const int64_t xNext = yNext == e.y1 ? xEnd : x + int64_t{yNext - y} * e.dxdy;
     const size_t r = size_t(row - firstRow);

@@ -53,7 +53,9 @@ bool InkPainter::Prepare() {
   m_cellPixels = m_store.Plan().CellsToPixels();
   if (m_cellPixels != kCellPixelKinds) {
     const size_t pixelBytes = size_t(m_store.Plan().PixelBytes());
-    for (size_t i = 0; i < sizeof(m_paint.colour); ++i) m_paint.colour[i] = m_lines.colour[i % pixelBytes];
+    std::memcpy(m_paint.colour, m_lines.colour, pixelBytes);
+    for (size_t done = pixelBytes; done < sizeof(m_paint.colour); done *= 2)
+      std::memcpy(m_paint.colour + done, m_paint.colour, std::min(done, sizeof(m_paint.colour) - done));
     m_nonZeroCells = Kernels().cellsToPixelsNonZero[m_cellPixels];
     m_evenOddCells = Kernels().cellsToPixelsEvenOdd[m_cellPixels];
     // The direct route reaches every pixel of the window: it lies on the image.
@@ -174,7 +176,8 @@ void InkPainter::Cells(int32_t row, const RowCells& c) {
     PaintLevel(stored, x0, x1, g);
     if (g != 0) inked(x0, x1);
   };
-  ForEachRun(c.bits, c.words, [&](size_t k0, size_t k1) {
+  // Chunks k0 .. k1 - 1 through the kernel.
+  const auto mix = [&](size_t k0, size_t k1) {
     const int32_t x0 = std::min(int32_t(k0 << kChunkShift), width);
     const int32_t x1 = std::min(int32_t(k1 << kChunkShift), width);
     level(pos, x0);
@@ -184,7 +187,18 @@ void InkPainter::Cells(int32_t row, const RowCells& c) {
     sum = FoldCellAfter(c.cells, c.count, k1, sum);
     inked(x0 + int32_t(run.first), x0 + int32_t(run.end));
     pos = x1;
+  };
+  // Runs apart by a few chunks go through the kernel as one, the chunks between them too
+  // (their cells are zero but for the one folded in): one call costs less than two and a
+  // stretch of one ink.
+  constexpr size_t kJoinedChunks = 4;
+  size_t from = 0, to = 0;  // the run waiting, if to > 0
+  ForEachRun(c.bits, c.words, [&](size_t k0, size_t k1) {
+    if (to > 0 && k0 - to > kJoinedChunks) mix(from, to), to = 0;
+    if (to == 0) from = k0;
+    to = k1;
   });
+  if (to > 0) mix(from, to);
   level(pos, width);
   std::memset(c.bits, 0, c.words * sizeof(uint64_t));
   const LONG left = LONG(m_window.left);
