@@ -336,7 +336,7 @@ void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
   const int32_t width = m_window.width;
   size_t n = 0;
   int32_t sum = 0, pos = 0;
-  ForEachRun(bits, m_words, [&](size_t k0, size_t k1) {
+  TakeRuns(bits, m_words, [&](size_t k0, size_t k1) {
     const int32_t x0 = int32_t(k0 << kChunkShift);
     const BYTE gap = Level(sum, underRule);
     sum = FoldCellAfter(cells, m_stride, k1, toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity));
@@ -355,7 +355,6 @@ void Rasteriser::SweepRow(int32_t row, bool underRule, InkRows& out) {
       pos = x1;
     }
   });
-  std::memset(bits, 0, m_words * sizeof(uint64_t));
   const BYTE tail = Level(sum, underRule);
   if (pos < width && tail > 0) spans[n++] = InkSpan{pos, width, nullptr, tail};
 

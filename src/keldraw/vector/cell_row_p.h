@@ -30,27 +30,33 @@ inline void MarkChunks(uint64_t* bits, int32_t c0, int32_t c1) {
   bits[w1] |= to;
 }
 
-// The first bit at or after `from` that is set (or, with flip, clear); words * 64 if none.
-inline size_t NextBit(const uint64_t* bits, size_t words, size_t from, uint64_t flip) {
-  size_t w = from >> 6;
-  if (w >= words) return words * 64;
-  uint64_t v = (bits[w] ^ flip) & (~uint64_t{0} << (from & 63));
-  while (v == 0) {
-    if (++w == words) return words * 64;
-    v = bits[w] ^ flip;
-  }
-  return w * 64 + size_t(__builtin_ctzll(v));
-}
-
-// Calls run(k0, k1) for each run of marked chunks k0 .. k1 - 1 of a row, left to right.
+// Calls run(k0, k1) for each run of marked chunks k0 .. k1 - 1 of a row, left to right, and
+// clears the row's bits. A word at a time: the runs within it found by the lowest bit set and
+// the lowest clear above it.
 template <class Run>
-inline void ForEachRun(const uint64_t* bits, size_t words, Run&& run) {
-  const size_t limit = words * 64;
-  for (size_t k0 = NextBit(bits, words, 0, 0); k0 < limit;) {
-    const size_t k1 = NextBit(bits, words, k0, ~uint64_t{0});
-    run(k0, k1);
-    k0 = NextBit(bits, words, k1, 0);
+inline void TakeRuns(uint64_t* bits, size_t words, Run&& run) {
+  bool open = false;  // a run goes on from the words before
+  size_t start = 0;
+  for (size_t w = 0; w < words; ++w) {
+    uint64_t v = bits[w];
+    if (v == 0 && !open) continue;
+    bits[w] = 0;
+    const size_t base = w * 64;
+    for (;;) {
+      if (!open) {
+        if (v == 0) break;
+        start = base + size_t(__builtin_ctzll(v));
+        open = true;
+      }
+      const uint64_t clear = ~v & (~uint64_t{0} << ((start > base ? start - base : 0) & 63));
+      if (clear == 0) break;  // the run goes on into the next word
+      const size_t end = size_t(__builtin_ctzll(clear));
+      run(start, base + end);
+      open = false;
+      v &= ~uint64_t{0} << end;  // end < 64: clear has a bit set
+    }
   }
+  if (open) run(start, words * 64);
 }
 
 // Marks the chunk of cell c.

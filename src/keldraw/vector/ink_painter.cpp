@@ -171,13 +171,14 @@ void InkPainter::Cells(int32_t row, const RowCells& c) {
     first = std::min(first, x0);
     end = std::max(end, x1);
   };
-  const auto level = [&](int32_t x0, int32_t x1) {
+  const auto level = [&](int32_t x0, int32_t x1) __attribute__((always_inline)) {
+    if (sum == 0 || x0 >= x1) return;
     const uint32_t g = InkOfSum(sum, c.evenOdd, c.opacity);
     PaintLevel(stored, x0, x1, g);
     if (g != 0) inked(x0, x1);
   };
   // Chunks k0 .. k1 - 1 through the kernel.
-  const auto mix = [&](size_t k0, size_t k1) {
+  const auto mix = [&](size_t k0, size_t k1) __attribute__((always_inline)) {
     const int32_t x0 = std::min(int32_t(k0 << kChunkShift), width);
     const int32_t x1 = std::min(int32_t(k1 << kChunkShift), width);
     level(pos, x0);
@@ -193,14 +194,13 @@ void InkPainter::Cells(int32_t row, const RowCells& c) {
   // stretch of one ink.
   constexpr size_t kJoinedChunks = 4;
   size_t from = 0, to = 0;  // the run waiting, if to > 0
-  ForEachRun(c.bits, c.words, [&](size_t k0, size_t k1) {
+  TakeRuns(c.bits, c.words, [&](size_t k0, size_t k1) {
     if (to > 0 && k0 - to > kJoinedChunks) mix(from, to), to = 0;
     if (to == 0) from = k0;
     to = k1;
   });
   if (to > 0) mix(from, to);
   level(pos, width);
-  std::memset(c.bits, 0, c.words * sizeof(uint64_t));
   const LONG left = LONG(m_window.left);
   if (end > 0) m_store.Changed(LONG(left + first), LONG(left + end - 1), LONG(m_window.top + row));
 }
