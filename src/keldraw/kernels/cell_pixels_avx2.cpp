@@ -80,8 +80,8 @@ struct Avx2::Pixels<4> {
 }  // namespace
 
 void FillCellPixelKernelsAvx2(KernelTable* table) {
-  cell_pixels::FillRule<Avx2, avx2::NonZero>(table->cellsToPixelsNonZero);
-  cell_pixels::FillRule<Avx2, avx2::EvenOdd>(table->cellsToPixelsEvenOdd);
+  cell_pixels::FillRule<Avx2, avx2::NonZero>(table->cellRowNonZero);
+  cell_pixels::FillRule<Avx2, avx2::EvenOdd>(table->cellRowEvenOdd);
 }
 
 }  // namespace kd

@@ -76,8 +76,8 @@ struct Sse2::Pixels<4> : VectorPixels<4> {
 }  // namespace
 
 void FillCellPixelKernelsSse2(KernelTable* table) {
-  cell_pixels::FillRule<Sse2, sse2::NonZero>(table->cellsToPixelsNonZero);
-  cell_pixels::FillRule<Sse2, sse2::EvenOdd>(table->cellsToPixelsEvenOdd);
+  cell_pixels::FillRule<Sse2, sse2::NonZero>(table->cellRowNonZero);
+  cell_pixels::FillRule<Sse2, sse2::EvenOdd>(table->cellRowEvenOdd);
 }
 
 }  // namespace kd

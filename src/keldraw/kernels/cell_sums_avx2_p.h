@@ -21,12 +21,14 @@ inline __m256i PrefixSum(__m256i x, __m256i carry) {
 
 // AreaNonZero and AreaEvenOdd on eight lanes.
 struct NonZero {
+  static uint32_t Scalar(int32_t s) { return AreaNonZero(s); }
   static __m256i Area(__m256i s) {
     const __m256i top = _mm256_set1_epi32(kCellFull - 1);
     return _mm256_min_epi32(_mm256_abs_epi32(_mm256_max_epi32(s, _mm256_sub_epi32(_mm256_setzero_si256(), top))), top);
   }
 };
 struct EvenOdd {
+  static uint32_t Scalar(int32_t s) { return AreaEvenOdd(s); }
   static __m256i Area(__m256i s) {
     const __m256i full = _mm256_set1_epi32(kCellFull);
     const __m256i t = _mm256_sub_epi32(_mm256_and_si256(s, _mm256_set1_epi32(2 * kCellFull - 1)), full);

@@ -32,12 +32,14 @@ inline __m128i Abs(__m128i v) {
 
 // AreaNonZero and AreaEvenOdd on four lanes.
 struct NonZero {
+  static uint32_t Scalar(int32_t s) { return AreaNonZero(s); }
   static __m128i Area(__m128i s) {
     const __m128i top = _mm_set1_epi32(kCellFull - 1);
     return Abs(Clamp(s, _mm_sub_epi32(_mm_setzero_si128(), top), top));
   }
 };
 struct EvenOdd {
+  static uint32_t Scalar(int32_t s) { return AreaEvenOdd(s); }
   static __m128i Area(__m128i s) {
     const __m128i full = _mm_set1_epi32(kCellFull);
     const __m128i t = _mm_sub_epi32(_mm_and_si128(s, _mm_set1_epi32(2 * kCellFull - 1)), full);

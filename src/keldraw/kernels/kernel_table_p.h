@@ -60,23 +60,26 @@ using StreamFenceFn = void (*)();
 // running sum after the last cell. n is a multiple of 16.
 using CellsToInkFn = int32_t (*)(int32_t* cells, BYTE* ink, size_t n, int32_t carry,
                                  uint32_t opacity);
-// One colour mixed into stored pixels straight from the area cells (cell_coverage_p.h has
-// the formulas): `count` cells (a multiple of 16) are summed from carry and zeroed, and each
-// of the first n <= count pixels takes its ink g = InkOfArea(area, opacity) as the ink step
-// and the mix would give it, every byte MixChannel8(colour, stored, 255 - g); a pixel without
-// ink is not written. Returns the running sum after the last cell and sets `inked` to the
-// pixels from the first to the last with ink (empty: none). Touches the n pixels and the
-// count cells only.
+// One colour mixed into a row of stored pixels straight from its area cells (cell_coverage_p.h
+// has the formulas): of the row's `count` cells (a multiple of 16) only the chunks of 16 whose
+// bits are set (`words` words, chunk k at bit k % 64 of word k / 64) and the first cell after
+// each run of them hold anything but zeros (cell_runs_p.h). Each of the first `width` <= count
+// stored pixels takes the ink g = InkOfArea(area, opacity) of the running sum of the cells up
+// to it as the ink step and the mix would give it, every byte MixChannel8(colour, stored,
+// 255 - g); a pixel without ink keeps its bytes. Every cell and bit is left zero. Returns the
+// pixels from the first to the last with ink. Touches the width pixels, the cells and the bits
+// only.
 struct CellPaint {
-  BYTE colour[64];  // sixteen pixels of the colour, as stored (the first 16 kBytes bytes)
+  BYTE colour[64];    // sixteen pixels of the colour, as stored (the first 16 kBytes bytes)
+  const BYTE* line;   // `width` pixels of it, for long stretches of full ink
   uint32_t opacity;
 };
 struct InkedPixels {
-  size_t first;  // the first pixel with ink, counted from the call's first
+  size_t first;  // the first pixel with ink
   size_t end;    // one past the last; 0 when none has ink
 };
-using CellsToPixelsFn = int32_t (*)(int32_t* cells, size_t count, BYTE* stored, size_t n,
-                                    int32_t carry, const CellPaint& paint, InkedPixels* inked);
+using CellRowFn = InkedPixels (*)(int32_t* cells, size_t count, uint64_t* bits, size_t words,
+                                  BYTE* stored, size_t width, const CellPaint& paint);
 // The cell kernels' pixel kinds: bytes of one 8-bit channel each.
 enum CellPixels : int { kCellPixels8, kCellPixels24, kCellPixels32, kCellPixelKinds };
 
@@ -119,8 +122,8 @@ struct KernelTable {
   CellsToInkFn cellsEvenOdd;  // the even-odd rule
   // Cells to 8-bit grey, 24- and 32-bit pixels, by CellPixels: under the non-zero rule and
   // under the even-odd rule.
-  CellsToPixelsFn cellsToPixelsNonZero[kCellPixelKinds];
-  CellsToPixelsFn cellsToPixelsEvenOdd[kCellPixelKinds];
+  CellRowFn cellRowNonZero[kCellPixelKinds];
+  CellRowFn cellRowEvenOdd[kCellPixelKinds];
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "keldraw/kernels/cell_coverage_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/vector/cell_row_p.h"
@@ -56,8 +55,9 @@ bool InkPainter::Prepare() {
     std::memcpy(m_paint.colour, m_lines.colour, pixelBytes);
     for (size_t done = pixelBytes; done < sizeof(m_paint.colour); done *= 2)
       std::memcpy(m_paint.colour + done, m_paint.colour, std::min(done, sizeof(m_paint.colour) - done));
-    m_nonZeroCells = Kernels().cellsToPixelsNonZero[m_cellPixels];
-    m_evenOddCells = Kernels().cellsToPixelsEvenOdd[m_cellPixels];
+    m_paint.line = m_lines.colour;
+    m_nonZeroCells = Kernels().cellRowNonZero[m_cellPixels];
+    m_evenOddCells = Kernels().cellRowEvenOdd[m_cellPixels];
     // The direct route reaches every pixel of the window: it lies on the image.
     const LONG left = LONG(m_window.left), top = LONG(m_window.top);
     m_pOrigin = m_store.Stored(left, LONG(left + m_window.width - 1), top);
@@ -144,65 +144,17 @@ void InkPainter::PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t 
   }
 }
 
-void InkPainter::PaintLevel(BYTE* stored, int32_t x0, int32_t x1, uint32_t g) {
-  if (g == 0 || x0 >= x1) return;
-  const size_t n = size_t(x1 - x0), bytesPerPixel = size_t(m_store.Plan().PixelBytes());
-  BYTE* at = stored + size_t(x0) * bytesPerPixel;
-  if (g == 255) {
-    CopyRow(at, m_lines.colour, n * bytesPerPixel);
-  } else {
-    std::memset(m_lines.coverage, int(255 - g), n);
-    m_store.MixStored(at, m_lines.colour, m_lines.coverage, n);
-  }
-}
-
-// The runs of marked chunks go through the cell kernel, the stretches between them, of one
-// ink each, are stored as the colour or mixed by their ink; the row's change is recorded once,
-// from its first pixel with ink to its last.
+// The row's cells go through the cell kernel, which paints the whole row; its change is
+// recorded once, from its first pixel with ink to its last.
 void InkPainter::Cells(int32_t row, const RowCells& c) {
-  const int32_t width = m_window.width;
-  BYTE* stored = m_pOrigin + row * m_lPitch;
-  const CellsToPixelsFn kernel = c.evenOdd ? m_evenOddCells : m_nonZeroCells;
+  const CellRowFn kernel = c.evenOdd ? m_evenOddCells : m_nonZeroCells;
   m_paint.opacity = c.opacity;
-  const size_t bytesPerPixel = size_t(m_store.Plan().PixelBytes());
-  int32_t sum = 0, pos = 0, first = width, end = 0;
-  const auto inked = [&](int32_t x0, int32_t x1) {
-    if (x0 >= x1) return;
-    first = std::min(first, x0);
-    end = std::max(end, x1);
-  };
-  const auto level = [&](int32_t x0, int32_t x1) __attribute__((always_inline)) {
-    if (sum == 0 || x0 >= x1) return;
-    const uint32_t g = InkOfSum(sum, c.evenOdd, c.opacity);
-    PaintLevel(stored, x0, x1, g);
-    if (g != 0) inked(x0, x1);
-  };
-  // Chunks k0 .. k1 - 1 through the kernel.
-  const auto mix = [&](size_t k0, size_t k1) __attribute__((always_inline)) {
-    const int32_t x0 = std::min(int32_t(k0 << kChunkShift), width);
-    const int32_t x1 = std::min(int32_t(k1 << kChunkShift), width);
-    level(pos, x0);
-    InkedPixels run;
-    sum = kernel(c.cells + (k0 << kChunkShift), (k1 - k0) << kChunkShift, stored + size_t(x0) * bytesPerPixel,
-                 size_t(x1 - x0), sum, m_paint, &run);
-    sum = FoldCellAfter(c.cells, c.count, k1, sum);
-    inked(x0 + int32_t(run.first), x0 + int32_t(run.end));
-    pos = x1;
-  };
-  // Runs apart by a few chunks go through the kernel as one, the chunks between them too
-  // (their cells are zero but for the one folded in): one call costs less than two and a
-  // stretch of one ink.
-  constexpr size_t kJoinedChunks = 4;
-  size_t from = 0, to = 0;  // the run waiting, if to > 0
-  TakeRuns(c.bits, c.words, [&](size_t k0, size_t k1) {
-    if (to > 0 && k0 - to > kJoinedChunks) mix(from, to), to = 0;
-    if (to == 0) from = k0;
-    to = k1;
-  });
-  if (to > 0) mix(from, to);
-  level(pos, width);
+  const InkedPixels inked = kernel(c.cells, c.count, c.bits, c.words, m_pOrigin + row * m_lPitch,
+                                   size_t(m_window.width), m_paint);
   const LONG left = LONG(m_window.left);
-  if (end > 0) m_store.Changed(LONG(left + first), LONG(left + end - 1), LONG(m_window.top + row));
+  if (inked.end > 0)
+    m_store.Changed(LONG(left + int64_t(inked.first)), LONG(left + int64_t(inked.end) - 1),
+                    LONG(m_window.top + row));
 }
 
 void InkPainter::Row(int32_t row, const InkSpan* spans, size_t count) {

@@ -32,8 +32,7 @@ class InkPainter final : public InkRows {
   void Ahead(int32_t row, const uint64_t* bits, size_t words) override;
 
  private:
-  // Window columns x0 .. x1 - 1 of the stored row at `stored` (column 0) take ink g.
-  void PaintLevel(BYTE* stored, int32_t x0, int32_t x1, uint32_t g);
+
   // n pixels of one colour mixed into the stored pixels by their ink.
   void PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t bytesPerPixel);
   // The colour line of plane columns x0 .. x1 of row y.
@@ -47,8 +46,8 @@ class InkPainter final : public InkRows {
   BYTE* m_pInk = nullptr;  // a line of one level, for spans without their own ink
   bool m_bSolid = false;   // one colour everywhere, its line kept: it serves every span
   CellPixels m_cellPixels = kCellPixelKinds;  // the cell kernels' pixels, or none
-  CellsToPixelsFn m_nonZeroCells = nullptr;   // their kernels under each rule
-  CellsToPixelsFn m_evenOddCells = nullptr;
+  CellRowFn m_nonZeroCells = nullptr;  // their kernels under each rule
+  CellRowFn m_evenOddCells = nullptr;
   CellPaint m_paint{};     // their colour
   BYTE* m_pOrigin = nullptr;  // with them, the stored pixel of the window's top left
   int64_t m_lPitch = 0;       // and from a row's pixels to the next row's
