@@ -11,16 +11,16 @@ constexpr int32_t kChunkShift = 4;  // 16 cells a chunk
 constexpr int32_t kChunkCells = 1 << kChunkShift;
 
 // Calls run(k0, k1) for each run of marked chunks k0 .. k1 - 1 of a row, left to right, and
-// clears the row's bits. A word at a time: the runs within it found by the lowest bit set and
-// the lowest clear above it.
-template <class Run>
-inline void TakeRuns(uint64_t* bits, size_t words, Run&& run) {
+// with kClear clears the row's bits. A word at a time: the runs within it found by the lowest
+// bit set and the lowest clear above it.
+template <bool kClear, class Bits, class Run>
+[[gnu::always_inline]] inline void WalkRuns(Bits* bits, size_t words, Run&& run) {
   bool open = false;  // a run goes on from the words before
   size_t start = 0;
   for (size_t w = 0; w < words; ++w) {
     uint64_t v = bits[w];
     if (v == 0 && !open) continue;
-    bits[w] = 0;
+    if constexpr (kClear) bits[w] = 0;
     const size_t base = w * 64;
     for (;;) {
       if (!open) {
@@ -37,6 +37,15 @@ inline void TakeRuns(uint64_t* bits, size_t words, Run&& run) {
     }
   }
   if (open) run(start, words * 64);
+}
+
+template <class Run>
+[[gnu::always_inline]] inline void TakeRuns(uint64_t* bits, size_t words, Run&& run) {
+  WalkRuns<true>(bits, words, run);
+}
+template <class Run>
+[[gnu::always_inline]] inline void VisitRuns(const uint64_t* bits, size_t words, Run&& run) {
+  WalkRuns<false>(bits, words, run);
 }
 
 // Adds the first cell after the run of marked chunks ending at chunk k1 (not marked) to the

@@ -99,14 +99,24 @@ void InkPainter::Ahead(int32_t row, const uint64_t* bits, size_t words) {
     stored = m_store.Stored(LONG(m_window.left + x0), LONG(m_window.left + x1 - 1), y);
     if (stored == nullptr) return;
   }
-  // The first and the last lines are enough: the processor follows a stream on its own.
-  constexpr int64_t kLines = 4;
+  // The first and the last lines are enough: the processor follows a stream on its own once
+  // it has begun. A long row asks for the first and last lines of each run too.
+  constexpr int64_t kLines = 4, kLongRow = 16 * 64;
   const int64_t bytes = (x1 - x0) * bytesPerPixel;
   const int64_t head = std::min(bytes, 64 * kLines);
   for (int64_t at = 0; at < head; at += 64) __builtin_prefetch(stored + at, 1, 3);
   for (int64_t at = std::max(bytes - 64 * kLines, head); at < bytes; at += 64)
     __builtin_prefetch(stored + at, 1, 3);
   __builtin_prefetch(stored + bytes - 1, 1, 3);
+  if (bytes < kLongRow) return;
+  VisitRuns(bits, words, [&](size_t k0, size_t k1) {
+    const int64_t from = (int64_t(k0 << kChunkShift) - x0) * bytesPerPixel;
+    const int64_t to = std::min((int64_t(k1 << kChunkShift) - x0) * bytesPerPixel, bytes);
+    const int64_t runHead = std::min(to, from + 64 * kLines);
+    for (int64_t at = from; at < runHead; at += 64) __builtin_prefetch(stored + at, 1, 3);
+    for (int64_t at = std::max(to - 64 * kLines, runHead); at < to; at += 64)
+      __builtin_prefetch(stored + at, 1, 3);
+  });
 }
 
 const BYTE* InkPainter::Colour(LONG x0, LONG x1, LONG y) {

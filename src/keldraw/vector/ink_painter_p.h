@@ -27,8 +27,8 @@ class InkPainter final : public InkRows {
   // plan has a cell kernel for the image's pixels.
   bool TakesCells() const override { return m_cellPixels != kCellPixelKinds; }
   void Cells(int32_t row, const RowCells& cells) override;
-  // Asks for the stored pixels of the first and the last marked chunks of the row, where the
-  // processor would not foresee them.
+  // Asks for the stored pixels where the row's runs of marked chunks begin and end, which the
+  // processor would not foresee.
   void Ahead(int32_t row, const uint64_t* bits, size_t words) override;
 
  private:
