@@ -5,6 +5,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/context/kel_draw.cpp
   src/keldraw/context/kel_draw_pen.cpp
   src/keldraw/context/own_primitives.cpp
+  src/keldraw/image/alpha_rows.cpp
   src/keldraw/image/bmp_file.cpp
   src/keldraw/image/bmp_reader.cpp
   src/keldraw/image/bmp_writer.cpp
@@ -17,13 +18,16 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/image/kel_shapes.cpp
   src/keldraw/image/kel_transfer.cpp
   src/keldraw/image/pixel_convert.cpp
+  src/keldraw/image/rgb_store.cpp
   src/keldraw/image/row_span.cpp
   src/keldraw/io/image_io.cpp
   src/keldraw/io/row_blocks.cpp
+  src/keldraw/kernels/composite_line.cpp
   src/keldraw/kernels/cell_coverage.cpp
   src/keldraw/kernels/cell_pixels.cpp
   src/keldraw/kernels/coverage_line.cpp
   src/keldraw/kernels/fill_line.cpp
+  src/keldraw/kernels/gradient_line.cpp
   src/keldraw/kernels/grey_line.cpp
   src/keldraw/kernels/kernel_table.cpp
   src/keldraw/kernels/masked_merge.cpp
@@ -32,6 +36,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/kernels/processor_probe.cpp
   src/keldraw/kernels/shield_conditions.cpp
   src/keldraw/kernels/stream_copy.cpp
+  src/keldraw/kernels/uniform_mix.cpp
   src/keldraw/module/module.cpp
   src/keldraw/objects/brush.cpp
   src/keldraw/objects/gdi_object.cpp
@@ -42,6 +47,11 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/objects/pen_shape.cpp
   src/keldraw/objects/shield.cpp
   src/keldraw/objects/texture.cpp
+  src/keldraw/paint/composite.cpp
+  src/keldraw/paint/fill_gradient.cpp
+  src/keldraw/paint/gradient.cpp
+  src/keldraw/paint/gradient_ink.cpp
+  src/keldraw/paint/paint_rows.cpp
   src/keldraw/platform/allocation.cpp
   src/keldraw/platform/global_memory.cpp
   src/keldraw/platform/object.cpp
@@ -83,6 +93,7 @@ set(KELDRAW_CORE_SOURCES
 
 # PNG files, with libpng.
 set(KELDRAW_PNG_SOURCES
+  src/keldraw/io/png_filters.cpp
   src/keldraw/io/png_read.cpp
   src/keldraw/io/png_write.cpp
 )
@@ -106,12 +117,15 @@ set(KELDRAW_SSE2_SOURCES
 
 # Kernels built with -mavx2.
 set(KELDRAW_AVX2_SOURCES
+  src/keldraw/kernels/composite_line_avx2.cpp
   src/keldraw/kernels/cell_coverage_avx2.cpp
   src/keldraw/kernels/cell_pixels_avx2.cpp
   src/keldraw/kernels/coverage_line_avx2.cpp
+  src/keldraw/kernels/gradient_line_avx2.cpp
   src/keldraw/kernels/grey_line_avx2.cpp
   src/keldraw/kernels/masked_merge_avx2.cpp
   src/keldraw/kernels/mix_line_avx2.cpp
+  src/keldraw/kernels/uniform_mix_avx2.cpp
 )
 
 # Text, with FreeType, HarfBuzz and fontconfig.
@@ -142,6 +156,7 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/context/kel_draw.h
   keldraw/context/own_primitives.h
   keldraw/image/kel.h
+  keldraw/image/rgba.h
   keldraw/io/image_io.h
   keldraw/io/io_config.h
   keldraw/module/export.h
@@ -153,6 +168,8 @@ set(KELDRAW_PUBLIC_HEADERS
   keldraw/objects/pen.h
   keldraw/objects/shield.h
   keldraw/objects/texture.h
+  keldraw/paint/composite.h
+  keldraw/paint/gradient.h
   keldraw/platform/object.h
   keldraw/platform/palette.h
   keldraw/platform/rect.h
@@ -168,14 +185,14 @@ set(KELDRAW_TEXT_HEADERS
   keldraw/text/font.h
 )
 
-# The host's code except main(), built into a library the tests link.
-set(KELDRAW_TOOL_SOURCES
-  tools/keldraw/cli.cpp
+# The script interpreter: the host's code but its command line.
+set(KELDRAW_INTERPRETER_SOURCES
   tools/keldraw/command_args.cpp
   tools/keldraw/command_table.cpp
   tools/keldraw/commands_draw.cpp
   tools/keldraw/commands_image.cpp
   tools/keldraw/commands_objects.cpp
+  tools/keldraw/commands_paint.cpp
   tools/keldraw/commands_paths.cpp
   tools/keldraw/commands_pens.cpp
   tools/keldraw/commands_shapes.cpp
@@ -189,14 +206,13 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/script_host.cpp
   tools/keldraw/script_reader.cpp
 )
+# The host's code except main(), built into a library the tests link: the interpreter and
+# the command line.
+set(KELDRAW_TOOL_SOURCES ${KELDRAW_INTERPRETER_SOURCES} tools/keldraw/cli.cpp)
 
 # Generators of the project's own data files (tools/gen/NAME.cpp -> kd_NAME).
 set(KELDRAW_GENERATORS
   tools/gen/make_shape_library.cpp
-)
-
-# Example hosts (examples/NAME.cpp -> example_NAME).
-set(KELDRAW_EXAMPLES
 )
 
 # The test suite.
@@ -215,12 +231,14 @@ set(KELDRAW_TEST_SOURCES
   tests/image/kel_shapes_test.cpp
   tests/image/kel_transfer_test.cpp
   tests/image/review_regression_test.cpp
+  tests/image/rgba_image_test.cpp
   tests/image/row_span_test.cpp
   tests/io/image_io_test.cpp
   tests/io/image_save_test.cpp
   tests/io/pillow_interop_test.cpp
   tests/io/png_interlace_test.cpp
   tests/io/reader_bounds_test.cpp
+  tests/kernels/composite_line_test.cpp
   tests/kernels/copy_short_test.cpp
   tests/kernels/fill_line_test.cpp
   tests/kernels/line_kernels_test.cpp
@@ -233,8 +251,12 @@ set(KELDRAW_TEST_SOURCES
   tests/objects/pen_line_test.cpp
   tests/objects/pen_select_test.cpp
   tests/objects/pen_shape_test.cpp
+  tests/objects/rgba_colours_test.cpp
   tests/objects/shield_test.cpp
   tests/objects/texture_test.cpp
+  tests/paint/composite_test.cpp
+  tests/paint/gradient_test.cpp
+  tests/paint/path_paint_test.cpp
   tests/platform/global_memory_test.cpp
   tests/platform/macro_guard_test.cpp
   tests/platform/rect_object_test.cpp
@@ -262,6 +284,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_errors_test.cpp
   tests/tools/host_files_test.cpp
   tests/tools/host_image_files_test.cpp
+  tests/tools/host_paint_test.cpp
   tests/tools/host_paths_test.cpp
   tests/tools/host_soak_test.cpp
   tests/tools/script_reader_test.cpp
@@ -283,6 +306,7 @@ set(KELDRAW_TEXT_TEST_SOURCES
   tests/text/glyph_coverage_test.cpp
   tests/text/host_text_test.cpp
   tests/text/text_draw_test.cpp
+  tests/text/text_paint_test.cpp
 )
 
 # Benchmarks.
@@ -320,8 +344,66 @@ set(KELDRAW_FUZZ_SOURCES
   fuzz/font_text.cpp
   fuzz/image_rows.cpp
   fuzz/jpeg_read.cpp
+  fuzz/paint_args.cpp
   fuzz/path_data.cpp
   fuzz/path_fill.cpp
   fuzz/png_read.cpp
   fuzz/script.cpp
+)
+
+# The keldraw program's main(); the rest of the host is KELDRAW_TOOL_SOURCES.
+set(KELDRAW_PROGRAM_SOURCES
+  tools/keldraw/main.cpp
+)
+
+# The Python module's extension, and the pure-Python files of its package.
+set(KELDRAW_PYTHON_SOURCES
+  python/src/bindings_p.h
+  python/src/calls.cpp
+  python/src/colours.cpp
+  python/src/context.cpp
+  python/src/conversions.cpp
+  python/src/errors.cpp
+  python/src/files.cpp
+  python/src/image.cpp
+  python/src/module.cpp
+  python/src/objects.cpp
+  python/src/paint.cpp
+  python/src/paths.cpp
+  python/src/scripts.cpp
+  python/src/support.cpp
+  python/src/text.cpp
+)
+set(KELDRAW_PYTHON_FILES
+  python/keldraw/__init__.py
+  python/keldraw/_canvas.py
+  python/keldraw/_images.py
+  python/keldraw/_scripts.py
+)
+# The C++ side of the Python call-overhead benchmark.
+set(KELDRAW_PYTHON_BENCH_SOURCES
+  python/bench/call_overhead_bench.cpp
+)
+
+# keldraw beside its peers on the same work (bench/peers).
+set(KELDRAW_PEER_SOURCES
+  bench/peers/blend_limit.cpp
+  bench/peers/cases_blend.cpp
+  bench/peers/cases_brush.cpp
+  bench/peers/cases_fill.cpp
+  bench/peers/cases_files.cpp
+  bench/peers/cases_flood.cpp
+  bench/peers/cases_lines.cpp
+  bench/peers/cases_paint.cpp
+  bench/peers/cases_paths.cpp
+  bench/peers/cases_shapes.cpp
+  bench/peers/harness.cpp
+  bench/peers/main.cpp
+  bench/peers/pictures.cpp
+)
+
+# The playground's entry points (web/, built with emscripten).
+set(KELDRAW_WEB_SOURCES
+  web/src/playground.cpp
+  web/src/saved_image.cpp
 )

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the peers (pixman, cairo, OpenCV) where missing, builds the peer benchmark in its
-# own optimised build and runs it pinned to one core. Arguments go to the benchmark:
+# Installs the peers (pixman, cairo, OpenCV, AGG, libmypaint) where missing, builds the peer
+# benchmark in its own optimised build and runs it pinned to one core. Arguments go to the
+# benchmark:
 #   scripts/peer-bench.sh                 every case, 7 repetitions
 #   scripts/peer-bench.sh --quick blit    the masked transfers, one repetition
 # KELDRAW_BENCH_CORE picks the core (default: the last one).

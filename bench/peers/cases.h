@@ -10,4 +10,7 @@ void AddBlendCases(std::vector<CaseEntry>& cases);
 void AddFloodCases(std::vector<CaseEntry>& cases);
 void AddShapeCases(std::vector<CaseEntry>& cases);
 void AddLineCases(std::vector<CaseEntry>& cases);
+void AddBrushCases(std::vector<CaseEntry>& cases);
+void AddFileCases(std::vector<CaseEntry>& cases);
+void AddPaintCases(std::vector<CaseEntry>& cases);
 void AddPathCases(std::vector<CaseEntry>& cases);

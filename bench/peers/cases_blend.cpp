@@ -1,6 +1,8 @@
 // Masked block transfer of a whole image: random source, target and 8-bit mask, or a mask of
 // diagonal bands, on 24 and 32 bits, against the plain AVX2 loop of the same formula and
-// pixman's OVER of an opaque source through an a8 mask.
+// pixman's OVER of an opaque source through an a8 mask; and the 32-bit transfer of a source
+// whose fourth byte is 255 through the narrow bands of FillOpaqueBands, against pixman's
+// OVER of that source as a8r8g8b8.
 #include <pixman.h>
 
 #include <cstring>
@@ -61,12 +63,20 @@ std::string CheckRule(const BlendState& st, View result) {
          std::to_string(first % kSide) + ", y " + std::to_string(first / kSide) + ")";
 }
 
-std::unique_ptr<Case> Blend(int32_t type, bool bands, const char* id) {
+enum class MaskKind { kRandom, kBands, kOpaqueBands };
+
+std::unique_ptr<Case> Blend(int32_t type, MaskKind kind, const char* id) {
   auto st = std::make_shared<BlendState>(type);
   Random random;
   FillRandom(st->s, random);
   FillRandom(st->d, random);
-  if (bands) FillBands(st->m);
+  const bool opaque = kind == MaskKind::kOpaqueBands;
+  if (opaque) {
+    for (int32_t y = 0; y < kSide; ++y)
+      for (int32_t x = 0; x < kSide; ++x) st->s.Row(y)[4 * x + 3] = 255;
+  }
+  if (kind == MaskKind::kBands) FillBands(st->m);
+  else if (opaque) FillOpaqueBands(st->m);
   else FillRandom(st->m, random);
 
   st->source.CreateImage(type, kSide, kSide, 0, nullptr, 0, 0, 15, 0, 0);
@@ -79,7 +89,8 @@ std::unique_ptr<Case> Blend(int32_t type, bool bands, const char* id) {
   auto c = std::make_unique<Case>();
   c->id = id;
   c->what = std::string("BitBlt of the whole image, ") + (type == KD_TYPE_RGB32 ? "32" : "24") +
-            "-bit, 8-bit mask of " + (bands ? "diagonal bands" : "random bytes");
+            "-bit, " + (opaque ? "opaque source, " : "") + "8-bit mask of " +
+            (kind == MaskKind::kRandom ? "random bytes" : "diagonal bands");
   c->resetEveryRun = true;  // every run blends over the random target, not over its last result
   BlendState* s = st.get();
   c->keldraw = {"keldraw", [s] { CopyInto(s->target, s->d); },
@@ -100,11 +111,13 @@ std::unique_ptr<Case> Blend(int32_t type, bool bands, const char* id) {
   }
 
   const bool wide = type == KD_TYPE_RGB32;
-  st->pixmanSource = Wrap(wide ? PIXMAN_x8r8g8b8 : PIXMAN_r8g8b8, st->s);
+  st->pixmanSource = Wrap(opaque ? PIXMAN_a8r8g8b8 : wide ? PIXMAN_x8r8g8b8 : PIXMAN_r8g8b8, st->s);
   st->pixmanMask = Wrap(PIXMAN_a8, st->m);
   st->pixmanTarget = Wrap(wide ? PIXMAN_a8r8g8b8 : PIXMAN_r8g8b8, st->peer);
   c->peers.push_back(
-      {{wide ? "pixman OVER a8 a8r8g8b8" : "pixman OVER a8 r8g8b8",
+      {{opaque ? "pixman OVER a8r8g8b8 a8"
+        : wide ? "pixman OVER a8 a8r8g8b8"
+               : "pixman OVER a8 r8g8b8",
         [s] { std::memcpy(s->peer.Bytes(), s->d.Bytes(), s->d.Size()); },
         [s] {
           pixman_image_composite32(PIXMAN_OP_OVER, s->pixmanSource, s->pixmanMask, s->pixmanTarget,
@@ -120,8 +133,15 @@ std::unique_ptr<Case> Blend(int32_t type, bool bands, const char* id) {
 }  // namespace
 
 void AddBlendCases(std::vector<CaseEntry>& cases) {
-  cases.push_back({"blit-24-random", [] { return Blend(KD_TYPE_RGB24, false, "blit-24-random"); }});
-  cases.push_back({"blit-24-bands", [] { return Blend(KD_TYPE_RGB24, true, "blit-24-bands"); }});
-  cases.push_back({"blit-32-random", [] { return Blend(KD_TYPE_RGB32, false, "blit-32-random"); }});
-  cases.push_back({"blit-32-bands", [] { return Blend(KD_TYPE_RGB32, true, "blit-32-bands"); }});
+  const struct {
+    int32_t type;
+    MaskKind kind;
+    const char* id;
+  } kBlends[] = {{KD_TYPE_RGB24, MaskKind::kRandom, "blit-24-random"},
+                 {KD_TYPE_RGB24, MaskKind::kBands, "blit-24-bands"},
+                 {KD_TYPE_RGB32, MaskKind::kRandom, "blit-32-random"},
+                 {KD_TYPE_RGB32, MaskKind::kBands, "blit-32-bands"},
+                 {KD_TYPE_RGB32, MaskKind::kOpaqueBands, "blit-32-opaque-bands"}};
+  for (const auto& b : kBlends)
+    cases.push_back({b.id, [b] { return Blend(b.type, b.kind, b.id); }});
 }

@@ -1,10 +1,22 @@
 // Pen lines of 4000 pixels, horizontal and diagonal, with round pens of 9 and 31 pixels,
 // sharp (every stamp pixel painted fully or not at all) and anti-aliased (a single
-// sub-pixel pass), against cairo's stroke with round caps and cv::line LINE_AA.
+// sub-pixel pass; for the pen of 9, feather 1), against cairo's stroke with round caps,
+// cv::line and, where it is found, AGG's stroker with round caps.
 #include <opencv2/imgproc.hpp>
 
 #include "canvases.h"
 #include "cases.h"
+
+#if KD_PEER_AGG
+#include <agg_conv_stroke.h>
+#include <agg_path_storage.h>
+#include <agg_pixfmt_rgb.h>
+#include <agg_rasterizer_scanline_aa.h>
+#include <agg_renderer_base.h>
+#include <agg_renderer_scanline.h>
+#include <agg_scanline_bin.h>
+#include <agg_scanline_u.h>
+#endif
 
 namespace {
 
@@ -15,9 +27,46 @@ struct Line {
 
 constexpr Line kLines[] = {{"h", 48, 2048, 4048, 2048}, {"d", 634, 634, 3462, 3462}};
 
+#if KD_PEER_AGG
+// AGG's stroke of the line on its own 24-bit plane: binary scanlines through a threshold
+// gamma for the sharp pen, anti-aliased ones otherwise.
+struct AggCanvas {
+  Plane plane{kSide, kSide, 3};
+  agg::rendering_buffer buffer{plane.Bytes(), unsigned(kSide), unsigned(kSide),
+                               int(plane.Stride())};
+  agg::pixfmt_bgr24 format{buffer};
+  agg::renderer_base<agg::pixfmt_bgr24> base{format};
+  agg::rasterizer_scanline_aa<> rasteriser;
+  agg::scanline_u8 cover;
+  agg::scanline_bin bits;
+
+  void Stroke(const Line& line, int32_t size, bool sharp) {
+    agg::path_storage path;
+    path.move_to(line.x0 + 0.5, line.y0 + 0.5);
+    path.line_to(line.x1 + 0.5, line.y1 + 0.5);
+    agg::conv_stroke<agg::path_storage> stroke(path);
+    stroke.width(size);
+    stroke.line_cap(agg::round_cap);
+    rasteriser.reset();
+    rasteriser.add_path(stroke);
+    const agg::rgba8 colour(kRed, kGreen, kBlue);
+    if (sharp) {
+      rasteriser.gamma(agg::gamma_threshold(0.5));
+      agg::render_scanlines_bin_solid(rasteriser, bits, base, colour);
+    } else {
+      rasteriser.gamma(agg::gamma_none());
+      agg::render_scanlines_aa_solid(rasteriser, cover, base, colour);
+    }
+  }
+};
+#endif
+
 std::unique_ptr<Case> PenLine(const Line& line, int32_t size, bool sharp, const std::string& id) {
   struct State : Canvases {
     PPen pen;
+#if KD_PEER_AGG
+    AggCanvas agg;
+#endif
     ~State() { dc.SelectPen(nullptr); }
   };
   auto st = std::make_shared<State>();
@@ -32,7 +81,8 @@ std::unique_ptr<Case> PenLine(const Line& line, int32_t size, bool sharp, const 
   auto c = std::make_unique<Case>();
   c->id = id;
   c->what = std::string("DrawLine ") + (line.y0 == line.y1 ? "horizontal" : "diagonal") +
-            ", round pen of " + std::to_string(size) + ", " + (sharp ? "sharp" : "anti-aliased");
+            ", round pen of " + std::to_string(size) + ", " +
+            (sharp ? "sharp" : size < 10 ? "feather 1 (anti-aliased)" : "anti-aliased");
   c->keldraw = s->Keldraw([s, line] { s->dc.DrawLine(line.x0, line.y0, line.x1, line.y1); });
   c->peers.push_back(
       {{sharp ? "cairo stroke, no AA" : "cairo stroke, AA", [s] { s->ClearCairo(); },
@@ -46,14 +96,24 @@ std::unique_ptr<Case> PenLine(const Line& line, int32_t size, bool sharp, const 
           cairo_stroke(s->cr);
         }},
        [st] { return st->AgainstCairo(); }});
-  if (!sharp) {
-    c->peers.push_back({{"cv::line LINE_AA", [s] { s->ClearMat(); },
-                         [s, line, size] {
-                           cv::line(s->mat, cv::Point(line.x0, line.y0), cv::Point(line.x1, line.y1),
-                                    cv::Scalar(kBlue, kGreen, kRed), size, cv::LINE_AA);
-                         }},
-                        [st] { return st->AgainstMat(); }});
-  }
+  c->peers.push_back({{sharp ? "cv::line LINE_8" : "cv::line LINE_AA", [s] { s->ClearMat(); },
+                       [s, line, size, sharp] {
+                         cv::line(s->mat, cv::Point(line.x0, line.y0), cv::Point(line.x1, line.y1),
+                                  cv::Scalar(kBlue, kGreen, kRed), size,
+                                  sharp ? cv::LINE_8 : cv::LINE_AA);
+                       }},
+                      [st] { return st->AgainstMat(); }});
+#if KD_PEER_AGG
+  c->peers.push_back(
+      {{sharp ? "AGG stroke, binary" : "AGG stroke, AA",
+        [s] { std::memset(s->agg.plane.Bytes(), 0, s->agg.plane.Size()); },
+        [s, line, size, sharp] { s->agg.Stroke(line, size, sharp); }},
+       [st] {
+         return CompareSets(st->Mine(),
+                            Changed(Of(st->agg.plane), Of(st->black.data(), 0, 3), 3, kSide, kSide),
+                            kSide, kOwnEdges);
+       }});
+#endif
   return c;
 }
 

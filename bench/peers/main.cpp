@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
   AddFloodCases(cases);
   AddShapeCases(cases);
   AddLineCases(cases);
+  AddBrushCases(cases);
+  AddFileCases(cases);
+  AddPaintCases(cases);
   AddPathCases(cases);
 
   RunOptions options;

@@ -68,6 +68,16 @@ void FillBands(Plane& plane) {
   }
 }
 
+void FillOpaqueBands(Plane& plane) {
+  for (int32_t y = 0; y < plane.Height(); ++y) {
+    uint8_t* row = plane.Row(y);
+    for (int32_t x = 0; x < plane.Width(); ++x) {
+      const int32_t v = (x + y) % 128;
+      row[x] = v < 62 ? 255 : v == 62 ? 127 : v == 63 ? 63 : v < 126 ? 0 : v == 126 ? 85 : 170;
+    }
+  }
+}
+
 void DrawMaze(Plane& plane, int32_t corridor, Random& random) {
   const int32_t width = plane.Width();
   const std::vector<uint8_t> open = CarveMaze(width, corridor, random);

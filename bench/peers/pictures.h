@@ -58,6 +58,9 @@ void CopyInto(PKel& image, const Plane& plane);
 void FillRandom(Plane& plane, Random& random);
 // Diagonal bands: about 48 % 0, 48 % 255 and 3 % ramps between them.
 void FillBands(Plane& plane);
+// Narrow diagonal bands: with v = (x + y) mod 128, 255 for v < 62, 127 and 63 for v = 62 and
+// 63, 0 for 64 <= v < 126, 85 and 170 for v = 126 and 127 (about 48 % each of 0 and 255).
+void FillOpaqueBands(Plane& plane);
 // A recursive-backtracker maze of corridors c pixels wide on a pitch of 2c, 24-bit pixels,
 // on a square plane.
 void DrawMaze(Plane& plane, int32_t corridor, Random& random);

@@ -9,10 +9,11 @@ from typing import Any, Optional, Union
 
 import numpy as np
 
-from ._keldraw import (KD_ALPHA_DROP, KD_CREATE_TOPDOWN, KD_FILE_UNKNOWN,
-                       KD_JPEG_DEFAULT_QUALITY, KD_MAX_IMAGE_SIDE, KD_TYPE_GRAY4,
-                       KD_TYPE_GRAY8, KD_TYPE_MONO, KD_TYPE_PAL4, KD_TYPE_PAL8, KD_TYPE_RGB24,
-                       KD_TYPE_RGB32, KD_TYPE_RGB48, KD_TYPE_RGB555, KD_TYPE_RGB565,
+from ._keldraw import (KD_ALPHA_KEEP, KD_CREATE_TOPDOWN, KD_FILE_UNKNOWN,
+                       KD_JPEG_DEFAULT_QUALITY, KD_MAX_IMAGE_SIDE, KD_PNG_DEFAULT_COMPRESSION,
+                       KD_TYPE_GRAY4, KD_TYPE_GRAY8, KD_TYPE_MONO, KD_TYPE_PAL4, KD_TYPE_PAL8,
+                       KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_RGB48, KD_TYPE_RGB555,
+                       KD_TYPE_RGB565, KD_TYPE_RGBA32,
                        ArgumentError, KdImageFormatOfPath, KdReadOptions, PKel, _decode,
                        _encode)
 
@@ -21,7 +22,7 @@ _FORMATS = {"BMP": 1, "PNG": 2, "JPEG": 3, "JPG": 3}
 _BITS = {KD_TYPE_MONO: 1, KD_TYPE_PAL4: 4, KD_TYPE_GRAY4: 4, KD_TYPE_RGB555: 16,
          KD_TYPE_RGB565: 16}
 _CHANNELS = {KD_TYPE_RGB24: 3, KD_TYPE_RGB32: 4, KD_TYPE_PAL8: 1, KD_TYPE_GRAY8: 1,
-             KD_TYPE_RGB48: 3}
+             KD_TYPE_RGB48: 3, KD_TYPE_RGBA32: 4}
 _TYPE_NAMES = {value: name for name, value in globals().items()
                if name.startswith("KD_TYPE_") and name != "KD_TYPE_COUNT"}
 
@@ -33,12 +34,13 @@ def _format_code(format):
         raise ArgumentError("unknown image format %r (BMP, PNG or JPEG)" % (format,)) from None
 
 
-def open(path: Union[str, os.PathLike], alpha: int = KD_ALPHA_DROP,
+def open(path: Union[str, os.PathLike], alpha: int = KD_ALPHA_KEEP,
          background: Union[int, str, tuple] = 0xFFFFFF) -> PKel:
     """Reads a BMP, PNG or JPEG file (told apart by its bytes) into a new PKel.
 
-    alpha=KD_ALPHA_COMPOSITE composites transparent pixels over the background colour
-    (red in the low byte); the default keeps the colour channels and drops the alpha.
+    A file with alpha becomes a KD_TYPE_RGBA32 image, premultiplied (the default);
+    alpha=KD_ALPHA_COMPOSITE composites it over the background colour (red in the low
+    byte) and KD_ALPHA_DROP keeps the colour channels and drops the alpha.
     """
     with builtins.open(path, "rb") as f:
         data = f.read()
@@ -75,20 +77,23 @@ def _write_atomically(path, data):
 
 
 def _save(self, path: Union[str, os.PathLike], format: Optional[str] = None,
-          quality: int = KD_JPEG_DEFAULT_QUALITY) -> None:
+          quality: int = KD_JPEG_DEFAULT_QUALITY,
+          compression: int = KD_PNG_DEFAULT_COMPRESSION) -> None:
     """Writes the image in the format of the name's extension (.bmp, .png, .jpg), or of
-    `format` ("BMP", "PNG", "JPEG"); quality is JPEG's, 1..100. A failed save leaves the
-    file that was there as it was."""
+    `format` ("BMP", "PNG", "JPEG"); quality is JPEG's, 1..100, compression PNG's level,
+    0..9 (KD_PNG_FAST_COMPRESSION, 1, is the fast setting). A failed save leaves the file
+    that was there as it was."""
     code = _format_code(format) if format else KdImageFormatOfPath(os.fspath(path))
     if code == KD_FILE_UNKNOWN:
         raise ArgumentError("save: no image format for %r: name it .bmp, .png or .jpg, or "
                             "give format" % (os.fspath(path),))
-    _write_atomically(path, _encode(self, code, quality))
+    _write_atomically(path, _encode(self, code, quality, compression))
 
 
-def _tobytes(self, format: str = "BMP", quality: int = KD_JPEG_DEFAULT_QUALITY) -> bytes:
-    """The image as the bytes of a BMP, PNG or JPEG file."""
-    return _encode(self, _format_code(format), quality)
+def _tobytes(self, format: str = "BMP", quality: int = KD_JPEG_DEFAULT_QUALITY,
+             compression: int = KD_PNG_DEFAULT_COMPRESSION) -> bytes:
+    """The image as the bytes of a BMP, PNG or JPEG file (quality and compression as save's)."""
+    return _encode(self, _format_code(format), quality, compression)
 
 
 def unpack(packed: Any, type: int, width: int) -> np.ndarray:
@@ -150,16 +155,42 @@ def _fitting(a, dtype, what):
     return a.astype(dtype, copy=False)
 
 
+def _premultiplied(rgba):
+    """Straight red, green, blue, alpha bytes as type 10 stores them: blue, green, red
+    premultiplied by alpha (rounded), alpha."""
+    c = rgba.astype(np.uint32)
+    a = c[..., 3:4]
+    colour = (c[..., 2::-1] * a * 2 + 255) // 510
+    return np.concatenate((colour, a), axis=2).astype(np.uint8)
+
+
+def _straight(bgra):
+    """Type 10's pixels as straight red, green, blue, alpha (a colour above its alpha counts
+    as the alpha; a transparent pixel is black)."""
+    c = bgra.astype(np.uint32)
+    a = c[..., 3:4]
+    colour = (np.minimum(c[..., 2::-1], a) * 255 + a // 2) // np.maximum(a, 1)
+    return np.concatenate((colour, a), axis=2).astype(np.uint8)
+
+
 def _from_array(cls, array: Any, type: int, flags: int = 0, palette: Any = None,
-                width: Optional[int] = None) -> PKel:
+                width: Optional[int] = None, order: Optional[str] = None) -> PKel:
     """A new image of the type holding a copy of the array.
 
     The array has the shape array() gives for the type: (h, w, channels) for whole-byte
     types ((h, w) is accepted for one channel), the packed (h, row bytes) for the others,
     whose width is `width` (default: every bit of the row bytes). Its values must fit the
     stored channels (0 to 255, 0 to 65535 for 48-bit images): nothing is wrapped or scaled.
+    With order="rgba" a type-10 image takes an (h, w, 4) array of straight red, green, blue
+    and alpha (as Pillow's RGBA images hold them) and premultiplies it.
     """
     a = np.asarray(array)
+    if order is not None:
+        if order != "rgba" or type != KD_TYPE_RGBA32:
+            raise ArgumentError("from_array: order is None, or \"rgba\" for KD_TYPE_RGBA32")
+        if a.ndim != 3 or a.shape[2] != 4:
+            raise ArgumentError("from_array: order \"rgba\" needs an (h, w, 4) array")
+        a = _premultiplied(_fitting(a, np.uint8, "rgba"))
     if type in _CHANNELS:
         if a.ndim == 2 and _CHANNELS[type] == 1:
             a = a[:, :, None]
@@ -226,10 +257,11 @@ def _rebuild(cls, state):
 
 
 def _rgb(self):
-    """The three colour channels red first: a view of 24-, 32- and 48-bit images, else a
-    24-bit copy made by the library's conversion."""
+    """The three colour channels red first: a view of 24-, 32- and 48-bit images (type 10's
+    premultiplied colour: the pixels over black), else a 24-bit copy made by the library's
+    conversion."""
     kind = self.GetImageType()
-    if kind in (KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_RGB48):
+    if kind in (KD_TYPE_RGB24, KD_TYPE_RGB32, KD_TYPE_RGB48, KD_TYPE_RGBA32):
         return self._pixels()[..., 2::-1]
     rgb = PKel()
     rgb.CreateImage(KD_TYPE_RGB24, self.GetImageWidth(), self.GetImageHeight())
@@ -239,12 +271,16 @@ def _rgb(self):
 
 def _array(self, order: Optional[str] = None) -> np.ndarray:
     """The pixels as numpy: None, the stored pixels (a writable view, no copy, top row
-    first; blue, green, red for the colour types); "rgb", red, green, blue (a view of 24-,
-    32- and 48-bit images, a copy of the others); "rgba", a copy with an opaque alpha."""
+    first; blue, green, red for the colour types, and alpha for type 10, premultiplied);
+    "rgb", red, green, blue (a view of 24-, 32-, 48-bit and type-10 images, a copy of the
+    others); "rgba", a copy with the alpha of type 10 (its colour un-premultiplied) or an
+    opaque one."""
     if order is None:
         return self._pixels()
     if order not in ("rgb", "rgba"):
         raise ArgumentError("array: order is None, \"rgb\" or \"rgba\", not %r" % (order,))
+    if order == "rgba" and self.GetImageType() == KD_TYPE_RGBA32:
+        return _straight(self._pixels())
     rgb = _rgb(self)
     if order == "rgb":
         return rgb
@@ -270,14 +306,17 @@ def _repr(self) -> str:
 
 def _repr_png(self) -> Optional[bytes]:
     """The image as PNG bytes, which Jupyter shows."""
-    return None if self.IsEmpty() else _encode(self, _FORMATS["PNG"], KD_JPEG_DEFAULT_QUALITY)
+    return None if self.IsEmpty() else _encode(self, _FORMATS["PNG"])
 
 
 def _to_pillow(self) -> Any:
-    """A Pillow image of a copy of the pixels ('L' for grey, 'P' for palettes, 'RGB' else)."""
+    """A Pillow image of a copy of the pixels ('L' for grey, 'P' for palettes, 'RGBA' for
+    type 10, its colour un-premultiplied, 'RGB' else)."""
     from PIL import Image
 
     kind = self.GetImageType()
+    if kind == KD_TYPE_RGBA32:
+        return Image.fromarray(_straight(self._pixels()), "RGBA")
     if kind == KD_TYPE_GRAY8:
         return Image.fromarray(self.array()[:, :, 0].copy(), "L")
     if kind in (KD_TYPE_PAL8, KD_TYPE_PAL4, KD_TYPE_MONO, KD_TYPE_GRAY4):

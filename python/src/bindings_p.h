@@ -14,6 +14,8 @@
 #include "kdhost/script_host.h"
 #include "keldraw.h"
 
+class PGradient;
+
 namespace py = pybind11;
 
 namespace kdpy {
@@ -60,15 +62,15 @@ class PyKelDraw : public PKelDraw, public PyState {
 // PyKelDraw replaces neither the span primitive nor the stamp: registered, its fills and lines
 // are served like a plain context's.
 inline const int32_t kPyKelDrawKeepsOwnPrimitives = kd::KeepsOwnPrimitives<PyKelDraw>();
-// Pens and brushes remember the RGB colours Python gave them, to convert them for each
-// context that selects them.
+// Pens and brushes remember the colours Python gave them (colour values, alpha as KdRGBA
+// keeps it), to convert them for each context that selects them.
 class PyPen : public PPen, public PyState {
  public:
-  std::optional<COLORREF> rgbColour;
+  std::optional<int64_t> rgbColour;
 };
 class PyBrush : public PBrush, public PyState {
  public:
-  std::optional<COLORREF> rgbFore, rgbBack;
+  std::optional<int64_t> rgbFore, rgbBack;
 };
 class PyTexture : public PTexture, public PyState {};
 class PyShield : public PShield, public PyState {};
@@ -97,22 +99,27 @@ void CheckLineStyle(int32_t style, const char* call);
 void RequireImage(const PKel& image, const char* call);
 void RequirePen(const PKelDraw& dc, const char* call);
 void RequireBrush(const PKelDraw& dc, const char* call);
+// ArgumentError unless the opacity is 0..255, or when the gradient has no stops (paint.cpp).
+void CheckOpacity(int32_t opacity, const char* call);
+void RequireStops(const PGradient& gradient, const char* call);
 
 // ---- colours (colours.cpp) ----------------------------------------------------------------
-// A colour argument: an int as the C++ call takes it (a pixel value or a colour), or an RGB
-// colour (red in bits 0-7) given as "#rrggbb", "#rgb" or (r, g, b).
+// A colour argument: an int as the C++ call takes it (a pixel value or a colour), or a colour
+// value (red in bits 0-7, an alpha as KdRGBA stores it) given as "#rrggbb", "#rgb",
+// "#rrggbbaa", (r, g, b) or (r, g, b, a).
 struct Colour {
   int64_t value = 0;
   bool rgb = false;
 };
-// "#rrggbb" or "#rgb"; ArgumentError for anything else.
-COLORREF ParseHexColour(const std::string& text);
-// The RGB colour as the image's pixel value: the nearest entry on palette and grey types,
-// each channel rounded to its width on 16-bit types.
-uint64_t PixelValueOf(const PKel& image, COLORREF rgb);
-// What a pen or brush selected into the context takes for the RGB colour: its pixel value,
-// but the colour itself on 24- and 32-bit contexts, where the objects reorder it.
-int64_t ObjectColourOf(const PKel& context, COLORREF rgb);
+// "#rrggbb", "#rgb" or "#rrggbbaa" as a colour value; ArgumentError for anything else.
+int64_t ParseHexColour(const std::string& text);
+// The colour as the image's pixel value: the nearest entry on palette and grey types, each
+// channel rounded to its width on 16-bit types, premultiplied by its alpha on type 10 (the
+// alpha dropped on the others).
+uint64_t PixelValueOf(const PKel& image, int64_t colour);
+// What a pen or brush selected into the context takes for the colour: its pixel value, but
+// the colour itself on 24- and 32-bit contexts, where the objects reorder it; its alpha kept.
+int64_t ObjectColourOf(const PKel& context, int64_t colour);
 // An object's colour argument, for the context that selected the object last (an RGB colour
 // passes unchanged without one: selection converts it).
 int64_t ObjectColour(const PGDIObject& object, const Colour& colour);
@@ -245,6 +252,7 @@ void BindSupport(py::module_& m);
 void BindScripts(py::module_& m);
 void BindFiles(py::module_& m);
 void BindText(py::module_& m);
+void BindPaint(py::module_& m);
 void BindPaths(py::module_& m);
 
 }  // namespace kdpy

@@ -1,5 +1,6 @@
-// Colours given the Python way: "#rrggbb", "#rgb" or (r, g, b), turned into what the image
-// or object they paint with takes, so that one colour paints the same on every type.
+// Colours given the Python way: "#rrggbb", "#rgb", "#rrggbbaa", (r, g, b) or (r, g, b, a),
+// turned into what the image or object they paint with takes, so that one colour paints the
+// same on every type.
 #include <cctype>
 
 #include "bindings_p.h"
@@ -21,30 +22,34 @@ int HexDigit(char c) {
 
 }  // namespace
 
-COLORREF ParseHexColour(const std::string& text) {
+int64_t ParseHexColour(const std::string& text) {
   const size_t n = text.size();
-  if ((n == 4 || n == 7) && text[0] == '#') {
-    int digits[6];
+  if ((n == 4 || n == 7 || n == 9) && text[0] == '#') {
+    int digits[8];
     bool ok = true;
     for (size_t i = 1; i < n; ++i) ok = ok && (digits[i - 1] = HexDigit(text[i])) >= 0;
+    const auto pair = [&](int i) { return static_cast<BYTE>(digits[i] * 16 + digits[i + 1]); };
     if (ok && n == 4)
       return RGB(static_cast<BYTE>(digits[0] * 17), static_cast<BYTE>(digits[1] * 17),
                  static_cast<BYTE>(digits[2] * 17));
-    if (ok)
-      return RGB(static_cast<BYTE>(digits[0] * 16 + digits[1]),
-                 static_cast<BYTE>(digits[2] * 16 + digits[3]),
-                 static_cast<BYTE>(digits[4] * 16 + digits[5]));
+    if (ok) return KdRGBA(pair(0), pair(2), pair(4), n == 9 ? pair(6) : 255);
   }
   throw ArgumentError("colour '" + text.substr(0, 20) +
-                      "': give \"#rrggbb\", \"#rgb\" or (r, g, b)");
+                      "': give \"#rrggbb\", \"#rgb\", \"#rrggbbaa\", (r, g, b) or (r, g, b, a)");
 }
 
-uint64_t PixelValueOf(const PKel& image, COLORREF rgb) {
+uint64_t PixelValueOf(const PKel& image, int64_t colour) {
+  const COLORREF rgb = static_cast<COLORREF>(colour);
   const uint64_t r = GetRValue(rgb), g = GetGValue(rgb), b = GetBValue(rgb);
   switch (image.GetImageType()) {
     case KD_TYPE_RGB24:
     case KD_TYPE_RGB32:
       return (r << 16) | (g << 8) | b;
+    case KD_TYPE_RGBA32: {
+      const uint64_t a = KdAlphaOfColour(colour);
+      const auto times = [a](uint64_t c) { return (c * a * 2 + 255) / 510; };
+      return (a << 24) | (times(r) << 16) | (times(g) << 8) | times(b);
+    }
     case KD_TYPE_RGB48:
       return ((r * 257) << 32) | ((g * 257) << 16) | (b * 257);
     case KD_TYPE_RGB555:
@@ -61,23 +66,24 @@ uint64_t PixelValueOf(const PKel& image, COLORREF rgb) {
   }
 }
 
-int64_t ObjectColourOf(const PKel& context, COLORREF rgb) {
+int64_t ObjectColourOf(const PKel& context, int64_t colour) {
   const int32_t type = context.GetImageType();
   // Pens and brushes on 24- and 32-bit contexts take the colour and reorder it themselves.
-  if (type == KD_TYPE_RGB24 || type == KD_TYPE_RGB32) return rgb;
-  return static_cast<int64_t>(PixelValueOf(context, rgb));
+  if (type == KD_TYPE_RGB24 || type == KD_TYPE_RGB32 || type == KD_TYPE_RGBA32) return colour;
+  // Elsewhere the pixel value, with the colour's transparency above it (GetColorRef's rule).
+  const int64_t transparency = colour ^ KdOpaqueColour(colour);
+  return static_cast<int64_t>(PixelValueOf(context, KdOpaqueColour(colour))) | transparency;
 }
 
 int64_t ObjectColour(const PGDIObject& object, const Colour& colour) {
   if (!colour.rgb) return colour.value;
   const PKel* owner = object.GetOwnerImage();
   if (owner == nullptr || owner->IsEmpty()) return colour.value;
-  return ObjectColourOf(*owner, static_cast<COLORREF>(colour.value));
+  return ObjectColourOf(*owner, colour.value);
 }
 
 uint64_t PixelArg(const PKel& image, const Colour& colour) {
-  return colour.rgb ? PixelValueOf(image, static_cast<COLORREF>(colour.value))
-                    : static_cast<uint64_t>(colour.value);
+  return colour.rgb ? PixelValueOf(image, colour.value) : static_cast<uint64_t>(colour.value);
 }
 
 void PrepareColours(const PKelDraw& dc, PBrush& brush) {
@@ -111,9 +117,12 @@ bool type_caster<kdpy::Colour>::load(handle src, bool) {
     value = kdpy::Colour{kdpy::ParseHexColour(src.cast<std::string>()), true};
     return true;
   }
-  if (PySequence_Check(src.ptr()) && !PyBytes_Check(src.ptr()) && PySequence_Size(src.ptr()) == 3) {
-    long long c[3];
-    for (Py_ssize_t i = 0; i < 3; ++i) {
+  const Py_ssize_t channels =
+      PySequence_Check(src.ptr()) && !PyBytes_Check(src.ptr()) ? PySequence_Size(src.ptr()) : 0;
+  if (channels < 0) PyErr_Clear();
+  if (channels == 3 || channels == 4) {
+    long long c[4] = {0, 0, 0, 255};
+    for (Py_ssize_t i = 0; i < channels; ++i) {
       object item = reinterpret_steal<object>(PySequence_GetItem(src.ptr(), i));
       if (!item || PyFloat_Check(item.ptr()) || !PyIndex_Check(item.ptr())) {
         PyErr_Clear();
@@ -125,8 +134,9 @@ bool type_caster<kdpy::Colour>::load(handle src, bool) {
         throw kdpy::ArgumentError("colour channels are 0 to 255");
       }
     }
-    value = kdpy::Colour{
-        RGB(static_cast<BYTE>(c[0]), static_cast<BYTE>(c[1]), static_cast<BYTE>(c[2])), true};
+    value = kdpy::Colour{KdRGBA(static_cast<BYTE>(c[0]), static_cast<BYTE>(c[1]),
+                                static_cast<BYTE>(c[2]), static_cast<BYTE>(c[3])),
+                         true};
     return true;
   }
   if (PyIndex_Check(src.ptr()) && !PyFloat_Check(src.ptr())) {

@@ -106,12 +106,11 @@ int64_t BoundsArea(const POINT* points, size_t count) {
 int64_t PenColour(PKelDraw& dc, const Colour& colour) {
   PPen& pen = *dc.GetPen();
   if (auto* py = dynamic_cast<PyPen*>(&pen)) {
-    py->rgbColour =
-        colour.rgb ? std::optional<COLORREF>(static_cast<COLORREF>(colour.value)) : std::nullopt;
+    py->rgbColour = colour.rgb ? std::optional<int64_t>(colour.value) : std::nullopt;
   }
   if (!colour.rgb) return colour.value;
   const PKel* owner = pen.GetOwnerImage();
-  return ObjectColourOf(owner != nullptr ? *owner : dc, static_cast<COLORREF>(colour.value));
+  return ObjectColourOf(owner != nullptr ? *owner : dc, colour.value);
 }
 
 }  // namespace

@@ -26,11 +26,12 @@ py::object Decode(const py::bytes& data, const KdReadOptions& options) {
 }
 
 // The bytes of a file of the format; ValueError with the writer's reason.
-py::bytes Encode(const PKel& image, int32_t format, int32_t quality) {
+py::bytes Encode(const PKel& image, int32_t format, int32_t quality, int32_t compression) {
   std::vector<BYTE> data;
   std::string error;
   KdWriteOptions options;
   options.jpegQuality = quality;
+  options.pngCompression = compression;
   if (!KdSaveImageToMemory(&image, format, &data, &options, &error)) throw Error("save: " + error);
   return BytesOf(data);
 }
@@ -44,7 +45,10 @@ void BindFiles(py::module_& m) {
   m.attr("KD_FILE_JPEG") = KD_FILE_JPEG;
   m.attr("KD_ALPHA_DROP") = KD_ALPHA_DROP;
   m.attr("KD_ALPHA_COMPOSITE") = KD_ALPHA_COMPOSITE;
+  m.attr("KD_ALPHA_KEEP") = KD_ALPHA_KEEP;
   m.attr("KD_JPEG_DEFAULT_QUALITY") = KD_JPEG_DEFAULT_QUALITY;
+  m.attr("KD_PNG_DEFAULT_COMPRESSION") = KD_PNG_DEFAULT_COMPRESSION;
+  m.attr("KD_PNG_FAST_COMPRESSION") = KD_PNG_FAST_COMPRESSION;
 
   py::class_<KdReadOptions>(m, "KdReadOptions", "How an image file is read.")
       .def(
@@ -56,11 +60,12 @@ void BindFiles(py::module_& m) {
             o.maxPixels = maxPixels;
             return o;
           }),
-          py::arg("alpha") = KD_ALPHA_DROP, py::arg("background") = Colour{0x00FFFFFF, true},
+          py::arg("alpha") = KD_ALPHA_KEEP, py::arg("background") = Colour{0x00FFFFFF, true},
           py::arg("maxSide") = KD_MAX_IMAGE_SIDE, py::arg("maxPixels") = int64_t{1} << 28,
           "Read options: what becomes of alpha (KD_ALPHA_...), the colour transparent pixels "
           "are composited over, and the largest side and pixel count accepted.")
-      .def_readwrite("alpha", &KdReadOptions::alpha, "KD_ALPHA_DROP or KD_ALPHA_COMPOSITE.")
+      .def_readwrite("alpha", &KdReadOptions::alpha,
+                     "KD_ALPHA_KEEP (type 10), KD_ALPHA_DROP or KD_ALPHA_COMPOSITE.")
       .def_readwrite("background", &KdReadOptions::background,
                      "The colour (red in bits 0-7) transparent pixels are composited over.")
       .def_readwrite("maxSide", &KdReadOptions::maxSide, "The largest width or height accepted.")
@@ -75,13 +80,19 @@ void BindFiles(py::module_& m) {
                     "True when the file's size is beyond the read options' limits.")
       .def_readonly("message", &KdReadReport::message, "Why the file was refused.");
   py::class_<KdWriteOptions>(m, "KdWriteOptions", "How an image file is written.")
-      .def(py::init([](int32_t quality) {
+      .def(py::init([](int32_t quality, int32_t compression) {
              KdWriteOptions o;
              o.jpegQuality = quality;
+             o.pngCompression = compression;
              return o;
            }),
-           py::arg("jpegQuality") = KD_JPEG_DEFAULT_QUALITY, "Write options: JPEG's quality.")
-      .def_readwrite("jpegQuality", &KdWriteOptions::jpegQuality, "JPEG's quality, 1 to 100.");
+           py::arg("jpegQuality") = KD_JPEG_DEFAULT_QUALITY,
+           py::arg("pngCompression") = KD_PNG_DEFAULT_COMPRESSION,
+           "Write options: JPEG's quality, PNG's compression level.")
+      .def_readwrite("jpegQuality", &KdWriteOptions::jpegQuality, "JPEG's quality, 1 to 100.")
+      .def_readwrite("pngCompression", &KdWriteOptions::pngCompression,
+                     "PNG's compression level, 0 (stored) to 9; KD_PNG_FAST_COMPRESSION (1) is "
+                     "the fast setting, KD_PNG_DEFAULT_COMPRESSION (6) the default.");
 
   m.def(
       "KdImageFormatOfData",
@@ -151,7 +162,8 @@ void BindFiles(py::module_& m) {
   m.def("_decode", &Decode, py::arg("data"), py::arg("options") = KdReadOptions{},
         "A new image of a file's bytes.");
   m.def("_encode", &Encode, py::arg("image"), py::arg("format"),
-        py::arg("quality") = KD_JPEG_DEFAULT_QUALITY, "The bytes of the image as a file.");
+        py::arg("quality") = KD_JPEG_DEFAULT_QUALITY,
+        py::arg("compression") = KD_PNG_DEFAULT_COMPRESSION, "The bytes of the image as a file.");
 }
 
 }  // namespace kdpy

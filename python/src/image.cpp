@@ -72,6 +72,7 @@ py::array PixelArray(const py::object& self) {
   switch (image.GetImageType()) {
     case KD_TYPE_RGB24:
     case KD_TYPE_RGB32:
+    case KD_TYPE_RGBA32:
     case KD_TYPE_PAL8:
     case KD_TYPE_GRAY8: {
       const py::ssize_t c = image.GetBitCount() / 8;

@@ -11,5 +11,6 @@ PYBIND11_MODULE(_keldraw, m) {
   kdpy::BindScripts(m);
   kdpy::BindFiles(m);
   kdpy::BindText(m);
+  kdpy::BindPaint(m);
   kdpy::BindPaths(m);
 }

@@ -120,9 +120,9 @@ void CheckPenImages(const PKel* colour, const PKel* shape) {
 }
 
 // What an object's RGB colour argument leaves behind for later selections.
-std::optional<COLORREF> RgbOf(const Colour& colour) {
+std::optional<int64_t> RgbOf(const Colour& colour) {
   if (!colour.rgb) return std::nullopt;
-  return static_cast<COLORREF>(colour.value);
+  return colour.value;
 }
 
 void RememberColours(PBrush& brush, const Colour& fore, const Colour& back) {

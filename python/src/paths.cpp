@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bindings_p.h"
+#include "keldraw/paint/gradient.h"
 #include "keldraw/vector/path.h"
 
 namespace kdpy {
@@ -92,16 +93,23 @@ void CheckStroke(const KdStroke& s, const char* call) {
     Fail(call, kdhost::Reason::kDashLengths);
 }
 
-// The fill or stroke of the path, without the interpreter lock; `failed` says why the
-// library refused, its arguments checked.
+// The fill or stroke of the path, without the interpreter lock unless a gradient paints it;
+// `failed` says why the library refused, its arguments checked.
 template <class Op>
-bool Draw(PKelDraw& dc, PyPath& path, const char* call, kdhost::Reason failed, Op&& op) {
-  RequireBrush(dc, call);
+bool Draw(PKelDraw& dc, PyPath& path, const PGradient* paint, const char* call,
+          kdhost::Reason failed, Op&& op) {
+  if (paint == nullptr) {
+    RequireBrush(dc, call);
+  } else {
+    RequireStops(*paint, call);
+  }
   RequireFinite(path, call);
   BusyScope busy = DrawingScope(dc);
   Idle(path).busy = 1;
   int32_t result;
-  {
+  if (paint != nullptr) {
+    result = op();  // with the interpreter lock held: nothing may change the gradient
+  } else {
     py::gil_scoped_release release;
     result = op();
   }
@@ -313,27 +321,32 @@ void BindPaths(py::module_& m) {
       "the byte at fault and leaves the path as it was.");
   m.def(
       "KdFillPath",
-      [](PKelDraw& dc, PyPath& path, int32_t rule, int32_t opacity) {
+      [](PKelDraw& dc, PyPath& path, int32_t rule, int32_t opacity, const PGradient* paint) {
         if (rule != KD_FILL_NONZERO && rule != KD_FILL_EVENODD) {
           Fail("KdFillPath", kdhost::Reason::kUnknownFillRule,
                " " + std::to_string(rule) + " (KD_FILL_NONZERO or KD_FILL_EVENODD)");
         }
-        return Draw(dc, path, "KdFillPath", kdhost::Reason::kOutOfMemory,
-                    [&] { return KdFillPath(&dc, path, rule, opacity); });
+        return Draw(dc, path, paint, "KdFillPath", kdhost::Reason::kOutOfMemory,
+                    [&] { return KdFillPath(&dc, path, rule, opacity, paint); });
       },
       py::arg("dc"), py::arg("path"), py::arg("rule") = KD_FILL_NONZERO, py::arg("opacity") = 255,
-      "Fills the path anti-aliased with the context's brush, through its shield, texture and "
-      "mask, by the rule (KD_FILL_NONZERO or KD_FILL_EVENODD), the coverage times opacity / 255.");
+      py::arg("paint") = py::none(),
+      "Fills the path anti-aliased with the context's brush, or in the colours of the PGradient "
+      "paint, through its shield, texture and mask, by the rule (KD_FILL_NONZERO or "
+      "KD_FILL_EVENODD), the coverage times opacity / 255.");
   m.def(
       "KdStrokePath",
-      [](PKelDraw& dc, PyPath& path, const KdStroke& stroke, int32_t opacity) {
+      [](PKelDraw& dc, PyPath& path, const KdStroke& stroke, int32_t opacity,
+         const PGradient* paint) {
         CheckStroke(stroke, "KdStrokePath");
-        return Draw(dc, path, "KdStrokePath", kdhost::Reason::kStrokeOutline,
-                    [&] { return KdStrokePath(&dc, path, stroke, opacity); });
+        return Draw(dc, path, paint, "KdStrokePath", kdhost::Reason::kStrokeOutline,
+                    [&] { return KdStrokePath(&dc, path, stroke, opacity, paint); });
       },
       py::arg("dc"), py::arg("path"), py::arg("stroke") = KdStroke{}, py::arg("opacity") = 255,
-      "Strokes the path anti-aliased with the context's brush (its outline filled by the "
-      "non-zero rule, so overlaps paint once), the coverage times opacity / 255.");
+      py::arg("paint") = py::none(),
+      "Strokes the path anti-aliased with the context's brush, or in the colours of the "
+      "PGradient paint (its outline filled by the non-zero rule, so overlaps paint once), the "
+      "coverage times opacity / 255.");
 }
 
 }  // namespace kdpy

@@ -4,6 +4,7 @@
 #if defined(KD_HAVE_TEXT)
 #include <string>
 
+#include "keldraw/paint/gradient.h"
 #include "keldraw/text/font.h"
 #endif
 
@@ -151,24 +152,34 @@ void BindText(py::module_& m) {
 
   m.def(
       "KdDrawText",
-      [](PKelDraw& dc, LONG x, LONG y, const py::object& text, PyFont& font) {
+      [](PKelDraw& dc, LONG x, LONG y, const py::object& text, PyFont& font, int32_t opacity,
+         const PGradient* paint) {
         const std::string bytes = TextBytes(text, "KdDrawText");
-        RequireBrush(dc, "KdDrawText");
+        if (paint == nullptr) RequireBrush(dc, "KdDrawText");
+        else RequireStops(*paint, "KdDrawText");
         RequireFont(font, "KdDrawText");
+        CheckOpacity(opacity, "KdDrawText");
         BusyScope busy = DrawingScope(dc);
         font.busy = 1;
+        const auto draw = [&] {
+          return KdDrawText(&dc, x, y, bytes.data(), bytes.size(), &font, opacity, paint);
+        };
         int32_t result;
-        {
+        if (paint != nullptr) {
+          result = draw();  // with the interpreter lock held: nothing may change the gradient
+        } else {
           py::gil_scoped_release release;
-          result = KdDrawText(&dc, x, y, bytes.data(), bytes.size(), &font);
+          result = draw();
         }
         font.busy = 0;
         if (!result) Fail("KdDrawText", kdhost::Reason::kOutOfMemory);
         return true;
       },
       py::arg("dc"), py::arg("x"), py::arg("y"), py::arg("text"), py::arg("font"),
-      "Paints the text (str or UTF-8 bytes) with the context's brush, its line's top-left "
-      "corner at (x, y).");
+      py::arg("opacity") = 255, py::arg("paint") = py::none(),
+      "Paints the text (str or UTF-8 bytes) with the context's brush, or in the colours of the "
+      "PGradient paint, its line's top-left corner at (x, y), its coverage scaled by opacity "
+      "(0 to 255).");
 }
 #else
 void BindText(py::module_&) {}

@@ -49,6 +49,23 @@ def test_jpeg_files_keep_the_picture_closely():
     assert np.abs(back.array().astype(int) - view.astype(int)).max() <= 8
 
 
+def test_png_compression_levels_keep_the_pixels(tmp_path):
+    if not kd.KdHaveImageFormat(kd.KD_FILE_PNG):
+        pytest.skip("built without PNG")
+    image = noisy_image(kd.KD_TYPE_RGB24, 40, 24)
+    image.array()[12:] = np.arange(40, dtype=np.uint8)[None, :, None]  # a ramp below the noise
+    sizes = {}
+    for level in (0, kd.KD_PNG_FAST_COMPRESSION, kd.KD_PNG_DEFAULT_COMPRESSION, 9):
+        image.save(tmp_path / "p.png", compression=level)
+        back = kd.open(tmp_path / "p.png")
+        assert pixels(back) == pixels(image)
+        sizes[level] = len(image.tobytes("PNG", compression=level))
+    assert sizes[0] > sizes[kd.KD_PNG_FAST_COMPRESSION]
+    assert kd.KdWriteOptions(pngCompression=1).pngCompression == 1
+    with pytest.raises(kd.Error, match="compression level must be 0..9"):
+        image.tobytes("PNG", compression=10)
+
+
 def test_a_file_that_is_no_image_raises(tmp_path):
     path = tmp_path / "junk.bmp"
     path.write_bytes(b"BM" + bytes(100))

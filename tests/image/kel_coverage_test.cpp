@@ -12,7 +12,7 @@
 namespace {
 
 int BitsOf(int32_t type) {
-  static const int kBits[KD_TYPE_COUNT] = {1, 24, 4, 8, 4, 8, 16, 16, 32, 48};
+  static const int kBits[KD_TYPE_COUNT] = {1, 24, 4, 8, 4, 8, 16, 16, 32, 48, 32};
   return kBits[type];
 }
 
@@ -98,6 +98,32 @@ TEST(KelCoverage, EachTypeMixesByItsRule) {
     ASSERT_TRUE(image.GetInvalidateRect(&changed));
     EXPECT_EQ(changed.left, 0);
     EXPECT_EQ(changed.right, 4);
+  }
+}
+
+// What the pen lines rely on: a pixel that holds the colour keeps it under any coverage, so
+// that a pixel painted fully once ends as the colour whatever other mixes of it come before
+// and after. Every type, random colours (on the kernel level the table chose), all 256
+// coverage values.
+TEST(KelCoverage, EveryTypeKeepsTheColourItHolds) {
+  std::mt19937 rng(11);
+  for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
+    const int bits = BitsOf(type);
+    PKel image;
+    ASSERT_TRUE(image.CreateImage(type, 256, 1, 0, nullptr, 0, 0, 15, 0, 0));
+    const size_t bytes = (size_t{256} * bits + 7) / 8;
+    for (int trial = 0; trial < 20; ++trial) {
+      const uint64_t colour = (uint64_t{rng()} << 32 | rng()) & ((uint64_t{1} << bits) - 1);
+      std::vector<BYTE> line(bytes + 8, 0), cov(256);
+      for (int i = 0; i < 256; ++i) {
+        SetLinePixel(line.data(), i, bits, colour);
+        cov[size_t(i)] = BYTE(i);
+      }
+      std::copy(line.begin(), line.begin() + std::ptrdiff_t(bytes), image.GetRowBits(0));
+      ASSERT_EQ(image.MixHorLineWithGrayMask(0, 255, 0, line.data(), line.data(), cov.data()), 1);
+      for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(LinePixel(image.GetRowBits(0), i, bits), colour) << type << " coverage " << i;
+    }
   }
 }
 

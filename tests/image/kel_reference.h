@@ -1,5 +1,5 @@
 // Pixel reading and writing done the slow, obvious way on stored rows, to check the image's
-// row code against; and the facts of the ten image types.
+// row code against; and the facts of the image types.
 #pragma once
 
 #include <cstdint>
@@ -20,7 +20,7 @@ inline const TypeFacts kTypes[KD_TYPE_COUNT] = {
     {KD_TYPE_MONO, 1, 2},    {KD_TYPE_RGB24, 24, 0},  {KD_TYPE_PAL4, 4, 16},
     {KD_TYPE_PAL8, 8, 256},  {KD_TYPE_GRAY4, 4, 16},  {KD_TYPE_GRAY8, 8, 256},
     {KD_TYPE_RGB555, 16, 0}, {KD_TYPE_RGB565, 16, 0}, {KD_TYPE_RGB32, 32, 0},
-    {KD_TYPE_RGB48, 48, 0},
+    {KD_TYPE_RGB48, 48, 0},  {KD_TYPE_RGBA32, 32, 0},
 };
 
 inline uint64_t PixelMask(int32_t bits) {

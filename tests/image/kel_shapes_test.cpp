@@ -112,8 +112,9 @@ TEST(KelShapes, WholePixelShapesFillThePixelsWhoseCentreIsInside) {
 
 TEST(KelShapes, ShapesStoreTheImagesOwnPixelValueInEveryType) {
   // Pixels 1..5 of an 8-pixel row, so one- and four-bit rows start and end inside a byte.
-  const uint64_t values[KD_TYPE_COUNT] = {1,  0x123456, 9,      200,        7,
-                                          99, 0x7ABC,   0xBEEF, 0xCAFEF00D, 0x123456789ABC};
+  const uint64_t values[KD_TYPE_COUNT] = {1,      0x123456,   9,      200,
+                                          7,      99,         0x7ABC, 0xBEEF,
+                                          0xCAFEF00D, 0x123456789ABC, 0xC0402010};
   for (const kdtest::TypeFacts& t : kdtest::kTypes) {
     for (bool subPixel : {false, true}) {
       auto image = MakeImage(t.type, 8, 2, 0, subPixel);

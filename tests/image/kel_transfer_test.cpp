@@ -170,8 +170,9 @@ TEST(KelCopyRect, RefusesOtherTypesAndEmptyImages) {
 
 TEST(KelRescale, ConstantImagesStayConstantInEveryType) {
   // A value whose colour is unique in the default palette, for the palette types.
-  const uint64_t values[KD_TYPE_COUNT] = {1,  0x123456,        9,      1,          7,
-                                          99, 0x7ABC & 0x7FFF, 0xBEEF, 0xCAFEF00D, 0x123456789ABC};
+  const uint64_t values[KD_TYPE_COUNT] = {1,      0x123456,          9,      1,
+                                          7,      99,                0x7ABC & 0x7FFF, 0xBEEF,
+                                          0xCAFEF00D, 0x123456789ABC, 0xC0402010};
   const std::pair<LONG, LONG> sizes[][2] = {
       {{5, 3}, {3, 7}}, {{1, 1}, {6, 4}}, {{7, 5}, {1, 1}}, {{2, 9}, {9, 2}}};
   for (const kdtest::TypeFacts& t : kdtest::kTypes) {

@@ -3,7 +3,10 @@
 #include "keldraw/io/image_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,19 +96,63 @@ TEST(ImageIo, PngKeepsEveryTypesPixels) {
   };
   for (const PngCase& c : cases) {
     for (int32_t flags : {0, KD_CREATE_TOPDOWN}) {
-      SCOPED_TRACE(std::string(c.name) + (flags ? " top-down" : " bottom-up"));
-      PKel image;
-      ASSERT_EQ(image.CreateImage(c.type, 13, 5, flags, c.palette, c.paletteSize), 1);
-      kdtest::FillRandom(image, 7 + c.type);
-      PKel back;
-      Read(Write(image, KD_FILE_PNG), &back);
-      EXPECT_EQ(back.GetImageType(), c.readType);
-      ASSERT_EQ(back.GetImageWidth(), 13);
-      ASSERT_EQ(back.GetImageHeight(), 5);
-      EXPECT_EQ(Colours(back), Colours(image));
-      if (c.sameBits) {
-        EXPECT_EQ(PixelBits(back), PixelBits(image));
+      for (int32_t level : {0, KD_PNG_FAST_COMPRESSION, KD_PNG_DEFAULT_COMPRESSION, 9}) {
+        SCOPED_TRACE(std::string(c.name) + (flags ? " top-down" : " bottom-up") + ", level " +
+                     std::to_string(level));
+        PKel image;
+        ASSERT_EQ(image.CreateImage(c.type, 13, 5, flags, c.palette, c.paletteSize), 1);
+        kdtest::FillRandom(image, 7 + c.type);
+        PKel back;
+        KdWriteOptions options;
+        options.pngCompression = level;
+        Read(Write(image, KD_FILE_PNG, &options), &back);
+        EXPECT_EQ(back.GetImageType(), c.readType);
+        ASSERT_EQ(back.GetImageWidth(), 13);
+        ASSERT_EQ(back.GetImageHeight(), 5);
+        EXPECT_EQ(Colours(back), Colours(image));
+        if (c.sameBits) {
+          EXPECT_EQ(PixelBits(back), PixelBits(image));
+        }
       }
+    }
+  }
+}
+
+// Premultiplied pixels of type 10 from random bytes: no colour above its alpha.
+void MakePremultiplied(PKel& image) {
+  for (LONG y = 0; y < image.GetImageHeight(); ++y) {
+    BYTE* p = image.GetRowBits(y);
+    for (LONG x = 0; x < image.GetImageWidth(); ++x, p += 4)
+      for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+  }
+}
+
+// An image of noise above and flat colour below, large enough for many image data chunks:
+// every level switches between the settings of busy and flat rows and keeps every pixel,
+// and each level from the fast one up makes a smaller file than storing (type 10 through
+// filters of four bytes a pixel).
+TEST(ImageIo, PngLevelsKeepBusyAndFlatRows) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
+  for (const int32_t type : {KD_TYPE_RGB24, KD_TYPE_RGB48, KD_TYPE_GRAY8, KD_TYPE_RGBA32}) {
+    PKel image;
+    ASSERT_EQ(image.CreateImage(type, 600, 300), 1);
+    kdtest::FillRandom(image, 3);
+    if (type == KD_TYPE_RGBA32) MakePremultiplied(image);
+    const uint64_t opaque = type == KD_TYPE_RGBA32 ? 0xFF000000 : 0;
+    for (LONG y = 150; y < 300; ++y) {
+      for (LONG x = 0; x < 600; ++x) image.SetPixel(x, y, uint64_t(x / 100) * 0x1F3F5F | opaque);
+    }
+    size_t stored = 0;
+    for (int32_t level = 0; level <= 9; ++level) {
+      SCOPED_TRACE("type " + std::to_string(type) + ", level " + std::to_string(level));
+      KdWriteOptions options;
+      options.pngCompression = level;
+      const std::vector<BYTE> file = Write(image, KD_FILE_PNG, &options);
+      if (level == 0) stored = file.size();
+      else EXPECT_LT(file.size(), stored);
+      PKel back;
+      Read(file, &back);
+      EXPECT_EQ(PixelBits(back), PixelBits(image));
     }
   }
 }
@@ -279,7 +326,81 @@ TEST(ImageIo, PngAlphaIsDroppedOrComposited) {
   Read(Write(opaque, KD_FILE_PNG), &opaque, nullptr, &report);
   EXPECT_EQ(report.hadAlpha, 0);
 }
+
+// By default every kind of PNG file with alpha opens as type 10, premultiplied.
+TEST(ImageIo, PngAlphaIsKeptAsTypeTen) {
+  const struct {
+    const char* name;
+    std::vector<BYTE> file;
+    std::vector<uint32_t> pixels;  // as stored, blue in the low byte
+  } cases[] = {
+      // Red at alpha 128: (255 * 128 * 2 + 255) / 510 = 128.
+      {"rgba", MakePng(2, 8, 6, {255, 0, 0, 128, 0, 255, 0, 0}), {0x80800000, 0}},
+      {"grey+alpha", MakePng(1, 8, 4, {100, 51}), {0x33141414}},
+      {"palette", MakePng(2, 1, 3, {0x40}, {10, 20, 30, 200, 100, 0}, {255, 64}),
+       {0xFF0A141E, 0x40321900}},
+      {"2-bit grey key", MakePng(4, 2, 0, {0x1B}, {}, {0, 1}),
+       {0xFF000000, 0, 0xFFAAAAAA, 0xFFFFFFFF}},
+      {"16-bit rgba, high bytes", MakePng(1, 16, 6, {0xFF, 0xFF, 0, 0, 0x12, 0x34, 0x80, 0}),
+       {0x80800009}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KdReadReport report;
+    PKel image;
+    Read(c.file, &image, nullptr, &report);
+    EXPECT_EQ(report.hadAlpha, 1);
+    ASSERT_EQ(image.GetImageType(), KD_TYPE_RGBA32);
+    for (size_t x = 0; x < c.pixels.size(); ++x) EXPECT_EQ(image.GetPixel(LONG(x), 0), c.pixels[x]);
+  }
+}
 #endif
+
+// Type 10 saved and opened again in every format with alpha gives back every premultiplied
+// pixel; JPEG takes it over the background asked for; a BMP file with an alpha mask opens
+// as type 10, dropped as type 8, composited as type 1.
+TEST(ImageIo, TypeTenKeepsItsPixelsThroughFiles) {
+  PKel image;
+  ASSERT_EQ(image.CreateImage(KD_TYPE_RGBA32, 16, 16), 1);
+  for (LONG y = 0; y < 16; ++y)
+    for (LONG x = 0; x < 16; ++x) {
+      const uint32_t a = uint32_t(x * 17), c = uint32_t(y * 17) * a / 255;
+      image.SetPixel(x, y, a << 24 | c << 16 | (a - c) << 8 | c / 2);
+    }
+  for (int32_t format : {KD_FILE_BMP, KD_FILE_PNG}) {
+    if (!KdHaveImageFormat(format)) continue;
+    SCOPED_TRACE(KdImageFormatName(format));
+    PKel back;
+    KdReadReport report;
+    Read(Write(image, format), &back, nullptr, &report);
+    EXPECT_EQ(report.hadAlpha, 1);
+    ASSERT_EQ(back.GetImageType(), KD_TYPE_RGBA32);
+    for (LONG y = 0; y < 16; ++y)
+      for (LONG x = 0; x < 16; ++x) ASSERT_EQ(back.GetPixel(x, y), image.GetPixel(x, y)) << x << "," << y;
+  }
+  const std::vector<BYTE> bmp = Write(image, KD_FILE_BMP);
+  KdReadOptions options;
+  options.alpha = KD_ALPHA_DROP;
+  PKel dropped, composited;
+  Read(bmp, &dropped, &options);
+  EXPECT_EQ(dropped.GetImageType(), KD_TYPE_RGB32);
+  options.alpha = KD_ALPHA_COMPOSITE;
+  options.background = RGB(0, 0, 255);
+  Read(bmp, &composited, &options);
+  ASSERT_EQ(composited.GetImageType(), KD_TYPE_RGB24);
+  EXPECT_EQ(composited.GetPixel(0, 5), 0xFFu) << "transparent: the background";
+  EXPECT_EQ(composited.GetPixel(15, 15) & 0xFF0000, 0xFF0000u) << "opaque red: the pixel";
+  if (!KdHaveImageFormat(KD_FILE_JPEG)) return;
+  for (COLORREF background : {RGB(0, 0, 0), RGB(255, 255, 255)}) {
+    KdWriteOptions write;
+    write.jpegBackground = background;
+    PKel jpeg;
+    Read(Write(image, KD_FILE_JPEG, &write), &jpeg);
+    // The transparent column takes the background, within the JPEG's error.
+    const int want = background == 0 ? 0 : 255;
+    EXPECT_NEAR(int(jpeg.GetPixel(0, 8) & 0xFF), want, 8);
+  }
+}
 
 #if KD_IO_JPEG
 using kdtest::LibjpegFile;
@@ -296,6 +417,57 @@ TEST(ImageIo, JpegCmykBecomesColour) {
 }
 
 #endif
+
+// Colour images are written as their 24-bit lines, which on a repeating image follow its
+// repeat offset, whatever type they have.
+TEST(ImageIo, PngOfARepeatingImageHoldsItsColourLines) {
+  if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
+  for (const int32_t type : {KD_TYPE_RGB24, KD_TYPE_RGB32}) {
+    PKel image;
+    ASSERT_EQ(image.CreateImage(type, 7, 3), 1);
+    kdtest::FillRandom(image, 4);
+    image.SetRepeat(2, 1);
+    PKel back;
+    Read(Write(image, KD_FILE_PNG), &back);
+    EXPECT_EQ(Colours(back), Colours(image)) << type;
+  }
+}
+
+// A read makes its image without clearing it first and writes every byte of every row: after
+// an image of set bytes has been freed (its memory likely handed out again), the rows read
+// hold zero in their padding and in the bits past the last pixel.
+TEST(ImageIo, ReadRowsLeaveNoStaleBytes) {
+  const struct {
+    int32_t format, type;
+  } cases[] = {{KD_FILE_PNG, KD_TYPE_MONO}, {KD_FILE_PNG, KD_TYPE_PAL4},
+               {KD_FILE_PNG, KD_TYPE_RGB24}, {KD_FILE_PNG, KD_TYPE_GRAY8},
+               {KD_FILE_JPEG, KD_TYPE_RGB24}, {KD_FILE_JPEG, KD_TYPE_GRAY8}};
+  for (const auto& c : cases) {
+    if (!KdHaveImageFormat(c.format)) continue;
+    SCOPED_TRACE(std::string(KdImageFormatName(c.format)) + " type " + std::to_string(c.type));
+    PKel source;
+    ASSERT_EQ(source.CreateImage(c.type, 301, 37), 1);
+    kdtest::FillRandom(source, 5);
+    const std::vector<BYTE> file = Write(source, c.format);
+    {
+      PKel stale;
+      ASSERT_EQ(stale.CreateImage(c.type, 301, 37, 0, nullptr, 0, 1), 1);
+      std::memset(stale.GetRowBits(36), 0xFF, size_t(stale.GetLineBytes()) * 37);
+    }
+    PKel back;
+    Read(file, &back);
+    const size_t bits = size_t{301} * back.GetBitCount();
+    for (LONG y = 0; y < 37; ++y) {
+      const BYTE* row = back.GetRowBits(y);
+      if (bits % 8 != 0) {
+        EXPECT_EQ(row[bits / 8] & (0xFF >> (bits % 8)), 0) << y;
+      }
+      for (size_t i = (bits + 7) / 8; i < size_t(back.GetLineBytes()); ++i) {
+        EXPECT_EQ(row[i], 0) << y;
+      }
+    }
+  }
+}
 
 std::vector<int32_t> BuiltFormats() {
   std::vector<int32_t> formats;
@@ -416,6 +588,11 @@ TEST(ImageIo, FilesOnDiskAndTheirErrors) {
   EXPECT_EQ(KdOpenImage(&image, dir.string().c_str(), nullptr, &report), 0);
   EXPECT_NE(report.message.find("not a regular file"), std::string::npos) << report.message;
   EXPECT_EQ(KdOpenImage(&image, (dir / "missing.png").string().c_str(), nullptr, &report), 0);
+  // A pipe with no writer is refused at once, not waited on.
+  const std::string pipe = (dir / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(KdOpenImage(&image, pipe.c_str(), nullptr, &report), 0);
+  EXPECT_NE(report.message.find("not a regular file"), std::string::npos) << report.message;
   EXPECT_EQ(image.GetImageType(), KD_TYPE_PAL4);
   fs::remove_all(dir);
 }

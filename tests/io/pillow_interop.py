@@ -6,8 +6,10 @@
   pillow_interop.py read DIR    reads every NAME.EXT that has a NAME.expect (written by the
                                 C++ test) and compares Pillow's pixels with it
 
-A .expect file is one line "WIDTH HEIGHT BITS TYPE TOLERANCE" followed by the pixels as red,
-green, blue samples of BITS (8, or 16 big-endian) bits, rows from the top. TYPE is the
+A .expect file is one line "WIDTH HEIGHT BITS TYPE TOLERANCE [CHANNELS]" followed by the
+pixels as red, green, blue (and with CHANNELS 4 alpha) samples of BITS (8, or 16 big-endian)
+bits, rows from the top. With alpha the colour is premultiplied in what keldraw must read
+(round(c a / 255)) and straight in what Pillow must read. TYPE is the
 keldraw type code the file must read as (-1: any), TOLERANCE the largest difference of a
 sample allowed (JPEG decoders may round differently). Files Pillow cannot write (16-bit
 colour, interlaced, 2-bit grey) are made here with zlib.
@@ -22,9 +24,9 @@ from PIL import Image
 W, H = 13, 7
 
 
-def expect(path, width, height, bits, kd_type, tolerance, rgb):
+def expect(path, width, height, bits, kd_type, tolerance, rgb, channels=3):
     with open(path, "wb") as out:
-        out.write(f"{width} {height} {bits} {kd_type} {tolerance}\n".encode())
+        out.write(f"{width} {height} {bits} {kd_type} {tolerance} {channels}\n".encode())
         if bits == 8:
             out.write(bytes(rgb))
         else:
@@ -39,6 +41,12 @@ def colours():
 
 def flat(pixels):
     return [c for p in pixels for c in p[:3]]
+
+
+def premultiplied(pixels):
+    """(r, g, b, a) pixels as keldraw's type 10 holds them, red first."""
+    return [v for r, g, b, a in pixels for v in ((r * a * 2 + 255) // 510, (g * a * 2 + 255) // 510,
+                                                  (b * a * 2 + 255) // 510, a)]
 
 
 def chunk(kind, data):
@@ -75,7 +83,7 @@ def write(folder):
     rgba = Image.new("RGBA", (W, H))
     rgba.putdata(pixels)
 
-    def save(name, image, kd_type, bits=8, rgb=None, **options):
+    def save(name, image, kd_type, bits=8, rgb=None, channels=3, **options):
         path = os.path.join(folder, name)
         image.save(path, **options)
         if name.endswith(".jpg"):  # lossy: what Pillow itself decodes from the file
@@ -84,18 +92,22 @@ def write(folder):
             rgb = flat(image.convert("RGB").getdata())
         stem = os.path.splitext(name)[0]
         expect(os.path.join(folder, stem + ".expect"), W, H, bits, kd_type,
-               2 if name.endswith(".jpg") else 0, rgb)
+               2 if name.endswith(".jpg") else 0, rgb, channels)
 
     grey = rgba.convert("L")
     save("mode-1.png", grey.convert("1"), 0)
     save("mode-L.png", grey, 5)
-    save("mode-LA.png", rgba.convert("LA"), 5, rgb=flat((v, v, v) for v in grey.getdata()))
+    grey_alpha = [(v, v, v, a) for v, a in rgba.convert("LA").getdata()]
+    save("mode-LA.png", rgba.convert("LA"), 10, rgb=premultiplied(grey_alpha), channels=4)
     palette = rgba.convert("RGB").quantize(256, dither=Image.Dither.NONE)
     palette.putpalette(palette.getpalette() + [0] * (768 - len(palette.getpalette())))
     save("mode-P.png", palette, 3)
     save("mode-P-2bit.png", rgba.convert("RGB").quantize(4, dither=Image.Dither.NONE), 2, bits=8)
     save("mode-RGB.png", rgba.convert("RGB"), 1)
-    save("mode-RGBA.png", rgba, 1, rgb=flat(pixels))
+    save("mode-RGBA.png", rgba, 10, rgb=premultiplied(pixels), channels=4)
+    # Pillow writes RGBA as a 32-bit BMP file without an alpha mask, whose fourth byte is no
+    # alpha (Pillow reads it back as RGB): it opens as type 8, the colours as they are.
+    save("bmp-RGBA.bmp", rgba, 8)
     levels = [v * 257 + (i % 3) for i, v in enumerate(grey.getdata())]
     wide = Image.new("I;16", (W, H))
     wide.putdata(levels)
@@ -139,9 +151,14 @@ def read(folder):
             continue
         with open(os.path.join(folder, stem + ".expect"), "rb") as f:
             head, _, data = f.read().partition(b"\n")
-        width, height, bits, _, tolerance = (int(v) for v in head.split())
+        fields = [int(v) for v in head.split()]
+        width, height, bits, _, tolerance = fields[:5]
+        channels = fields[5] if len(fields) > 5 else 3
         image = Image.open(os.path.join(folder, name))
-        if bits == 16:
+        if channels == 4:
+            want = list(data)
+            got = [c for p in image.convert("RGBA").getdata() for c in p]
+        elif bits == 16:
             # Pillow reads 16-bit grey as I;16 and 16-bit colour only at 8 bits: compare the
             # high bytes of colour, the whole level of grey.
             want = struct.unpack(f">{len(data) // 2}H", data)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,14 +49,30 @@ struct ScratchFolder {
   ~ScratchFolder() { fs::remove_all(path); }
 };
 
+// How the samples of a type-10 image are given: without alpha, or red, green, blue, alpha
+// as the image holds them (premultiplied), or un-premultiplied, round(c * 255 / a), as files
+// hold them.
+enum class Alpha { kNone, kPremultiplied, kStraight };
+
 // Red, green, blue samples of every pixel, rows from the top: 8 bits, or for a 48-bit
-// image its 16-bit channels.
-std::vector<int> Samples(const PKel& image, bool wide) {
+// image its 16-bit channels; for a type-10 image with alpha as asked.
+std::vector<int> Samples(const PKel& image, bool wide, Alpha alpha = Alpha::kNone) {
   std::vector<int> out;
   const LONG w = image.GetImageWidth();
   std::vector<BYTE> row(size_t(w) * 3);
   for (LONG y = 0; y < image.GetImageHeight(); ++y) {
-    if (wide) {
+    if (alpha != Alpha::kNone) {
+      const BYTE* p = image.GetRowBits(y);
+      for (LONG x = 0; x < w; ++x, p += 4) {
+        const int a = p[3];
+        for (int c = 2; c >= 0; --c) {
+          out.push_back(alpha == Alpha::kPremultiplied ? p[c]
+                        : a == 0                     ? 0
+                                                     : (p[c] * 255 + a / 2) / a);
+        }
+        out.push_back(a);
+      }
+    } else if (wide) {
       const BYTE* p = image.GetRowBits(y);
       for (LONG x = 0; x < w; ++x, p += 6) {
         for (int c = 2; c >= 0; --c) out.push_back(p[2 * c] | p[2 * c + 1] << 8);
@@ -70,11 +87,21 @@ std::vector<int> Samples(const PKel& image, bool wide) {
   return out;
 }
 
-void WriteExpect(const fs::path& path, const PKel& image, bool wide, int32_t type, int tolerance) {
+// Random bytes made valid premultiplied pixels: each colour byte at most its alpha.
+void PremultipliedBytes(PKel& image) {
+  for (LONG y = 0; y < image.GetImageHeight(); ++y) {
+    BYTE* p = image.GetRowBits(y);
+    for (LONG x = 0; x < image.GetImageWidth(); ++x, p += 4)
+      for (int c = 0; c < 3; ++c) p[c] = std::min(p[c], p[3]);
+  }
+}
+
+void WriteExpect(const fs::path& path, const PKel& image, bool wide, int32_t type, int tolerance,
+                 Alpha alpha = Alpha::kNone) {
   std::ofstream out(path, std::ios::binary);
   out << image.GetImageWidth() << " " << image.GetImageHeight() << " " << (wide ? 16 : 8) << " "
-      << type << " " << tolerance << "\n";
-  for (int v : Samples(image, wide)) {
+      << type << " " << tolerance << " " << (alpha != Alpha::kNone ? 4 : 3) << "\n";
+  for (int v : Samples(image, wide, alpha)) {
     if (wide) out.put(static_cast<char>(v >> 8));
     out.put(static_cast<char>(v));
   }
@@ -94,9 +121,12 @@ TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
     SCOPED_TRACE(entry.path().filename().string());
     fs::path expectPath = entry.path();
     std::ifstream in(expectPath.replace_extension(".expect"), std::ios::binary);
-    int width, height, bits, type, tolerance;
-    ASSERT_TRUE(in >> width >> height >> bits >> type >> tolerance);
-    in.get();
+    std::string header;
+    ASSERT_TRUE(std::getline(in, header));
+    std::istringstream fields(header);
+    int width, height, bits, type, tolerance, channels = 3;
+    ASSERT_TRUE(fields >> width >> height >> bits >> type >> tolerance);
+    fields >> channels;
     std::vector<int> want;
     for (int c; (c = in.get()) != EOF;) {
       want.push_back(bits == 16 ? c << 8 | in.get() : c);
@@ -108,14 +138,16 @@ TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
     EXPECT_EQ(image.GetImageType(), type);
     ASSERT_EQ(image.GetImageWidth(), width);
     ASSERT_EQ(image.GetImageHeight(), height);
-    const std::vector<int> got = Samples(image, bits == 16);
+    // Files with alpha open premultiplied; their expectations are too.
+    const std::vector<int> got =
+        Samples(image, bits == 16, channels == 4 ? Alpha::kPremultiplied : Alpha::kNone);
     ASSERT_EQ(got.size(), want.size());
     int worst = 0;
     for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
     EXPECT_LE(worst, tolerance);
     ++files;
   }
-  EXPECT_GE(files, 14);
+  EXPECT_GE(files, 15);
 }
 
 TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
@@ -128,6 +160,7 @@ TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
       PKel image;
       ASSERT_EQ(image.CreateImage(type, 13, 7, type % 2 == 0 ? KD_CREATE_TOPDOWN : 0), 1);
       kdtest::FillRandom(image, 100 + type);
+      if (type == KD_TYPE_RGBA32) PremultipliedBytes(image);
       const std::string stem = "type" + std::to_string(type) + "-" + KdImageFormatName(format);
       const fs::path file = dir.path / (stem + (format == KD_FILE_JPEG ? ".jpg" : ".img"));
       std::string error;
@@ -147,7 +180,7 @@ TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {
         const bool fields =
             format == KD_FILE_BMP && (type == KD_TYPE_RGB555 || type == KD_TYPE_RGB565);
         WriteExpect(expect, image, format == KD_FILE_PNG && type == KD_TYPE_RGB48, -1,
-                    fields ? 1 : 0);
+                    fields ? 1 : 0, type == KD_TYPE_RGBA32 ? Alpha::kStraight : Alpha::kNone);
       }
     }
   }

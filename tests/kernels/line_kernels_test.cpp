@@ -3,17 +3,25 @@
 // byte, over lengths around the vector widths, unaligned starts and sentinels behind the end.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/kernels/pixel_math_p.h"
+#include "kernels/level_test_support.h"
 
 namespace {
 
 using kd::KernelLevel;
 using kd::KernelTable;
+using kdtest::BiasedBytes;
+using kdtest::kMaxLength;
+using kdtest::kSentinel;
+using kdtest::kSentinels;
+using kdtest::kSimdLevels;
+using kdtest::LevelGuard;
 
 TEST(LineKernelArithmetic, Div255IsExactOverSixteenBits) {
   for (uint32_t x = 0; x <= 0xFFFF; ++x) ASSERT_EQ(kd::Div255(x), x / 255) << x;
@@ -141,30 +149,6 @@ TEST(LineKernels, FilterWithBitsSetsCoverageToFull) {
 
 // ---- every level against the portable reference ----------------------------------------------
 
-// Bytes biased to 0x00 and 0xFF, in runs so that whole vector blocks of 0 and 255 occur.
-std::vector<BYTE> BiasedBytes(std::mt19937& rng, size_t n) {
-  std::vector<BYTE> out;
-  while (out.size() < n) {
-    const size_t run = 1 + rng() % 40;
-    const uint32_t kind = rng() % 4;
-    for (size_t i = 0; i < run && out.size() < n; ++i) {
-      static const BYTE kEdges[] = {0x00, 0xFF, 0x01, 0xFE, 0x7F, 0x80};
-      const uint32_t r = rng();
-      out.push_back(kind == 0 ? 0x00 : kind == 1 ? 0xFF : kind == 2 ? BYTE(r) : kEdges[r % 6]);
-    }
-  }
-  return out;
-}
-
-// Restores the best level when a test ends.
-struct LevelGuard {
-  ~LevelGuard() { kd::test::ResetKernelLevel(); }
-};
-
-constexpr KernelLevel kSimdLevels[] = {KernelLevel::kSse2, KernelLevel::kAvx2};
-constexpr size_t kMaxLength = 3 * 32 + 3;  // three AVX2 blocks of coverage plus three
-constexpr size_t kSentinels = 16;
-constexpr BYTE kSentinel = 0xA5;
 
 struct MixEntry {
   const char* name;
@@ -235,6 +219,31 @@ TEST(LineKernels, MixIntoTheTargetLineItself) {
   }
 }
 
+// One colour at one coverage gives, at every level, what the 32-bit mix gives with that
+// colour line and a line of that coverage.
+TEST(LineKernels, UniformMixIsTheMixOfALineOfOneCoverage) {
+  LevelGuard guard;
+  std::mt19937 rng(31);
+  const KernelLevel levels[] = {KernelLevel::kPortable, KernelLevel::kSse2, KernelLevel::kAvx2};
+  for (KernelLevel level : levels) {
+    if (!kd::test::ForceKernelLevel(level)) continue;
+    for (uint32_t m : {0u, 1u, 127u, 128u, 254u, 255u}) {
+      for (size_t n = 0; n <= kMaxLength; n += 1 + n / 5) {
+        const uint32_t pixel = rng();
+        std::vector<BYTE> colour(4 * n);
+        for (size_t i = 0; i < n; ++i) std::memcpy(&colour[4 * i], &pixel, 4);
+        const std::vector<BYTE> cov(n, BYTE(m));
+        std::vector<BYTE> want = BiasedBytes(rng, 4 * n);
+        want.resize(want.size() + kSentinels, kSentinel);
+        std::vector<BYTE> got = want;
+        kd::Kernels().mixLine32(want.data(), colour.data(), want.data(), cov.data(), n);
+        kd::Kernels().mixUniform32(got.data(), pixel, m, n);
+        ASSERT_EQ(got, want) << "level " << int(level) << " m=" << m << " n=" << n;
+      }
+    }
+  }
+}
+
 struct MergeEntry {
   const char* name;
   kd::MergeLineFn KernelTable::*fn;
@@ -250,6 +259,7 @@ TEST(LineKernels, MergeLevelsMatchPortableByteForByte) {
       {"over8", &KernelTable::mergeOverEight8, 1},  {"over24", &KernelTable::mergeOverEight24, 3},
       {"over32", &KernelTable::mergeOverLine32, 4}, {"over16", &KernelTable::mergeOverLine16, 2},
       {"over48", &KernelTable::mergeOverLine48, 6},
+      {"mergeRgba", &KernelTable::mergeLineRgba, 4}, {"overRgba", &KernelTable::mergeOverLineRgba, 4},
   };
   LevelGuard guard;
   std::mt19937 rng(2468);
@@ -291,6 +301,7 @@ TEST(LineKernels, MergeOverTheBackgroundEqualsMergeIntoTheSource) {
       {&KernelTable::mergeLine32, &KernelTable::mergeOverLine32, 4},
       {&KernelTable::mergeLine16, &KernelTable::mergeOverLine16, 2},
       {&KernelTable::mergeLine48, &KernelTable::mergeOverLine48, 6},
+      {&KernelTable::mergeLineRgba, &KernelTable::mergeOverLineRgba, 4},
   };
   LevelGuard guard;
   std::mt19937 rng(1357);

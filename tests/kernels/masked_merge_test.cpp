@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "keldraw/image/kel.h"
 #include "keldraw/image/merge_kernel_p.h"
 #include "keldraw/kernels/masked_merge_p.h"
 #include "keldraw/kernels/processor_probe_p.h"
@@ -73,6 +74,8 @@ TEST(MaskedMerge, ByteMaskRulesByType) {
       {"32 blend", 8, {100, 100, 100, 77}, {0, 0, 0, 99}, {100}, {39, 39, 39, 0}},
       {"32 clear", 8, {1, 2, 3, 4}, {5, 6, 7, 8}, {0}, {5, 6, 7, 8}},
       {"32 opaque", 8, {1, 2, 3, 4}, {5, 6, 7, 8}, {255}, {1, 2, 3, 4}},
+      // Type 10 blends its alpha as its colour: (100 * 100 + 200 * 155) / 255 = 160.
+      {"rgba blend", 10, {100, 100, 100, 100}, {0, 0, 200, 200}, {100}, {39, 39, 160, 160}},
       // 0xFFFF over 0x0000 at 128: fields 31, 63, 31 become 15, 31, 15.
       {"16 fields", 7, {0xFF, 0xFF}, {0x00, 0x00}, {128}, {0xEF, 0x7B}},
       {"48", 9, {0xE8, 0x03, 0, 0, 0xFF, 0xFF}, {0, 0, 0, 0, 0, 0}, {51},
@@ -94,7 +97,7 @@ TEST(MaskedMerge, ByteMaskRulesByType) {
   kd::test::ForcePackedIntegers(packed);
   BYTE out[4] = {1, 2, 3, 4};
   const BYTE other[4] = {}, mask[1] = {0};
-  EXPECT_FALSE(kd::MergeUnderByteMask(10, out, other, mask, 1));
+  EXPECT_FALSE(kd::MergeUnderByteMask(KD_TYPE_COUNT, out, other, mask, 1));
   EXPECT_EQ(out[0], 1);
 }
 

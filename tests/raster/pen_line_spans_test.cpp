@@ -1,9 +1,11 @@
 // Pen lines painted as spans against the same lines stamped one stamp at a time (a context
 // that replaces the stamp primitive with the library's own stamp takes every stamp): random
-// pens, lines, dashes, shields, textures, masks, image types, row orders and sub-pixel mode
-// give the same pixels, changed area, spacing and dash phase.
+// pens (every shape, image pens, sizes stepping more than a pixel), lines (along rows and
+// columns, shallow, far beyond the image), dashes, shields, textures, masks, image types,
+// row orders and sub-pixel mode give the same pixels, changed area, spacing and dash phase.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -50,7 +52,8 @@ void Draw(PKelDraw& dc, uint32_t seed, const Scene& scene, PPen* pen) {
   dc.Validate();
   if (scene.eighths) dc.EnableAntiAlias(TRUE);
 
-  const int32_t size = static_cast<int32_t>(rng.Range(1, 14));
+  // Pens above 20 pixels step more than a pixel at a time.
+  const int32_t size = static_cast<int32_t>(rng.Chance(80) ? rng.Range(1, 14) : rng.Range(15, 30));
   const int32_t shape = static_cast<int32_t>(rng.Range(0, 5));
   const int32_t feather = rng.Chance(70) ? 0 : static_cast<int32_t>(rng.Range(1, 255));
   pen->EnableAntiAlias(rng.Chance(50));
@@ -58,7 +61,20 @@ void Draw(PKelDraw& dc, uint32_t seed, const Scene& scene, PPen* pen) {
   // alternating nibbles).
   const int64_t raw = rng.Range(0, (int64_t{1} << 48) - 1);
   const int64_t colour = rng.Chance(50) ? dc.GetColorRef(raw & 0xFFFFFF) : raw;
-  ASSERT_EQ(pen->CreatePen(size, shape, colour, feather), 1);
+  if (rng.Chance(15)) {
+    // An image pen: colours of the image's depth and a shape of its own, two-valued or not.
+    auto* colours = new PKel;
+    auto* coverage = new PKel;
+    colours->CreateImage(scene.type, size, size, 0, nullptr, 0, 0, 15, 0, 0);
+    coverage->CreateImage(KD_TYPE_GRAY8, size, size, 0, nullptr, 0, 0, 15, 0, 0);
+    for (LONG y = 0; y < size; ++y)
+      for (LONG x = 0; x < size; ++x)
+        colours->SetPixel(x, y, static_cast<uint64_t>(rng.Range(0, 1 << 30)));
+    FillLevels(coverage, rng, rng.Chance(50));
+    ASSERT_EQ(pen->CreatePen(colours, coverage), 1);
+  } else {
+    ASSERT_EQ(pen->CreatePen(size, shape, colour, feather), 1);
+  }
   dc.SelectPen(pen);
   ASSERT_EQ(dc.GetPen(), pen);
   dc.SetLineStyle(static_cast<int32_t>(rng.Range(0, 4)));
@@ -96,15 +112,38 @@ void Draw(PKelDraw& dc, uint32_t seed, const Scene& scene, PPen* pen) {
   const int64_t unit = scene.eighths ? 8 : 1;
   const int64_t reach = rng.Chance(20) ? 3000 : 12;
   std::vector<POINT> points(static_cast<size_t>(rng.Range(1, 5)));
-  for (POINT& p : points)
+  for (size_t i = 0; i < points.size(); ++i) {
+    POINT& p = points[i];
     p = POINT{static_cast<LONG>(rng.Range(-reach, scene.w + reach) * unit + rng.Range(0, unit - 1)),
               static_cast<LONG>(rng.Range(-reach, scene.h + reach) * unit + rng.Range(0, unit - 1))};
+    // Now and then along a row or a column, or shallow: a few rows over many columns.
+    if (i == 0) continue;
+    const POINT& q = points[i - 1];
+    const int64_t pick = rng.Range(0, 9);
+    if (pick < 3) p.y = q.y;
+    else if (pick < 5) p.x = q.x;
+    else if (pick < 6) p.y = static_cast<LONG>(q.y + rng.Range(-2, 2) * unit);
+  }
   dc.DrawPolyLine(points.data(), static_cast<int32_t>(points.size()));
   dc.DrawLine(points[0].x, points[0].y, points.back().x, points.back().y);
 
   dc.SelectShield(nullptr);
   dc.SelectTexture(nullptr);
   dc.SelectMask(nullptr);
+}
+
+// The same pixels, changed area, spacing and dash phase.
+void ExpectSame(const PKelDraw& own, const PKelDraw& each, const PPen& ownPen,
+                const PPen& eachPen, const std::string& what) {
+  for (LONG y = 0; y < own.GetImageHeight(); ++y)
+    for (LONG x = 0; x < own.GetImageWidth(); ++x)
+      ASSERT_EQ(own.GetPixel(x, y), each.GetPixel(x, y)) << what << " at " << x << "," << y;
+  CRect a, b;
+  ASSERT_EQ(own.GetInvalidateRect(&a), each.GetInvalidateRect(&b)) << what;
+  ASSERT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+      << what;
+  ASSERT_EQ(ownPen.GetDistance(), eachPen.GetDistance()) << what;
+  ASSERT_EQ(ownPen.GetStylePhase(), eachPen.GetStylePhase()) << what;
 }
 
 TEST(PenLineSpans, SameAsStampingOneStampAtATime) {
@@ -125,19 +164,95 @@ TEST(PenLineSpans, SameAsStampingOneStampAtATime) {
     PPen ownPen, eachPen;
     Draw(own, seed, scene, &ownPen);
     Draw(each, seed, scene, &eachPen);
-    const std::string what = "seed " + std::to_string(seed) + " type " +
-                             std::to_string(scene.type);
-    for (LONG y = 0; y < scene.h; ++y)
-      for (LONG x = 0; x < scene.w; ++x)
-        ASSERT_EQ(own.GetPixel(x, y), each.GetPixel(x, y)) << what << " at " << x << "," << y;
-    CRect a, b;
-    ASSERT_EQ(own.GetInvalidateRect(&a), each.GetInvalidateRect(&b)) << what;
-    ASSERT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right &&
-                a.bottom == b.bottom) << what;
-    ASSERT_EQ(ownPen.GetDistance(), eachPen.GetDistance()) << what;
-    ASSERT_EQ(ownPen.GetStylePhase(), eachPen.GetStylePhase()) << what;
+    ExpectSame(own, each, ownPen, eachPen,
+               "seed " + std::to_string(seed) + " type " + std::to_string(scene.type));
+    if (HasFatalFailure()) return;
     own.SelectPen(nullptr);
     each.SelectPen(nullptr);
+  }
+}
+
+// Solid lines of binary and soft pens along rows and columns, painted from their first and
+// last stamps (a soft pen's partly painted pixels mixed by the stamps at the ends): every
+// shape and size (above 20 pixels a stamp steps more than a pixel), both
+// directions, lines shorter and longer than the pen, inside the image and running off it,
+// in whole pixels and eighths, on both row orders; and a pen of a shape image whose rows
+// are runs narrower than such a step.
+TEST(PenLineSpans, SolidLinesAlongRowsAndColumnsSameAsStamping) {
+  const struct {
+    LONG x0, y0, x1, y1;
+  } lines[] = {{3, 20, 60, 20},  {60, 21, 3, 21},   {-30, 5, 90, 5},  {10, 2, 10, 40},
+               {12, 40, 12, 3},  {30, -20, 30, 70}, {20, 30, 23, 30}, {40, 10, 40, 13},
+               {5, 0, 70, 0},    {0, 8, 0, 33}};
+  const int32_t sizes[] = {1, 2, 9, 21, 31};
+  // Binary pens, and soft ones: a single anti-aliased pass (feather 1) or feathered.
+  const struct {
+    int32_t type, feather;
+  } pens[] = {{KD_TYPE_RGB24, 0}, {KD_TYPE_MONO, 0},   {KD_TYPE_RGB48, 0},
+              {KD_TYPE_RGB24, 1}, {KD_TYPE_RGB48, 128}, {KD_TYPE_PAL8, 1}};
+  for (const auto& kind : pens) {
+    const int32_t type = kind.type;
+    for (const int32_t size : sizes) {
+      for (int32_t shape = 0; shape <= 6; ++shape) {
+        // Soft pens: a circle, a turned ellipse and the shape image.
+        if (kind.feather != 0 && shape != 0 && shape != 2 && shape != 6) continue;
+        for (int32_t mode = 0; mode < 4; ++mode) {
+          const bool eighths = mode & 1;
+          if (eighths && size > 9) continue;  // eight times the stamps: small pens show it
+          const int32_t flags = mode & 2 ? KD_CREATE_TOPDOWN : 0;
+          PKelDraw own;
+          kdtest::StampRecorder each(type, 1, 1);
+          each.stamp = true;
+          PPen ownPen, eachPen;
+          for (PKelDraw* dc : {&own, static_cast<PKelDraw*>(&each)}) {
+            ASSERT_EQ(dc->CreateImage(type, 64, 44, flags, nullptr, 0, 0, 15, 0, 0), 1);
+            Rng noise(static_cast<uint32_t>(size * 7 + shape));
+            for (LONG y = 0; y < 44; ++y)
+              for (LONG x = 0; x < 64; ++x)
+                dc->SetPixel(x, y, static_cast<uint64_t>(noise.Range(0, 1 << 30)));
+            dc->Validate();
+            dc->EnableAntiAlias(eighths);
+            PPen& pen = dc == &own ? ownPen : eachPen;
+            if (shape < 6) {
+              pen.CreatePen(size, shape, dc->GetColorRef(0xF0E0D0), kind.feather);
+              pen.EnableAntiAlias(kind.feather != 0);
+              pen.RebuildShape();
+            } else {
+              // A pen of a shape image alone: rows of runs 1 to 3 wide, some rows empty, for
+              // a soft pen with two grey pixels each side.
+              auto* image = new PKel;
+              image->CreateImage(KD_TYPE_GRAY8, size, size, 0, nullptr, 0, 255, 15, 0, 0);
+              for (LONG r = 0; r < size; ++r) {
+                const LONG from = r % 5 + size / 3, to = std::min<LONG>(size, from + 1 + r % 3);
+                if (r % 7 == 3) continue;
+                for (LONG c = from; c < to; ++c) image->SetPixel(c, r, 0);
+                if (kind.feather == 0) continue;
+                const int grey[2] = {160, 60};
+                for (int i = 0; i < 2; ++i) {
+                  image->SetPixel(from - 2 + i, r, grey[i]);
+                  if (to + 1 - i < size) image->SetPixel(to + 1 - i, r, grey[i]);
+                }
+              }
+              pen.CreatePen(nullptr, image);
+            }
+            dc->SelectPen(&pen);
+            const LONG unit = eighths ? 8 : 1;
+            for (const auto& l : lines) {
+              dc->DrawLine(l.x0 * unit + 3, l.y0 * unit + 5, l.x1 * unit + 3, l.y1 * unit + 5);
+              POINT on{l.x0 * unit, l.y1 * unit};  // on from where the line left off
+              dc->LineTo(&on);
+            }
+          }
+          ExpectSame(own, each, ownPen, eachPen,
+                     "type " + std::to_string(type) + " feather " + std::to_string(kind.feather) +
+                         " size " + std::to_string(size) +
+                         " shape " + std::to_string(shape) + " mode " + std::to_string(mode));
+          if (HasFatalFailure()) return;
+          own.SelectPen(nullptr);
+          each.SelectPen(nullptr);
+        }
+      }
+    }
   }
 }
 

@@ -9,8 +9,14 @@
 // first case that differs, and that case's printout the first call whose pixels differ.
 // KD_RANDOM_LEVEL=<0|1|2> runs either with the portable, SSE2 or AVX2 kernels, and
 // KD_RANDOM_FAST_PATHS=off with every fast path of the drawing operations off.
+//
+// The pinned sum is drawn over the ten types 0..9. Type 10 has streams of its own: every
+// context of type 10 and colours with alpha among the others, with a sum of their own; and
+// the classic streams with type 10 of alpha 255 in place of type 8, which must paint the
+// colour bytes type 8 paints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +38,15 @@
 namespace {
 
 constexpr uint32_t kCases = 1000;
+// The types the pinned sum was drawn over: 0 to 9.
+constexpr uint32_t kClassicTypes = 10;
 // The kernel levels are compared over the first cases only, to keep sanitizer builds quick.
 constexpr uint32_t kLevelCases = 150;
 // The sum of the checksums of cases 0 .. kCases - 1.
 constexpr uint64_t kExpectedSum = 0x9caf95ea00495bf4ull;
+// The same of the streams on type 10.
+constexpr uint32_t kAlphaCases = 400;
+constexpr uint64_t kExpectedAlphaSum = 0x4dcd56818f177a3cull;
 
 // splitmix64: the same numbers on every compiler and standard library.
 class Random {
@@ -73,18 +84,22 @@ class Hash {
   void Word(uint64_t v) {
     for (int i = 0; i < 8; ++i) Byte(static_cast<BYTE>(v >> (8 * i)));
   }
-  // Only the pixel bytes of each row; unused bits of a row's last byte do not count.
-  void Image(const PKel& image) {
-    Word(static_cast<uint64_t>(image.GetImageType()));
+  // Only the pixel bytes of each row; unused bits of a row's last byte do not count. With
+  // coloursOnly the type and the fourth byte of 32-bit pixels do not count either.
+  void Image(const PKel& image, bool coloursOnly = false) {
+    if (!coloursOnly) Word(static_cast<uint64_t>(image.GetImageType()));
     if (image.IsEmpty()) return;
     const int64_t bits = int64_t{image.GetImageWidth()} * image.GetBitCount();
     const int64_t bytes = (bits + 7) / 8;
     const int spare = static_cast<int>(bytes * 8 - bits);
     const BYTE last = static_cast<BYTE>(0xFF << spare);
+    const bool skipFourth = coloursOnly && image.GetBitCount() == 32;
     for (LONG y = 0; y < image.GetImageHeight(); ++y) {
       const BYTE* row = image.GetRowBits(y);
-      for (int64_t i = 0; i < bytes; ++i)
+      for (int64_t i = 0; i < bytes; ++i) {
+        if (skipFourth && i % 4 == 3) continue;
         Byte(i + 1 == bytes ? static_cast<BYTE>(row[i] & last) : row[i]);
+      }
     }
   }
   uint64_t Value() const { return m_h; }
@@ -93,10 +108,20 @@ class Hash {
   uint64_t m_h = 0xCBF29CE484222325ull;
 };
 
+// Which types a stream draws on.
+enum class Types {
+  kClassic,     // 0..9, the pinned sum's
+  kEightAsTen,  // the classic stream with type 10 of alpha 255 wherever type 8 is drawn
+  kAlpha,       // contexts of type 10, images of any type, colours with alpha
+};
+
 // One case: its random numbers, its log and the checksum it builds.
 class Stream {
  public:
-  Stream(uint32_t seed, bool print) : m_rng(seed), m_print(print) {}
+  // coloursOnly: the checksum of the images leaves out their types and the fourth byte of
+  // 32-bit pixels.
+  Stream(uint32_t seed, bool print, Types types = Types::kClassic, bool coloursOnly = false)
+      : m_rng(seed), m_print(print), m_types(types), m_coloursOnly(coloursOnly) {}
 
   uint64_t Run();
 
@@ -116,8 +141,11 @@ class Stream {
     return r;
   }
 
-  // A blank image of the given type and size filled with random bytes.
+  // A blank image of the given type and size filled with random bytes (of type 10 valid
+  // premultiplied pixels, opaque ones in place of type 8).
   void FillRandom(PKel* image, int32_t type, LONG w, LONG h, int32_t flags);
+  // A type drawn for an image or a context.
+  int32_t ImageType(bool context);
   PKel* NewImage(const char* what);
   int64_t Colour(const PKel& target);
   // Mostly near the image, sometimes far out, sometimes near the ends of the 32-bit range.
@@ -129,6 +157,8 @@ class Stream {
 
   Random m_rng;
   bool m_print;
+  Types m_types;
+  bool m_coloursOnly;
   Hash m_hash;
   std::unique_ptr<PKel> m_mask[2];
   std::unique_ptr<PBrush> m_brush[2];
@@ -146,11 +176,24 @@ void Stream::FillRandom(PKel* image, int32_t type, LONG w, LONG h, int32_t flags
   for (LONG y = 0; y < h; ++y) {
     BYTE* row = image->GetRowBits(y);
     for (int64_t i = 0; i < bytes; ++i) row[i] = static_cast<BYTE>(m_rng.Next());
+    if (type != KD_TYPE_RGBA32) continue;
+    for (int64_t i = 0; i < bytes; i += 4) {
+      if (m_types == Types::kEightAsTen) row[i + 3] = 255;
+      for (int k = 0; k < 3; ++k) row[i + k] = std::min(row[i + k], row[i + 3]);
+    }
   }
 }
 
+int32_t Stream::ImageType(bool context) {
+  if (m_types == Types::kAlpha) {
+    return context ? KD_TYPE_RGBA32 : static_cast<int32_t>(m_rng.Below(KD_TYPE_COUNT));
+  }
+  const int32_t type = static_cast<int32_t>(m_rng.Below(kClassicTypes));
+  return type == KD_TYPE_RGB32 && m_types == Types::kEightAsTen ? KD_TYPE_RGBA32 : type;
+}
+
 PKel* Stream::NewImage(const char* what) {
-  const int32_t type = static_cast<int32_t>(m_rng.Below(KD_TYPE_COUNT));
+  const int32_t type = ImageType(false);
   const LONG w = static_cast<LONG>(m_rng.Range(1, 12));
   const LONG h = static_cast<LONG>(m_rng.Range(1, 12));
   const int32_t flags = m_rng.Chance(50) ? KD_CREATE_TOPDOWN : 0;
@@ -161,6 +204,10 @@ PKel* Stream::NewImage(const char* what) {
 }
 
 int64_t Stream::Colour(const PKel& target) {
+  if (m_types == Types::kAlpha && m_rng.Chance(40)) {
+    const uint64_t v = m_rng.Next();
+    return KdRGBA(BYTE(v), BYTE(v >> 8), BYTE(v >> 16), BYTE(v >> 24));
+  }
   switch (m_rng.Below(4)) {
     case 0: return 0;
     case 1: return -1;
@@ -193,7 +240,7 @@ void Stream::Near(LONG w, LONG h, LONG reach, POINT* p, int count) {
 
 void Stream::SetUp(PKelDraw* ctx, int index) {
   // Mostly the first context's type, so that block transfers between them can run.
-  int32_t type = static_cast<int32_t>(m_rng.Below(KD_TYPE_COUNT));
+  int32_t type = ImageType(true);
   if (index == 1 && m_rng.Chance(70)) type = m_ctx[0]->GetImageType();
   const LONG w = static_cast<LONG>(m_rng.Range(1, 24));
   const LONG h = static_cast<LONG>(m_rng.Range(1, 24));
@@ -533,18 +580,19 @@ uint64_t Stream::Run() {
       Note("   image %016llx", static_cast<unsigned long long>(image.Value()));
     }
   }
-  for (int i = 0; i < m_count; ++i) m_hash.Image(*m_ctx[i]);
+  for (int i = 0; i < m_count; ++i) m_hash.Image(*m_ctx[i], m_coloursOnly);
   return m_hash.Value();
 }
 
-uint64_t RunCase(uint32_t seed, bool print) {
-  Stream stream(seed, print);
+uint64_t RunCase(uint32_t seed, bool print, Types types = Types::kClassic,
+                 bool coloursOnly = false) {
+  Stream stream(seed, print, types, coloursOnly);
   return stream.Run();
 }
 
-std::vector<uint64_t> RunAll(uint32_t count = kCases) {
+std::vector<uint64_t> RunAll(uint32_t count = kCases, Types types = Types::kClassic) {
   std::vector<uint64_t> sums(count);
-  for (uint32_t i = 0; i < count; ++i) sums[i] = RunCase(i, false);
+  for (uint32_t i = 0; i < count; ++i) sums[i] = RunCase(i, false, types);
   return sums;
 }
 
@@ -610,16 +658,38 @@ TEST(RandomOperations, SumOfCasesIsPinned) {
   EXPECT_EQ(total, kExpectedSum) << std::hex << "sum 0x" << total;
 }
 
+TEST(RandomOperations, SumOfTypeTenCasesIsPinned) {
+  if (OneCaseAskedFor()) GTEST_SKIP() << "one case asked for";
+  uint64_t total = 0;
+  for (uint64_t s : RunAll(kAlphaCases, Types::kAlpha)) total += s;
+  EXPECT_EQ(total, kExpectedAlphaSum) << std::hex << "sum 0x" << total;
+}
+
+// Every operation on type 10 with alpha 255 paints the colour bytes it paints on type 8, and
+// returns the same results.
+TEST(RandomOperations, TypeTenOfAlpha255PaintsTheColoursOfTypeEight) {
+  if (OneCaseAskedFor()) GTEST_SKIP() << "one case asked for";
+  int64_t first = -1;
+  for (uint32_t i = 0; i < kCases && first < 0; ++i) {
+    if (RunCase(i, false, Types::kClassic, true) != RunCase(i, false, Types::kEightAsTen, true))
+      first = i;
+  }
+  EXPECT_EQ(first, -1) << "first case that differs";
+}
+
 // With every fast path of the drawing operations off, each operation takes the image's own
 // row calls and the general loops: every case draws as it does with them on, and the pinned
-// sum holds.
+// sum holds; so do the type-10 streams.
 TEST(RandomOperations, FastPathsOffDrawTheSame) {
   if (OneCaseAskedFor()) GTEST_SKIP() << "one case asked for";
   Reference();
+  const std::vector<uint64_t> alpha = RunAll(kLevelCases, Types::kAlpha);
   kd::test::DisableFastPaths(true);
   const std::vector<uint64_t> sums = RunAll();
+  const std::vector<uint64_t> alphaOff = RunAll(kLevelCases, Types::kAlpha);
   kd::test::DisableFastPaths(false);
   EXPECT_EQ(FirstDifference(sums), -1) << "the first case that differs";
+  EXPECT_EQ(alphaOff, alpha) << "type 10";
   uint64_t total = 0;
   for (uint64_t s : sums) total += s;
   EXPECT_EQ(total, kExpectedSum) << std::hex << "sum 0x" << total;
@@ -630,11 +700,14 @@ TEST(RandomOperations, FastPathsOffDrawTheSame) {
 TEST(RandomOperations, EveryKernelLevelDrawsTheSame) {
   if (OneCaseAskedFor()) GTEST_SKIP() << "one case asked for";
   Reference();
+  const std::vector<uint64_t> alpha = RunAll(kLevelCases, Types::kAlpha);
   const kd::KernelLevel best = kd::BestKernelLevel();
   for (kd::KernelLevel level : {kd::KernelLevel::kPortable, kd::KernelLevel::kSse2}) {
     if (level >= best || !kd::test::ForceKernelLevel(level)) continue;
     EXPECT_EQ(FirstDifference(RunAll(kLevelCases)), -1)
         << "kernel level " << static_cast<int>(level);
+    EXPECT_EQ(RunAll(kLevelCases, Types::kAlpha), alpha)
+        << "type 10, kernel level " << static_cast<int>(level);
   }
   kd::test::ResetKernelLevel();
   const int32_t packed = kd::test::ForcePackedIntegers(0);

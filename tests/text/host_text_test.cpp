@@ -1,4 +1,5 @@
-// The host's text commands: font, text and measuretext.
+// The host's text commands: font, text, gradienttext and measuretext.
+#include "keldraw/paint/gradient.h"
 #include "keldraw/text/font.h"
 #include "text_fixture.h"
 #include "tools/host_test_util.h"
@@ -25,6 +26,29 @@ TEST(HostText, TextPaintsWhatTheLibraryPaints) {
     ASSERT_EQ(kdtest::Draw(expected.dc, 3, 4, "Kel Wg", font), 1);
     EXPECT_EQ(kdtest::Pixels(*interpreter.FindContext("main")), kdtest::Pixels(expected.dc));
   }
+}
+
+// Text at an opacity, and in a gradient's colours with no brush selected.
+TEST(HostText, OpacityAndGradientTextPaintWhatTheLibraryPaints) {
+  KD_DEFAULT_FONT(font, 20);
+  HostOptions options;
+  options.fileAccess = false;
+  Interpreter interpreter(options);
+  std::ostringstream err;
+  ASSERT_EQ(interpreter.Run("t.kds", std::string(kSetup) + "font f \"DejaVu Sans\" 20\n"
+                                     "text 3 4 Kel f 128\nselectbrush none\n"
+                                     "gradient g linear 0 0 80 0\nstop g 0 #000000\n"
+                                     "stop g 1 #ffffff\ngradienttext g 40 4 Wg\n"
+                                     "savedibimage x.bmp\n", err), 0)
+      << err.str();
+  kdtest::TextCanvas expected(KD_TYPE_GRAY8, 80, 30, 255, 0);
+  ASSERT_EQ(KdDrawText(&expected.dc, 3, 4, "Kel", 3, &font, 128), 1);
+  PGradient g;
+  g.CreateLinear(0, 0, 80, 0);
+  g.AddStop(0, RGB(0, 0, 0));
+  g.AddStop(1, RGB(255, 255, 255));
+  ASSERT_EQ(KdDrawText(&expected.dc, 40, 4, "Wg", 2, &font, 255, &g), 1);
+  EXPECT_EQ(kdtest::Pixels(*interpreter.FindContext("main")), kdtest::Pixels(expected.dc));
 }
 
 TEST(HostText, MeasureTextPrintsAdvanceInkAndMetrics) {
@@ -65,6 +89,9 @@ TEST(HostText, Errors) {
       {std::string(kSetup) + "text 1 1 \"a\" nosuch\n", "no font named 'nosuch'"},
       {"createimage 5 8 8\ntext 1 1 \"a\"\n", "brush"},
       {"measuretext \"a\" nosuch\n", "no font named"},
+      {std::string(kSetup) + "font f \"DejaVu Sans\" 12\ntext 1 1 \"a\" f 256\n", "out of range 0..255"},
+      {"createimage 10 8 8\ngradienttext g 1 1 \"a\"\n", "there is no gradient 'g'"},
+      {"createimage 10 8 8\ngradient g linear 0 0 1 0\ngradienttext g 1 1 \"a\"\n", "no stops"},
   };
   for (const auto& c : cases) {
     const RunResult run = RunText(c.script);

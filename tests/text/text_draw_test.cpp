@@ -9,6 +9,7 @@
 
 namespace {
 
+using kdtest::CoverageImage;
 using kdtest::Draw;
 using kdtest::Pixels;
 using kdtest::TextCanvas;
@@ -21,15 +22,6 @@ void Noise(PKel& image, uint32_t seed) {
   for (LONG y = 0; y < image.GetImageHeight(); ++y)
     for (LONG x = 0; x < image.GetImageWidth(); ++x)
       image.SetPixel(x, y, ((uint64_t{random()} << 32) | random()) & mask);
-}
-
-// The text's coverage as a grey image: white text on black gives each pixel its ink g.
-void CoverageImage(PKel& out, LONG w, LONG h, LONG x, LONG y, const std::string& text,
-                   PFont& font) {
-  TextCanvas grey(KD_TYPE_GRAY8, w, h, 0, 255);
-  ASSERT_EQ(Draw(grey.dc, x, y, text, font), 1);
-  ASSERT_EQ(out.CreateImage(KD_TYPE_GRAY8, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
-  out.CopyRect(&grey.dc, nullptr, nullptr);
 }
 
 // Glyph coverage is one more coverage step after shield, texture and mask: text drawn with

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
@@ -35,6 +36,15 @@ struct TextCanvas {
   PKelDraw dc;
   PBrush brush;
 };
+
+// The text's coverage as a grey image: white text on black gives each pixel its ink g.
+inline void CoverageImage(PKel& out, LONG w, LONG h, LONG x, LONG y, const std::string& text,
+                          PFont& font) {
+  TextCanvas grey(KD_TYPE_GRAY8, w, h, 0, 255);
+  ASSERT_EQ(Draw(grey.dc, x, y, text, font), 1);
+  ASSERT_EQ(out.CreateImage(KD_TYPE_GRAY8, w, h, 0, nullptr, 0, 0, 15, 0, 0), 1);
+  out.CopyRect(&grey.dc, nullptr, nullptr);
+}
 
 // Every pixel value of the image, row after row.
 inline std::vector<uint64_t> Pixels(const PKel& image) {

@@ -58,8 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"number_overflow", "createimage 1 99999999999999999999 8\n", kExitScript,
                   "createimage: argument width (second): '99999999999999999999' is not a whole "
                   "number"},
-        ErrorCase{"out_of_range", "createimage 10 8 8\n", kExitScript,
-                  "createimage: argument type (first): '10' is out of range 0..9"},
+        ErrorCase{"out_of_range", "createimage 11 8 8\n", kExitScript,
+                  "createimage: argument type (first): '11' is out of range 0..10"},
         ErrorCase{"coordinate_out_of_range", std::string(kImage) + "setpixel 1 -99999999 0\n",
                   kExitScript, "argument y (second): '-99999999' is out of range"},
         ErrorCase{"bad_point", std::string(kImage) + "drawpolyline 1 2 x 4\n", kExitScript,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host_test_util.h"
+#include "keldraw/cli.h"
 #include "keldraw/io/image_io.h"
 #include "keldraw/script_error.h"
 
@@ -100,7 +101,8 @@ TEST(HostImageFiles, PngQualityIsTheCompressionLevel) {
   EXPECT_EQ(dir.Files().size(), 3u);
 }
 
-TEST(HostImageFiles, DroppedAlphaIsNoted) {
+// A file with alpha opens as type 10, premultiplied, and saves with its alpha again.
+TEST(HostImageFiles, AlphaIsKeptAsTypeTen) {
   if (!KdHaveImageFormat(KD_FILE_PNG)) GTEST_SKIP() << "built without libpng";
   ScratchDir dir;
   // A 1 x 1 grey and alpha PNG file (grey 100, alpha 51).
@@ -115,17 +117,16 @@ TEST(HostImageFiles, DroppedAlphaIsNoted) {
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
   }
-  PKel check;
-  ASSERT_EQ(KdOpenImageFromMemory(&check, file.data(), file.size()), 1) << "the test's file";
   const RunResult run = RunText("opendibimage " + dir / "alpha.png\n", dir / "out.png");
   ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.errors.find("note: '" + dir / "alpha.png" + "': the PNG file's alpha"),
-            std::string::npos)
-      << run.errors;
-  ASSERT_EQ(RunText(std::string(kPicture) + "savedibimage " + dir / "o.png\n").status, 0);
-  const RunResult opaque = RunText("opendibimage " + dir / "o.png\n", dir / "out.png");
-  EXPECT_EQ(opaque.status, 0);
-  EXPECT_EQ(opaque.errors, "");
+  EXPECT_EQ(run.errors, "");
+  PKel saved;
+  ASSERT_TRUE(LoadFile(dir / "out.png", &saved));
+  ASSERT_EQ(saved.GetImageType(), KD_TYPE_RGBA32);
+  EXPECT_EQ(saved.GetPixel(0, 0), 0x33141414u) << "grey 100 at alpha 51, premultiplied: 20";
+  std::ostringstream out, err;
+  EXPECT_EQ(PrintImageInfo(dir / "alpha.png", out, err), 0);
+  EXPECT_NE(out.str().find("alpha      yes"), std::string::npos) << out.str();
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ void PrintLanguage(std::ostream& out) {
   const Limits limits;
   out << "The script language: one command a line, words separated by blanks, \"quotes\"\n"
          "around a word with blanks. A # at the start of a line, or standing alone as a word,\n"
-         "starts a comment. Numbers are decimal. A colour is #rrggbb\n"
-         "(converted to the current context's pixel format) or a raw pixel value. Commands\n"
+         "starts a comment. Numbers are decimal. A colour is #rrggbb, or #rrggbbaa with\n"
+         "alpha (converted to the current context's pixel format), or a raw pixel value. Commands\n"
          "work on the current context (\"main\" at the start; see context). Files are\n"
          "written only when the whole script succeeds.\n\n"
          "Commands:\n";

@@ -15,6 +15,7 @@ const std::vector<ParsedCommand>& CommandTable() {
                     {kDrawCommands, kDrawCommandCount},
                     {kShapeCommands, kShapeCommandCount},
                     {kTextCommands, kTextCommandCount},
+                    {kPaintCommands, kPaintCommandCount},
                     {kPathCommands, kPathCommandCount}};
     for (const auto& family : families) {
       for (size_t i = 0; i < family.count; ++i) {

@@ -3,13 +3,18 @@
 // a small text, read once:
 //   name:coord      a coordinate, |value| <= the coordinate limit
 //   name:LO..HI     a whole number in LO..HI
-//   name:colour     #rrggbb (turned into the current context's pixel value) or a raw value
+//   name:colour     #rrggbb or #rrggbbaa (turned into the current context's pixel value) or
+//                   a raw value
 //   name:name       the name of a context or drawing object ("none" where a command allows)
 //   name:path       a file name
 //   name:points     the rest of the line: x y pairs of coordinates, at least one pair
 //   name:real       a number with an optional fraction and exponent (12.5, -0.25, 1e-3),
 //                   |value| <= the coordinate limit
 //   name:rest       the rest of the line, as words (none or more), for the command to read
+//   name:clause     the last entry only: the word `name` and a name after it, closing the
+//                   line, as "gradient NAME"; the value is the name. It is taken off the end
+//                   of the line before the other arguments are read (when they keep the words
+//                   they need), so it may follow any of them
 // An argument in [brackets] may be left out, and so may every argument after it.
 #pragma once
 
@@ -25,7 +30,7 @@ namespace kdhost {
 
 class Interpreter;
 
-enum class ArgKind { kNumber, kCoord, kColour, kName, kPath, kPoints, kReal, kRest };
+enum class ArgKind { kNumber, kCoord, kColour, kName, kPath, kPoints, kReal, kRest, kClause };
 
 struct ArgSpec {
   std::string name;
@@ -39,7 +44,8 @@ struct ArgSpec {
 struct ArgValue {
   bool present = false;
   int64_t number = 0;  // numbers, coordinates, raw colours
-  bool rgb = false;    // a colour given as #rrggbb (number holds the colour value)
+  bool rgb = false;    // a colour given as #rrggbb[aa] (number holds the colour value, with
+                       // the alpha of #rrggbbaa as KdRGBA stores it)
   std::string text;    // names and paths
   double real = 0;     // reals
   std::vector<std::string> words;  // the rest of the line
@@ -87,6 +93,8 @@ extern const Command kDrawCommands[];
 extern const size_t kDrawCommandCount;
 extern const Command kTextCommands[];
 extern const size_t kTextCommandCount;
+extern const Command kPaintCommands[];
+extern const size_t kPaintCommandCount;
 extern const Command kPathCommands[];
 extern const size_t kPathCommandCount;
 

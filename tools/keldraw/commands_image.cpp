@@ -113,14 +113,15 @@ void SelectMask(Interpreter& in, const Args& a) {
 const Command kImageCommands[] = {
     {"context", "name:name", Context,
      "makes the named context current, creating an empty one for a new name"},
-    {"createimage", "type:0..9 width:1..2147483647 height:1..2147483647 [flags:0..1]", CreateImage,
-     "gives the current context a blank image; flags 1 stores rows top-down"},
+    {"createimage", "type:0..10 width:1..2147483647 height:1..2147483647 [flags:0..1]", CreateImage,
+     "gives the current context a blank image of a type 0..10 (10: 32 bits with alpha, "
+     "transparent); flags 1 stores rows top-down"},
     {"opendibimage", "file:path", OpenDibImage,
-     "loads a BMP, PNG or JPEG file into the current context (an alpha channel is dropped)"},
+     "loads a BMP, PNG or JPEG file into the current context (a file with alpha as type 10)"},
     {"savedibimage", "file:path [quality:0..100]", SaveDibImage,
      "saves the current context as BMP, PNG or JPEG by the name's extension (.bmp, .png, "
      ".jpg); quality is the JPEG quality 1..100 (90 when left out) or the PNG compression "
-     "level 0..9 (6)"},
+     "level 0..9 (6; 1 is the fast setting)"},
     {"copyimage", "source:name", CopyImage, "copies another context's image into this one"},
     {"convertimage", "source:name", ConvertImage,
      "converts another context's image of the same size into this context's format"},

@@ -1,7 +1,8 @@
 // Text: named fonts, text painted with the selected brush, and text measured.
 //   font NAME FILE-OR-FAMILY SIZE      a font file (a source with a '/' or a font file's
 //                                      extension) or a family name fontconfig looks up
-//   text X Y "string" [FONT]           the line's top-left corner at (x, y)
+//   text X Y "string" [FONT] [OPACITY] the line's top-left corner at (x, y); OPACITY 0..255
+//   gradienttext GRADIENT X Y "string" [FONT] [OPACITY]    in the gradient's colours
 //   measuretext "string" [FONT]        prints the advance and the ink box
 // Without FONT the font made last is used, or else the default font at kDefaultPixels.
 #include <algorithm>
@@ -16,7 +17,9 @@
 #include "script_host.h"
 
 #if KD_HAVE_TEXT
+#include "keldraw/paint/gradient.h"
 #include "keldraw/text/font.h"
+#include "paint_args.h"
 #include "work_costs.h"
 #endif
 
@@ -93,20 +96,32 @@ KdTextExtent Measure(Interpreter& in, const Args& a, PFont& font, const std::str
   return extent;
 }
 
-void Text(Interpreter& in, const Args& a) {
+// The text of arguments first (x), first + 1 (y), first + 2 (the string), first + 3 (the
+// font) and first + 4 (the opacity), in the brush's colour or the gradient's.
+void PaintText(Interpreter& in, const Args& a, size_t first, const PGradient* gradient) {
   PKelDraw& dc = in.Current();
-  in.SelectedBrush(a);
-  PFont& font = FontArg(in, a, 3);
-  const std::string& text = a.text(2);
+  if (gradient == nullptr) in.SelectedBrush(a);
+  PFont& font = FontArg(in, a, first + 3);
+  const std::string& text = a.text(first + 2);
+  const int32_t opacity = OpacityArg(a, first + 4);
   const KdTextExtent extent = Measure(in, a, font, text);
-  const int64_t x = a.i64(0), y = a.i64(1);
+  const int64_t x = a.i64(first), y = a.i64(first + 1);
   in.ChargeArea(a, RECT{static_cast<LONG>(x + extent.ink.left), static_cast<LONG>(y + extent.ink.top),
                         static_cast<LONG>(x + extent.ink.right),
                         static_cast<LONG>(y + extent.ink.bottom)});
-  if (!KdDrawText(&dc, a.i32(0), a.i32(1), text.data(), text.size(), &font)) {
-    in.Fail(a, "the library could not draw the text (out of memory, or the brush does not "
-               "match the image)");
+  if (!KdDrawText(&dc, static_cast<LONG>(x), static_cast<LONG>(y), text.data(), text.size(), &font,
+                  opacity, gradient)) {
+    in.Fail(a, gradient != nullptr ? "the library could not draw the text (out of memory)"
+                                   : "the library could not draw the text (out of memory, or the "
+                                     "brush does not match the image)");
   }
+}
+
+void Text(Interpreter& in, const Args& a) { PaintText(in, a, 0, nullptr); }
+
+void GradientText(Interpreter& in, const Args& a) {
+  const PGradient& gradient = PaintingGradientArg(in, a, 0);
+  PaintText(in, a, 1, &gradient);
 }
 
 void MeasureText(Interpreter& in, const Args& a) {
@@ -135,8 +150,10 @@ void MeasureText(Interpreter& in, const Args& a) { NoText(in, a); }
 const Command kTextCommands[] = {
     {"font", "name:name source:path size:1..1024", MakeFont,
      "makes a font from a font file or a family name, at a size in pixels"},
-    {"text", "x:coord y:coord string:name [font:name]", Text,
-     "paints the text with the brush, its line's top-left corner at (x, y)"},
+    {"text", "x:coord y:coord string:name [font:name] [opacity:0..255]", Text,
+     "paints the text with the brush, its line's top-left corner at (x, y), at an opacity 0..255"},
+    {"gradienttext", "gradient:name x:coord y:coord string:name [font:name] [opacity:0..255]",
+     GradientText, "paints the text in a gradient's colours, as text does with the brush"},
     {"measuretext", "string:name [font:name]", MeasureText,
      "prints the text's advance, its ink box (relative to its position) and the font's "
      "ascent and descent"},

@@ -56,7 +56,7 @@ bool ReadFileBytes(const std::string& path, int64_t maxBytes, std::vector<BYTE>*
 }
 
 bool DecodeImage(const std::vector<BYTE>& data, const Limits& limits, PKel* image,
-                 ImageFileKind* kind, std::string* error, std::string* note) {
+                 ImageFileKind* kind, std::string* error, bool* hadAlpha) {
   KdReadOptions options;
   options.maxSide = limits.maxSide;
   options.maxPixels = limits.maxPixels;
@@ -73,10 +73,7 @@ bool DecodeImage(const std::vector<BYTE>& data, const Limits& limits, PKel* imag
                        " pixels, which keldraw render --max-pixels raises)";
     return false;
   }
-  if (report.hadAlpha && note != nullptr) {
-    *note = std::string("the ") + KdImageFormatName(report.format) +
-            " file's alpha (transparency) was dropped: images have no alpha channel";
-  }
+  if (hadAlpha != nullptr) *hadAlpha = report.hadAlpha != 0;
   return true;
 }
 

@@ -29,10 +29,11 @@ bool ReadFileBytes(const std::string& path, int64_t maxBytes, std::vector<BYTE>*
                    std::string* error);
 
 // Decodes BMP, PNG or JPEG bytes, told apart by their signature, into image, after checking
-// the declared size against the limits. *kind receives the file's kind. An alpha channel is
-// dropped; note (may be null) then says so, for the host to print. false with a message.
+// the declared size against the limits. *kind receives the file's kind; a file with alpha
+// becomes a type-10 image, and *hadAlpha (may be null) says whether it had. false with a
+// message.
 bool DecodeImage(const std::vector<BYTE>& data, const Limits& limits, PKel* image,
-                 ImageFileKind* kind, std::string* error, std::string* note = nullptr);
+                 ImageFileKind* kind, std::string* error, bool* hadAlpha = nullptr);
 
 // Encodes in the given kind; kUnknown is an error naming the extensions known.
 bool EncodeImage(const PKel& image, ImageFileKind kind, std::vector<BYTE>* data, std::string* error,

@@ -16,7 +16,8 @@ const char* TypeName(int32_t type) {
                                                     "16-bit 5-5-5",
                                                     "16-bit 5-6-5",
                                                     "32-bit blue, green, red, extra",
-                                                    "48-bit, 16 bits a channel"};
+                                                    "48-bit, 16 bits a channel",
+                                                    "32-bit blue, green, red, alpha, premultiplied"};
   return type >= 0 && type < KD_TYPE_COUNT ? kNames[type] : "unknown";
 }
 
@@ -32,7 +33,8 @@ int PrintImageInfo(const std::string& path, std::ostream& out, std::ostream& err
   }
   PKel image;
   ImageFileKind kind = ImageFileKind::kBmp;
-  if (!DecodeImage(bytes, limits, &image, &kind, &message)) {
+  bool hadAlpha = false;
+  if (!DecodeImage(bytes, limits, &image, &kind, &message, &hadAlpha)) {
     err << "keldraw info: '" << path << "': " << message << "\n";
     return kExitScript;
   }
@@ -42,7 +44,8 @@ int PrintImageInfo(const std::string& path, std::ostream& out, std::ostream& err
       << "  size       " << image.GetImageWidth() << " x " << image.GetImageHeight() << "\n"
       << "  bit count  " << image.GetBitCount() << "\n"
       << "  palette    " << image.GetPaletteSize() << " entries\n"
-      << "  rows       " << (image.IsBottomUp() ? "bottom-up" : "top-down") << "\n";
+      << "  rows       " << (image.IsBottomUp() ? "bottom-up" : "top-down") << "\n"
+      << "  alpha      " << (hadAlpha ? "yes (kept, premultiplied)" : "no") << "\n";
   return kExitOk;
 }
 

@@ -62,7 +62,6 @@ int Interpreter::Run(const std::string& name, const std::string& text, std::ostr
 }
 
 int Interpreter::Run(const std::string& name, ScriptSource& source, std::ostream& err) {
-  m_pNotes = &err;
   if (!m_sRootError.empty()) {
     err << name << ": " << m_sRootError << "\n";
     return kExitScript;
@@ -340,11 +339,18 @@ uint64_t Interpreter::PixelValue(const Args& args, size_t i) {
   const ArgValue& value = args.value(i);
   PKelDraw& dc = Current();
   if (!value.rgb) return static_cast<uint64_t>(value.number);
-  const uint64_t pixel = static_cast<uint64_t>(dc.GetColorRef(value.number));
+  const uint64_t pixel = static_cast<uint64_t>(KdOpaqueColour(dc.GetColorRef(value.number)));
   const int32_t type = dc.GetImageType();
-  if (type == KD_TYPE_RGB24 || type == KD_TYPE_RGB32) {
-    // Pixel values of these formats hold blue in the low byte.
-    return (pixel & 0xFF00) | ((pixel & 0xFF) << 16) | ((pixel >> 16) & 0xFF);
+  if (type == KD_TYPE_RGB24 || type == KD_TYPE_RGB32 || type == KD_TYPE_RGBA32) {
+    // Pixel values of these formats hold blue in the low byte; type 10 premultiplied, with
+    // its alpha in the fourth.
+    const uint64_t bgr = (pixel & 0xFF00) | ((pixel & 0xFF) << 16) | ((pixel >> 16) & 0xFF);
+    if (type != KD_TYPE_RGBA32) return bgr;
+    const uint32_t alpha = KdAlphaOfColour(value.number);
+    uint64_t out = uint64_t{alpha} << 24;
+    for (int k = 0; k < 3; ++k)
+      out |= uint64_t{(((bgr >> (8 * k)) & 0xFF) * alpha * 2 + 255) / 510} << (8 * k);
+    return out;
   }
   return pixel;
 }
@@ -419,11 +425,10 @@ void Interpreter::LoadImage(const Args& args, size_t i, PKel* image) {
   // Decode into a scratch image first so that a bad file leaves the target unchanged.
   PKel loaded;
   ImageFileKind kind = ImageFileKind::kBmp;
-  std::string message, note;
-  if (!DecodeImage(bytes, limits(), &loaded, &kind, &message, &note)) {
+  std::string message;
+  if (!DecodeImage(bytes, limits(), &loaded, &kind, &message)) {
     Fail(args, "'" + path + "': " + message);
   }
-  if (!note.empty() && m_pNotes != nullptr) *m_pNotes << "note: '" << path << "': " << note << "\n";
   const int64_t pixels = int64_t{loaded.GetImageWidth()} * loaded.GetImageHeight();
   ChargeWork(args, cost::kDecodePixel * static_cast<double>(pixels));
   ChargeImage(args, loaded.GetImageWidth(), loaded.GetImageHeight());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/paint/gradient.h"
 #include "keldraw/platform/types.h"
 #include "command_table.h"
 #include "confined_paths.h"
@@ -97,7 +98,7 @@ class Interpreter {
   PBrush& SelectedBrush(const Args& args);
 
   // Colours: for pens and brushes (the context's GetColorRef) and as the image's own pixel
-  // value (for clear and setpixel, blue first in 24- and 32-bit images).
+  // value (for clear and setpixel, blue first in 24- and 32-bit images, type 10 premultiplied).
   int64_t ObjectColour(const Args& args, size_t i);
   uint64_t PixelValue(const Args& args, size_t i);
 
@@ -113,8 +114,10 @@ class Interpreter {
   // A pen path of the given length (in the context's coordinates) made of `segments` lines.
   void ChargePenPath(const Args& args, const PPen& pen, double length, size_t segments);
 
-  // Fonts by name, apart from the drawing objects (commands_text.cpp).
+  // Fonts by name, apart from the drawing objects (commands_text.cpp); gradients likewise
+  // (commands_paint.cpp).
   std::map<std::string, std::shared_ptr<PFont>>& fonts() { return m_aFonts; }
+  std::map<std::string, std::unique_ptr<PGradient>>& gradients() { return m_aGradients; }
   // Paths by name, with the points they may hold at most (commands_paths.cpp).
   struct NamedPath {
     std::shared_ptr<PPath> path;
@@ -165,6 +168,7 @@ class Interpreter {
   std::map<std::string, std::unique_ptr<PKelDraw>> m_aContexts;
   std::map<std::string, Object> m_aObjects;
   std::map<std::string, std::shared_ptr<PFont>> m_aFonts;
+  std::map<std::string, std::unique_ptr<PGradient>> m_aGradients;
   std::map<std::string, NamedPath> m_aPaths;
   int64_t m_llPathPoints = 0;  // of all paths
   PKelDraw* m_poCurrent = nullptr;
@@ -176,7 +180,6 @@ class Interpreter {
   std::string m_sRootError;  // why the --root folder cannot be used
   int32_t m_nSaves = 0;
   std::vector<std::string> m_aSavedFiles;
-  std::ostream* m_pNotes = nullptr;  // the running script's error stream, for notes
   StagedOutputs m_oOutputs;
   ProgressReporter m_oProgress;
 };

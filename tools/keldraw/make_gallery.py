@@ -15,7 +15,7 @@ import sys
 out=[]
 def w(*lines): out.extend(lines)
 CAP=14  # the caption line under each cell's drawing
-W,H=960,1138+9*CAP
+W,H=960,1272+10*CAP
 w("# The keldraw gallery: every capability of the library on one picture.",
   "# Run it with `keldraw demo`; print it with `keldraw demo --script`.",
   "createimage 1 %d %d"%(W,H), "clear #1e2a33",
@@ -277,5 +277,39 @@ w("createsolidbrush pband #bcd7f0", "selectbrush pband", f"fillrect {x+4} {y+52}
   f"pathtranslate bst2 {x+74} {y+24}", "createtexture ptex shade", "selecttexture ptex",
   "createsolidbrush pdeep #1f4e79", "selectbrush pdeep", "fillpath bst2", "strokepath bst 2.5 round",
   "selecttexture none")
+# ---- Row I: transparency and paints
+y=1138+9*CAP
+w("# ======== transparency and paints: gradients of each kind; a transparent layer of text and",
+  "# shapes composited over a photo-like picture by six operators and blend modes")
+panel(8,y,310,126,"GRADIENTS","linear, radial reflected, conic")
+w("gradient glin linear 0 0 94 100", "stop glin 0 #1f4e79", "stop glin 0.5 #f1c40f", "stop glin 1 #c0392b",
+  f"gradientmatrix glin 1 0 0 1 16 {y+20}", f"fillgradient glin 16 {y+20} 110 {y+120}",
+  f"gradient grad radial {175} {y+58} 4 {165} {y+70} 50 reflect", "stop grad 0 #ffffff", "stop grad 0.6 #48c9b0",
+  "stop grad 1 #1b4f72", f"fillgradient grad 116 {y+20} 210 {y+120}",
+  f"gradient gcon conic 263 {y+70} -90", "stop gcon 0 #e74c3c", "stop gcon 0.33 #f1c40f", "stop gcon 0.66 #3498db",
+  "stop gcon 1 #e74c3c", f"fillgradient gcon 216 {y+20} 310 {y+120}")
+modes=["over","multiply","screen","overlay","difference","soft-light"]
+panel(323,y,629,126,"LAYER: OVER MULTIPLY SCREEN OVERLAY DIFFERENCE SOFT-LIGHT",
+      "one transparent layer of a band, dots and a word over the same picture")
+# The picture: a sky, a sun that fades out, hills and a hatched field, 99 x 100.
+w("context photo","createimage 1 99 100",
+  "gradient sky linear 0 0 0 70","stop sky 0 #2e5c8a","stop sky 1 #f5cba7","fillgradient sky",
+  "gradient sun radial 70 34 0 70 34 30","stop sun 0 #fff8dcff","stop sun 0.4 #f9e79fc0","stop sun 1 #f9e79f00",
+  "fillgradient sun","createsolidbrush hill #1e8449","selectbrush hill","fillellipse -30 58 70 140",
+  "createsolidbrush hill2 #7dcea0","selectbrush hill2","fillellipse 30 66 140 150",
+  "createhatchbrush field 2 #145a32 #52be80","selectbrush field","fillrect 0 88 99 100",
+  # The layer: transparent, a half-transparent band, a ring of dots and a word.
+  "context layer","createimage 10 99 100",
+  "gradient band linear 0 30 99 70","stop band 0 #e74c3c00","stop band 0.5 #e74c3ce0","stop band 1 #8e44ad00",
+  "fillgradient band 0 30 99 70","createsolidbrush dots #ffffffa0","selectbrush dots")
+for k in range(8):
+    a=k*math.pi/4
+    cx=round(49+30*math.cos(a)); cy=round(50+30*math.sin(a))
+    w(f"fillellipse {cx-7} {cy-7} {cx+7} {cy+7}")
+w('font layerfont "DejaVu Sans:bold" 26', "createsolidbrush word #1b2631d0", "selectbrush word",
+  'text 20 34 "Kel" layerfont', "context main")
+for i,m in enumerate(modes):
+    x=331+i*104
+    w(f"copyrect photo {x} {y+20}", f"composite layer {x} {y+20} {m}")
 w("", "savedibimage gallery.png")
 sys.stdout.write("\n".join(out)+"\n")

@@ -81,8 +81,8 @@ bool SplitLine(const std::string& line, std::vector<std::string>* words, std::st
 }  // namespace
 
 bool IsColourWord(const std::string& word) {
-  if (word.size() != 7 || word[0] != '#') return false;
-  for (size_t i = 1; i < 7; ++i) {
+  if ((word.size() != 7 && word.size() != 9) || word[0] != '#') return false;
+  for (size_t i = 1; i < word.size(); ++i) {
     if (!IsHexDigit(word[i])) return false;
   }
   return true;

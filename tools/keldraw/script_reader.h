@@ -28,7 +28,7 @@ struct ReadError {
   bool interrupted = false;  // a signal stopped the read
 };
 
-// True when the word is '#' followed by exactly six hex digits.
+// True when the word is '#' followed by exactly six or eight hex digits.
 bool IsColourWord(const std::string& word);
 
 // The command lines of a script text or of an open file, one at a time.

@@ -92,6 +92,8 @@ int64_t PKelDraw::GetColorRef(int64_t color) {
   const uint64_t r = static_cast<uint64_t>(color) & 0xFF;
   const uint64_t g = (static_cast<uint64_t>(color) >> 8) & 0xFF;
   const uint64_t b = (static_cast<uint64_t>(color) >> 16) & 0xFF;
+  // A colour with alpha keeps its transparency byte above the pixel value (rgba.h).
+  const int64_t transparency = color ^ KdOpaqueColour(color);
   switch (GetImageType()) {
     case KD_TYPE_MONO:
     case KD_TYPE_PAL4:
@@ -101,15 +103,18 @@ int64_t PKelDraw::GetColorRef(int64_t color) {
       HPALETTE palette = GetPalette(nullptr);
       const UINT index = GetNearestPaletteIndex(palette, static_cast<COLORREF>(color));
       DeleteObject(palette);
-      return static_cast<int64_t>(static_cast<uint64_t>(index));
+      return static_cast<int64_t>(static_cast<uint64_t>(index)) | transparency;
     }
     // The low bits of each component byte are kept, not the high ones.
     case KD_TYPE_RGB555:
-      return static_cast<int64_t>(((r & 0x1F) << 10) | ((g & 0x1F) << 5) | (b & 0x1F));
+      return static_cast<int64_t>(((r & 0x1F) << 10) | ((g & 0x1F) << 5) | (b & 0x1F)) |
+             transparency;
     case KD_TYPE_RGB565:
-      return static_cast<int64_t>(((r & 0x1F) << 11) | ((g & 0x3F) << 5) | (b & 0x1F));
+      return static_cast<int64_t>(((r & 0x1F) << 11) | ((g & 0x3F) << 5) | (b & 0x1F)) |
+             transparency;
     case KD_TYPE_RGB48:
-      return static_cast<int64_t>(((r * 257) << 32) | ((g * 257) << 16) | (b * 257));
+      return static_cast<int64_t>(((r * 257) << 32) | ((g * 257) << 16) | (b * 257)) |
+             transparency;
     default:
       return color;
   }

@@ -78,7 +78,8 @@ class KD_API PKelDraw : public PKel {
   static void SetFgColor(int64_t color);
   // Stores the host's background colour.
   static void SetBkColor(int64_t color);
-  // The colour value (red in bits 0-7) as a pixel value of this context's format.
+  // The colour value (red in bits 0-7) as a pixel value of this context's format; a colour
+  // with alpha (KdRGBA) keeps its transparency in bits 56-63 (image/rgba.h).
   int64_t GetColorRef(int64_t color);
 
   // ---- selection -------------------------------------------------------------------------

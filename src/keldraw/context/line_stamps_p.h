@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "keldraw/platform/types.h"
 
@@ -21,5 +22,21 @@ bool TakesLineStampsInBatches(PKelDraw& dc);
 // are the stamps of one line (monotone along each axis), handed over only where
 // TakesLineStampsInBatches: then no stamp paints anything off the image.
 void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count);
+
+// The stamp points of one solid line, which the line state gives from its step in closed
+// form: a line along a row or a column is painted from a few of them.
+class LineStampPoints {
+ public:
+  virtual ~LineStampPoints() = default;
+  virtual uint64_t Count() const = 0;
+  // Points k .. k + n - 1 (within the count) into out.
+  virtual void Get(uint64_t k, size_t n, POINT* out) const = 0;
+  // Every stamp lies at most this many pixels past the one before.
+  virtual int64_t Gap() const = 0;
+};
+
+// Paints a solid line along a row or a column as its stamps would; false, with nothing
+// painted, where the context cannot (then the line is stamped).
+bool DrawAxisLineStamps(PKelDraw& dc, const LineStampPoints& points);
 
 }  // namespace kd

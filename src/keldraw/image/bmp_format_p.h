@@ -24,6 +24,7 @@ namespace kd {
 constexpr size_t kBmpFileHeaderBytes = 14;
 constexpr size_t kBmpCoreHeaderBytes = 12;
 constexpr size_t kBmpInfoHeaderBytes = 40;
+constexpr size_t kBmpV4HeaderBytes = 108;
 
 constexpr uint32_t kBmpRgb = 0;        // uncompressed
 constexpr uint32_t kBmpRle8 = 1;
@@ -58,8 +59,11 @@ struct BmpLayout {
 bool ParseBmpLayout(const BYTE* data, size_t size, BmpLayout* layout);
 
 // Decodes a whole file into image (which is re-created). False on any malformed file; the
-// image may then hold a partial result and must be discarded.
-bool DecodeBmp(const BYTE* data, size_t size, PKel* image);
+// image may then hold a partial result and must be discarded. A 32-bit file with an alpha
+// mask becomes type 8 with the alpha in the fourth byte, or with keepAlpha type 10, its
+// colour premultiplied; *hadAlpha (may be null) says whether the file has an alpha mask.
+bool DecodeBmp(const BYTE* data, size_t size, PKel* image, bool keepAlpha = false,
+               bool* hadAlpha = nullptr);
 
 // Encodes an image as a file into out. False for an empty image or when memory runs out.
 bool EncodeBmp(const PKel& image, std::vector<BYTE>* out);

@@ -3,8 +3,9 @@
 // The type of the loaded image follows the file's content: 1 bit gives type 0 (with the
 // file's palette); 4 and 8 bits give the grey types 4 and 5 when every palette entry is a
 // grey, else 2 and 3; 16 bits give 6 (5-5-5) or 7 (5-6-5) when the masks are those, else 24-bit
-// type 1; 24 bits give 1; 32 bits give 8. Type 5 pixels are grey levels, so its pixels are the
-// file's indices mapped through the file's palette.
+// type 1; 24 bits give 1; 32 bits give 8 (or, asked for, 10 when the file has an alpha mask).
+// Type 5 pixels are grey levels, so its pixels are the file's indices mapped through the
+// file's palette.
 //
 // Pixel indices beyond a short palette (palettes may have fewer than 2^bits entries) read as
 // index 0, so that every pixel of a loaded palette image has an entry. Pixels an RLE stream
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/image/bmp_format_p.h"
 
 namespace kd {
@@ -323,10 +325,12 @@ bool ParseBmpLayout(const BYTE* data, size_t size, BmpLayout* layout) {
   return true;
 }
 
-bool DecodeBmp(const BYTE* data, size_t size, PKel* image) {
+bool DecodeBmp(const BYTE* data, size_t size, PKel* image, bool keepAlpha, bool* hadAlpha) {
   BmpLayout layout;
   if (!ParseBmpLayout(data, size, &layout)) return false;
-  const int32_t type = LoadedType(layout);
+  const bool alpha = layout.bitCount == 32 && layout.masks[3] != 0;
+  if (hadAlpha != nullptr) *hadAlpha = alpha;
+  const int32_t type = alpha && keepAlpha ? KD_TYPE_RGBA32 : LoadedType(layout);
   const bool keepsPalette = layout.bitCount <= 8 && type != KD_TYPE_GRAY8;
   if (!image->CreateImage(type, layout.width, layout.height,
                           layout.topDown ? KD_CREATE_TOPDOWN : 0,
@@ -357,14 +361,17 @@ bool DecodeBmp(const BYTE* data, size_t size, PKel* image) {
   }
 
   const bool masked = layout.compression == kBmpBitFields &&
-                      (type == KD_TYPE_RGB24 || type == KD_TYPE_RGB32);
+                      (type == KD_TYPE_RGB24 || type == KD_TYPE_RGB32 || type == KD_TYPE_RGBA32);
   if (!masked) {  // stored as the image stores it
     for (LONG r = 0; r < h; ++r) std::memcpy(imageRow(r), fileRow(r), rowBytes);
     return true;
   }
   Channel channels[4];
   for (int i = 0; i < 4; ++i) MakeChannel(layout.masks[i], &channels[i]);
-  for (LONG r = 0; r < h; ++r) ConvertMaskedRow(fileRow(r), imageRow(r), w, bits, channels);
+  for (LONG r = 0; r < h; ++r) {
+    ConvertMaskedRow(fileRow(r), imageRow(r), w, bits, channels);
+    if (type == KD_TYPE_RGBA32) PremultiplyRow(imageRow(r), static_cast<size_t>(w));
+  }
   return true;
 }
 

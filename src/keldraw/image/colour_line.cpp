@@ -6,7 +6,8 @@
 
 namespace kd {
 
-bool FillColourLine(BYTE* line, size_t n, int32_t bits, int64_t colour) {
+bool FillColourLine(BYTE* line, size_t n, int32_t bits, int64_t colour, BYTE fourth) {
+  colour = KdOpaqueColour(colour);
   const uint64_t value = static_cast<uint64_t>(colour);
   switch (bits) {
     case 1:
@@ -27,7 +28,7 @@ bool FillColourLine(BYTE* line, size_t n, int32_t bits, int64_t colour) {
       FillLine24(line, BlueFirst(colour), n);
       return true;
     case 32:
-      FillLine32(line, BlueFirst(colour), n);
+      FillLine32(line, BlueFirst(colour) | uint32_t{fourth} << 24, n);
       return true;
     case 48:
       FillLine48(line, value & 0xFFFFFFFFFFFFull, n);

@@ -17,9 +17,16 @@ inline uint32_t BlueFirst(int64_t colour) {
 
 // Fills the first n pixels of a colour line of `bits` bits a pixel with one colour, in whole
 // bytes (a last partial byte of one- and four-bit pixels is filled too). The colour is taken
-// as brushes and pens hold it: one bit set for any non-zero value, four bits as the byte
-// c | c << 4 of its low byte c, eight and sixteen bits from its low bits, 24 and 32 bits as a
-// colour value, 48 bits as little-endian storage bytes. False for another depth.
-bool FillColourLine(BYTE* line, size_t n, int32_t bits, int64_t colour);
+// as brushes and pens hold it, without its alpha (rgba.h): one bit set for any non-zero
+// value, four bits as the byte c | c << 4 of its low byte c, eight and sixteen bits from its
+// low bits, 24 and 32 bits as a colour value (32-bit pixels with `fourth` as their fourth
+// byte), 48 bits as little-endian storage bytes. False for another depth.
+bool FillColourLine(BYTE* line, size_t n, int32_t bits, int64_t colour, BYTE fourth = 0);
+
+// The fourth byte of the 32-bit colour lines of brushes and pens painting onto image: the
+// opaque alpha on type 10, else 0.
+inline BYTE ColourLineFourthByte(const PKel* image) {
+  return image != nullptr && image->GetImageType() == KD_TYPE_RGBA32 ? 255 : 0;
+}
 
 }  // namespace kd

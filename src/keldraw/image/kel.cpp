@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "keldraw/image/image_access_p.h"
 #include "keldraw/image/palette_p.h"
 #include "keldraw/image/row_span_p.h"
 #include "keldraw/platform/allocation_p.h"
@@ -44,8 +45,18 @@ void PKel::InitialUpdate() {}
 int32_t PKel::CreateImage(int32_t type, int32_t width, int32_t height, int32_t flags,
                           const RGBQUAD* palette, int32_t paletteSize, int32_t fillValue,
                           int32_t undoLevels, int32_t xPelsPerMeter, int32_t yPelsPerMeter) {
-  DestroyImage();
-  const int32_t bitCount = kd::BitCountOfType(type);
+  return kd::ImageAccess::Create(this, type, width, height, flags, palette, paletteSize,
+                                 fillValue, undoLevels, xPelsPerMeter, yPelsPerMeter, true);
+}
+
+namespace kd {
+
+int32_t ImageAccess::Create(PKel* image, int32_t type, int32_t width, int32_t height,
+                            int32_t flags, const RGBQUAD* palette, int32_t paletteSize,
+                            int32_t fillValue, int32_t undoLevels, int32_t xPelsPerMeter,
+                            int32_t yPelsPerMeter, bool fill) {
+  image->DestroyImage();
+  const int32_t bitCount = BitCountOfType(type);
   if (bitCount == 0 || width <= 0 || height <= 0 || width > KD_MAX_IMAGE_SIDE ||
       height > KD_MAX_IMAGE_SIDE)
     return 0;
@@ -55,32 +66,44 @@ int32_t PKel::CreateImage(int32_t type, int32_t width, int32_t height, int32_t f
   if (storeBytes > KD_MAX_IMAGE_BYTES) return 0;
 
   BYTE* bits =
-      static_cast<BYTE*>(kd::AllocateBytes(static_cast<size_t>(storeBytes), fillValue == 0));
+      static_cast<BYTE*>(AllocateBytes(static_cast<size_t>(storeBytes), fill && fillValue == 0));
   if (bits == nullptr) return 0;
-  if (fillValue != 0)
-    kd::FillStore(bits, width, height, static_cast<LONG>(lineBytes), bitCount,
-                  static_cast<uint32_t>(fillValue));
+  if (fill && fillValue != 0)
+    FillStore(bits, width, height, static_cast<LONG>(lineBytes), bitCount,
+              static_cast<uint32_t>(fillValue));
 
-  m_pBits = bits;
-  m_nImageType = type;
-  m_lLineBytes = static_cast<LONG>(lineBytes);
-  m_nUndoLevels = undoLevels;
+  image->m_pBits = bits;
+  image->m_nImageType = type;
+  image->m_lLineBytes = static_cast<LONG>(lineBytes);
+  image->m_nUndoLevels = undoLevels;
 
-  m_bih = {};
-  m_bih.biSize = sizeof(BITMAPINFOHEADER);
-  m_bih.biWidth = width;
-  m_bih.biHeight = (flags & KD_CREATE_TOPDOWN) != 0 ? -height : height;
-  m_bih.biPlanes = 1;
-  m_bih.biBitCount = static_cast<WORD>(bitCount);
-  m_bih.biCompression = 0;
-  m_bih.biSizeImage = static_cast<DWORD>(storeBytes);
-  m_bih.biXPelsPerMeter = xPelsPerMeter != 0 ? xPelsPerMeter : kDefaultPelsPerMeter;
-  m_bih.biYPelsPerMeter = yPelsPerMeter != 0 ? yPelsPerMeter : kDefaultPelsPerMeter;
-  m_bih.biClrImportant = 0;
-  xSetPalette(palette, paletteSize);
-  Validate();
+  BITMAPINFOHEADER& bih = image->m_bih;
+  bih = {};
+  bih.biSize = sizeof(BITMAPINFOHEADER);
+  bih.biWidth = width;
+  bih.biHeight = (flags & KD_CREATE_TOPDOWN) != 0 ? -height : height;
+  bih.biPlanes = 1;
+  bih.biBitCount = static_cast<WORD>(bitCount);
+  bih.biCompression = 0;
+  bih.biSizeImage = static_cast<DWORD>(storeBytes);
+  bih.biXPelsPerMeter = xPelsPerMeter != 0 ? xPelsPerMeter : kDefaultPelsPerMeter;
+  bih.biYPelsPerMeter = yPelsPerMeter != 0 ? yPelsPerMeter : kDefaultPelsPerMeter;
+  bih.biClrImportant = 0;
+  image->xSetPalette(palette, paletteSize);
+  image->Validate();
   return 1;
 }
+
+int32_t ImageAccess::CreateUnfilled(PKel* image, int32_t type, int32_t width, int32_t height,
+                                    const RGBQUAD* palette, int32_t paletteSize,
+                                    int32_t xPelsPerMeter, int32_t yPelsPerMeter) {
+  return Create(image, type, width, height, 0, palette, paletteSize, 0, 15, xPelsPerMeter,
+                yPelsPerMeter, false);
+}
+
+void ImageAccess::Take(PKel* into, PKel* from) { into->xTakePixels(from); }
+
+}  // namespace kd
 
 void PKel::DestroyImage() {
   kd::FreeBytes(m_pBits);

@@ -1,4 +1,4 @@
-// PKel: an in-memory image in one of ten pixel formats, stored as a device-independent
+// PKel: an in-memory image in one of eleven pixel formats, stored as a device-independent
 // bitmap, with the row access, coverage mixing, shapes and bitmap files the drawing library
 // is built on. Hosts use it directly to make, read and save images.
 #pragma once
@@ -9,8 +9,13 @@
 #include "keldraw/platform/object.h"
 #include "keldraw/platform/palette.h"
 #include "keldraw/platform/rect.h"
+#include "keldraw/image/rgba.h"
 #include "keldraw/platform/types.h"
 #include "keldraw/support/mem.h"
+
+namespace kd {
+struct ImageAccess;
+}  // namespace kd
 
 // Image type codes (GetImageType) and their pixel formats.
 constexpr int32_t KD_TYPE_MONO = 0;     // 1 bit, first pixel in bit 7; palette black, white
@@ -23,7 +28,8 @@ constexpr int32_t KD_TYPE_RGB555 = 6;   // 16 bits: red 10-14, green 5-9, blue 0
 constexpr int32_t KD_TYPE_RGB565 = 7;   // 16 bits: red 11-15, green 5-10, blue 0-4
 constexpr int32_t KD_TYPE_RGB32 = 8;    // blue, green, red, extra bytes
 constexpr int32_t KD_TYPE_RGB48 = 9;    // three 16-bit channels: blue, green, red
-constexpr int32_t KD_TYPE_COUNT = 10;   // the number of type codes
+constexpr int32_t KD_TYPE_RGBA32 = 10;  // blue, green, red, alpha; premultiplied (rgba.h)
+constexpr int32_t KD_TYPE_COUNT = 11;   // the number of type codes
 
 // CreateImage flags (its fourth argument).
 constexpr int32_t KD_CREATE_TOPDOWN = 1;  // store rows top-down (negative header height)
@@ -245,4 +251,6 @@ class KD_API PKel : public CObject {
   // The changed area: empty, or inside the image. Every growth is clipped to the image and
   // every new content starts it anew; SetPixel's short path relies on it as a bounds test.
   CRect m_rcInvalid;
+
+  friend struct kd::ImageAccess;  // images made aside by readers
 };

@@ -6,11 +6,12 @@
 namespace kd {
 namespace {
 
-// Bytes of a whole-byte pixel (types 1, 3, 5 to 9).
+// Bytes of a whole-byte pixel (types 1, 3, 5 to 10).
 size_t PixelBytes(int32_t type) {
   switch (type) {
     case KD_TYPE_RGB48: return 6;
-    case KD_TYPE_RGB32: return 4;
+    case KD_TYPE_RGB32:
+    case KD_TYPE_RGBA32: return 4;
     case KD_TYPE_RGB24: return 3;
     case KD_TYPE_RGB555:
     case KD_TYPE_RGB565: return 2;
@@ -27,6 +28,7 @@ bool MergeUnderByteMask(int32_t type, BYTE* out, const BYTE* background, const B
     case KD_TYPE_RGB24: k.mergeLine24(out, background, mask, n); return true;
     case KD_TYPE_GRAY8: k.mergeLine8(out, background, mask, n); return true;
     case KD_TYPE_RGB32: k.mergeLine32(out, background, mask, n); return true;
+    case KD_TYPE_RGBA32: k.mergeLineRgba(out, background, mask, n); return true;
     case KD_TYPE_RGB555:
     case KD_TYPE_RGB565: k.mergeLine16(out, background, mask, n); return true;
     case KD_TYPE_RGB48: k.mergeLine48(out, background, mask, n); return true;
@@ -45,6 +47,7 @@ bool MergeOverByteMask(int32_t type, BYTE* dst, const BYTE* source, const BYTE* 
     case KD_TYPE_RGB24: k.mergeOverLine24(dst, source, mask, n); return true;
     case KD_TYPE_GRAY8: k.mergeOverLine8(dst, source, mask, n); return true;
     case KD_TYPE_RGB32: k.mergeOverLine32(dst, source, mask, n); return true;
+    case KD_TYPE_RGBA32: k.mergeOverLineRgba(dst, source, mask, n); return true;
     case KD_TYPE_RGB555:
     case KD_TYPE_RGB565: k.mergeOverLine16(dst, source, mask, n); return true;
     case KD_TYPE_RGB48: k.mergeOverLine48(dst, source, mask, n); return true;
@@ -65,6 +68,7 @@ bool MergeUnderBitMask(int32_t type, BYTE* out, const BYTE* background, const BY
     case KD_TYPE_RGB565:
     case KD_TYPE_RGB32:
     case KD_TYPE_RGB48:
+    case KD_TYPE_RGBA32:
       KeepPixelsByBits(out, background, bits, n, PixelBytes(type));
       return true;
     default: return false;

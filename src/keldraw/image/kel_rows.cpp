@@ -2,6 +2,7 @@
 // pixels, clearing, and copying a whole image.
 #include <cstring>
 
+#include "keldraw/image/image_access_p.h"
 #include "keldraw/image/kel.h"
 #include "keldraw/image/pixel_convert_p.h"
 #include "keldraw/image/row_span_p.h"
@@ -148,9 +149,11 @@ int32_t PKel::CopyImage(const PKel* src) {
   // Built aside first, so that a failure leaves this image as it was.
   PKel copy;
   const int32_t flags = src->IsBottomUp() ? 0 : KD_CREATE_TOPDOWN;
-  if (!copy.CreateImage(src->m_nImageType, src->GetImageWidth(), src->GetImageHeight(), flags,
-                        src->m_aPalette, src->m_nPaletteSize, 0, src->m_nUndoLevels,
-                        src->m_bih.biXPelsPerMeter, src->m_bih.biYPelsPerMeter))
+  // Every byte of the store is copied: it needs no clearing first.
+  if (!kd::ImageAccess::Create(&copy, src->m_nImageType, src->GetImageWidth(),
+                               src->GetImageHeight(), flags, src->m_aPalette,
+                               src->m_nPaletteSize, 0, src->m_nUndoLevels,
+                               src->m_bih.biXPelsPerMeter, src->m_bih.biYPelsPerMeter, false))
     return 0;
   std::memcpy(copy.m_pBits, src->m_pBits,
               static_cast<size_t>(int64_t{src->m_lLineBytes} * src->GetImageHeight()));

@@ -8,7 +8,7 @@
 // RescaleImage makes each target pixel the area-weighted mean of the source pixels under it,
 // rounded to nearest, exactly (integer weights). Images of one direct type (grey 8-bit as
 // levels, 16-, 24-, 32- and 48-bit per stored channel, the extra byte of 32 bits included,
-// the unused top bit of 5-5-5 dropped) are averaged in their own channels; every other pair
+// type 10 in its premultiplied channels, the unused top bit of 5-5-5 dropped) are averaged in their own channels; every other pair
 // through blue, green, red bytes, stored as ConvertImage stores colours.
 //
 // ConvertImage into a one-bit image sets the bit where the source's grey is below
@@ -16,7 +16,8 @@
 // under its default palette); the levels play no other part. Into other types, equal formats
 // (palette types with equal palettes) are copied and everything else goes through blue,
 // green, red: palette types take the nearest entry, grey 8-bit the grey value, 16-bit types
-// the channels rounded to their widths, 48-bit each byte widened (v * 257). There is no
+// the channels rounded to their widths, 48-bit each byte widened (v * 257), type 10 with
+// alpha 255 (and from type 10 the colour bytes, the pixel over black). There is no
 // dithering: any dither argument converts as 0 does.
 #include <algorithm>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "keldraw/image/kel.h"
 #include "keldraw/image/palette_p.h"
 #include "keldraw/image/pixel_convert_p.h"
+#include "keldraw/image/rgb_store_p.h"
 #include "keldraw/image/row_span_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/platform/palette.h"
@@ -32,119 +34,21 @@
 
 namespace {
 
-// The palette entry nearest to a colour (the platform's palette search), with a small cache
-// in front: images hold few distinct colours, and a search costs one pass over the entries.
-class NearestEntry {
- public:
-  explicit NearestEntry(HPALETTE palette) : m_palette(palette) {
-    std::memset(m_keys, 0, sizeof(m_keys));
-  }
-  ~NearestEntry() {
-    if (m_palette != nullptr) DeleteObject(m_palette);
-  }
-  bool Valid() const { return m_palette != nullptr; }
-  NearestEntry(const NearestEntry&) = delete;
-  NearestEntry& operator=(const NearestEntry&) = delete;
-
-  BYTE Find(BYTE blue, BYTE green, BYTE red) {
-    const uint32_t colour = RGB(red, green, blue);
-    const uint32_t key = colour | 0x1000000u;  // never 0, the empty slot
-    const uint32_t slot = ((colour * 0x9E3779B1u) >> 20) & (kSlots - 1);
-    if (m_keys[slot] != key) {
-      m_keys[slot] = key;
-      m_index[slot] = static_cast<BYTE>(GetNearestPaletteIndex(m_palette, colour));
-    }
-    return m_index[slot];
-  }
-
- private:
-  static constexpr uint32_t kSlots = 4096;
-  HPALETTE m_palette;
-  uint32_t m_keys[kSlots];
-  BYTE m_index[kSlots];
-};
-
-// Narrows an 8-bit channel to a channel of maximum max, rounding: the inverse of the widening
-// the image's rows use.
-constexpr uint32_t Narrow8(uint32_t v, uint32_t max) { return (v * max + 127) / 255; }
-
-// The fields of the 16-bit types: blue in bits 0-4, green from bit 5, red above it.
-struct Fields16 {
-  uint32_t greenMax;
-  int redShift;
-};
-constexpr Fields16 FieldsOf(int32_t type) {
-  return type == KD_TYPE_RGB555 ? Fields16{31, 10} : Fields16{63, 11};
-}
-
-// Stores n pixels given as blue, green, red bytes into a stored row of the given type, from
-// pixel 0 (the bits of a packed row's last byte behind pixel n are cleared): palette types
-// by their nearest entry, grey 8-bit by the grey value, the 16-bit types by rounding each
-// channel, 48-bit by widening (v * 257).
-void StoreRgbRow(int32_t type, const BYTE* bgr, int64_t n, BYTE* row, NearestEntry* nearest) {
-  switch (type) {
-    case KD_TYPE_MONO:
-      for (int64_t i = 0; i < n; i += 8) {
-        BYTE byte = 0;
-        for (int64_t k = i; k < std::min(i + 8, n); ++k)
-          byte |= static_cast<BYTE>((nearest->Find(bgr[3 * k], bgr[3 * k + 1], bgr[3 * k + 2]) & 1)
-                                    << (7 - (k - i)));
-        row[i / 8] = byte;
-      }
-      break;
-    case KD_TYPE_PAL4:
-    case KD_TYPE_GRAY4:
-      for (int64_t i = 0; i < n; i += 2) {
-        const BYTE high = nearest->Find(bgr[3 * i], bgr[3 * i + 1], bgr[3 * i + 2]);
-        const BYTE low =
-            i + 1 < n ? nearest->Find(bgr[3 * i + 3], bgr[3 * i + 4], bgr[3 * i + 5]) : 0;
-        row[i / 2] = static_cast<BYTE>(high << 4 | (low & 15));
-      }
-      break;
-    case KD_TYPE_PAL8:
-      for (int64_t i = 0; i < n; ++i, bgr += 3) row[i] = nearest->Find(bgr[0], bgr[1], bgr[2]);
-      break;
-    case KD_TYPE_GRAY8:
-      for (int64_t i = 0; i < n; ++i, bgr += 3) row[i] = kd::GreyOf(bgr[2], bgr[1], bgr[0]);
-      break;
-    case KD_TYPE_RGB24:
-      std::memcpy(row, bgr, static_cast<size_t>(n * 3));
-      break;
-    case KD_TYPE_RGB555:
-    case KD_TYPE_RGB565: {
-      const Fields16 f = FieldsOf(type);
-      for (int64_t i = 0; i < n; ++i, bgr += 3, row += 2) {
-        const uint32_t v = Narrow8(bgr[0], 31) | Narrow8(bgr[1], f.greenMax) << 5 |
-                           Narrow8(bgr[2], 31) << f.redShift;
-        row[0] = static_cast<BYTE>(v);
-        row[1] = static_cast<BYTE>(v >> 8);
-      }
-      break;
-    }
-    case KD_TYPE_RGB32:
-      for (int64_t i = 0; i < n; ++i, bgr += 3, row += 4) {
-        row[0] = bgr[0], row[1] = bgr[1], row[2] = bgr[2], row[3] = 0;
-      }
-      break;
-    default:  // KD_TYPE_RGB48
-      for (int64_t i = 0; i < 3 * n; ++i, row += 2) row[0] = row[1] = bgr[i];
-      break;
-  }
-}
-
-bool IsIndexed(int32_t type) {
-  return type == KD_TYPE_MONO || type == KD_TYPE_PAL4 || type == KD_TYPE_PAL8 ||
-         type == KD_TYPE_GRAY4;
-}
+using kd::FieldsOf;
+using kd::Fields16;
+using kd::IsIndexed;
+using kd::NearestEntry;
+using kd::StoreRgbRow;
 
 // Whether a type's pixels are stored channels that can be averaged as they are.
 bool HasDirectChannels(int32_t type) {
   return type == KD_TYPE_RGB24 || type == KD_TYPE_GRAY8 || type == KD_TYPE_RGB555 ||
-         type == KD_TYPE_RGB565 || type == KD_TYPE_RGB32 || type == KD_TYPE_RGB48;
+         type == KD_TYPE_RGB565 || type == KD_TYPE_RGB32 || type == KD_TYPE_RGB48 ||
+         type == KD_TYPE_RGBA32;
 }
 
 int32_t ChannelCount(int32_t type) {
-  return type == KD_TYPE_GRAY8 ? 1 : type == KD_TYPE_RGB32 ? 4 : 3;
+  return type == KD_TYPE_GRAY8 ? 1 : type == KD_TYPE_RGB32 || type == KD_TYPE_RGBA32 ? 4 : 3;
 }
 
 // The stored channels of n pixels of a direct type, from pixel 0 of a row.

@@ -22,6 +22,9 @@ inline MixLineFn MixKernelOfType(int32_t type) {
     case KD_TYPE_RGB565: return k.mixLine565;
     case KD_TYPE_RGB32: return k.mixLine32;
     case KD_TYPE_RGB48: return k.mixLine48;
+    // Premultiplied pixels mix as four channels, as type 8: an opaque colour under coverage
+    // m is then source-over with alpha 255 - m.
+    case KD_TYPE_RGBA32: return k.mixLine32;
     default: return nullptr;
   }
 }

@@ -179,14 +179,17 @@ void Rgb48ToGrey(const BYTE* row, LONG x, LONG count, BYTE* out, const PaletteTa
   for (LONG i = 0; i < count; ++i, p += 6) out[i] = GreyOf(p[5], p[3], p[1]);
 }
 
+// Type 10 converts as type 8: its premultiplied colour bytes are the pixel over black.
 const ConvertRow kToRgb[KD_TYPE_COUNT] = {
-    IndexedToRgb<1>, Rgb24ToRgb,        IndexedToRgb<4>,  IndexedToRgb<8>,    IndexedToRgb<4>,
-    IndexedToRgb<8>, Rgb16ToRgb<false>, Rgb16ToRgb<true>, WideToRgb<4, 0, 1>, WideToRgb<6, 1, 2>,
+    IndexedToRgb<1>,    Rgb24ToRgb,         IndexedToRgb<4>,    IndexedToRgb<8>,
+    IndexedToRgb<4>,    IndexedToRgb<8>,    Rgb16ToRgb<false>,  Rgb16ToRgb<true>,
+    WideToRgb<4, 0, 1>, WideToRgb<6, 1, 2>, WideToRgb<4, 0, 1>,
 };
 
 const ConvertRow kToGrey[KD_TYPE_COUNT] = {
-    IndexedToGrey<1>, Rgb24ToGrey,        IndexedToGrey<4>,  IndexedToGrey<8>, IndexedToGrey<4>,
-    IndexedToGrey<8>, Rgb16ToGrey<false>, Rgb16ToGrey<true>, Rgb32ToGrey,      Rgb48ToGrey,
+    IndexedToGrey<1>, Rgb24ToGrey,     IndexedToGrey<4>,   IndexedToGrey<8>,
+    IndexedToGrey<4>, IndexedToGrey<8>, Rgb16ToGrey<false>, Rgb16ToGrey<true>,
+    Rgb32ToGrey,      Rgb48ToGrey,     Rgb32ToGrey,
 };
 
 }  // namespace

@@ -164,7 +164,7 @@ void FillStore(BYTE* bits, LONG width, LONG height, LONG lineBytes, int32_t bitC
 }
 
 int32_t BitCountOfType(int32_t type) {
-  static const int32_t kBits[KD_TYPE_COUNT] = {1, 24, 4, 8, 4, 8, 16, 16, 32, 48};
+  static const int32_t kBits[KD_TYPE_COUNT] = {1, 24, 4, 8, 4, 8, 16, 16, 32, 48, 32};
   return type >= 0 && type < KD_TYPE_COUNT ? kBits[type] : 0;
 }
 

@@ -41,7 +41,8 @@ bool EncodePng(const PKel& image, int32_t compression, std::vector<BYTE>* out, s
 #endif
 #if KD_IO_JPEG
 bool DecodeJpeg(const DecodeJob& job, PKel* image);
-bool EncodeJpeg(const PKel& image, int32_t quality, std::vector<BYTE>* out, std::string* error);
+bool EncodeJpeg(const PKel& image, int32_t quality, COLORREF background, std::vector<BYTE>* out,
+                std::string* error);
 #endif
 
 }  // namespace kd

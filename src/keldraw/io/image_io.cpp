@@ -1,15 +1,20 @@
 // Format detection, file access and the hand-over of decoded images for every image file
-// format; the PNG and JPEG codecs themselves are png_file.cpp and jpeg_file.cpp.
+// format; the PNG and JPEG codecs themselves are png_read.cpp, png_write.cpp and
+// jpeg_file.cpp.
 #include "keldraw/io/image_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "keldraw/image/alpha_rows_p.h"
 #include "keldraw/image/bmp_format_p.h"
+#include "keldraw/image/image_access_p.h"
 #include "keldraw/io/codecs_p.h"
 #include "keldraw/platform/replace_file_p.h"
 
@@ -65,6 +70,25 @@ uint32_t ReadLe32(const BYTE* p) {
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
+// A type-10 image made 24-bit over the options' background.
+bool CompositeOverBackground(const kd::DecodeJob& job, PKel* image) {
+  const COLORREF b = job.options->background;
+  const BYTE background[3] = {GetBValue(b), GetGValue(b), GetRValue(b)};
+  PKel opaque;
+  if (!opaque.CreateImage(KD_TYPE_RGB24, image->GetImageWidth(), image->GetImageHeight(),
+                          image->IsBottomUp() ? 0 : KD_CREATE_TOPDOWN, nullptr, 0, 0, 15,
+                          image->GetBitmapInfoHeader()->biXPelsPerMeter,
+                          image->GetBitmapInfoHeader()->biYPelsPerMeter)) {
+    job.report->message = "out of memory for the image";
+    return false;
+  }
+  for (LONG y = 0; y < image->GetImageHeight(); ++y)
+    kd::CompositeRowOver(image->GetRowBits(y), static_cast<size_t>(image->GetImageWidth()),
+                         background, opaque.GetRowBits(y));
+  kd::ImageAccess::Take(image, &opaque);
+  return true;
+}
+
 // The size a bitmap's header declares is checked first, so that a file declaring a huge
 // image is refused for its size, not for the pixel data it lacks.
 bool DecodeBmpWithin(const kd::DecodeJob& job, PKel* image) {
@@ -76,10 +100,15 @@ bool DecodeBmpWithin(const kd::DecodeJob& job, PKel* image) {
     if (height < 0) height = -height;
     if (!kd::SizeWithinLimits(job, width, height)) return false;
   }
-  if (!image->OpenDIBImageFromMemory(job.data, job.size)) {
+  // The image is the caller's fresh one: a failed decode leaves nothing it needs.
+  bool hadAlpha = false;
+  const int32_t alpha = job.options->alpha;
+  if (!kd::DecodeBmp(job.data, job.size, image, alpha != KD_ALPHA_DROP, &hadAlpha)) {
     job.report->message = "not a readable BMP image";
     return false;
   }
+  job.report->hadAlpha = hadAlpha ? 1 : 0;
+  if (hadAlpha && alpha == KD_ALPHA_COMPOSITE) return CompositeOverBackground(job, image);
   return true;
 }
 
@@ -124,7 +153,7 @@ bool Encode(const PKel& image, int32_t format, [[maybe_unused]] const KdWriteOpt
         return Fail(error,
                     "the JPEG quality must be 1..100, not " + std::to_string(options.jpegQuality));
       }
-      return kd::EncodeJpeg(image, options.jpegQuality, out, error);
+      return kd::EncodeJpeg(image, options.jpegQuality, options.jpegBackground, out, error);
 #endif
     case KD_FILE_UNKNOWN:
       return Fail(error, "unknown image format");
@@ -199,17 +228,14 @@ int32_t KdOpenImageFromMemory(PKel* image, const void* data, size_t size,
   const kd::DecodeJob job{static_cast<const BYTE*>(data), size,
                           options != nullptr ? options : &defaults, report};
   report->format = KdImageFormatOfData(data, size);
-  // Decoded aside, then copied with the caller's flags, so that a failure at any point
-  // leaves the caller's image as it was.
+  // Decoded into an image of its own, which the caller's takes over whole (keeping its own
+  // flags): a failure at any point leaves the caller's image as it was.
   PKel decoded;
   if (!Decode(job, report->format, &decoded)) {
     if (report->message.empty()) report->message = "the image could not be decoded";
     return 0;
   }
-  decoded.EnableUndo(image->IsEnableUndo());
-  decoded.SetSameRepeat(image);
-  decoded.EnableAntiAlias(image->IsEnableAntiAlias());
-  if (!image->CopyImage(&decoded)) return Fail(&report->message, "out of memory for the image");
+  kd::ImageAccess::Take(image, &decoded);
   return 1;
 }
 
@@ -219,12 +245,16 @@ int32_t KdOpenImage(PKel* image, const char* path, const KdReadOptions* options,
   if (report == nullptr) report = &ownReport;
   *report = KdReadReport();
   if (image == nullptr || path == nullptr) return Fail(&report->message, "no image or no path");
-  std::FILE* file = std::fopen(path, "rb");
+  // Opened without blocking, so that naming a pipe cannot hang the call before fstat refuses
+  // it; only regular files are read (a directory opens but does not read).
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
   if (file == nullptr) {
+    const int cause = errno;
+    if (fd >= 0) close(fd);
     return Fail(&report->message,
-                std::string("cannot open '") + path + "': " + std::strerror(errno));
+                std::string("cannot open '") + path + "': " + std::strerror(cause));
   }
-  // Only regular files: a directory opens but does not read, a pipe could block for ever.
   struct stat info;
   std::string problem;
   if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -13,36 +13,51 @@
 //   PNG colour, 8 bits        type 1 (KD_TYPE_RGB24)
 //   PNG colour, 16 bits       type 9
 //   JPEG grey                 type 5;  JPEG colour (and CMYK, converted) type 1
+//   BMP                       as PKel::OpenDIBImage
 // Interlaced PNG files and progressive JPEG files read like the others. The resolution a PNG
 // file gives (pHYs in pixels a metre) goes into the bitmap header.
 //
-// Alpha: no pixel type holds an alpha channel, so a reader either drops it (the colour
-// channels are kept as stored: KD_ALPHA_DROP, the default) or composites every pixel over
-// a background colour (KD_ALPHA_COMPOSITE): out = (c a + b (max - a) + max / 2) / max per
-// channel, max being 255 or 65535 by the file's depth, the background widened to 16 bits as
-// b * 257. This covers alpha channels and PNG transparency chunks alike. Composited, a
-// palette file stays a palette image (its entries are composited); a grey file of up to
-// 8 bits becomes type 5, or type 1 over a colour that is not grey; 16-bit files stay type 9.
-// The report says whether the file had alpha.
+// Alpha (an alpha channel, a PNG transparency chunk, a 32-bit BMP file's alpha mask): by
+// default (KD_ALPHA_KEEP) such a file opens as type 10, its colour premultiplied by its alpha
+// (keldraw/image/rgba.h; a 16-bit file by the high byte of each sample): round(c a / 255).
+// A pixel saved from type 10 opens back to the same bytes; a straight colour survives where
+// premultiplying keeps it (every colour at alpha 255, fewer below; none at alpha 0). Or a
+// reader drops the alpha (KD_ALPHA_DROP: the colour channels are kept as stored, a BMP file
+// is type 8 with the alpha in its fourth byte) or composites every pixel over a background
+// colour (KD_ALPHA_COMPOSITE): out = (c a + b (max - a) + max / 2) / max per channel, max
+// being 255 or 65535 by the file's depth, the background widened to 16 bits as b * 257.
+// Composited, a palette file stays a palette image (its entries are composited); a grey file
+// of up to 8 bits becomes type 5, or type 1 over a colour that is not grey; 16-bit files stay
+// type 9; a BMP file becomes type 1. The report says whether the file had alpha.
 //
 // Writing takes every type:
 //   PNG: types 0, 2, 3, 4 and 5 at their own depth (1, 4, 8 bits), as grey files when their
 //   palette is that depth's full grey ramp (black and white for type 0), else as palette
 //   files (with zero entries added up to the largest index used); types 1, 6, 7 and 8 as
 //   8-bit colour (5- and 6-bit channels widened by rounding, the fourth byte of type 8
-//   dropped); type 9 as 16-bit colour, or as 16-bit grey when every pixel is grey.
-//   PNG files are compressed at zlib's level 0..9 (KD_PNG_DEFAULT_COMPRESSION).
+//   dropped); type 9 as 16-bit colour, or as 16-bit grey when every pixel is grey; type 10 as
+//   8-bit colour with alpha, its colour un-premultiplied, round(p 255 / a).
+//   PNG files are compressed at a level 0..9: 0 stores, 1 is the fast setting
+//   (KD_PNG_FAST_COMPRESSION: rows filtered by the row above, deflated as runs or by
+//   Huffman codes alone), 2 to 9 choose each row's filter and deflate at zlib's level, busy
+//   rows two levels lower (KD_PNG_DEFAULT_COMPRESSION is 6). The pixels are the same at
+//   every level. Measured on 2048 x 2048 24-bit pictures, one core: a photo-like picture
+//   (smooth colour with noise) takes 5.98 MB at 6 (0.95 of Pillow's default file, in 0.54 of
+//   its time, 7.9 Mpx/s) and 6.26 MB at 1 (5 % more, 54 Mpx/s); a drawing of flat shapes
+//   107 KB at 6 (74 Mpx/s) and 239 KB at 1 (2.2 times as much, 150 Mpx/s).
 //   JPEG: images whose palette is all grey as grey files, every other as colour (type 9 by
-//   the high byte of each channel), at a quality of 1..100 (KD_JPEG_DEFAULT_QUALITY).
+//   the high byte of each channel; type 10 composited over the write options' background),
+//   at a quality of 1..100 (KD_JPEG_DEFAULT_QUALITY).
 //   BMP: as PKel::SaveDIBImage.
 //
 // Every call returns 1, or 0 with the reason in the read report's message or the save's
 // error string; nothing is thrown and nothing is printed. A failed read leaves the image as
 // it was. Reading is bounded: sizes are checked against the options' limits before anything
 // is allocated, and no input makes a reader crash or work without end. Memory follows the
-// data a file delivers: a reader keeps the rows as they arrive and makes the image only once
-// all have, so a file that ends early fails holding about the rows it gave (a success holds
-// the rows and the image made of them for a moment: twice the image). A PNG file whose
+// data a file delivers: a reader decodes into an image of its own whose memory is touched
+// only as rows arrive (an interlaced PNG file's rows are kept as they arrive and the image
+// made once all have), so a file that ends early fails holding about the rows it gave; the
+// caller's image takes the decoded one over without a copy. A PNG file whose
 // image data cannot hold the rows it declares (deflate packs at most 1032 bytes into one) is
 // refused before any row is read; a JPEG file whose data ends before its image does is an
 // error; a JPEG file of more than max(16, 2^30 / pixels) scans (each walks the whole image:
@@ -68,14 +83,16 @@ constexpr int32_t KD_FILE_JPEG = 3;  // JPEG (JFIF)
 // What a reader does with alpha (see above).
 constexpr int32_t KD_ALPHA_DROP = 0;
 constexpr int32_t KD_ALPHA_COMPOSITE = 1;  // composite over KdReadOptions::background
+constexpr int32_t KD_ALPHA_KEEP = 2;       // keep it: type 10, premultiplied
 
 // The JPEG quality KdWriteOptions starts with.
 constexpr int32_t KD_JPEG_DEFAULT_QUALITY = 90;
-constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;  // zlib's level: 0 none, 9 the smallest
+constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;  // the PNG level KdWriteOptions starts with
+constexpr int32_t KD_PNG_FAST_COMPRESSION = 1;     // the fast PNG setting (see above)
 
 // How a file is read; the defaults serve most callers.
 struct KdReadOptions {
-  int32_t alpha = KD_ALPHA_DROP;         // KD_ALPHA_DROP or KD_ALPHA_COMPOSITE
+  int32_t alpha = KD_ALPHA_KEEP;         // KD_ALPHA_KEEP, KD_ALPHA_DROP or KD_ALPHA_COMPOSITE
   COLORREF background = 0x00FFFFFF;      // white: what alpha is composited over
   int32_t maxSide = KD_MAX_IMAGE_SIDE;   // pixels a side; larger files are refused
   int64_t maxPixels = int64_t{1} << 28;  // pixels of the image
@@ -94,7 +111,8 @@ struct KdReadReport {
 // How a file is written.
 struct KdWriteOptions {
   int32_t jpegQuality = KD_JPEG_DEFAULT_QUALITY;      // 1..100
-  int32_t pngCompression = KD_PNG_DEFAULT_COMPRESSION;  // 0..9; the pixels are the same
+  int32_t pngCompression = KD_PNG_DEFAULT_COMPRESSION;  // 0..9 (above); the same pixels
+  COLORREF jpegBackground = 0x00FFFFFF;  // white: what type 10 is composited over in JPEG
 };
 
 // The format of data by its signature; KD_FILE_UNKNOWN for anything else.

@@ -6,14 +6,14 @@
 #include <cstdio>  // before jpeglib.h, which uses FILE and size_t without including them
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "keldraw/image/alpha_rows_p.h"
+#include "keldraw/image/image_access_p.h"
 #include "keldraw/io/codecs_p.h"
-#include "keldraw/io/row_blocks_p.h"
 
 namespace kd {
 namespace {
@@ -123,9 +123,9 @@ struct JpegReader {
 
 enum class ReadResult { kDone, kFailed, kRefused, kNoMemory };
 
-// Decodes the rows into `rows` as they arrive (its bytes are the image's, declared once the
-// header is read); the image is made from them by the caller.
-ReadResult RunDecode(JpegReader* r, const DecodeJob& job, std::unique_ptr<RowBlocks>* rows) {
+// Decodes the rows straight into the image, made without clearing once the header is read,
+// so that the memory touched follows the rows the data delivers.
+ReadResult RunDecode(JpegReader* r, const DecodeJob& job, PKel* image) {
   jpeg_decompress_struct& info = r->info;
   SetErrors(&r->errors);
   info.err = &r->errors.manager;
@@ -148,18 +148,24 @@ ReadResult RunDecode(JpegReader* r, const DecodeJob& job, std::unique_ptr<RowBlo
   const bool grey = info.jpeg_color_space == JCS_GRAYSCALE;
   info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
   jpeg_start_decompress(&info);
+  if (!ImageAccess::CreateUnfilled(image, grey ? KD_TYPE_GRAY8 : KD_TYPE_RGB24,
+                                   static_cast<int32_t>(info.output_width),
+                                   static_cast<int32_t>(info.output_height), nullptr, 0,
+                                   PelsPerMeter(info.density_unit, info.X_density),
+                                   PelsPerMeter(info.density_unit, info.Y_density))) {
+    return ReadResult::kNoMemory;
+  }
   const size_t rowBytes = size_t{info.output_width} * (grey ? 1 : 3);
-  rows->reset(new (std::nothrow) RowBlocks(rowBytes * info.output_height));
-  if (*rows == nullptr) return ReadResult::kNoMemory;
+  const size_t line = static_cast<size_t>(image->GetLineBytes());
   JSAMPARRAY scratch = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info),
                                                         JPOOL_IMAGE, info.output_width * 4, 1)
                             : nullptr;
   while (info.output_scanline < info.output_height) {
-    BYTE* row = (*rows)->Append(rowBytes);
-    if (row == nullptr) return ReadResult::kNoMemory;
+    BYTE* row = image->GetRowBits(static_cast<LONG>(info.output_scanline));
     JSAMPROW target = cmyk ? scratch[0] : row;
     if (jpeg_read_scanlines(&info, &target, 1) != 1) return ReadResult::kFailed;
     if (cmyk) CmykToBgr(scratch[0], info.output_width, info.saw_Adobe_marker != 0, row);
+    std::memset(row + rowBytes, 0, line - rowBytes);
   }
   // What follows the last row (the end marker) is not read: the image is whole.
   return ReadResult::kDone;
@@ -172,7 +178,7 @@ struct JpegWriter {
   unsigned long size = 0;
 };
 
-bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality) {
+bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality, COLORREF background) {
   jpeg_compress_struct& info = w->info;
   SetErrors(&w->errors);
   info.err = &w->errors.manager;
@@ -195,6 +201,7 @@ bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality) {
     info.X_density = static_cast<UINT16>(xDpi);
     info.Y_density = static_cast<UINT16>(yDpi);
   }
+  const BYTE under[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
   jpeg_start_compress(&info, TRUE);
   JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
                                              static_cast<JDIMENSION>(width) * 3 + 4, 1);
@@ -202,6 +209,8 @@ bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality) {
     const LONG y = static_cast<LONG>(info.next_scanline);
     if (grey) {
       image.GetGrayHorLine(0, width - 1, y, row[0], nullptr);
+    } else if (image.GetImageType() == KD_TYPE_RGBA32) {
+      CompositeRowOver(image.GetRowBits(y), static_cast<size_t>(width), under, row[0]);
     } else {
       image.Get24bitHorLine(0, width - 1, y, row[0], nullptr);
     }
@@ -215,18 +224,11 @@ bool RunEncode(JpegWriter* w, const PKel& image, int32_t quality) {
 
 bool DecodeJpeg(const DecodeJob& job, PKel* image) {
   JpegReader r{};
-  std::unique_ptr<RowBlocks> rows;
-  const ReadResult result = RunDecode(&r, job, &rows);
-  const jpeg_decompress_struct& info = r.info;
-  const bool grey = info.out_color_space == JCS_GRAYSCALE;
-  const int32_t xRes = PelsPerMeter(info.density_unit, info.X_density);
-  const int32_t yRes = PelsPerMeter(info.density_unit, info.Y_density);
-  const auto width = static_cast<int32_t>(info.output_width);
-  const auto height = static_cast<int32_t>(info.output_height);
+  const ReadResult result = RunDecode(&r, job, image);
   jpeg_destroy_decompress(&r.info);
   switch (result) {
     case ReadResult::kDone:
-      break;
+      return true;
     case ReadResult::kRefused:
       return false;  // the report says why
     case ReadResult::kNoMemory:
@@ -236,19 +238,13 @@ bool DecodeJpeg(const DecodeJob& job, PKel* image) {
       job.report->message = std::string("not a readable JPEG image: ") + r.errors.message;
       return false;
   }
-  if (!image->CreateImage(grey ? KD_TYPE_GRAY8 : KD_TYPE_RGB24, width, height, 0, nullptr, 0, 0,
-                          15, xRes, yRes)) {
-    job.report->message = "out of memory for the image";
-    return false;
-  }
-  const size_t rowBytes = static_cast<size_t>(width) * (grey ? 1 : 3);
-  for (int32_t y = 0; y < height; ++y) std::memcpy(image->GetRowBits(y), rows->Row(y), rowBytes);
-  return true;
+  return false;
 }
 
-bool EncodeJpeg(const PKel& image, int32_t quality, std::vector<BYTE>* out, std::string* error) {
+bool EncodeJpeg(const PKel& image, int32_t quality, COLORREF background, std::vector<BYTE>* out,
+                std::string* error) {
   JpegWriter w{};
-  const bool done = RunEncode(&w, image, quality);
+  const bool done = RunEncode(&w, image, quality, background);
   jpeg_destroy_compress(&w.info);
   if (done) out->assign(w.buffer, w.buffer + w.size);
   std::free(w.buffer);

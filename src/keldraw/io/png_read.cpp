@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "keldraw/image/alpha_rows_p.h"
+#include "keldraw/image/image_access_p.h"
 #include "keldraw/io/codecs_p.h"
 #include "keldraw/io/png_stream_p.h"
 #include "keldraw/io/row_blocks_p.h"
@@ -94,6 +96,7 @@ enum class RowMode {
              // samples libpng has put in the image's layout)
   kNibbles,  // 2-bit samples, one a byte, packed as nibbles (grey levels times 5)
   kComposite,  // samples with an alpha channel, composited over the background
+  kPremultiply,  // blue, green, red, alpha bytes, premultiplied into type 10
 };
 
 struct RowPlan {
@@ -101,7 +104,7 @@ struct RowPlan {
   int32_t type;
   int32_t bits;  // of an image pixel
   // The transforms asked of libpng.
-  bool pack2, expandGrey, alphaFromKey, stripAlpha, greyToColour;
+  bool pack2, expandGrey, alphaFromKey, stripAlpha, greyToColour, expandPalette, strip16;
   bool greyLevels;         // kNibbles: scale levels to the 16-grey ramp
   int channels;            // kComposite: samples a pixel in libpng's row, alpha last
   bool wide;               // 16-bit samples
@@ -115,6 +118,8 @@ bool StartRows(PngReader* r, const RowPlan& plan, size_t* rowBytes) {
   if (plan.alphaFromKey) png_set_tRNS_to_alpha(r->png);
   if (plan.stripAlpha) png_set_strip_alpha(r->png);
   if (plan.greyToColour) png_set_gray_to_rgb(r->png);
+  if (plan.expandPalette) png_set_palette_to_rgb(r->png);
+  if (plan.strip16) png_set_strip_16(r->png);
   png_set_bgr(r->png);
   png_set_swap(r->png);
   png_read_update_info(r->png, r->info);
@@ -130,15 +135,19 @@ bool ReadRow(PngReader* r, BYTE* row) {
 
 uint32_t Sample(const BYTE* p, bool wide) { return wide ? p[0] | uint32_t{p[1]} << 8 : p[0]; }
 
+// Clears the bits of a row's last byte that lie past its pixels.
+void ClearPastWidth(BYTE* row, png_uint_32 width, int bits) {
+  const size_t used = size_t{width} * bits;
+  if (used % 8 != 0) row[used / 8] &= static_cast<BYTE>(0xFF00 >> (used % 8));
+}
+
 // A row of `width` pixels from libpng's layout into the image's.
 void ConvertRow(const RowPlan& plan, const BYTE* src, png_uint_32 width, BYTE* dst) {
   switch (plan.mode) {
-    case RowMode::kCopy: {
-      const size_t bits = size_t{width} * plan.bits;
-      std::memcpy(dst, src, (bits + 7) / 8);
-      if (bits % 8 != 0) dst[bits / 8] &= static_cast<BYTE>(0xFF00 >> (bits % 8));
+    case RowMode::kCopy:
+      std::memcpy(dst, src, (size_t{width} * plan.bits + 7) / 8);
+      ClearPastWidth(dst, width, plan.bits);
       return;
-    }
     case RowMode::kNibbles:
       for (png_uint_32 x = 0; x < width; ++x) {
         const BYTE v = static_cast<BYTE>(plan.greyLevels ? src[x] * 5 : src[x]);
@@ -148,6 +157,10 @@ void ConvertRow(const RowPlan& plan, const BYTE* src, png_uint_32 width, BYTE* d
           dst[x / 2] |= v;
         }
       }
+      return;
+    case RowMode::kPremultiply:
+      std::memcpy(dst, src, size_t{width} * 4);
+      PremultiplyRow(dst, width);
       return;
     case RowMode::kComposite:
       break;
@@ -174,6 +187,18 @@ RowPlan PlanRows(const PngHeader& h, const KdReadOptions& options, bool hasAlpha
                  RGBQUAD* palette) {
   RowPlan plan{};
   plan.wide = h.depth == 16;
+  if (hasAlpha && options.alpha == KD_ALPHA_KEEP) {
+    // Every kind of file as blue, green, red, alpha bytes (16-bit samples by their high byte).
+    plan.type = KD_TYPE_RGBA32;
+    plan.bits = 32;
+    plan.mode = RowMode::kPremultiply;
+    plan.expandPalette = h.colour == PNG_COLOR_TYPE_PALETTE;
+    plan.expandGrey = (h.colour & PNG_COLOR_MASK_COLOR) == 0 && h.depth < 8;
+    plan.alphaFromKey = h.hasTrns;
+    plan.greyToColour = (h.colour & PNG_COLOR_MASK_COLOR) == 0;
+    plan.strip16 = plan.wide;
+    return plan;
+  }
   const bool composite = hasAlpha && options.alpha == KD_ALPHA_COMPOSITE;
   const uint32_t bg[3] = {GetBValue(options.background), GetGValue(options.background),
                           GetRValue(options.background)};
@@ -302,6 +327,71 @@ bool Fail(const DecodeJob& job, const PngReader& r, const char* what) {
   return false;
 }
 
+// The image a file makes.
+struct Made {
+  int32_t type, width, height;
+  const RGBQUAD* palette;
+  int32_t paletteCount;
+  int32_t xPelsPerMeter, yPelsPerMeter;
+};
+
+// The rows of a file without interlacing, decoded straight into the image, which is made
+// without clearing: each row's pages are touched as it arrives.
+bool ReadRows(const DecodeJob& job, PngReader& r, const RowPlan& plan, const Made& made,
+              BYTE* fileRow, size_t fileRowBytes, PKel* image) {
+  if (!ImageAccess::CreateUnfilled(image, made.type, made.width, made.height, made.palette,
+                                   made.paletteCount, made.xPelsPerMeter, made.yPelsPerMeter)) {
+    return Fail(job, r, "out of memory for the image");
+  }
+  const png_uint_32 width = static_cast<png_uint_32>(made.width);
+  const size_t used = PackedBytes(width, plan.bits);
+  const size_t line = static_cast<size_t>(image->GetLineBytes());
+  // Where libpng's layout is the image's, or premultiplying it is, libpng writes into the
+  // image row itself.
+  const bool premultiply = plan.mode == RowMode::kPremultiply;
+  const bool direct = (plan.mode == RowMode::kCopy || premultiply) && fileRowBytes <= line;
+  for (LONG y = 0; y < made.height; ++y) {
+    BYTE* row = image->GetRowBits(y);
+    if (!ReadRow(&r, direct ? row : fileRow)) return Fail(job, r, "the PNG image data is damaged");
+    if (!direct) ConvertRow(plan, fileRow, width, row);
+    else if (premultiply) PremultiplyRow(row, width);
+    else ClearPastWidth(row, width, plan.bits);
+    std::memset(row + used, 0, line - used);
+  }
+  return true;
+}
+
+// The seven passes of an interlaced file, kept as they arrive; the image is made once all
+// have, since a pass spreads over every eighth row.
+bool ReadPasses(const DecodeJob& job, PngReader& r, const RowPlan& plan, const Pass* passes,
+                int passCount, const Made& made, BYTE* fileRow, PKel* image) {
+  size_t declared = 0;
+  for (int p = 0; p < passCount; ++p)
+    declared += passes[p].rows * PackedBytes(passes[p].columns, plan.bits);
+  RowBlocks rows(declared);
+  for (int p = 0; p < passCount; ++p) {
+    for (png_uint_32 y = 0; y < passes[p].rows; ++y) {
+      if (!ReadRow(&r, fileRow)) return Fail(job, r, "the PNG image data is damaged");
+      BYTE* row = rows.Append(PackedBytes(passes[p].columns, plan.bits));
+      if (row == nullptr) return Fail(job, r, "out of memory for the PNG rows");
+      ConvertRow(plan, fileRow, passes[p].columns, row);
+    }
+  }
+  if (!image->CreateImage(made.type, made.width, made.height, 0, made.palette, made.paletteCount,
+                          0, 15, made.xPelsPerMeter, made.yPelsPerMeter)) {
+    return Fail(job, r, "out of memory for the image");
+  }
+  size_t next = 0;
+  for (int p = 0; p < passCount; ++p) {
+    const Pass& pass = passes[p];
+    for (png_uint_32 j = 0; j < pass.rows; ++j) {
+      BYTE* target = image->GetRowBits(static_cast<LONG>(pass.y0 + (j << pass.yShift)));
+      PutPixels(rows.Row(next++), pass.columns, plan.bits, target, pass.x0, pass.xShift);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DecodePng(const DecodeJob& job, PKel* image) {
@@ -329,41 +419,19 @@ bool DecodePng(const DecodeJob& job, PKel* image) {
   const RowPlan plan = PlanRows(h, *job.options, hasAlpha, palette);
   size_t fileRowBytes = 0;
   if (!StartRows(&r, plan, &fileRowBytes)) return Fail(job, r, "not a readable PNG image");
-
-  // The rows of every pass as they arrive, in the image's layout; the image is made once
-  // all of them have.
-  size_t declared = 0;
-  for (int p = 0; p < passCount; ++p) declared += passes[p].rows * PackedBytes(passes[p].columns, plan.bits);
-  RowBlocks rows(declared);
+  // A palette file opened with its alpha kept has its entries expanded into the pixels.
+  const bool ownPalette = h.colour == PNG_COLOR_TYPE_PALETTE && plan.bits <= 8;
+  const Made made{plan.type, static_cast<int32_t>(h.width), static_cast<int32_t>(h.height),
+                  ownPalette ? palette : nullptr, ownPalette ? h.paletteCount : 0,
+                  static_cast<int32_t>(h.xPelsPerMeter), static_cast<int32_t>(h.yPelsPerMeter)};
   try {
     std::vector<BYTE> fileRow(fileRowBytes);
-    for (int p = 0; p < passCount; ++p) {
-      for (png_uint_32 y = 0; y < passes[p].rows; ++y) {
-        if (!ReadRow(&r, fileRow.data())) return Fail(job, r, "the PNG image data is damaged");
-        BYTE* row = rows.Append(PackedBytes(passes[p].columns, plan.bits));
-        if (row == nullptr) return Fail(job, r, "out of memory for the PNG rows");
-        ConvertRow(plan, fileRow.data(), passes[p].columns, row);
-      }
-    }
+    return h.interlaced
+               ? ReadPasses(job, r, plan, passes, passCount, made, fileRow.data(), image)
+               : ReadRows(job, r, plan, made, fileRow.data(), fileRowBytes, image);
   } catch (const std::bad_alloc&) {
     return Fail(job, r, "out of memory for the PNG rows");
   }
-  const bool ownPalette = h.colour == PNG_COLOR_TYPE_PALETTE;
-  if (!image->CreateImage(plan.type, static_cast<int32_t>(h.width), static_cast<int32_t>(h.height),
-                          0, ownPalette ? palette : nullptr, ownPalette ? h.paletteCount : 0, 0,
-                          15, static_cast<int32_t>(h.xPelsPerMeter),
-                          static_cast<int32_t>(h.yPelsPerMeter))) {
-    return Fail(job, r, "out of memory for the image");
-  }
-  size_t next = 0;
-  for (int p = 0; p < passCount; ++p) {
-    const Pass& pass = passes[p];
-    for (png_uint_32 j = 0; j < pass.rows; ++j) {
-      BYTE* target = image->GetRowBits(static_cast<LONG>(pass.y0 + (j << pass.yShift)));
-      PutPixels(rows.Row(next++), pass.columns, plan.bits, target, pass.x0, pass.xShift);
-    }
-  }
-  return true;
 }
 
 }  // namespace kd

@@ -1,15 +1,14 @@
-// What the PNG reader and writer share: libpng reports errors by a long jump back to the
-// setjmp of the function that started the call, so every call into libpng that can fail runs
-// in a small function holding only plain data, and the C++ objects live in its callers.
-// libpng itself puts colour samples in blue, green, red order and 16-bit samples
-// little-endian (png_set_bgr, png_set_swap), as the image types store them.
+// How the PNG reader calls libpng: libpng reports errors by a long jump back to the setjmp of
+// the function that started the call, so every call into libpng that can fail runs in a
+// small function holding only plain data, and the C++ objects live in its callers. libpng
+// itself puts colour samples in blue, green, red order and 16-bit samples little-endian
+// (png_set_bgr, png_set_swap), as the image types store them.
 #pragma once
 
 #include <png.h>
 
 #include <cstddef>
 #include <cstdio>
-#include <vector>
 
 #include "keldraw/platform/types.h"
 
@@ -19,7 +18,6 @@ struct PngStream {
   const BYTE* input = nullptr;
   size_t size = 0;
   size_t offset = 0;
-  std::vector<BYTE>* output = nullptr;
   char message[200] = "";
 };
 

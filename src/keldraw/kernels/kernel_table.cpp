@@ -23,6 +23,9 @@ KernelTable Build(KernelLevel level) {
   FillGreyKernelsPortable(&table);
   FillMergeKernelsPortable(&table);
   FillStreamKernelsPortable(&table);
+  FillCompositeKernelsPortable(&table);
+  FillGradientKernelsPortable(&table);
+  FillUniformKernelsPortable(&table);
   FillMatchKernelsPortable(&table);
   FillCellKernelsPortable(&table);
   FillCellPixelKernelsPortable(&table);
@@ -44,6 +47,9 @@ KernelTable Build(KernelLevel level) {
     FillCoverageKernelsAvx2(&table);
     FillGreyKernelsAvx2(&table);
     FillMergeKernelsAvx2(&table);
+    FillCompositeKernelsAvx2(&table);
+    FillGradientKernelsAvx2(&table);
+    FillUniformKernelsAvx2(&table);
     FillCellKernelsAvx2(&table);
     FillCellPixelKernelsAvx2(&table);
   }

@@ -39,6 +39,41 @@ using MergeLineFn = void (*)(BYTE* out, const BYTE* background, const BYTE* mask
 // The same merge with the roles of the lines turned: the background B in place (`dst`) takes
 // the source S over it, giving the bytes the merge above gives.
 using MergeOverLineFn = void (*)(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+// Mixes one 32-bit pixel value (blue in the low byte) into n stored pixels at one coverage m,
+// byte by byte as MixChannel8: the row mixer's result under a line of m.
+using MixUniformFn = void (*)(BYTE* dst, uint32_t colour, uint32_t m, size_t n);
+// Composites n premultiplied blue, green, red, alpha pixels of src onto dst by one operator
+// under a coverage line (null: full paint), as composite_math_p.h gives them.
+using CompositeLineFn = void (*)(BYTE* dst, const BYTE* src, const BYTE* cov, size_t n);
+// The operators of the composite kernels, in the order of the public KD_OP_ constants.
+enum CompositeOp : int {
+  kOpSrcOver,
+  kOpSrc,
+  kOpDstOver,
+  kOpSrcIn,
+  kOpSrcOut,
+  kOpDstIn,
+  kOpDstOut,
+  kOpXor,
+  kOpPlus,
+  kOpMultiply,
+  kOpScreen,
+  kOpOverlay,
+  kOpDarken,
+  kOpLighten,
+  kOpColorDodge,
+  kOpColorBurn,
+  kOpHardLight,
+  kOpSoftLight,
+  kOpDifference,
+  kOpExclusion,
+  kCompositeOps
+};
+// A row of a gradient: its parameter t at each pixel centre, extended, looked up in a table
+// of premultiplied colours (gradient_line_p.h).
+struct GradientRow;
+using GradientLineFn = void (*)(uint32_t* out, const GradientRow& row, size_t n);
+enum GradientKind : int { kGradientLinear, kGradientRadial, kGradientConic, kGradientKinds };
 // The colour test of the flood fill over pixels of three bytes: byte j of a run of sixteen
 // pixels (48 bytes) lies in range when (byte - low[j]) mod 256 <= width[j], so the three pairs
 // of a pixel's bytes repeat along the arrays.
@@ -115,9 +150,17 @@ struct KernelTable {
   MergeOverLineFn mergeOverLine32;
   MergeOverLineFn mergeOverLine16;
   MergeOverLineFn mergeOverLine48;
+  // Type 10: all four bytes blended (the 32-bit merge without its fourth-byte rule).
+  MergeLineFn mergeLineRgba;
+  MergeOverLineFn mergeOverLineRgba;
   MatchRangeFn matchRange;
   StreamCopyFn streamCopy;
   StreamFenceFn streamFence;
+  // By operator; [op][0] onto type 10, [op][1] onto an opaque target (alpha 255, its fourth
+  // byte kept).
+  CompositeLineFn composite[kCompositeOps][2];
+  MixUniformFn mixUniform32;
+  GradientLineFn gradientLine[kGradientKinds];
   CellsToInkFn cellsNonZero;  // the non-zero rule
   CellsToInkFn cellsEvenOdd;  // the even-odd rule
   // Cells to 8-bit grey, 24- and 32-bit pixels, by CellPixels: under the non-zero rule and
@@ -140,6 +183,9 @@ void FillCoverageKernelsPortable(KernelTable* table);
 void FillGreyKernelsPortable(KernelTable* table);
 void FillMergeKernelsPortable(KernelTable* table);
 void FillStreamKernelsPortable(KernelTable* table);
+void FillCompositeKernelsPortable(KernelTable* table);
+void FillGradientKernelsPortable(KernelTable* table);
+void FillUniformKernelsPortable(KernelTable* table);
 void FillMatchKernelsPortable(KernelTable* table);
 void FillCellKernelsPortable(KernelTable* table);
 void FillCellPixelKernelsPortable(KernelTable* table);
@@ -158,6 +204,9 @@ void FillMixKernelsAvx2(KernelTable* table);
 void FillCoverageKernelsAvx2(KernelTable* table);
 void FillGreyKernelsAvx2(KernelTable* table);
 void FillMergeKernelsAvx2(KernelTable* table);
+void FillCompositeKernelsAvx2(KernelTable* table);
+void FillGradientKernelsAvx2(KernelTable* table);
+void FillUniformKernelsAvx2(KernelTable* table);
 void FillCellKernelsAvx2(KernelTable* table);
 void FillCellPixelKernelsAvx2(KernelTable* table);
 #endif

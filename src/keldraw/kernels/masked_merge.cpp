@@ -112,6 +112,9 @@ void MergeLine24(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) 
 void MergeLine32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
   MergePixels<4, true>(out, background, mask, n, Blend32Pixel);
 }
+void MergeLineRgba(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
+  MergePixels<4, true>(out, background, mask, n, BlendBytesPixel<4>);
+}
 void MergeLine16(BYTE* out, const BYTE* background, const BYTE* mask, size_t n) {
   MergePixels<2, true>(out, background, mask, n, Blend16Pixel);
 }
@@ -127,6 +130,9 @@ void MergeOverLine24(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) 
 }
 void MergeOverLine32(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
   MergePixels<4, false>(dst, source, mask, n, Blend32Pixel);
+}
+void MergeOverLineRgba(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
+  MergePixels<4, false>(dst, source, mask, n, BlendBytesPixel<4>);
 }
 void MergeOverLine16(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n) {
   MergePixels<2, false>(dst, source, mask, n, Blend16Pixel);
@@ -179,6 +185,8 @@ void FillMergeKernelsPortable(KernelTable* table) {
   table->mergeOverEight8 = portable::MergeOverLine8;
   table->mergeOverEight24 = portable::MergeOverLine24;
   table->mergeOverLine32 = portable::MergeOverLine32;
+  table->mergeLineRgba = portable::MergeLineRgba;
+  table->mergeOverLineRgba = portable::MergeOverLineRgba;
   table->mergeOverLine16 = portable::MergeOverLine16;
   table->mergeOverLine48 = portable::MergeOverLine48;
 }

@@ -61,7 +61,8 @@ void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
   }, PixelTail<kOver, portable::MergeLine24, portable::MergeOverLine24>);
 }
 
-template <bool kOver>
+// 32 bits; kAlpha (type 10) blends the fourth byte as the others, else it is cleared.
+template <bool kOver, bool kAlpha = false>
 void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
   MixByBlocks<4, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m256i m) {
     const __m256i lo = _mm256_permute2x128_si256(m, m, 0x00);
@@ -72,9 +73,10 @@ void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
                           _mm256_shuffle_epi8(hi, kSpread32.Pair(6))};
     for (size_t k = 0; k < 4; ++k) {
       const __m256i r = MixBytes<0>(Load(c + 32 * k), Load(t + 32 * k), e[k], Load(d + 32 * k));
-      Store(d + 32 * k, ClearExtraByte(r, e[k]));
+      Store(d + 32 * k, kAlpha ? r : ClearExtraByte(r, e[k]));
     }
-  }, PixelTail<kOver, portable::MergeLine32, portable::MergeOverLine32>);
+  }, PixelTail<kOver, kAlpha ? portable::MergeLineRgba : portable::MergeLine32,
+               kAlpha ? portable::MergeOverLineRgba : portable::MergeOverLine32>);
 }
 
 // Both 16-bit types merge as fields of 5, 6 and 5 bits.
@@ -106,6 +108,8 @@ void FillMergeKernelsAvx2(KernelTable* table) {
   table->mergeOverLine32 = MergeLine32<true>;
   table->mergeOverLine16 = MergeLine16<true>;
   table->mergeOverLine48 = MergeLine48<true>;
+  table->mergeLineRgba = MergeLine32<false, true>;
+  table->mergeOverLineRgba = MergeLine32<true, true>;
 }
 
 }  // namespace kd

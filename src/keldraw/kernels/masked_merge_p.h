@@ -26,17 +26,19 @@ namespace portable {
 
 // Under an 8-bit mask, one pixel at a time: each byte blended (grey, 24 bits); 32-bit pixels
 // take B whole at m = 0, stay at 255, else get three blended bytes and a zero fourth byte;
-// 16-bit pixels blend their fields of bits 0-4, 5-10 and 11-15; 48-bit pixels blend each
-// 16-bit channel, (S m + B (255 - m)) / 255 truncated.
+// type-10 pixels blend all four bytes; 16-bit pixels blend their fields of bits 0-4, 5-10 and
+// 11-15; 48-bit pixels blend each 16-bit channel, (S m + B (255 - m)) / 255 truncated.
 void MergeLine8(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
 void MergeLine24(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
 void MergeLine32(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
+void MergeLineRgba(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
 void MergeLine16(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
 void MergeLine48(BYTE* out, const BYTE* background, const BYTE* mask, size_t n);
 // The same merges with B in place in dst and S read from source.
 void MergeOverLine8(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
 void MergeOverLine24(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
 void MergeOverLine32(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
+void MergeOverLineRgba(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
 void MergeOverLine16(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
 void MergeOverLine48(BYTE* dst, const BYTE* source, const BYTE* mask, size_t n);
 

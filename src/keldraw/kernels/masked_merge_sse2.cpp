@@ -55,7 +55,8 @@ void MergeLine24(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
   }, PixelTail<kOver, portable::MergeLine24, portable::MergeOverLine24>);
 }
 
-template <bool kOver>
+// 32 bits; kAlpha (type 10) blends the fourth byte as the others, else it is cleared.
+template <bool kOver, bool kAlpha = false>
 void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
   MixByBlocks<4, kPaddedTail, kOver, kOver>(dst, other, dst, mask, n, [](BYTE* d, const BYTE* c, const BYTE* t, __m128i m) {
     const __m128i pairsLo = _mm_unpacklo_epi8(m, m);
@@ -64,9 +65,10 @@ void MergeLine32(BYTE* dst, const BYTE* other, const BYTE* mask, size_t n) {
                           _mm_unpacklo_epi16(pairsHi, pairsHi), _mm_unpackhi_epi16(pairsHi, pairsHi)};
     for (size_t k = 0; k < 4; ++k) {
       const __m128i r = MixBytes<0>(Load(c + 16 * k), Load(t + 16 * k), e[k], Load(d + 16 * k));
-      Store(d + 16 * k, ClearExtraByte(r, e[k]));
+      Store(d + 16 * k, kAlpha ? r : ClearExtraByte(r, e[k]));
     }
-  }, PixelTail<kOver, portable::MergeLine32, portable::MergeOverLine32>);
+  }, PixelTail<kOver, kAlpha ? portable::MergeLineRgba : portable::MergeLine32,
+               kAlpha ? portable::MergeOverLineRgba : portable::MergeOverLine32>);
 }
 
 // Both 16-bit types merge as fields of 5, 6 and 5 bits.
@@ -103,6 +105,8 @@ void FillMergeKernelsSse2(KernelTable* table) {
   table->mergeOverLine32 = MergeLine32<true>;
   table->mergeOverLine16 = MergeLine16<true>;
   table->mergeOverLine48 = MergeLine48<true>;
+  table->mergeLineRgba = MergeLine32<false, true>;
+  table->mergeOverLineRgba = MergeLine32<true, true>;
 }
 
 }  // namespace kd

@@ -91,10 +91,14 @@ void PBrush::SetOrgPoint(CPoint* point) {
 
 int32_t PBrush::AddRef(PKelDraw* context) {
   if (PGDIObject::AddRef(context) == 0) return 0;
-  if (m_poPattern != nullptr && m_poPattern->GetBitCount() != context->GetBitCount()) {
-    // A hatch tile left from a selection at another depth is the brush's own: the brush is
-    // free again (a held brush never gets here), so the tile is made anew for this context.
-    // A host's pattern image has one depth for good.
+  if (m_poPattern != nullptr &&
+      (m_poPattern->GetBitCount() != context->GetBitCount() ||
+       (m_nStyle <= 5 && kd::ColourLineFourthByte(m_poPattern) !=
+                             kd::ColourLineFourthByte(context)))) {
+    // A hatch tile left from a selection at another depth (type 10 and type 8 differ in
+    // their fourth byte) is the brush's own: the brush is free again (a held brush never
+    // gets here), so the tile is made anew for this context. A host's pattern image has one
+    // depth for good.
     if (m_nStyle == KD_BRUSH_PATTERN) {
       PGDIObject::Release(context);
       return 0;
@@ -135,8 +139,13 @@ int32_t PBrush::xRebuildPattern() {
   uint64_t back = static_cast<uint64_t>(m_llBackColor);
   const int32_t bits = m_poPattern->GetBitCount();
   if (bits == 24 || bits == 32) {
-    fore = kd::BlueFirst(m_llForeColor);
-    back = kd::BlueFirst(m_llBackColor);
+    // Opaque on a type-10 tile: a hatch paints its colours without their alpha.
+    const uint32_t fourth = uint32_t{kd::ColourLineFourthByte(m_poPattern)} << 24;
+    fore = kd::BlueFirst(m_llForeColor) | fourth;
+    back = kd::BlueFirst(m_llBackColor) | fourth;
+  } else {
+    fore = static_cast<uint64_t>(KdOpaqueColour(m_llForeColor));
+    back = static_cast<uint64_t>(KdOpaqueColour(m_llBackColor));
   }
   const BYTE* rows = m_pHatchPattern[m_nStyle];
   for (LONG i = 0; i < 8; ++i) {
@@ -168,5 +177,8 @@ int32_t PBrush::GetHorLine(LONG x0, LONG x1, LONG y, BYTE* line) {
   }
   const int64_t span = static_cast<int64_t>(x1) - x0;  // n - 1
   const size_t n = span < 0 ? 0 : static_cast<size_t>(span + 1);
-  return kd::FillColourLine(line, n, m_nBitCount, m_llForeColor) ? 1 : 0;
+  return kd::FillColourLine(line, n, m_nBitCount, m_llForeColor,
+                            kd::ColourLineFourthByte(m_poImage))
+             ? 1
+             : 0;
 }

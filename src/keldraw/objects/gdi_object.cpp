@@ -15,9 +15,20 @@ void PGDIObject::Serialize(CArchive&) {}
 void PGDIObject::AssertValid() const {}
 void PGDIObject::Dump(CDumpContext&) const {}
 
+namespace {
+
+bool HasAlpha(const PKel* image) {
+  return image != nullptr && image->GetImageType() == KD_TYPE_RGBA32;
+}
+
+}  // namespace
+
 int32_t PGDIObject::AddRef(PKel* image) {
   if (image == nullptr) return 0;
-  if (m_lSelectCount != 0 && image->GetBitCount() != m_nBitCount) return 0;
+  // Type 10 counts as a depth of its own: its colour lines carry alpha, type 8's do not.
+  if (m_lSelectCount != 0 &&
+      (image->GetBitCount() != m_nBitCount || HasAlpha(image) != HasAlpha(m_poImage)))
+    return 0;
   m_poImage = image;
   m_lSelectCount += 1;
   m_nBitCount = image->GetBitCount();

@@ -25,7 +25,8 @@ class KD_API PGDIObject : public CObject {
   void Dump(CDumpContext& dc) const override;
 
   // Admits one more selection by the image; refused (0) for a null image, or for an image
-  // of another bit depth while any selection holds the object.
+  // of another bit depth while any selection holds the object (type 10 and the other 32-bit
+  // type count as two depths).
   int32_t AddRef(PKel* image);
   // Ends one selection; always 1. The context is not read.
   int32_t Release(PKelDraw* context);

@@ -111,6 +111,26 @@ struct StampPath {
   }
 };
 
+// The stamps of a solid line, for the context to paint a line along a row or a column from
+// the few it needs: point k is that of t after k steps, as stepping reaches it.
+class AxisStamps : public kd::LineStampPoints {
+ public:
+  AxisStamps(const StampPath& path, double t0, double d, uint64_t count, int64_t gap)
+      : m_path(path), m_t0(t0), m_d(d), m_count(count), m_gap(gap) {}
+  uint64_t Count() const override { return m_count; }
+  int64_t Gap() const override { return m_gap; }
+  void Get(uint64_t k, size_t n, POINT* out) const override {
+    double t = kd::AdvanceSteps(m_t0, m_d, k);
+    for (size_t i = 0; i < n; ++i, t += m_d) out[i] = m_path.At(t);
+  }
+
+ private:
+  StampPath m_path;
+  double m_t0, m_d;
+  uint64_t m_count;
+  int64_t m_gap;
+};
+
 // The steps [first, end) of a line whose stamps can reach the image of `dc`; stamps move
 // monotonically along each axis, so each edge of the image is crossed once and the steps
 // that reach it are found by bisection over the closed-form distances.
@@ -183,6 +203,22 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
   const WORD pattern = m_awLineStyle[m_nLineStyle];
 
   double t = m_dDistance;
+  // The context's own stamps go in batches; a class that replaces the stamp sees each call.
+  const bool batched = kd::TakesLineStampsInBatches(*owner);
+  // A solid line along a row or a column: its stamps follow from the step in closed form,
+  // and the context paints it from the first and the last.
+  if (batched && pattern == 0xFFFF && (dx == 0.0 || dy == 0.0) && t <= len) {
+    const double unit = owner->IsEnableAntiAlias() ? 8.0 : 1.0;
+    const AxisStamps stamps(path, t, d, kd::CountSteps(t, d, len),
+                            static_cast<int64_t>(d / unit) + 1);
+    if (stamps.Count() >= 2 && kd::DrawAxisLineStamps(*owner, stamps)) {
+      m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, stamps.Count(), kPhasePeriod);
+      m_dDistance = (kd::AdvanceSteps(t, d, stamps.Count() - 1) + d) - len;
+      if (previous != nullptr) *previous = POINT{cx, cy};
+      m_ptCurrent = POINT{x, y};
+      return 1;
+    }
+  }
   uint64_t steps = UINT64_MAX;  // the loop's own condition ends the line
   StepRange range{0, UINT64_MAX};
   if ((len - t) / d > kStepsWorthSkipping && StampsClipToImage(*owner) &&
@@ -192,8 +228,6 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
     t = kd::AdvanceSteps(t, d, range.first);
     m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, range.first, kPhasePeriod);
   }
-  // The context's own stamps go in batches; a class that replaces the stamp sees each call.
-  const bool batched = kd::TakesLineStampsInBatches(*owner);
   POINT batch[kStampBatch];
   size_t queued = 0;
   for (uint64_t k = range.first; k < range.end && t <= len; ++k) {

@@ -57,10 +57,18 @@ double AdvanceSteps(double t, double d, uint64_t steps) {
 
 uint64_t CountSteps(double t, double d, double limit) {
   if (!(t <= limit)) return 0;
-  // An upper bound by doubling from the estimate, then the first count past the limit.
-  uint64_t hi = static_cast<uint64_t>(std::max(0.0, (limit - t) / d)) + 2;
-  while (AdvanceSteps(t, d, hi) <= limit && hi < (uint64_t{1} << 62)) hi *= 2;
-  return FirstStep(0, hi, [&](uint64_t k) { return AdvanceSteps(t, d, k) > limit; });
+  // The count lies near the quotient: the additions' rounding moves t by far less than a
+  // step until counts reach many millions. A window around it, widened until it holds the
+  // count, then the first count past the limit within it.
+  const auto past = [&](uint64_t k) { return AdvanceSteps(t, d, k) > limit; };
+  const double estimate = std::min((limit - t) / d, 0x1p62);
+  const uint64_t guess = static_cast<uint64_t>(std::max(0.0, estimate)) + 1;
+  for (uint64_t margin = 2;; margin *= 16) {
+    const uint64_t lo = guess > margin ? guess - margin : 0;
+    const uint64_t hi = guess + margin;
+    if ((lo == 0 || !past(lo)) && (past(hi) || hi >= (uint64_t{1} << 62)))
+      return FirstStep(lo, hi, past);
+  }
 }
 
 int32_t PhaseAfter(int32_t phase, int32_t increment, uint64_t steps, int32_t period) {

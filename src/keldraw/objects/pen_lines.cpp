@@ -8,7 +8,10 @@
 
 int32_t PPen::xFillColor(BYTE* line, int64_t n) {
   if (line == nullptr || n <= 0) return 0;
-  return kd::FillColourLine(line, static_cast<size_t>(n), m_nBitCount, m_llPenColor) ? 1 : 0;
+  return kd::FillColourLine(line, static_cast<size_t>(n), m_nBitCount, m_llPenColor,
+                            kd::ColourLineFourthByte(m_poImage))
+             ? 1
+             : 0;
 }
 
 BYTE* PPen::GetHorLine(LONG y) {

@@ -88,7 +88,7 @@ int32_t PKelDraw::GetUnMaskHorLine(LONG x0, LONG x1, LONG y, BYTE* background, B
   if (maskRow == nullptr) return 0;
   m_poMask->GetHorLine(x0, x1, y, maskRow);
   const int32_t type = GetImageType();
-  if (type > KD_TYPE_RGB48) return 0;
+  if (type < 0 || type >= KD_TYPE_COUNT) return 0;
   const bool merged =
       m_poMask->GetBitCount() == 8
           ? kd::MergeUnderByteMask(type, out, background, maskRow, static_cast<size_t>(n))

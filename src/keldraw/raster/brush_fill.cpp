@@ -163,7 +163,8 @@ int64_t RowPitch(const PKelDraw& dc) {
 [[gnu::noinline]] int32_t FillRectRows(PKelDraw& dc, CRect area, KdProgressProc progress,
                                        int32_t lo, int32_t hi, kd::KeptRows* kept) {
   const int64_t w = area.Width();
-  const kd::RowPlan plan = kd::RowPlan(dc, progress).Storing(w, area.Height());
+  const kd::RowPlan plan =
+      kd::RowPlan(dc, progress).AlphaOf(kd::PaintAlpha::kBrush).Storing(w, area.Height());
   const int32_t bits = dc.GetBitCount();
   const int64_t stride = StrideBytes(w, bits);
   const LONG x0 = area.left, x1 = area.right - 1;
@@ -194,9 +195,17 @@ int64_t RowPitch(const PKelDraw& dc) {
     const LONG row = static_cast<LONG>(y);
     PBrush* const brush = dc.GetBrush();
     const kd::RowPlan& now = store.Plan();
-    BYTE* const stored =
-        now.Route() == kd::StoreRoute::kStoreDirect ? store.Stored(x0, x1, row) : nullptr;
-    if (brush != nullptr && stored != nullptr) {
+    const bool uniform = now.MixesUniformly();
+    BYTE* const stored = uniform || now.Route() == kd::StoreRoute::kStoreDirect
+                             ? store.Stored(x0, x1, row)
+                             : nullptr;
+    if (brush != nullptr && stored != nullptr && uniform) {
+      // One colour mixed at one coverage, its alpha's.
+      uint32_t pixel;
+      std::memcpy(&pixel, colour.Fill(now, brush, x0, x1, row), 4);
+      kernels.mixUniform32(stored, pixel, 255u - now.Steps().opacity, static_cast<size_t>(w));
+      store.Changed(x0, x1, row);
+    } else if (brush != nullptr && stored != nullptr) {
       // The colour line stored as it is; large fills stream it past the caches.
       const BYTE* const line = colour.Fill(now, brush, x0, x1, row);
       const size_t rowBytes = static_cast<size_t>(w * now.PixelBytes());
@@ -237,7 +246,7 @@ int32_t PKelDraw::FillBrushHorLine(LONG x0, LONG x1, LONG y) {
   // Its first line keeps a solid brush's colour line from span to span.
   SpanLines scratch(KeptRowsOf(m_pKeptRows), lineBytes, n, GetBitCount());
   if (!scratch.Ready()) return 0;
-  kd::RowStore store(*this);
+  kd::RowStore store(*this, kd::RowPlan(*this).AlphaOf(kd::PaintAlpha::kBrush));
   PaintSpan(store, m_poBrush, x0, x1, y, static_cast<size_t>(n), scratch.lines, scratch.colour);
   return 1;
 }
@@ -260,7 +269,9 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   if (area.right <= area.left || area.bottom <= area.top) return 0;
 
   // Every row at once, copied from the solid line the kept block holds already, where the
-  // plan allows it: the block is then left as the scratch lines would leave it. The rectangle
+  // plan allows it: the block is then left as the scratch lines would leave it. An opaque
+  // colour only (tested on the held value, cheaper than the plan's reading of the brush): a
+  // colour with alpha takes the rows function, whose plan carries it. The rectangle
   // lies inside the image here, so every row is stored in place. (The plan is made where it
   // is asked, and the rows function makes its own: values held across the checks would be
   // spilled, and the spills would wait behind the stores of the last fill's rows.)
@@ -271,7 +282,7 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   if (kept != nullptr && !kept->busy && kept->block.GetSize() >= 2 * stride + w &&
       kept->held.pixels >= w && kept->held.brush == m_poBrush &&
       kept->held.colour == m_poBrush->GetForeColor() &&
-      kept->held.bits == m_poBrush->GetBitCount()) {
+      kept->held.bits == m_poBrush->GetBitCount() && KdAlphaOfColour(kept->held.colour) == 255) {
     const kd::RowPlan plan = kd::RowPlan(*this, progress).Storing(w, area.Height());
     BYTE* const stored =
         plan.RowsAtOnce() ? plan.Stored(area.left, area.right - 1, area.bottom - 1) : nullptr;

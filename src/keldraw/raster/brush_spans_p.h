@@ -21,7 +21,8 @@ class BrushSpans {
  public:
   // The spans of one operation; progress is its callback, if any.
   explicit BrushSpans(PKelDraw& dc, KdProgressProc progress = nullptr)
-      : m_dc(dc), m_store(dc, RowPlan(dc, progress).WithPrimitives()) {
+      : m_dc(dc),
+        m_store(dc, RowPlan(dc, progress).WithPrimitives().AlphaOf(PaintAlpha::kBrush)) {
     Prepare();
   }
 

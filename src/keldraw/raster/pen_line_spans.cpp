@@ -22,10 +22,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/line_stamps_p.h"
+#include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/pen_stamp_row_p.h"
@@ -182,19 +184,38 @@ struct Window {
   }
 };
 
+// Stamps a line may replay beside the runs at each of its ends, at most.
+constexpr size_t kEdgeStamps = 512;
+
 class LinePainter {
  public:
   LinePainter(PKelDraw& dc, PPen& pen)
-      : m_dc(dc), m_pen(pen), m_store(dc), m_steps(m_store.Plan().Steps()) {}
+      : m_dc(dc),
+        m_pen(pen),
+        m_store(dc, RowPlan(dc).AlphaOf(PaintAlpha::kPen)),
+        m_steps(m_store.Plan().Steps()) {}
 
   // False, with nothing painted, when the union cannot stand for the stamps.
   bool Paint(const POINT* points, size_t count);
+  // A solid line along a row or a column, from its first stamp to its last, each stamp at
+  // most `gap` pixels past the one before; false, with nothing painted, where its rows are
+  // not the shape's runs stretched from the first stamp to the last (below).
+  bool PaintAxis(const LineStampPoints& points);
 
  private:
   bool Prepare(size_t count);
   size_t CollectStamps(const POINT* points, size_t count);
   size_t CollectUnion(size_t n);
   void PaintRow(int64_t y, const Window& all, const Window& joined);
+  void FinishRow(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb, size_t runs);
+  Stamp StampAt(POINT p) const;
+  bool PaintColumn(int64_t x0, int64_t a, int64_t b);
+  size_t StampsNear(const LineStampPoints& points, int64_t x0, int64_t near, POINT* out);
+  void MixBeside(int64_t y, int64_t r, Span beside, const POINT* points, size_t n);
+  bool CountPlaces(const LineStampPoints& points, bool rising, int64_t lo, int64_t hi, PMem* mem,
+                   uint16_t** counts);
+  void MixAlong(int64_t y, int64_t r, bool rising, int64_t lo, int64_t hi,
+                const uint16_t* counts, uint16_t most);
   void MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb);
   void StampRowOf(int64_t y, const Stamp& k);
 
@@ -291,18 +312,19 @@ bool LinePainter::Prepare(size_t count) {
   return true;
 }
 
+// The stamp at a point, as the stamp places it.
+Stamp LinePainter::StampAt(POINT p) const {
+  const bool eighths = m_dc.IsEnableAntiAlias() != 0;
+  const int64_t x = eighths ? int64_t{p.x} / 8 : p.x, y = eighths ? int64_t{p.y} / 8 : p.y;
+  return Stamp{x - m_s / 2, y - m_s / 2, 1};
+}
+
 // The stamps that reach the image, as the stamp places them; stamps in a row on one place
 // are kept once with their count.
 size_t LinePainter::CollectStamps(const POINT* points, size_t count) {
-  const bool eighths = m_dc.IsEnableAntiAlias() != 0;
   size_t n = 0;
   for (size_t i = 0; i < count; ++i) {
-    int64_t x = points[i].x, y = points[i].y;
-    if (eighths) {
-      x /= 8;
-      y /= 8;
-    }
-    const Stamp k{x - m_s / 2, y - m_s / 2, 1};
+    const Stamp k = StampAt(points[i]);
     if (k.x0 + m_s <= 0 || k.x0 >= m_w || k.y0 + m_s <= 0 || k.y0 >= m_h) continue;
     if (n > 0 && m_stamps[n - 1].x0 == k.x0 && m_stamps[n - 1].y0 == k.y0)
       ++m_stamps[n - 1].repeats;
@@ -389,10 +411,20 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
     else
       m_full[runs++] = Span{a, b};
   }
+  FinishRow(y, lo, hi, xa, xb, runs);
+}
+
+// Row y over the extent xa..xb of the stamps lo..hi that cover it, its full paint the first
+// `runs` spans of m_full: stored, mixed, edges mixed stamp by stamp, or stamped row by row
+// where the filtered coverage is not two-valued.
+void LinePainter::FinishRow(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t xb,
+                            size_t runs) {
   const LONG lx0 = static_cast<LONG>(xa), lx1 = static_cast<LONG>(xb), ly = static_cast<LONG>(y);
-  // Two-valued on the direct route, the mix stores the colour on the full paint and keeps
-  // the rest: that is written straight into the stored row.
-  BYTE* const stored = m_twoValued && m_store.Plan().Route() == StoreRoute::kStoreDirect
+  // On the direct route, with no edge left to mix stamp by stamp here (a two-valued shape,
+  // or none of the stamps handed over), the mix stores the colour on the full paint and
+  // keeps the rest: that is written straight into the stored row.
+  const bool fullOnly = m_twoValued || lo == hi;
+  BYTE* const stored = fullOnly && m_store.Plan().Route() == StoreRoute::kStoreDirect
                            ? m_store.Stored(lx0, lx1, ly)
                            : nullptr;
   if (stored != nullptr) {
@@ -409,7 +441,7 @@ void LinePainter::PaintRow(int64_t y, const Window& all, const Window& joined) {
   const int64_t n = xb - xa + 1;
   BYTE* cov = m_coverage + xa;
 
-  if (!m_twoValued) MixEdges(y, lo, hi, xa, xb);
+  if (!fullOnly) MixEdges(y, lo, hi, xa, xb);
   bool stamped = false;
   if (m_steps.Any()) {
     FilterCoverage(m_steps, lx0, lx1, ly, cov, static_cast<size_t>(n));
@@ -475,6 +507,247 @@ void LinePainter::MixEdges(int64_t y, size_t lo, size_t hi, int64_t xa, int64_t 
   }
 }
 
+// A line along a row: every stamp has the same rows, and shape row r of the stamps from a
+// to b, none more than a gap past the one before, paints fully the run of that row
+// stretched from a to b, as long as the run is at least the gap wide. The pixels a soft
+// shape paints only in part lie beside it, left of a + start and right of b + end of the
+// run; only the first and the last stamps reach them, and they are mixed by those stamps in
+// the line's order. Along a column with stamps on every row from a to b (a gap of 1), image
+// row y is painted by shape rows y - b .. y - a of the one column: the joined runs of a
+// first or last part of the shape's rows, when the line is at least as long as the pen (then
+// no other part occurs) and each run of such a part meets the runs before it.
+bool LinePainter::PaintAxis(const LineStampPoints& points) {
+  const uint64_t count = points.Count();
+  POINT ends[2];
+  points.Get(0, 1, &ends[0]);
+  points.Get(count - 1, 1, &ends[1]);
+  if (!Prepare(2) || m_steps.Any()) return false;
+  const Stamp p = StampAt(ends[0]), q = StampAt(ends[1]);
+  const int64_t gap = points.Gap();
+  if (p.x0 == q.x0) {
+    if (!m_twoValued || gap != 1) return false;
+    return PaintColumn(p.x0, std::min(p.y0, q.y0), std::max(p.y0, q.y0));
+  }
+  if (p.y0 != q.y0) return false;
+  // How far the partly painted pixels reach beyond the ends of the runs; rows whose run is
+  // narrower than a step (or missing) are mixed by every stamp (MixAlong).
+  int64_t before = 0, after = 0;
+  bool along = false;
+  for (int64_t r = 0; r < m_s; ++r) {
+    const Run& run = m_runs[r];
+    if (run.paintEnd <= run.paintStart) continue;
+    if (run.zeroEnd - run.zeroStart < gap) {
+      along = true;
+      continue;
+    }
+    before = std::max<int64_t>(before, run.zeroStart - run.paintStart);
+    after = std::max<int64_t>(after, run.paintEnd - run.zeroEnd);
+  }
+  const bool rising = q.x0 > p.x0;
+  const int64_t a = rising ? p.x0 : q.x0, b = rising ? q.x0 : p.x0;
+  // Per stamp column that can reach the image, how many stamps stand there.
+  PMem countMem;
+  uint16_t* counts = nullptr;
+  const int64_t lo = std::max(a, -m_s), hi = std::min(b, m_w);
+  if (along && (lo > hi || !CountPlaces(points, rising, lo, hi, &countMem, &counts)))
+    return false;
+  uint16_t most = 0;  // stamps standing at one column, at most
+  for (int64_t i = 0; along && i <= hi - lo; ++i) most = std::max(most, counts[i]);
+  // The stamps that reach the parts beside the runs: those at the line's start and at its
+  // end, within `before` of a or `after` of b.
+  size_t firstCount = 0, lastCount = 0;
+  PMem edgeMem;
+  POINT* firstPoints = nullptr;
+  POINT* lastPoints = nullptr;
+  if (!m_twoValued) {
+    firstPoints = reinterpret_cast<POINT*>(
+        edgeMem.Alloc(GMEM_MOVEABLE, 2 * kEdgeStamps * sizeof(POINT)));
+    if (firstPoints == nullptr) return false;
+    lastPoints = firstPoints + kEdgeStamps;
+    const int64_t nearStart = rising ? before : after, nearEnd = rising ? after : before;
+    firstCount = StampsNear(points, p.x0, nearStart, firstPoints);
+    const auto nearLast = [&](uint64_t k) {
+      POINT point;
+      points.Get(k, 1, &point);
+      return std::abs(StampAt(point).x0 - q.x0) < nearEnd;
+    };
+    const uint64_t lastFrom = FirstStep(0, count, nearLast);
+    if (firstCount == kEdgeStamps || count - lastFrom > kEdgeStamps) return false;
+    lastCount = static_cast<size_t>(count - lastFrom);
+    points.Get(lastFrom, lastCount, lastPoints);
+  }
+  const int64_t xa = std::max<int64_t>(a, 0), xb = std::min(b + m_s - 1, m_w - 1);
+  if (xa > xb) return true;
+  for (int64_t r = std::max<int64_t>(0, -p.y0); r < m_s && p.y0 + r < m_h; ++r) {
+    const Run& run = m_runs[r];
+    const bool stretched = run.zeroEnd - run.zeroStart >= gap;
+    const int64_t from = std::max<int64_t>(a + run.zeroStart, 0);
+    const int64_t to = std::min(b + run.zeroEnd, m_w);
+    const bool painted = stretched && run.zeroEnd > run.zeroStart && from < to;
+    if (painted) m_full[0] = Span{from, to};
+    const int64_t y = p.y0 + r;
+    FinishRow(y, 0, 0, xa, xb, painted ? 1 : 0);
+    if (run.paintEnd <= run.paintStart) continue;
+    if (!stretched) {
+      MixAlong(y, r, rising, lo, hi, counts, most);
+      continue;
+    }
+    if (m_twoValued) continue;
+    const Span left{a + run.paintStart, a + run.zeroStart};
+    const Span right{b + run.zeroEnd, b + run.paintEnd};
+    MixBeside(y, r, rising ? left : right, firstPoints, firstCount);
+    MixBeside(y, r, rising ? right : left, lastPoints, lastCount);
+  }
+  return true;
+}
+
+// How many stamps stand at each column lo..hi (all of them there, as the columns are
+// monotone along the line), into a block of counts; false when memory runs out or the
+// stamps there are too many to count.
+bool LinePainter::CountPlaces(const LineStampPoints& points, bool rising, int64_t lo,
+                              int64_t hi, PMem* mem, uint16_t** counts) {
+  const uint64_t n = points.Count();
+  const auto column = [&](uint64_t k) {
+    POINT point;
+    points.Get(k, 1, &point);
+    return StampAt(point).x0;
+  };
+  const uint64_t first =
+      FirstStep(0, n, [&](uint64_t k) { return rising ? column(k) >= lo : column(k) <= hi; });
+  const uint64_t end =
+      FirstStep(first, n, [&](uint64_t k) { return rising ? column(k) > hi : column(k) < lo; });
+  const uint64_t columns = static_cast<uint64_t>(hi - lo + 1);
+  // Stamps a column at most: the spacing is 0.05 pen sizes, in eighths at least 0.05 / 8.
+  if (end - first > 200 * columns + kEdgeStamps) return false;
+  const size_t bytes = static_cast<size_t>(columns) * sizeof(uint16_t);
+  *counts = reinterpret_cast<uint16_t*>(mem->Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes));
+  if (*counts == nullptr) return false;
+  POINT chunk[256];
+  for (uint64_t k = first; k < end;) {
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(256, end - k));
+    points.Get(k, take, chunk);
+    for (size_t i = 0; i < take; ++i) ++(*counts)[StampAt(chunk[i]).x0 - lo];
+    k += take;
+  }
+  return true;
+}
+
+// Image row y (shape row r) where the run is too narrow to stretch: every pixel mixed by
+// every stamp that reaches it, in the line's order. A pixel meets the stamps standing at
+// column x - c for the shape's columns c, the nearer column first when the line rises; each
+// column's value is mixed over the row once for each of the `most` stamps a column can hold,
+// where that many stand (the coverage line, indexed from the first pixel mixed, is 255
+// elsewhere).
+void LinePainter::MixAlong(int64_t y, int64_t r, bool rising, int64_t lo, int64_t hi,
+                           const uint16_t* counts, uint16_t most) {
+  const Run& run = m_runs[r];
+  const LONG ly = static_cast<LONG>(y);
+  const BYTE* shapeRow = m_shapeRows[r];
+  for (int64_t i = 0; i < run.paintEnd - run.paintStart; ++i) {
+    const int64_t c = rising ? run.paintEnd - 1 - i : run.paintStart + i;
+    const BYTE value = shapeRow[c];
+    if (value == 255) continue;
+    // The pixels that column c of the stamps at lo..hi reaches.
+    const int64_t from = std::max<int64_t>(lo + c, 0), to = std::min<int64_t>(hi + c + 1, m_w);
+    if (from >= to) continue;
+    const LONG la = static_cast<LONG>(from), lb = static_cast<LONG>(to - 1);
+    const uint16_t* standing = counts + (from - c - lo);
+    const size_t n = static_cast<size_t>(to - from);
+    for (uint16_t rep = 1; rep <= most; ++rep) {
+      for (size_t x = 0; x < n; ++x) m_coverage[x] = standing[x] >= rep ? value : 255;
+      if (BYTE* stored = m_store.Stored(la, lb, ly)) {
+        m_store.MixStored(stored, m_colour, m_coverage, n);
+      } else {
+        BYTE* target = m_store.Target(la, lb, ly, m_target);
+        m_store.Mix(la, lb, ly, m_colour, target, m_coverage);
+      }
+    }
+  }
+  std::memset(m_coverage, 255, static_cast<size_t>(m_w));
+}
+
+// The points of the line's first stamps whose columns lie within `near` of x0 (at most
+// kEdgeStamps) into out; how many there are.
+size_t LinePainter::StampsNear(const LineStampPoints& points, int64_t x0, int64_t near,
+                               POINT* out) {
+  constexpr size_t kChunk = 32;
+  const size_t most = static_cast<size_t>(std::min<uint64_t>(kEdgeStamps, points.Count()));
+  for (size_t got = 0; got < most;) {
+    const size_t n = std::min(kChunk, most - got);
+    points.Get(got, n, out + got);
+    for (size_t i = got; i < got + n; ++i)
+      if (std::abs(StampAt(out[i]).x0 - x0) >= near) return i;
+    got += n;
+  }
+  return most;
+}
+
+// Mixes the part `beside` of image row y (shape row r) with each of the stamps at points, in
+// their order, by its own coverage.
+void LinePainter::MixBeside(int64_t y, int64_t r, Span beside, const POINT* points, size_t n) {
+  beside.start = std::max<int64_t>(beside.start, 0);
+  beside.end = std::min(beside.end, m_w);
+  if (beside.start >= beside.end) return;
+  const LONG ly = static_cast<LONG>(y);
+  const BYTE* shapeRow = m_shapeRows[r];
+  for (size_t i = 0; i < n; ++i) {
+    const int64_t x0 = StampAt(points[i]).x0;
+    const int64_t from = std::max(beside.start, x0 + m_runs[r].paintStart);
+    const int64_t to = std::min(beside.end, x0 + m_runs[r].paintEnd);
+    if (from >= to) continue;
+    for (int64_t x = from; x < to; ++x) m_edge[x - from] = shapeRow[x - x0];
+    const LONG la = static_cast<LONG>(from), lb = static_cast<LONG>(to - 1);
+    if (BYTE* stored = m_store.Stored(la, lb, ly)) {
+      m_store.MixStored(stored, m_colour, m_edge, static_cast<size_t>(to - from));
+    } else {
+      BYTE* target = m_store.Target(la, lb, ly, m_target);
+      m_store.Mix(la, lb, ly, m_colour, target, m_edge);
+    }
+  }
+}
+
+bool LinePainter::PaintColumn(int64_t x0, int64_t a, int64_t b) {
+  if (b - a < m_s - 1) return false;
+  // The joined runs of shape rows 0..k (head) and k..s-1 (tail), in stamp columns.
+  PMem mem;
+  Span* parts = reinterpret_cast<Span*>(
+      mem.Alloc(GMEM_MOVEABLE, static_cast<size_t>(2 * m_s) * sizeof(Span)));
+  if (parts == nullptr) return false;
+  Span* head = parts;
+  Span* tail = parts + m_s;
+  const auto join = [this](Span* joined, int64_t r, Span* before) {
+    const Run& run = m_runs[r];
+    if (run.zeroEnd <= run.zeroStart) {
+      *joined = *before;
+      return true;
+    }
+    if (before->start >= before->end) {
+      *joined = Span{run.zeroStart, run.zeroEnd};
+      return true;
+    }
+    if (run.zeroEnd < before->start || run.zeroStart > before->end) return false;
+    *joined = Span{std::min<int64_t>(before->start, run.zeroStart),
+                   std::max<int64_t>(before->end, run.zeroEnd)};
+    return true;
+  };
+  Span none{0, 0};
+  for (int64_t r = 0; r < m_s; ++r)
+    if (!join(&head[r], r, r > 0 ? &head[r - 1] : &none)) return false;
+  for (int64_t r = m_s - 1; r >= 0; --r)
+    if (!join(&tail[r], r, r + 1 < m_s ? &tail[r + 1] : &none)) return false;
+  const int64_t xa = std::max<int64_t>(x0, 0), xb = std::min(x0 + m_s - 1, m_w - 1);
+  if (xa > xb) return true;
+  for (int64_t y = std::max<int64_t>(a, 0); y <= b + m_s - 1 && y < m_h; ++y) {
+    const Span& part = y <= b ? head[std::min(y - a, m_s - 1)] : tail[y - b];
+    const int64_t from = std::max<int64_t>(x0 + part.start, 0);
+    const int64_t to = std::min(x0 + part.end, m_w);
+    const bool painted = part.start < part.end && from < to;
+    if (painted) m_full[0] = Span{from, to};
+    FinishRow(y, 0, 0, xa, xb, painted ? 1 : 0);
+  }
+  return true;
+}
+
 // Row y of one stamp, as the stamp paints it.
 void LinePainter::StampRowOf(int64_t y, const Stamp& k) {
   const int64_t c0 = std::max<int64_t>(0, -k.x0), c1 = std::min(m_s - 1, m_w - k.x0 - 1);
@@ -486,6 +759,12 @@ void LinePainter::StampRowOf(int64_t y, const Stamp& k) {
 }  // namespace
 
 bool TakesLineStampsInBatches(PKelDraw& dc) { return RowPlan(dc).WithPrimitives().StampsBatched(); }
+
+bool DrawAxisLineStamps(PKelDraw& dc, const LineStampPoints& points) {
+  PPen* pen = dc.GetPen();
+  return pen != nullptr && points.Count() >= 2 && RowPlan(dc).WithPrimitives().AxisLinesAsRows() &&
+         LinePainter(dc, *pen).PaintAxis(points);
+}
 
 void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count) {
   PPen* pen = dc.GetPen();

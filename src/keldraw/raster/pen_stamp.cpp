@@ -51,6 +51,9 @@ void StorePixel(BYTE* stored, const BYTE* colour, int32_t bytes) {
 // nothing painted, for any other stamp.
 bool StampOnePixel(PKelDraw& dc, PPen& pen, LONG x, LONG y) {
   if (x < 0 || y < 0 || x >= dc.GetImageWidth() || y >= dc.GetImageHeight()) return false;
+  // A colour with alpha takes the general stamp, whose plan carries the alpha (tested here on
+  // the pen, cheaper than the plan's reading of it).
+  if (pen.GetColorImage() == nullptr && KdAlphaOfColour(pen.GetPenColor()) != 255) return false;
   const kd::RowPlan plan(dc);
   if (!plan.StoresDirect()) return false;
   const int32_t bytes = plan.PixelBytes();
@@ -120,7 +123,7 @@ bool StampOnePixel(PKelDraw& dc, PPen& pen, LONG x, LONG y) {
   const LONG lx1 = static_cast<LONG>(xb);
   const LONG sc0 = static_cast<LONG>(c0);
   const LONG sc1 = static_cast<LONG>(c1);
-  kd::RowStore store(dc);
+  kd::RowStore store(dc, kd::RowPlan(dc).AlphaOf(kd::PaintAlpha::kPen));
   const kd::CoverageSteps& steps = store.Plan().Steps();
   const bool bottomUp = dc.IsBottomUp() != 0;
   const int64_t first = bottomUp ? r1 : r0;

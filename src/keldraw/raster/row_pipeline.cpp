@@ -5,18 +5,23 @@
 #include <cstring>
 
 #include "keldraw/image/mix_kernel_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
 
 namespace kd {
 namespace {
 
-// Steps 4 to 6: texture, mask, ink.
+// Steps 4 to 6: texture, mask, ink, opacity.
 void ModifyCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* cov,
                     size_t n) {
   if (steps.texture != nullptr) steps.texture->CombineTextureLine(x0, x1, y, cov);
   if (steps.mask != nullptr) steps.mask->CombineMaskLine(x0, x1, y, cov);
   if (steps.ink != nullptr) Kernels().combineLine(cov, steps.ink, n);
+  if (steps.opacity != 255) {
+    const uint32_t g = steps.opacity;
+    for (size_t i = 0; i < n; ++i) cov[i] = static_cast<BYTE>(CombineCoverage(cov[i], g));
+  }
 }
 
 }  // namespace
@@ -24,6 +29,10 @@ void ModifyCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* 
 void BuildCoverage(const CoverageSteps& steps, LONG x0, LONG x1, LONG y, BYTE* cov, size_t n) {
   if (steps.shield != nullptr) {
     steps.shield->GetHorLine(x0, x1, y, cov);
+  } else if (steps.texture == nullptr && steps.mask == nullptr && steps.ink == nullptr) {
+    // The opacity alone: the scaled coverage of zero.
+    std::memset(cov, 255 - steps.opacity, n);
+    return;
   } else {
     std::memset(cov, 0, n);
   }

@@ -6,8 +6,9 @@
 //      shield's line (or zeros), or a line the caller made (a pen's shape row) that the shield
 //      then filters,
 //   4. the texture and 5. the mask modify the coverage,
-//   6. an optional ink line g (0..255, 255 = full ink; glyph coverage of text) modifies it
-//      last, by the mask's formula cov = 255 - (255 - cov) * g / 255,
+//   6. an optional ink line g (0..255, 255 = full ink; glyph coverage of text) modifies it,
+//      by the mask's formula cov = 255 - (255 - cov) * g / 255, and then the opacity (the
+//      alpha of a brush's or pen's colour, 255 for none) the same way,
 //   7. the mix of the colour into the row under the coverage.
 //
 // A span of brush colour or a block transfer runs all of it through PaintRow:

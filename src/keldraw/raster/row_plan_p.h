@@ -26,8 +26,10 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/own_primitives.h"
+#include "keldraw/image/rgba.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/brush.h"
+#include "keldraw/objects/pen.h"
 #include "keldraw/platform/types.h"
 
 namespace kd {
@@ -38,16 +40,27 @@ struct CoverageSteps {
   PTexture* texture = nullptr;
   PKel* mask = nullptr;
   const BYTE* ink = nullptr;  // optional grey line, applied after the mask
+  BYTE opacity = 255;         // scales the coverage last; 255 leaves it
 
   // The context's selected shield, texture and mask; no ink.
   static CoverageSteps Of(const PKelDraw& dc) {
     return CoverageSteps{dc.GetShield(), dc.GetTexture(), dc.GetMask(), nullptr};
   }
+  // True when the opacity is all that scales the coverage: every pixel takes 255 - opacity.
+  bool OpacityOnly() const {
+    return shield == nullptr && texture == nullptr && mask == nullptr && ink == nullptr &&
+           opacity != 255;
+  }
   // False when the coverage stays all zero from the start: the colour line is stored as is.
   bool Any() const {
-    return shield != nullptr || texture != nullptr || mask != nullptr || ink != nullptr;
+    return shield != nullptr || texture != nullptr || mask != nullptr || ink != nullptr ||
+           opacity != 255;
   }
 };
+
+// Whose colour's alpha (rgba.h) is the steps' opacity: nobody's, the selected solid brush's
+// or the selected pen's (one of a colour, not of an image).
+enum class PaintAlpha : uint8_t { kNone, kBrush, kPen };
 
 enum class StoreRoute : uint8_t { kThroughImage, kMixInPlace, kStoreDirect };
 
@@ -76,6 +89,12 @@ class RowPlan {
   RowPlan& WithPrimitives() {
     m_ownSpan = OwnSpanPrimitive(*m_dc);
     m_ownStamp = OwnStampPrimitive(*m_dc);
+    return *this;
+  }
+  // The operation paints the colour of the brush or the pen, whose alpha scales its coverage.
+  RowPlan& AlphaOf(PaintAlpha whose) {
+    m_alphaOf = whose;
+    m_steps.opacity = AlphaOfPaint();
     return *this;
   }
   // The pixels the operation stores, w x h: the rows of a large one stream.
@@ -113,6 +132,11 @@ class RowPlan {
   bool RowsAtOnce() const {
     return !m_callback && m_solidBrush && InPlace() && !m_steps.Any() && !Large();
   }
+  // A solid brush on 32-bit pixels in place whose colour's alpha is all that scales the
+  // coverage: each row is its one pixel mixed at one coverage (the uniform mix kernel).
+  bool MixesUniformly() const {
+    return InPlace() && m_solidBrush && m_pixelBytes == 4 && m_steps.OpacityOnly();
+  }
   // Rows stored directly go past the caches.
   bool Streams() const { return m_fast && Large(); }
   // The span primitive is the context's own, so a fill may count on it painting nothing
@@ -143,6 +167,9 @@ class RowPlan {
   // A line hands its stamps over in batches, painted as the union of their rows where that
   // gives the stamps' pixels (raster/pen_line_spans.cpp).
   bool StampsBatched() const { return m_fast && m_ownStamp && !m_repeat; }
+  // A solid line along a row or a column is painted from its first and last stamps alone,
+  // the stamps between following from the step (raster/pen_line_spans.cpp).
+  bool AxisLinesAsRows() const { return StampsBatched(); }
 
   // The stored pixels of x0..x1 of row y when the plan's route reaches rows in place and the
   // span lies in the image; else null.
@@ -160,9 +187,22 @@ class RowPlan {
   // product fits).
   bool Large() const { return m_storedWidth * m_pixelBytes * m_storedHeight >= kStreamBytes; }
 
+  BYTE AlphaOfPaint() const {
+    if (m_alphaOf == PaintAlpha::kBrush) {
+      const PBrush* brush = m_dc->GetBrush();
+      if (brush != nullptr && brush->GetStyle() == KD_BRUSH_SOLID)
+        return KdAlphaOfColour(brush->GetForeColor());
+    } else if (m_alphaOf == PaintAlpha::kPen) {
+      const PPen* pen = m_dc->GetPen();
+      if (pen != nullptr && pen->GetColorImage() == nullptr) return KdAlphaOfColour(pen->GetPenColor());
+    }
+    return 255;
+  }
+
   void Read() {
     const PKelDraw& dc = *m_dc;
     m_steps = CoverageSteps::Of(dc);
+    m_steps.opacity = AlphaOfPaint();
     m_fast = !test::FastPathsDisabled();
     m_repeat = dc.IsEnableRepeat() != 0;
     m_bits = dc.GetBitCount();
@@ -187,6 +227,7 @@ class RowPlan {
   bool m_solidBrush = false;
   bool m_ownSpan = false;
   bool m_ownStamp = false;
+  PaintAlpha m_alphaOf = PaintAlpha::kNone;
 };
 
 }  // namespace kd

@@ -6,7 +6,11 @@
 #include <cstring>
 
 #include "keldraw/context/kel_draw.h"
+#include "keldraw/kernels/pixel_math_p.h"
 #include "keldraw/objects/brush.h"
+#include "keldraw/paint/composite.h"
+#include "keldraw/paint/gradient_p.h"
+#include "keldraw/paint/paint_rows_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/support/mem.h"
@@ -42,9 +46,10 @@ Box PlacedInk(const PKelDraw& dc, LONG x, LONG y, const RECT& ink) {
 }
 
 // The context's row pipeline over spans of up to a band, the glyph coverage as its ink line.
-class RowPainter {
+class BrushPainter {
  public:
-  explicit RowPainter(PKelDraw& dc) : m_oStore(dc) {}
+  BrushPainter(PKelDraw& dc, BYTE opacity)
+      : m_oStore(dc, kd::RowPlan(dc).AlphaOf(kd::PaintAlpha::kBrush)), m_nOpacity(opacity) {}
 
   bool Prepare(PKelDraw& dc, int64_t pixels) {
     const PBrush* brush = dc.GetBrush();
@@ -65,6 +70,7 @@ class RowPainter {
   void Paint(PKelDraw& dc, LONG x0, LONG x1, LONG y, const BYTE* ink) {
     kd::CoverageSteps steps = m_oStore.Plan().Steps();
     steps.ink = ink;
+    steps.opacity = static_cast<BYTE>(kd::Div255(uint32_t{steps.opacity} * m_nOpacity + 127));
     kd::PaintRow(m_oStore, steps, x0, x1, y, static_cast<size_t>(int64_t{x1} - x0 + 1), m_oLines,
                  kd::ColourReadsTarget::kNo, [&](BYTE*) {
                    if (!m_bSolid) dc.GetBrush()->GetHorLine(x0, x1, y, m_oLines.colour);
@@ -76,36 +82,74 @@ class RowPainter {
   kd::RowStore m_oStore;
   PMem m_oBlock;
   kd::RowLines m_oLines{};
+  BYTE m_nOpacity;
   bool m_bSolid = false;
 };
 
+// A gradient's colours at the spans' own coordinates, composited over the pixels.
+class GradientPainter {
+ public:
+  GradientPainter(PKelDraw& dc, BYTE opacity, const PGradient& paint)
+      : m_oGradient(paint.GetData()), m_oRows(dc, KD_OP_SRC_OVER, opacity) {}
+
+  bool Paints() const { return m_oGradient.Paints(); }
+  bool Prepare(PKelDraw&, int64_t pixels) { return m_oRows.Reserve(pixels); }
+
+  void Paint(PKelDraw&, LONG x0, LONG x1, LONG y, const BYTE* ink) {
+    const size_t n = static_cast<size_t>(int64_t{x1} - x0 + 1);
+    m_oGradient.Row(x0, y, reinterpret_cast<uint32_t*>(m_oRows.SourceLine()), n);
+    m_oRows.Paint(x0, x1, y, m_oRows.SourceLine(), ink);
+  }
+
+ private:
+  kd::GradientRows m_oGradient;
+  kd::PaintRows m_oRows;
+};
+
+// Paints the laid-out text band by band, each inked run of a row through the painter.
+template <class Painter>
+int32_t PaintText(PKelDraw& dc, LONG x, LONG y, kdtext::TextLayout& layout, const Box& box,
+                  Painter& painter) {
+  kdtext::GlyphRows rows(layout, x, y);
+  PMem coverageBlock;
+  BYTE* const coverage =
+      coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(kdtext::GlyphRows::OutBytes(kBandPixels)));
+  if (coverage == nullptr || !painter.Prepare(dc, std::min(kBandPixels, box.right - box.left))) return 0;
+  for (int64_t bandLeft = box.left; bandLeft < box.right; bandLeft += kBandPixels) {
+    const int64_t bandRight = std::min(box.right, bandLeft + kBandPixels);
+    rows.StartBand(bandLeft, bandRight);
+    for (int64_t row = box.top; row < box.bottom; ++row) {
+      rows.ForEachRun(row, coverage, kGapPixels, [&](int64_t first, int64_t last, const BYTE* ink) {
+        painter.Paint(dc, static_cast<LONG>(bandLeft + first), static_cast<LONG>(bandLeft + last),
+                      static_cast<LONG>(row), ink);
+      });
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
-int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes, PFont* font) {
-  if (dc == nullptr || dc->IsEmpty() || font == nullptr || font->IsEmpty() ||
-      dc->GetBrush() == nullptr) {
+int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes, PFont* font,
+                   int32_t opacity, const PGradient* paint) {
+  if (dc == nullptr || dc->IsEmpty() || font == nullptr || font->IsEmpty() || opacity < 0 ||
+      opacity > 255 || (paint == nullptr ? dc->GetBrush() == nullptr : paint->GetStopCount() == 0)) {
     return 0;
   }
   kdtext::TextLayout layout;
   if (!kdtext::LayOut(font->GetFace(), text, bytes, &layout)) return 0;
   const Box box = PlacedInk(*dc, x, y, layout.ink);
   if (layout.glyphs.empty() || box.left >= box.right || box.top >= box.bottom) return 1;
-
-  kdtext::GlyphRows rows(layout, x, y);
-  PMem coverageBlock;
-  BYTE* const coverage =
-      coverageBlock.Alloc(GMEM_MOVEABLE, static_cast<size_t>(kdtext::GlyphRows::OutBytes(kBandPixels)));
-  RowPainter painter(*dc);
-  if (coverage == nullptr || !painter.Prepare(*dc, std::min(kBandPixels, box.right - box.left))) return 0;
-  for (int64_t bandLeft = box.left; bandLeft < box.right; bandLeft += kBandPixels) {
-    const int64_t bandRight = std::min(box.right, bandLeft + kBandPixels);
-    rows.StartBand(bandLeft, bandRight);
-    for (int64_t row = box.top; row < box.bottom; ++row) {
-      rows.ForEachRun(row, coverage, kGapPixels, [&](int64_t first, int64_t last, const BYTE* ink) {
-        painter.Paint(*dc, static_cast<LONG>(bandLeft + first), static_cast<LONG>(bandLeft + last),
-                      static_cast<LONG>(row), ink);
-      });
-    }
+  const BYTE strength = static_cast<BYTE>(opacity);
+  if (paint == nullptr) {
+    BrushPainter painter(*dc, strength);
+    return PaintText(*dc, x, y, layout, box, painter);
   }
-  return 1;
+  GradientPainter painter(*dc, strength, *paint);
+  if (!painter.Paints()) return 1;
+  return PaintText(*dc, x, y, layout, box, painter);
+}
+
+int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes, PFont* font) {
+  return KdDrawText(dc, x, y, text, bytes, font, 255);
 }

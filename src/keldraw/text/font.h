@@ -24,6 +24,7 @@
 #include "keldraw/module/export.h"
 #include "keldraw/platform/types.h"
 
+class PGradient;
 class PKelDraw;
 
 constexpr int32_t kKdMinFontPixels = 1;              // the smallest pixel size
@@ -88,3 +89,9 @@ class KD_API PFont {
 // the image, or inks nothing, gives 1.
 KD_API int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes,
                           PFont* font);
+// The same at an opacity (0..255) that scales the text's coverage, in the colour of the
+// selected brush or, given a gradient (paint/gradient.h), in the gradient's colours, which
+// go over the pixels as a gradient fill's do; the gradient needs no brush. Also 0 for an
+// opacity outside 0..255 or a gradient without stops.
+KD_API int32_t KdDrawText(PKelDraw* dc, LONG x, LONG y, const char* text, size_t bytes,
+                          PFont* font, int32_t opacity, const PGradient* paint = nullptr);

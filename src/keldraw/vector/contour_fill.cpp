@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "keldraw/kernels/pixel_math_p.h"
+#include "keldraw/paint/gradient_ink_p.h"
 #include "keldraw/vector/fill_window_p.h"
 #include "keldraw/vector/ink_painter_p.h"
 #include "keldraw/vector/path.h"
@@ -24,6 +26,10 @@ bool Span1D(double from, double to, int64_t first, int64_t size, int64_t period,
 
 }  // namespace
 
+bool HasPaint(const PKelDraw& dc, const PGradient* paint) {
+  return paint != nullptr ? paint->GetStopCount() > 0 : dc.GetBrush() != nullptr;
+}
+
 bool FillWindow(const PKelDraw& dc, double left, double top, double right, double bottom,
                 PixelWindow* window) {
   const bool repeats = dc.IsEnableRepeat();
@@ -41,7 +47,19 @@ bool FillWindow(const PKelDraw& dc, double left, double top, double right, doubl
 }
 
 int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow& window,
-                       int32_t rule, int32_t opacity) {
+                       int32_t rule, int32_t opacity, const PGradient* paint) {
+  if (paint != nullptr) {
+    GradientInk ink(dc, *paint, window);
+    if (opacity <= 0 || !ink.Paints()) return 1;
+    if (!ink.Prepare()) return 0;
+    return RasterContours(contours, window, rule, uint32_t(std::min(opacity, 255)), ink,
+                          nullptr)
+               ? 1
+               : 0;
+  }
+  // The alpha of the brush's colour scales the ink as the opacity does.
+  const uint32_t alpha = RowPlan(dc).AlphaOf(PaintAlpha::kBrush).Steps().opacity;
+  opacity = int32_t(Div255(uint32_t(std::clamp(opacity, 0, 255)) * alpha + 127));
   if (opacity <= 0) return 1;
   InkPainter painter(dc, window);
   if (!painter.Prepare()) return 0;
@@ -53,8 +71,9 @@ int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow
              : 0;
 }
 
-int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32_t opacity) {
-  if (dc.IsEmpty() || dc.GetBrush() == nullptr) return 0;
+int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32_t opacity,
+                     const PGradient* paint) {
+  if (dc.IsEmpty() || !HasPaint(dc, paint)) return 0;
   if (rule != KD_FILL_NONZERO && rule != KD_FILL_EVENODD) return 0;
   double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
   const size_t points = contours.count > 0 ? contours.ends[contours.count - 1] : 0;
@@ -68,7 +87,7 @@ int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32
   }
   PixelWindow window;
   if (points == 0 || !FillWindow(dc, left, top, right, bottom, &window)) return 1;
-  return FillContoursIn(dc, contours, window, rule, opacity);
+  return FillContoursIn(dc, contours, window, rule, opacity, paint);
 }
 
 }  // namespace kd::vec

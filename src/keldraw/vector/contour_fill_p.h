@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class PGradient;
 class PKelDraw;
 
 namespace kd::vec {
@@ -27,9 +28,12 @@ struct Contours {
   size_t count = 0;  // number of contours
 };
 
-// rule is KD_FILL_NONZERO or KD_FILL_EVENODD (keldraw/vector/path.h), opacity 0..255.
-// 1 when done (also when nothing is inside the image), 0 for an empty context, no brush,
-// an unknown rule, a non-finite coordinate, or a failed allocation.
-int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32_t opacity);
+// rule is KD_FILL_NONZERO or KD_FILL_EVENODD (keldraw/vector/path.h), opacity 0..255; the
+// colour is the brush's (its colour's alpha scaling the ink as the opacity does) or, where
+// paint is given, the gradient's (keldraw/paint/gradient.h). 1 when done (also when nothing
+// is inside the image), 0 for an empty context, no brush and no paint, a gradient without
+// stops, an unknown rule, a non-finite coordinate, or a failed allocation.
+int32_t FillContours(PKelDraw& dc, const Contours& contours, int32_t rule, int32_t opacity,
+                     const PGradient* paint);
 
 }  // namespace kd::vec

@@ -6,8 +6,9 @@
 #include "keldraw/vector/fill_window_p.h"
 #include "keldraw/vector/flatten_p.h"
 
-int32_t KdFillPath(PKelDraw* dc, const PPath& path, int32_t rule, int32_t opacity) {
-  if (dc == nullptr || dc->IsEmpty() || dc->GetBrush() == nullptr) return 0;
+int32_t KdFillPath(PKelDraw* dc, const PPath& path, int32_t rule, int32_t opacity,
+                   const PGradient* paint) {
+  if (dc == nullptr || dc->IsEmpty() || !kd::vec::HasPaint(*dc, paint)) return 0;
   if (rule != KD_FILL_NONZERO && rule != KD_FILL_EVENODD) return 0;
   double left, top, right, bottom;
   if (!path.GetBounds(&left, &top, &right, &bottom)) return 1;
@@ -24,8 +25,12 @@ int32_t KdFillPath(PKelDraw* dc, const PPath& path, int32_t rule, int32_t opacit
   try {
     kd::vec::FlatContours flat;
     if (!kd::vec::Flatten(path.GetData(), options, &flat)) return 0;
-    return kd::vec::FillContoursIn(*dc, flat.View(), window, rule, opacity);
+    return kd::vec::FillContoursIn(*dc, flat.View(), window, rule, opacity, paint);
   } catch (const std::bad_alloc&) {
     return 0;
   }
+}
+
+int32_t KdFillPath(PKelDraw* dc, const PPath& path, int32_t rule, int32_t opacity) {
+  return KdFillPath(dc, path, rule, opacity, nullptr);
 }

@@ -14,8 +14,11 @@ namespace kd::vec {
 bool FillWindow(const PKelDraw& dc, double left, double top, double right, double bottom,
                 PixelWindow* window);
 
+// A colour to paint with: the gradient's stops where one is given, else a brush.
+bool HasPaint(const PKelDraw& dc, const PGradient* paint);
+
 // Fills the contours within the window (FillContours with the window given).
 int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow& window,
-                       int32_t rule, int32_t opacity);
+                       int32_t rule, int32_t opacity, const PGradient* paint);
 
 }  // namespace kd::vec

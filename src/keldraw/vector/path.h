@@ -14,6 +14,7 @@
 
 #include "keldraw/module/export.h"
 
+class PGradient;
 class PKelDraw;
 class PPointArray;
 
@@ -124,9 +125,15 @@ struct KdPathCost {
 KD_API KdPathCost KdMeasurePath(const PPath& path);
 
 // Fills the path under rule (KD_FILL_NONZERO or KD_FILL_EVENODD) with the selected brush, its
-// coverage scaled by opacity (0..255). 1 when done (also when nothing lies inside the image);
-// 0 for an empty context, no brush, an unknown rule, a non-finite point or a failed allocation.
+// coverage scaled by opacity (0..255) and by the alpha of the brush's colour (image/rgba.h).
+// 1 when done (also when nothing lies inside the image); 0 for an empty context, no brush, an
+// unknown rule, a non-finite point or a failed allocation.
 KD_API int32_t KdFillPath(PKelDraw* dc, const PPath& path, int32_t rule, int32_t opacity = 255);
+// The same in the colours of a gradient (keldraw/paint/gradient.h; null: the brush), which go
+// over the pixels as a gradient fill's do; a gradient needs no brush, and one without stops
+// gives 0. (paint has no default: it would make the form above ambiguous.)
+KD_API int32_t KdFillPath(PKelDraw* dc, const PPath& path, int32_t rule, int32_t opacity,
+                          const PGradient* paint);
 
 // How a path is stroked. width 0 is a hairline: one pixel wide, anti-aliased. dashes holds the
 // lengths of dashes and gaps in turn (empty: solid); dashOffset is how far into the pattern
@@ -147,3 +154,6 @@ struct KdStroke {
 // path into more than 2^22 pieces, or an outline of more than 2^24 points).
 KD_API int32_t KdStrokePath(PKelDraw* dc, const PPath& path, const KdStroke& stroke,
                             int32_t opacity = 255);
+// The same in the colours of a gradient, as KdFillPath's.
+KD_API int32_t KdStrokePath(PKelDraw* dc, const PPath& path, const KdStroke& stroke,
+                            int32_t opacity, const PGradient* paint);

@@ -61,7 +61,8 @@ bool Outline(const FlatContours& flat, const StrokeStyle& style, const DashPatte
   return true;
 }
 
-int32_t Stroke(PKelDraw& dc, const PPath& path, const KdStroke& stroke, int32_t opacity) {
+int32_t Stroke(PKelDraw& dc, const PPath& path, const KdStroke& stroke, int32_t opacity,
+               const PGradient* paint) {
   // A hairline is the stroke one pixel wide.
   const StrokeStyle style(stroke.width > 0 ? stroke.width : 1, stroke.join, stroke.cap,
                           stroke.miterLimit);
@@ -93,16 +94,21 @@ int32_t Stroke(PKelDraw& dc, const PPath& path, const KdStroke& stroke, int32_t 
   size_t* ends = reinterpret_cast<size_t*>(bytes + points * sizeof(PointD));
   OutlineSink writer(pointStore, points, ends, contours);
   Outline(flat, style, pattern, visible, writer);
-  return FillContours(dc, Contours{pointStore, ends, contours}, KD_FILL_NONZERO, opacity);
+  return FillContours(dc, Contours{pointStore, ends, contours}, KD_FILL_NONZERO, opacity, paint);
 }
 
 }  // namespace
 
-int32_t KdStrokePath(PKelDraw* dc, const PPath& path, const KdStroke& stroke, int32_t opacity) {
+int32_t KdStrokePath(PKelDraw* dc, const PPath& path, const KdStroke& stroke, int32_t opacity,
+                     const PGradient* paint) {
   if (dc == nullptr || !Valid(stroke)) return 0;
   try {
-    return Stroke(*dc, path, stroke, opacity);
+    return Stroke(*dc, path, stroke, opacity, paint);
   } catch (const std::bad_alloc&) {
     return 0;
   }
+}
+
+int32_t KdStrokePath(PKelDraw* dc, const PPath& path, const KdStroke& stroke, int32_t opacity) {
+  return KdStrokePath(dc, path, stroke, opacity, nullptr);
 }
