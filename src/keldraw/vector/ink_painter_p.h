@@ -8,7 +8,7 @@
 
 #include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/support/mem.h"
-#include "keldraw/vector/cell_raster_p.h"
+#include "keldraw/vector/ink_rows_p.h"
 
 namespace kd::vec {
 
