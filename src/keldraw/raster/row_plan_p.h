@@ -28,6 +28,7 @@
 #include "keldraw/context/own_primitives.h"
 #include "keldraw/image/rgba.h"
 #include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/types.h"
@@ -94,7 +95,7 @@ class RowPlan {
   // The operation paints the colour of the brush or the pen, whose alpha scales its coverage.
   RowPlan& AlphaOf(PaintAlpha whose) {
     m_alphaOf = whose;
-    m_steps.opacity = AlphaOfPaint();
+    m_steps.opacity = AlphaOfColour(whose);
     return *this;
   }
   // The pixels the operation stores, w x h: the rows of a large one stream.
@@ -180,6 +181,27 @@ class RowPlan {
   }
   int32_t PixelBytes() const { return m_pixelBytes; }
 
+  // The stored rows of an operation may be asked for ahead of their painting (hints to the
+  // processor): where they are reached in place.
+  bool HintsAhead() const { return InPlace(); }
+  // The alpha of the colour of whose (255 for none, or a brush or pen of an image).
+  BYTE AlphaOfColour(PaintAlpha whose) const {
+    if (whose == PaintAlpha::kBrush) {
+      const PBrush* brush = m_dc->GetBrush();
+      if (brush != nullptr && brush->GetStyle() == KD_BRUSH_SOLID)
+        return KdAlphaOfColour(brush->GetForeColor());
+    } else if (whose == PaintAlpha::kPen) {
+      const PPen* pen = m_dc->GetPen();
+      if (pen != nullptr && pen->GetColorImage() == nullptr) return KdAlphaOfColour(pen->GetPenColor());
+    }
+    return 255;
+  }
+  // An ink's opacity (0..255) scaled by that alpha, for a painter that folds the colour's alpha
+  // into its ink instead of a coverage step.
+  uint32_t InkOpacity(PaintAlpha whose, int32_t opacity) const {
+    return Div255(uint32_t(std::clamp(opacity, 0, 255)) * AlphaOfColour(whose) + 127);
+  }
+
  private:
   // Rows are reached in the pixel store: whole-byte pixels of a non-repeating image.
   bool InPlace() const { return m_fast && !m_repeat && m_bits >= 8; }
@@ -187,22 +209,11 @@ class RowPlan {
   // product fits).
   bool Large() const { return m_storedWidth * m_pixelBytes * m_storedHeight >= kStreamBytes; }
 
-  BYTE AlphaOfPaint() const {
-    if (m_alphaOf == PaintAlpha::kBrush) {
-      const PBrush* brush = m_dc->GetBrush();
-      if (brush != nullptr && brush->GetStyle() == KD_BRUSH_SOLID)
-        return KdAlphaOfColour(brush->GetForeColor());
-    } else if (m_alphaOf == PaintAlpha::kPen) {
-      const PPen* pen = m_dc->GetPen();
-      if (pen != nullptr && pen->GetColorImage() == nullptr) return KdAlphaOfColour(pen->GetPenColor());
-    }
-    return 255;
-  }
 
   void Read() {
     const PKelDraw& dc = *m_dc;
     m_steps = CoverageSteps::Of(dc);
-    m_steps.opacity = AlphaOfPaint();
+    m_steps.opacity = AlphaOfColour(m_alphaOf);
     m_fast = !test::FastPathsDisabled();
     m_repeat = dc.IsEnableRepeat() != 0;
     m_bits = dc.GetBitCount();

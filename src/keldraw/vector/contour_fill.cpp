@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "keldraw/kernels/pixel_math_p.h"
 #include "keldraw/paint/gradient_ink_p.h"
 #include "keldraw/vector/fill_window_p.h"
 #include "keldraw/vector/ink_painter_p.h"
@@ -57,16 +56,12 @@ int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow
                ? 1
                : 0;
   }
-  // The alpha of the brush's colour scales the ink as the opacity does.
-  const uint32_t alpha = RowPlan(dc).AlphaOf(PaintAlpha::kBrush).Steps().opacity;
-  opacity = int32_t(Div255(uint32_t(std::clamp(opacity, 0, 255)) * alpha + 127));
-  if (opacity <= 0) return 1;
   InkPainter painter(dc, window);
+  const uint32_t ink = painter.InkOpacity(opacity);
+  if (ink == 0) return 1;
   if (!painter.Prepare()) return 0;
-  painter.Prefetch();
   KeptRows* kept = KeptRowsOf(dc);
-  return RasterContours(contours, window, rule, uint32_t(std::min(opacity, 255)), painter,
-                        kept != nullptr ? &kept->cells : nullptr)
+  return RasterContours(contours, window, rule, ink, painter, kept != nullptr ? &kept->cells : nullptr)
              ? 1
              : 0;
 }

@@ -64,24 +64,24 @@ bool InkPainter::Prepare() {
     m_lPitch = m_dc.IsBottomUp() ? -int64_t{m_dc.GetLineBytes()} : int64_t{m_dc.GetLineBytes()};
     if (m_pOrigin == nullptr) m_cellPixels = kCellPixelKinds;
   }
+  if (m_store.Plan().HintsAhead()) HintFirstRows();
   return true;
 }
 
-void InkPainter::Prefetch() const {
+void InkPainter::HintFirstRows() {
   constexpr int32_t kRows = 8;   // the rows the rasteriser's hints do not reach in time
   constexpr int64_t kLines = 8;  // lines a row at the most
-  const int64_t bits = m_dc.GetBitCount();
-  const int64_t bytes = std::min((int64_t{m_window.width} * bits + 7) / 8, 64 * kLines);
-  if (m_dc.IsEnableRepeat() || bits < 8) return;
+  const int64_t bytes = std::min(int64_t{m_window.width} * m_store.Plan().PixelBytes(), 64 * kLines);
+  const LONG left = LONG(m_window.left), right = LONG(m_window.left + m_window.width - 1);
   for (int32_t r = 0; r < std::min(kRows, m_window.height); ++r) {
-    const BYTE* row = m_dc.GetRowBits(LONG(m_window.top + r));
+    const BYTE* row = m_store.Stored(left, right, LONG(m_window.top + r));
     if (row == nullptr) return;
-    row += m_window.left * bits / 8;
     for (int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at, 1, 3);
   }
 }
 
 void InkPainter::Ahead(int32_t row, const uint64_t* bits, size_t words) {
+  if (!m_store.Plan().HintsAhead()) return;
   size_t first = 0, last = words;
   while (first < words && bits[first] == 0) ++first;
   if (first == words) return;
