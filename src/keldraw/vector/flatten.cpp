@@ -11,7 +11,7 @@
 namespace kd::vec {
 namespace {
 
-using Verb = PPath::Data::Verb;
+using Verb = PathData::Verb;
 
 // A polynomial piece asking for more steps than this is halved while it reaches out of the
 // cull box; one that needs more than kMaxSteps is cut into that many.
@@ -225,7 +225,7 @@ void Flattener::Conic(PointD p0, PointD p1, PointD p2, double weight) {
 
 }  // namespace
 
-bool Flatten(const PPath::Data& path, const FlattenOptions& options, FlatContours* out) {
+bool Flatten(const PathData& path, const FlattenOptions& options, FlatContours* out) {
   out->Clear();
   for (const PointD& p : path.points)
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;
