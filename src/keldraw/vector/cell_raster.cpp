@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstring>
 #include <new>
-#include <vector>
 
 #include "keldraw/kernels/cell_coverage_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
@@ -54,6 +53,10 @@ class Rasteriser {
  private:
   bool BuildEdges(const Contours& contours);
   bool AllocateBand();
+  // The exact path's room for the parts of the band with the most, counted from the edges.
+  bool AllocateParts(int32_t firstBand, int32_t bands);
+  // Where each row of the band starting at firstRow keeps its parts in m_parts.
+  void PlaceRowParts(int32_t firstRow, size_t active);
   // Steps the edge down its rows within the band starting at row firstRow.
   // Out of line, so that its loop keeps its values in registers.
   template <bool kCollect>
@@ -82,8 +85,11 @@ class Rasteriser {
   size_t m_words = 0;  // bit words a row
   BYTE* m_ink = nullptr;
   InkSpan* m_spans = nullptr;
-  // The exact path's parts of the band's rows.
-  std::vector<RowPart> m_parts[kBandRows];
+  // The exact path's parts of the band's rows: row r's from m_partsAt[r] up to its cursor.
+  PMem m_partBlock;
+  RowPart* m_parts = nullptr;
+  size_t m_partsAt[kBandRows] = {};
+  size_t m_partCursor[kBandRows] = {};
   ExactRows m_exact;
 };
 
@@ -176,6 +182,59 @@ bool Rasteriser::AllocateBand() {
   return true;
 }
 
+// Each edge has a part in every row from that of y0 to that of y1 - 1; an edge's parts in a
+// band are counted in closed form, those of the bands it spans wholly by their difference.
+bool Rasteriser::AllocateParts(int32_t firstBand, int32_t bands) {
+  PMem countBlock;
+  const size_t countBytes = (size_t(bands) + 1) * 2 * sizeof(int64_t);
+  int64_t* parts = reinterpret_cast<int64_t*>(countBlock.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, countBytes));
+  if (parts == nullptr) return false;
+  int64_t* wholeSteps = parts + bands + 1;
+  for (size_t i = 0; i < m_edgeCount; ++i) {
+    const CellEdge& e = m_edges[i];
+    if (e.y0 >= e.y1) continue;
+    const int32_t ra = e.y0 >> kSubpixelBits, rb = (e.y1 - 1) >> kSubpixelBits;
+    const int32_t ba = (ra >> kBandShift) - firstBand, bb = (rb >> kBandShift) - firstBand;
+    if (ba == bb) {
+      parts[ba] += rb - ra + 1;
+      continue;
+    }
+    parts[ba] += ((ba + firstBand + 1) << kBandShift) - ra;
+    parts[bb] += rb - ((bb + firstBand) << kBandShift) + 1;
+    wholeSteps[ba + 1] += kBandRows;
+    wholeSteps[bb] -= kBandRows;
+  }
+  int64_t whole = 0, most = 0;
+  for (int32_t b = 0; b < bands; ++b) {
+    whole += wholeSteps[b];
+    most = std::max(most, parts[b] + whole);
+  }
+  if (uint64_t(most) * sizeof(RowPart) > kMaxBlockBytes) return false;
+  m_parts = reinterpret_cast<RowPart*>(m_partBlock.Alloc(GMEM_MOVEABLE, size_t(std::max<int64_t>(most, 1)) * sizeof(RowPart)));
+  return m_parts != nullptr;
+}
+
+void Rasteriser::PlaceRowParts(int32_t firstRow, size_t active) {
+  int64_t starts[kBandRows + 1] = {};  // edges starting less edges ending at each row
+  const int32_t lastRow = firstRow + kBandRows - 1;
+  for (size_t k = 0; k < active; ++k) {
+    const CellEdge& e = m_edges[m_active[k]];
+    if (e.y0 >= e.y1) continue;
+    const int32_t ra = std::max(e.y0 >> kSubpixelBits, firstRow);
+    const int32_t rb = std::min((e.y1 - 1) >> kSubpixelBits, lastRow);
+    if (ra > rb) continue;
+    ++starts[ra - firstRow];
+    --starts[rb - firstRow + 1];
+  }
+  int64_t crossing = 0;
+  size_t at = 0;
+  for (int32_t r = 0; r < kBandRows; ++r) {
+    crossing += starts[r];
+    m_partsAt[r] = m_partCursor[r] = at;
+    at += size_t(crossing);
+  }
+}
+
 bool Rasteriser::Run(const Contours& contours, InkRows& out) {
   if (!BuildEdges(contours)) return false;
   if (m_edgeCount == 0) return true;
@@ -201,6 +260,7 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
   for (int32_t b = bands; b > 0; --b) firsts[b] = firsts[b - 1];
   firsts[0] = 0;
   if (!AllocateBand()) return false;
+  if (m_summing == Summing::kExact && !AllocateParts(firstBand, bands)) return false;
 
   bool underRule[kBandRows];
   size_t active = 0;
@@ -218,6 +278,7 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
     const int32_t firstRow = b << kBandShift;
     const int32_t bandBottom = (firstRow + kBandRows) << kSubpixelBits;
     const bool collect = m_summing == Summing::kExact;
+    if (collect) PlaceRowParts(firstRow, active);
     size_t kept = 0;
     for (size_t k = 0; k < active; ++k) {
       CellEdge& e = m_edges[m_active[k]];
@@ -233,18 +294,18 @@ bool Rasteriser::Run(const Contours& contours, InkRows& out) {
     for (int32_t r = 0; r < rows; ++r) {
       underRule[r] = m_summing == Summing::kUnderRule;
       if (!collect) continue;
-      std::vector<RowPart>& parts = m_parts[r];
+      const RowPart* parts = m_parts + m_partsAt[r];
+      const size_t count = m_partCursor[r] - m_partsAt[r];
       int32_t* cells = m_cells + size_t(r) * m_stride;
       uint64_t* bits = m_bits + size_t(r) * m_words;
-      if (!m_exact.AddRow(parts.data(), parts.size(), m_rule, m_window.width, cells, bits)) {
-        for (const RowPart& p : parts) {
-          const int64_t dx = std::abs(int64_t{p.xb} - p.xa);
-          AddRowPart(cells, bits, p.xa, p.ya, p.xb, p.yb, p.winding,
-                     dx > 0 ? (int64_t{p.yb - p.ya} << 32) / dx : 0);
+      if (!m_exact.AddRow(parts, count, m_rule, m_window.width, cells, bits)) {
+        for (const RowPart* p = parts; p != parts + count; ++p) {
+          const int64_t dx = std::abs(int64_t{p->xb} - p->xa);
+          AddRowPart(cells, bits, p->xa, p->ya, p->xb, p->yb, p->winding,
+                     dx > 0 ? (int64_t{p->yb - p->ya} << 32) / dx : 0);
         }
         underRule[r] = true;
       }
-      parts.clear();
     }
     // Each row's stored pixels are asked for kLead rows before it is painted, so that they
     // arrive while the rows between are painted; a row of the next band is taken to be near
@@ -282,8 +343,8 @@ void Rasteriser::RasterEdge(CellEdge& e, int32_t firstRow) {
     const int64_t xNext = yNext == e.y1 ? xEnd : x + int64_t{yNext - y} * e.dxdy;
     const size_t r = size_t(row - firstRow);
     if constexpr (kCollect) {
-      m_parts[r].push_back(RowPart{int32_t(x >> 32), y - rowTop, int32_t(xNext >> 32),
-                                   yNext - rowTop, e.winding});
+      m_parts[m_partCursor[r]++] = RowPart{int32_t(x >> 32), y - rowTop, int32_t(xNext >> 32),
+                                           yNext - rowTop, e.winding};
     } else {
       AddRowPart(m_cells + r * m_stride, m_bits + r * m_words, int32_t(x >> 32), y - rowTop,
                  int32_t(xNext >> 32), yNext - rowTop, e.winding, e.dydx);

@@ -22,8 +22,8 @@ namespace kd::vec {
 // the ink scaled by opacity (1..255); rows are counted from the window's top. False when a
 // point is not finite, the contours hold more segments than can be allocated for, or memory
 // runs out: the scratch blocks are all had before the first row is handed over, so that
-// nothing is; only the exact path's rows, which grow their lists as they go, may run out
-// after some rows. The band's cells are the context's kept block `kept` (null: a block of the
+// nothing is; only the exact path's strips, whose lists grow to the largest row's, may run
+// out after some rows. The band's cells are the context's kept block `kept` (null: a block of the
 // call's own).
 bool RasterContours(const Contours& contours, const PixelWindow& window, int32_t rule,
                     uint32_t opacity, InkRows& out, KeptCells* kept);

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "keldraw/vector/node_pool_p.h"
 #include "keldraw/vector/path.h"
 
 namespace kd::vec {
@@ -34,7 +35,7 @@ int Compare(const Fraction& a, const Fraction& b) {
 class Sweep {
  public:
   Sweep(CellEdge* edges, size_t count, const std::vector<CellEdge>& levels)
-      : m_edges(edges), m_levels(levels), m_status(Order{this}) {
+      : m_edges(edges), m_levels(levels), m_nodes(count), m_status(Order{this}, Nodes(m_nodes)) {
     m_places.resize(count);
     m_left.resize(count);
   }
@@ -70,8 +71,12 @@ class Sweep {
   CellEdge* m_edges;
   const std::vector<CellEdge>& m_levels;
   int64_t m_y = 0;  // the sweep line
-  std::set<int32_t, Order> m_status;
-  std::vector<std::set<int32_t, Order>::iterator> m_places;
+  // The edges crossing the line, in order; their nodes from one block, one an edge at most.
+  using Nodes = NodePool<int32_t>;
+  using Status = std::set<int32_t, Order, Nodes>;
+  NodeBlock m_nodes;
+  Status m_status;
+  std::vector<Status::iterator> m_places;
   std::vector<int64_t> m_left;
 };
 
