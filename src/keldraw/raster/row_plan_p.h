@@ -152,18 +152,23 @@ class RowPlan {
   // it is, on any depth).
   bool SpansJoin() const { return OwnSpans() && m_solidBrush && !m_steps.Any() && !m_repeat; }
   // An anti-aliased fill's rows of a solid brush are mixed straight from the rasteriser's
-  // cells into the stored row by the cell kernel of the image's pixels (kernel_table_p.h): on
-  // the direct route with the solid line kept, for the types whose mix is MixChannel8 on every
-  // byte (8-bit grey, 24 and 32 bits). kCellPixelKinds where not.
-  CellPixels CellsToPixels() const {
-    if (!m_solidBrush || !KeepsSolidLines() || Route() != StoreRoute::kStoreDirect)
-      return kCellPixelKinds;
+  // cells into the stored row by the cell kernels of the image's pixels (kernel_table_p.h),
+  // one for each rule: on the direct route with the solid line kept, for the types whose mix
+  // is MixChannel8 on every byte (8-bit grey, 24 and 32 bits). Null kernels where not.
+  struct CellKernels {
+    CellRowFn nonZero = nullptr;
+    CellRowFn evenOdd = nullptr;
+  };
+  CellKernels CellsToPixels() const {
+    if (!m_solidBrush || !KeepsSolidLines() || Route() != StoreRoute::kStoreDirect) return {};
+    CellPixels kind = kCellPixelKinds;
     switch (m_type) {
-      case KD_TYPE_GRAY8: return kCellPixels8;
-      case KD_TYPE_RGB24: return kCellPixels24;
-      case KD_TYPE_RGB32: return kCellPixels32;
-      default: return kCellPixelKinds;
+      case KD_TYPE_GRAY8: kind = kCellPixels8; break;
+      case KD_TYPE_RGB24: kind = kCellPixels24; break;
+      case KD_TYPE_RGB32: kind = kCellPixels32; break;
+      default: return {};
     }
+    return {Kernels().cellRowNonZero[kind], Kernels().cellRowEvenOdd[kind]};
   }
   // A line hands its stamps over in batches, painted as the union of their rows where that
   // gives the stamps' pixels (raster/pen_line_spans.cpp).

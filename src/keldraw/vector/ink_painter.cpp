@@ -49,20 +49,18 @@ bool InkPainter::Prepare() {
   m_pInk = base + 2 * stride + size_t(pixels);
   m_bSolid = m_store.Plan().SolidBrush() && m_store.Plan().KeepsSolidLines();
   if (m_bSolid) brush->GetHorLine(0, LONG(pixels - 1), 0, m_lines.colour);
-  m_cellPixels = m_store.Plan().CellsToPixels();
-  if (m_cellPixels != kCellPixelKinds) {
+  m_cells = m_store.Plan().CellsToPixels();
+  if (m_cells.nonZero != nullptr) {
     const size_t pixelBytes = size_t(m_store.Plan().PixelBytes());
     std::memcpy(m_paint.colour, m_lines.colour, pixelBytes);
     for (size_t done = pixelBytes; done < sizeof(m_paint.colour); done *= 2)
       std::memcpy(m_paint.colour + done, m_paint.colour, std::min(done, sizeof(m_paint.colour) - done));
     m_paint.line = m_lines.colour;
-    m_nonZeroCells = Kernels().cellRowNonZero[m_cellPixels];
-    m_evenOddCells = Kernels().cellRowEvenOdd[m_cellPixels];
     // The direct route reaches every pixel of the window: it lies on the image.
     const LONG left = LONG(m_window.left), top = LONG(m_window.top);
     m_pOrigin = m_store.Stored(left, LONG(left + m_window.width - 1), top);
     m_lPitch = m_dc.IsBottomUp() ? -int64_t{m_dc.GetLineBytes()} : int64_t{m_dc.GetLineBytes()};
-    if (m_pOrigin == nullptr) m_cellPixels = kCellPixelKinds;
+    if (m_pOrigin == nullptr) m_cells = {};
   }
   if (m_store.Plan().HintsAhead()) HintFirstRows();
   return true;
@@ -157,7 +155,7 @@ void InkPainter::PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t 
 // The row's cells go through the cell kernel, which paints the whole row; its change is
 // recorded once, from its first pixel with ink to its last.
 void InkPainter::Cells(int32_t row, const RowCells& c) {
-  const CellRowFn kernel = c.evenOdd ? m_evenOddCells : m_nonZeroCells;
+  const CellRowFn kernel = c.evenOdd ? m_cells.evenOdd : m_cells.nonZero;
   m_paint.opacity = c.opacity;
   const InkedPixels inked = kernel(c.cells, c.count, c.bits, c.words, m_pOrigin + row * m_lPitch,
                                    size_t(m_window.width), m_paint);

@@ -26,7 +26,7 @@ class InkPainter final : public InkRows {
   void Row(int32_t row, const InkSpan* spans, size_t count) override;
   // Rows of one colour on the direct route are mixed straight from the cells, where the row
   // plan has a cell kernel for the image's pixels.
-  bool TakesCells() const override { return m_cellPixels != kCellPixelKinds; }
+  bool TakesCells() const override { return m_cells.nonZero != nullptr; }
   void Cells(int32_t row, const RowCells& cells) override;
   // Asks for the stored pixels where the row's runs of marked chunks begin and end, which the
   // processor would not foresee.
@@ -48,9 +48,7 @@ class InkPainter final : public InkRows {
   RowLines m_lines{};
   BYTE* m_pInk = nullptr;  // a line of one level, for spans without their own ink
   bool m_bSolid = false;   // one colour everywhere, its line kept: it serves every span
-  CellPixels m_cellPixels = kCellPixelKinds;  // the cell kernels' pixels, or none
-  CellRowFn m_nonZeroCells = nullptr;  // their kernels under each rule
-  CellRowFn m_evenOddCells = nullptr;
+  RowPlan::CellKernels m_cells;  // the cell kernels under each rule, or none
   CellPaint m_paint{};     // their colour
   BYTE* m_pOrigin = nullptr;  // with them, the stored pixel of the window's top left
   int64_t m_lPitch = 0;       // and from a row's pixels to the next row's
