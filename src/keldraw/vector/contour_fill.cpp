@@ -60,6 +60,7 @@ int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow
   const uint32_t ink = painter.InkOpacity(opacity);
   if (ink == 0) return 1;
   if (!painter.Prepare()) return 0;
+  painter.HintFirstRows();
   KeptRows* kept = KeptRowsOf(dc);
   return RasterContours(contours, window, rule, ink, painter, kept != nullptr ? &kept->cells : nullptr)
              ? 1

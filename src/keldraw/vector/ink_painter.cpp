@@ -62,11 +62,11 @@ bool InkPainter::Prepare() {
     m_lPitch = m_dc.IsBottomUp() ? -int64_t{m_dc.GetLineBytes()} : int64_t{m_dc.GetLineBytes()};
     if (m_pOrigin == nullptr) m_cells = {};
   }
-  if (m_store.Plan().HintsAhead()) HintFirstRows();
   return true;
 }
 
 void InkPainter::HintFirstRows() {
+  if (!m_store.Plan().HintsAhead()) return;
   constexpr int32_t kRows = 8;   // the rows the rasteriser's hints do not reach in time
   constexpr int64_t kLines = 8;  // lines a row at the most
   const int64_t bytes = std::min(int64_t{m_window.width} * m_store.Plan().PixelBytes(), 64 * kLines);

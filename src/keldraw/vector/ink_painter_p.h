@@ -23,6 +23,10 @@ class InkPainter final : public InkRows {
   // Makes the lines for spans as wide as the window; false when the brush is bound to
   // another bit depth than the image or memory runs out.
   bool Prepare();
+  // Asks for the window's first stored rows ahead of the rasteriser, where the row plan
+  // says rows take hints: they arrive while the edges are summed, before any hint of the
+  // rasteriser could ask for them.
+  void HintFirstRows();
   void Row(int32_t row, const InkSpan* spans, size_t count) override;
   // Rows of one colour on the direct route are mixed straight from the cells, where the row
   // plan has a cell kernel for the image's pixels.
@@ -33,9 +37,6 @@ class InkPainter final : public InkRows {
   void Ahead(int32_t row, const uint64_t* bits, size_t words) override;
 
  private:
-  // Asks for the window's first stored rows ahead of the rasteriser: they arrive while the
-  // edges are summed, before any hint of the rasteriser could ask for them.
-  void HintFirstRows();
   // n pixels of one colour mixed into the stored pixels by their ink.
   void PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t bytesPerPixel);
   // The colour line of plane columns x0 .. x1 of row y.
