@@ -162,4 +162,23 @@ TEST(FillAgainstReference, RandomShapesWithinOneLevelAtEveryKernelLevel) {
   RecordProperty("worst", worst);
 }
 
+// Self-crossing outlines many bands of rows tall, so that rows where they cross keep their
+// parts across bands: edges that start and end inside a band and edges through whole bands.
+TEST(FillAgainstReference, TallCrossingShapesWithinOneLevel) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  constexpr int w = 40, h = 150;
+  for (int trial = 0; trial < 24; ++trial) {
+    Shape shape(1 + trial % 2);
+    for (auto& c : shape)
+      for (int i = 0; i < 5 + trial % 4; ++i) c.push_back({-5 + (w + 10) * unit(random), -10 + (h + 20) * unit(random)});
+    const int32_t rule = trial % 3 == 0 ? KD_FILL_EVENODD : KD_FILL_NONZERO;
+    const std::vector<uint8_t> mine = Fill(shape, rule, w, h, false, 0, 0, KD_TYPE_RGB32);
+    const std::vector<uint8_t> exact = Reference(shape, rule, w, h, false, 0, 0);
+    for (size_t i = 0; i < mine.size(); ++i)
+      ASSERT_LE(std::abs(int(mine[i]) - int(exact[i])), 1)
+          << "trial " << trial << " pixel " << i % size_t(w) << "," << i / size_t(w) << Describe(shape);
+  }
+}
+
 }  // namespace
