@@ -25,6 +25,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/io/row_blocks.cpp
   src/keldraw/kernels/composite_line.cpp
   src/keldraw/kernels/cell_coverage.cpp
+  src/keldraw/kernels/cell_pixels.cpp
   src/keldraw/kernels/coverage_line.cpp
   src/keldraw/kernels/fill_line.cpp
   src/keldraw/kernels/gradient_line.cpp
@@ -73,6 +74,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/support/point_stack.cpp
   src/keldraw/threads/thread_pool.cpp
   src/keldraw/vector/arc_conics.cpp
+  src/keldraw/vector/band_block.cpp
   src/keldraw/vector/cell_edges.cpp
   src/keldraw/vector/cell_raster.cpp
   src/keldraw/vector/cell_row.cpp
@@ -106,6 +108,7 @@ set(KELDRAW_JPEG_SOURCES
 # Kernels built for SSE2 (the x86-64 baseline, no flag needed).
 set(KELDRAW_SSE2_SOURCES
   src/keldraw/kernels/cell_coverage_sse2.cpp
+  src/keldraw/kernels/cell_pixels_sse2.cpp
   src/keldraw/kernels/coverage_line_sse2.cpp
   src/keldraw/kernels/grey_line_sse2.cpp
   src/keldraw/kernels/masked_merge_sse2.cpp
@@ -118,6 +121,7 @@ set(KELDRAW_SSE2_SOURCES
 set(KELDRAW_AVX2_SOURCES
   src/keldraw/kernels/composite_line_avx2.cpp
   src/keldraw/kernels/cell_coverage_avx2.cpp
+  src/keldraw/kernels/cell_pixels_avx2.cpp
   src/keldraw/kernels/coverage_line_avx2.cpp
   src/keldraw/kernels/gradient_line_avx2.cpp
   src/keldraw/kernels/grey_line_avx2.cpp
@@ -287,6 +291,7 @@ set(KELDRAW_TEST_SOURCES
   tests/tools/host_soak_test.cpp
   tests/tools/script_reader_test.cpp
   tests/vector/cell_kernels_test.cpp
+  tests/vector/cell_windings_test.cpp
   tests/vector/fill_calls_test.cpp
   tests/vector/fill_pipeline_test.cpp
   tests/vector/fill_reference_test.cpp

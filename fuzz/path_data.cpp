@@ -15,7 +15,7 @@ namespace {
 using kdfuzz::Check;
 
 // Whether `all` is `head` followed by `tail`.
-bool Joined(const PPath::Data& head, const PPath::Data& tail, const PPath::Data& all) {
+bool Joined(const kd::vec::PathData& head, const kd::vec::PathData& tail, const kd::vec::PathData& all) {
   const auto same = [](const void* x, const void* y, size_t bytes) {
     return bytes == 0 || std::memcmp(x, y, bytes) == 0;
   };
@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* reason = nullptr;
   if (KdParsePathData(text.c_str(), &path, &offset, &reason) == 0) {
     Check(reason != nullptr && offset <= length);
-    Check(Joined(before.GetData(), PPath().GetData(), path.GetData()));
+    Check(Joined(kd::vec::DataOf(before), kd::vec::DataOf(PPath()), kd::vec::DataOf(path)));
     return 0;
   }
   PPath alone;
   Check(KdParsePathData(text.c_str(), &alone) == 1);
-  Check(Joined(before.GetData(), alone.GetData(), path.GetData()));
+  Check(Joined(kd::vec::DataOf(before), kd::vec::DataOf(alone), kd::vec::DataOf(path)));
   return 0;
 }

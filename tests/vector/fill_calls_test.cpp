@@ -138,6 +138,9 @@ TEST(FillCalls, RefusesWhatItCannotFillAndAcceptsWhatFillsNothing) {
 
 // Every allocation of a fill of each kind (convex, weighted, crossing) fails in turn: the
 // call returns 0, leaks nothing and leaves the image as it was, until none fails.
+// Every allocation failing in turn: nothing painted and nothing leaked (the context keeps its
+// band of cells, released with it), and the next fill of the same context paints what a fresh
+// context paints.
 TEST(FillCalls, FailsCleanlyAtEveryAllocation) {
   PPath crossing;
   const double bow[] = {2, 2, 14, 9, 14, 2, 2, 9};
@@ -145,20 +148,26 @@ TEST(FillCalls, FailsCleanlyAtEveryAllocation) {
   PPath nested = Rect(1, 1, 15, 10);
   nested.AddEllipse(8, 5, 3, 2);
   for (const PPath* path : {&nested, &crossing}) {
-    Grey grey(16, 11);
+    Grey fresh(16, 11);
+    ASSERT_EQ(KdFillPath(&fresh.dc, *path, KD_FILL_NONZERO), 1);
     int32_t result = 0;
     for (int64_t n = 1; n < 20 && result == 0; ++n) {
       const int64_t live = kd::test::LiveAllocations();
-      kd::test::FailAllocationAt(n);
-      result = KdFillPath(&grey.dc, *path, KD_FILL_NONZERO);
-      kd::test::FailAllocationAt(0);
-      EXPECT_EQ(kd::test::LiveAllocations(), live);
-      if (result == 0) {
-        for (int v : grey.Pixels()) ASSERT_EQ(v, 0) << "failing allocation " << n;
+      {
+        Grey grey(16, 11);
+        kd::test::FailAllocationAt(n);
+        result = KdFillPath(&grey.dc, *path, KD_FILL_NONZERO);
+        kd::test::FailAllocationAt(0);
+        if (result == 0) {
+          for (int v : grey.Pixels()) ASSERT_EQ(v, 0) << "failing allocation " << n;
+          ASSERT_EQ(KdFillPath(&grey.dc, *path, KD_FILL_NONZERO), 1);
+        }
+        EXPECT_EQ(grey.Pixels(), fresh.Pixels()) << "failing allocation " << n;
+        EXPECT_NE(grey.dc.GetPixel(4, 4), 0u);
       }
+      EXPECT_EQ(kd::test::LiveAllocations(), live);
     }
     EXPECT_EQ(result, 1);
-    EXPECT_NE(grey.dc.GetPixel(4, 4), 0u);
   }
 }
 

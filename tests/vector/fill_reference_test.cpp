@@ -87,20 +87,29 @@ PPath PathOf(const Shape& shape) {
   return path;
 }
 
-// The shape filled white on black; the image's grey pixels.
-std::vector<uint8_t> Fill(const Shape& shape, int32_t rule, int w, int h, bool repeat, LONG ox, LONG oy) {
+// The shape filled white on black in an image of the type (8-bit grey, 24 or 32 bits, whose
+// colour bytes each take the ink); the pixels' first bytes, each colour byte checked alike.
+std::vector<uint8_t> Fill(const Shape& shape, int32_t rule, int w, int h, bool repeat, LONG ox, LONG oy,
+                          int32_t type = KD_TYPE_GRAY8) {
   PKelDraw dc;
-  dc.CreateImage(KD_TYPE_GRAY8, w, h, 0, nullptr, 0, 0, 15, 0, 0);
+  dc.CreateImage(type, w, h, 0, nullptr, 0, 0, 15, 0, 0);
   if (repeat) dc.SetRepeat(ox, oy);
   PBrush white;
-  white.CreateSolidBrush(255);
+  white.CreateSolidBrush(type == KD_TYPE_GRAY8 ? 255 : RGB(255, 255, 255));
   dc.SelectBrush(&white);
   EXPECT_EQ(KdFillPath(&dc, PathOf(shape), rule), 1);
   dc.SelectBrush(nullptr);
   dc.EnableRepeat(FALSE);  // the stored pixels, not the plane's
   std::vector<uint8_t> pixels;
-  for (LONG y = 0; y < h; ++y)
-    for (LONG x = 0; x < w; ++x) pixels.push_back(uint8_t(dc.GetPixel(x, y)));
+  for (LONG y = 0; y < h; ++y) {
+    const BYTE* row = dc.GetRowBits(y);
+    const int bytes = dc.GetBitCount() / 8;
+    for (LONG x = 0; x < w; ++x) {
+      const BYTE* p = row + x * bytes;
+      for (int k = 1; k < std::min(bytes, 3); ++k) EXPECT_EQ(p[k], p[0]) << "pixel " << x << "," << y;
+      pixels.push_back(p[0]);
+    }
+  }
   return pixels;
 }
 
@@ -131,7 +140,10 @@ TEST(FillAgainstReference, RandomShapesWithinOneLevelAtEveryKernelLevel) {
     const bool repeat = trial % 5 == 4;
     const int w = repeat ? 13 : kWidth, h = repeat ? 7 : kHeight;
     const LONG ox = repeat ? LONG(random() % 13) : 0, oy = repeat ? LONG(random() % 7) : 0;
-    const std::vector<uint8_t> mine = Fill(shape, rule, w, h, repeat, ox, oy);
+    // The grey, 24- and 32-bit cell kernels in turn (a repeating image takes the pipeline).
+    const int32_t types[] = {KD_TYPE_GRAY8, KD_TYPE_RGB24, KD_TYPE_RGB32};
+    const int32_t type = types[(trial / 2) % 3];
+    const std::vector<uint8_t> mine = Fill(shape, rule, w, h, repeat, ox, oy, type);
     const std::vector<uint8_t> exact = Reference(shape, rule, w, h, repeat, ox, oy);
     for (size_t i = 0; i < mine.size(); ++i) {
       const int d = std::abs(int(mine[i]) - int(exact[i]));
@@ -142,12 +154,31 @@ TEST(FillAgainstReference, RandomShapesWithinOneLevelAtEveryKernelLevel) {
     if (trial % 8 != 0) continue;
     for (kd::KernelLevel level : {kd::KernelLevel::kPortable, kd::KernelLevel::kSse2}) {
       if (!kd::test::ForceKernelLevel(level)) continue;
-      const std::vector<uint8_t> again = Fill(shape, rule, w, h, repeat, ox, oy);
+      const std::vector<uint8_t> again = Fill(shape, rule, w, h, repeat, ox, oy, type);
       kd::test::ResetKernelLevel();
       ASSERT_EQ(again, mine) << "trial " << trial << " level " << int(level);
     }
   }
   RecordProperty("worst", worst);
+}
+
+// Self-crossing outlines many bands of rows tall, so that rows where they cross keep their
+// parts across bands: edges that start and end inside a band and edges through whole bands.
+TEST(FillAgainstReference, TallCrossingShapesWithinOneLevel) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> unit(0, 1);
+  constexpr int w = 40, h = 150;
+  for (int trial = 0; trial < 24; ++trial) {
+    Shape shape(1 + trial % 2);
+    for (auto& c : shape)
+      for (int i = 0; i < 5 + trial % 4; ++i) c.push_back({-5 + (w + 10) * unit(random), -10 + (h + 20) * unit(random)});
+    const int32_t rule = trial % 3 == 0 ? KD_FILL_EVENODD : KD_FILL_NONZERO;
+    const std::vector<uint8_t> mine = Fill(shape, rule, w, h, false, 0, 0, KD_TYPE_RGB32);
+    const std::vector<uint8_t> exact = Reference(shape, rule, w, h, false, 0, 0);
+    for (size_t i = 0; i < mine.size(); ++i)
+      ASSERT_LE(std::abs(int(mine[i]) - int(exact[i])), 1)
+          << "trial " << trial << " pixel " << i % size_t(w) << "," << i / size_t(w) << Describe(shape);
+  }
 }
 
 }  // namespace

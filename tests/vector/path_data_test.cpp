@@ -14,8 +14,8 @@ namespace {
 using Build = std::function<void(PPath&)>;
 
 bool SamePath(const PPath& a, const PPath& b) {
-  const PPath::Data& x = a.GetData();
-  const PPath::Data& y = b.GetData();
+  const kd::vec::PathData& x = kd::vec::DataOf(a);
+  const kd::vec::PathData& y = kd::vec::DataOf(b);
   if (x.verbs != y.verbs || x.weights != y.weights || x.points.size() != y.points.size()) {
     return false;
   }

@@ -44,7 +44,7 @@ TEST(MeasurePath, BoundsTheFlattenedPieces) {
       }
     }
     kd::vec::FlatContours flat;
-    ASSERT_TRUE(kd::vec::Flatten(path.GetData(), kd::vec::FlattenOptions{}, &flat));
+    ASSERT_TRUE(kd::vec::Flatten(kd::vec::DataOf(path), kd::vec::FlattenOptions{}, &flat));
     double pieces = 0, length = 0;
     size_t start = 0;
     for (size_t c = 0; c < flat.ends.size(); ++c) {

@@ -15,7 +15,7 @@ namespace {
 
 using kd::vec::FlatContours;
 using kd::vec::PointD;
-using Verb = PPath::Data::Verb;
+using Verb = kd::vec::PathData::Verb;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -30,7 +30,7 @@ FlatContours FlattenOf(const PPath& path, double tolerance = kd::vec::kFlatness,
   kd::vec::FlattenOptions options;
   options.tolerance = tolerance;
   options.cull = cull;
-  EXPECT_TRUE(kd::vec::Flatten(path.GetData(), options, &out));
+  EXPECT_TRUE(kd::vec::Flatten(kd::vec::DataOf(path), options, &out));
   return out;
 }
 
@@ -91,7 +91,7 @@ TEST(PathBuilding, OpensSubPathsWhereNeededAndRefusesNonFiniteArguments) {
   EXPECT_EQ(path.MoveTo(7, 7), 1);
   EXPECT_EQ(path.MoveTo(8, 8), 1);  // replaces the lone move
   EXPECT_EQ(path.CubicTo(1, 1, 2, 2, 3, 3), 1);
-  const PPath::Data& d = path.GetData();
+  const kd::vec::PathData& d = kd::vec::DataOf(path);
   const std::vector<Verb> verbs{Verb::kMove, Verb::kLine, Verb::kLine, Verb::kClose, Verb::kMove,
                                 Verb::kQuad, Verb::kMove, Verb::kCubic};
   EXPECT_EQ(d.verbs, verbs);
@@ -109,8 +109,8 @@ TEST(PathBuilding, OpensSubPathsWhereNeededAndRefusesNonFiniteArguments) {
     const double xy[] = {0, 0, v, 1};
     EXPECT_EQ(path.AddPolygon(xy, 2), 0);
   }
-  EXPECT_EQ(path.GetData().verbs, before.GetData().verbs);
-  EXPECT_EQ(path.GetData().points.size(), before.GetData().points.size());
+  EXPECT_EQ(kd::vec::DataOf(path).verbs, kd::vec::DataOf(before).verbs);
+  EXPECT_EQ(kd::vec::DataOf(path).points.size(), kd::vec::DataOf(before).points.size());
 
   double l, t, r, b;
   ASSERT_TRUE(path.GetBounds(&l, &t, &r, &b));
@@ -178,7 +178,7 @@ TEST(Flattening, CurvesStayWithinTheToleranceAfterAnyMap) {
     if (verb == Verb::kCubic) path.CubicTo(p[1].x, p[1].y, p[2].x, p[2].y, p[3].x, p[3].y);
     if (verb == Verb::kConic) {
       // A conic is reached through an arc; store this one directly.
-      PPath::Data& d = const_cast<PPath::Data&>(path.GetData());
+      kd::vec::PathData& d = const_cast<kd::vec::PathData&>(kd::vec::DataOf(path));
       d.verbs.push_back(Verb::kConic);
       d.points.push_back(p[1]);
       d.points.push_back(p[2]);
@@ -284,7 +284,7 @@ TEST(Flattening, HugeCurvesCostWhatReachesTheCullBox) {
   grow.Scale(10, 1);
   inf.Transform(grow);
   FlatContours out;
-  EXPECT_FALSE(kd::vec::Flatten(inf.GetData(), kd::vec::FlattenOptions{}, &out));
+  EXPECT_FALSE(kd::vec::Flatten(kd::vec::DataOf(inf), kd::vec::FlattenOptions{}, &out));
 }
 
 }  // namespace

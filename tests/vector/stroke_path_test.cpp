@@ -285,22 +285,29 @@ TEST(StrokePath, RefusesWhatItCannotDraw) {
 
 // Each scratch block that cannot be had makes the stroke fail cleanly, painting nothing and
 // keeping nothing.
+// Nothing painted and nothing leaked at each failing allocation (the context's kept band of
+// cells is released with it).
 TEST(StrokePath, FailsCleanlyWithoutMemory) {
-  Canvas canvas(16, 16);
   const PPath path = Polyline({{1, 1}, {14, 9}, {3, 14}});
+  const KdStroke style = Style(3, KD_JOIN_ROUND, KD_CAP_ROUND, {5, 2});
   int32_t result = 0;
+  int area = 0;
   for (int64_t n = 1; n < 8 && result == 0; ++n) {
     const int64_t live = kd::test::LiveAllocations();
-    kd::test::FailAllocationAt(n);
-    result = KdStrokePath(&canvas.dc, path, Style(3, KD_JOIN_ROUND, KD_CAP_ROUND, {5, 2}));
-    kd::test::FailAllocationAt(0);
-    EXPECT_EQ(kd::test::LiveAllocations(), live);
-    if (result == 0) {
-      EXPECT_EQ(canvas.Area(), 0) << "failing allocation " << n;
+    {
+      Canvas canvas(16, 16);
+      kd::test::FailAllocationAt(n);
+      result = KdStrokePath(&canvas.dc, path, style);
+      kd::test::FailAllocationAt(0);
+      if (result == 0) {
+        EXPECT_EQ(canvas.Area(), 0) << "failing allocation " << n;
+      }
+      area = canvas.Area();
     }
+    EXPECT_EQ(kd::test::LiveAllocations(), live);
   }
   EXPECT_EQ(result, 1);
-  EXPECT_GT(canvas.Area(), 10);
+  EXPECT_GT(area, 10);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "keldraw/context/kel_draw.h"
 
+#include <new>
+
 #include "keldraw/context/kept_rows_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/pen.h"
@@ -8,6 +10,22 @@
 #include "keldraw/platform/palette.h"
 
 KD_IMPLEMENT_RUNTIME_CLASS(PKelDraw, PKel)
+
+namespace kd {
+namespace {
+// The kept scratch is protected; drawing code beyond the context's own members reaches it
+// through a class derived from PKelDraw (never made).
+struct KeptRowsAccess : PKelDraw {
+  static KeptRows*& Of(PKelDraw& dc) { return dc.*&KeptRowsAccess::m_pKeptRows; }
+};
+}  // namespace
+
+KeptRows* KeptRowsOf(PKelDraw& dc) {
+  KeptRows*& kept = KeptRowsAccess::Of(dc);
+  if (kept == nullptr) kept = new (std::nothrow) KeptRows;
+  return kept;
+}
+}  // namespace kd
 
 PKelDraw* PKelDraw::m_poKelDrawFirst = nullptr;
 PKelDraw* PKelDraw::m_poKelDrawLast = nullptr;

@@ -40,4 +40,9 @@ constexpr uint32_t InkOfArea(uint32_t a, uint32_t opacity) {
   return ((a >> kInkShift) * opacity + (1u << 14)) >> 15;
 }
 
+// The ink of a running sum under the even-odd rule or the non-zero one.
+constexpr uint32_t InkOfSum(int32_t s, bool evenOdd, uint32_t opacity) {
+  return InkOfArea(evenOdd ? AreaEvenOdd(s) : AreaNonZero(s), opacity);
+}
+
 }  // namespace kd

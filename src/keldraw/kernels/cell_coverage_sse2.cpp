@@ -1,84 +1,24 @@
 // Area cells to coverage, SSE2: sixteen cells a step (the cell kernels take whole chunks).
-#include "keldraw/kernels/cell_coverage_p.h"
+#include "keldraw/kernels/cell_sums_sse2_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
-#include "keldraw/kernels/simd_sse2_p.h"
 
 namespace kd {
 namespace {
 
-using sse2::Load;
-using sse2::Store;
-
-// Running sums of four lanes after the carry.
-inline __m128i PrefixSum(__m128i x, __m128i carry) {
-  x = _mm_add_epi32(x, _mm_slli_si128(x, 4));
-  x = _mm_add_epi32(x, _mm_slli_si128(x, 8));
-  return _mm_add_epi32(x, carry);
-}
-
-// min(max(v, lo), hi) with signed compares, which SSE2 has for 32-bit lanes.
-inline __m128i Clamp(__m128i v, __m128i lo, __m128i hi) {
-  __m128i m = _mm_cmpgt_epi32(v, hi);
-  v = _mm_or_si128(_mm_and_si128(m, hi), _mm_andnot_si128(m, v));
-  m = _mm_cmplt_epi32(v, lo);
-  return _mm_or_si128(_mm_and_si128(m, lo), _mm_andnot_si128(m, v));
-}
-
-inline __m128i Abs(__m128i v) {
-  const __m128i sign = _mm_srai_epi32(v, 31);
-  return _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
-}
-
-// AreaNonZero and AreaEvenOdd on four lanes.
-struct NonZero {
-  static __m128i Area(__m128i s) {
-    const __m128i top = _mm_set1_epi32(kCellFull - 1);
-    return Abs(Clamp(s, _mm_sub_epi32(_mm_setzero_si128(), top), top));
-  }
-};
-struct EvenOdd {
-  static __m128i Area(__m128i s) {
-    const __m128i full = _mm_set1_epi32(kCellFull);
-    const __m128i t = _mm_sub_epi32(_mm_and_si128(s, _mm_set1_epi32(2 * kCellFull - 1)), full);
-    const __m128i a = _mm_sub_epi32(full, Abs(t));
-    const __m128i top = _mm_set1_epi32(kCellFull - 1);
-    const __m128i m = _mm_cmpgt_epi32(a, top);
-    return _mm_or_si128(_mm_and_si128(m, top), _mm_andnot_si128(m, a));
-  }
-};
-
-// InkOfArea on eight 16-bit lanes of a >> kInkShift.
-inline __m128i Ink(__m128i quarter, __m128i twiceOpacity) {
-  const __m128i high = _mm_mulhi_epu16(quarter, twiceOpacity);
-  const __m128i low = _mm_mullo_epi16(quarter, twiceOpacity);
-  return _mm_add_epi16(high, _mm_srli_epi16(low, 15));
-}
-
 template <typename Rule>
 int32_t CellsToInk(int32_t* cells, BYTE* ink, size_t n, int32_t carry, uint32_t opacity) {
   const __m128i twiceOpacity = _mm_set1_epi16(int16_t(2 * opacity));
-  const __m128i zero = _mm_setzero_si128();
   __m128i run = _mm_set1_epi32(carry);
-  for (size_t i = 0; i < n; i += 16) {
-    __m128i area[4];
-    for (int k = 0; k < 4; ++k) {
-      const __m128i s = PrefixSum(Load(cells + i + 4 * k), run);
-      run = _mm_shuffle_epi32(s, 0xFF);
-      area[k] = _mm_srli_epi32(Rule::Area(s), kInkShift);  // at most 32767: the signed pack is exact
-      Store(cells + i + 4 * k, zero);
-    }
-    const __m128i lo = Ink(_mm_packs_epi32(area[0], area[1]), twiceOpacity);
-    const __m128i hi = Ink(_mm_packs_epi32(area[2], area[3]), twiceOpacity);
-    Store(ink + i, _mm_packus_epi16(lo, hi));
-  }
+  for (size_t i = 0; i < n; i += 16)
+    sse2::Store(ink + i, sse2::InkOfChunk<Rule>(cells + i, &run, twiceOpacity));
   return _mm_cvtsi128_si32(run);
 }
 
 }  // namespace
 
 void FillCellKernelsSse2(KernelTable* table) {
-  table->cellsNonZero = CellsToInk<NonZero>;
-  table->cellsEvenOdd = CellsToInk<EvenOdd>;
+  table->cellsNonZero = CellsToInk<sse2::NonZero>;
+  table->cellsEvenOdd = CellsToInk<sse2::EvenOdd>;
 }
 
 }  // namespace kd

@@ -95,6 +95,28 @@ using StreamFenceFn = void (*)();
 // running sum after the last cell. n is a multiple of 16.
 using CellsToInkFn = int32_t (*)(int32_t* cells, BYTE* ink, size_t n, int32_t carry,
                                  uint32_t opacity);
+// One colour mixed into a row of stored pixels straight from its area cells (cell_coverage_p.h
+// has the formulas): of the row's `count` cells (a multiple of 16) only the chunks of 16 whose
+// bits are set (`words` words, chunk k at bit k % 64 of word k / 64) and the first cell after
+// each run of them hold anything but zeros (cell_runs_p.h). Each of the first `width` <= count
+// stored pixels takes the ink g = InkOfArea(area, opacity) of the running sum of the cells up
+// to it as the ink step and the mix would give it, every byte MixChannel8(colour, stored,
+// 255 - g); a pixel without ink keeps its bytes. Every cell and bit is left zero. Returns the
+// pixels from the first to the last with ink. Touches the width pixels, the cells and the bits
+// only.
+struct CellPaint {
+  BYTE colour[64];    // sixteen pixels of the colour, as stored (the first 16 kBytes bytes)
+  const BYTE* line;   // `width` pixels of it, for long stretches of full ink
+  uint32_t opacity;
+};
+struct InkedPixels {
+  size_t first;  // the first pixel with ink
+  size_t end;    // one past the last; 0 when none has ink
+};
+using CellRowFn = InkedPixels (*)(int32_t* cells, size_t count, uint64_t* bits, size_t words,
+                                  BYTE* stored, size_t width, const CellPaint& paint);
+// The cell kernels' pixel kinds: bytes of one 8-bit channel each.
+enum CellPixels : int { kCellPixels8, kCellPixels24, kCellPixels32, kCellPixelKinds };
 
 struct KernelTable {
   MixLineFn mixLine8;     // one 8-bit channel (grey)
@@ -141,6 +163,10 @@ struct KernelTable {
   GradientLineFn gradientLine[kGradientKinds];
   CellsToInkFn cellsNonZero;  // the non-zero rule
   CellsToInkFn cellsEvenOdd;  // the even-odd rule
+  // Cells to 8-bit grey, 24- and 32-bit pixels, by CellPixels: under the non-zero rule and
+  // under the even-odd rule.
+  CellRowFn cellRowNonZero[kCellPixelKinds];
+  CellRowFn cellRowEvenOdd[kCellPixelKinds];
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
@@ -162,6 +188,7 @@ void FillGradientKernelsPortable(KernelTable* table);
 void FillUniformKernelsPortable(KernelTable* table);
 void FillMatchKernelsPortable(KernelTable* table);
 void FillCellKernelsPortable(KernelTable* table);
+void FillCellPixelKernelsPortable(KernelTable* table);
 #if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
@@ -170,6 +197,7 @@ void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
 void FillMatchKernelsSse2(KernelTable* table);
 void FillCellKernelsSse2(KernelTable* table);
+void FillCellPixelKernelsSse2(KernelTable* table);
 #endif
 #if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
@@ -180,6 +208,7 @@ void FillCompositeKernelsAvx2(KernelTable* table);
 void FillGradientKernelsAvx2(KernelTable* table);
 void FillUniformKernelsAvx2(KernelTable* table);
 void FillCellKernelsAvx2(KernelTable* table);
+void FillCellPixelKernelsAvx2(KernelTable* table);
 #endif
 
 // Takes the grey and 24-bit merges by the packed-integer flag anew: the probe calls it once it

@@ -25,15 +25,16 @@ inline __m256i MixLanes(__m256i c, __m256i t, __m256i m) {
   return Div255(_mm256_add_epi16(x, _mm256_set1_epi16(kBias)));
 }
 
-// Thirty-two mixed bytes; where m is 255 the byte of d stays. The sum c * (255 - m) + t * m
-// comes from one multiply-add per pair of bytes: the weights (255 - m, m) are the unsigned
-// operand and the pixels, less 128, the signed one, so each pair gives
-// c * (255 - m) + t * m - 128 * 255, which lies within [-32640, 32385] and never saturates.
-// Adding 128 * 255 + kBias back in wrapping 16-bit arithmetic gives the exact sum, at most
-// 65025 + kBias, and Div255 divides it: kBias 127 rounds as MixChannel8 does, kBias 0
-// truncates as the masked merge's blend does.
+// Thirty-two mixed bytes. The sum c * (255 - m) + t * m comes from one multiply-add per pair
+// of bytes: the weights (255 - m, m) are the unsigned operand and the pixels, less 128, the
+// signed one, so each pair gives c * (255 - m) + t * m - 128 * 255, which lies within
+// [-32640, 32385] and never saturates. Adding 128 * 255 + kBias back in wrapping 16-bit
+// arithmetic gives the exact sum, at most 65025 + kBias, and Div255 divides it: kBias 127
+// rounds as MixChannel8 does, kBias 0 truncates as the masked merge's blend does. Where m is
+// 255 the mix is t exactly (255 t + kBias over 255), so a target mixed in place needs no
+// pixel kept.
 template <int kBias = 127>
-inline __m256i MixBytes(__m256i c, __m256i t, __m256i m, __m256i d) {
+inline __m256i MixBytesInPlace(__m256i c, __m256i t, __m256i m) {
   static_assert(kBias >= 0 && kBias <= 127, "the sum must stay within 16 bits");
   const __m256i bias = _mm256_set1_epi8(-128);
   const __m256i cs = _mm256_xor_si256(c, bias), ts = _mm256_xor_si256(t, bias);
@@ -43,13 +44,20 @@ inline __m256i MixBytes(__m256i c, __m256i t, __m256i m, __m256i d) {
       _mm256_maddubs_epi16(_mm256_unpacklo_epi8(w, m), _mm256_unpacklo_epi8(cs, ts)), back));
   const __m256i hi = Div255(_mm256_add_epi16(
       _mm256_maddubs_epi16(_mm256_unpackhi_epi8(w, m), _mm256_unpackhi_epi8(cs, ts)), back));
-  const __m256i keep = _mm256_cmpeq_epi8(m, _mm256_set1_epi8(-1));
-  return _mm256_blendv_epi8(_mm256_packus_epi16(lo, hi), d, keep);
+  return _mm256_packus_epi16(lo, hi);
 }
 
-// MixBytes on sixteen bytes, for the rows shorter than a block (short_rows_p.h).
+// The mix into d: where m is 255 the byte of d stays.
 template <int kBias = 127>
-inline __m128i MixBytes128(__m128i c, __m128i t, __m128i m, __m128i d) {
+inline __m256i MixBytes(__m256i c, __m256i t, __m256i m, __m256i d) {
+  const __m256i keep = _mm256_cmpeq_epi8(m, _mm256_set1_epi8(-1));
+  return _mm256_blendv_epi8(MixBytesInPlace<kBias>(c, t, m), d, keep);
+}
+
+// MixBytes on sixteen bytes, for the rows shorter than a block (short_rows_p.h), and its mix
+// alone.
+template <int kBias = 127>
+inline __m128i MixBytes128InPlace(__m128i c, __m128i t, __m128i m) {
   static_assert(kBias >= 0 && kBias <= 127, "the sum must stay within 16 bits");
   const __m128i bias = _mm_set1_epi8(-128);
   const __m128i cs = _mm_xor_si128(c, bias), ts = _mm_xor_si128(t, bias);
@@ -61,8 +69,13 @@ inline __m128i MixBytes128(__m128i c, __m128i t, __m128i m, __m128i d) {
       _mm_add_epi16(_mm_maddubs_epi16(_mm_unpacklo_epi8(w, m), _mm_unpacklo_epi8(cs, ts)), back));
   const __m128i hi = div255(
       _mm_add_epi16(_mm_maddubs_epi16(_mm_unpackhi_epi8(w, m), _mm_unpackhi_epi8(cs, ts)), back));
+  return _mm_packus_epi16(lo, hi);
+}
+
+template <int kBias = 127>
+inline __m128i MixBytes128(__m128i c, __m128i t, __m128i m, __m128i d) {
   const __m128i keep = _mm_cmpeq_epi8(m, _mm_set1_epi8(-1));
-  return _mm_blendv_epi8(_mm_packus_epi16(lo, hi), d, keep);
+  return _mm_blendv_epi8(MixBytes128InPlace<kBias>(c, t, m), d, keep);
 }
 
 // Asks for the cache line kFetchAhead bytes past p. Rows of a large image streamed through a

@@ -9,7 +9,7 @@
 
 #include "keldraw/paint/gradient_p.h"
 #include "keldraw/paint/paint_rows_p.h"
-#include "keldraw/vector/cell_raster_p.h"
+#include "keldraw/vector/ink_rows_p.h"
 
 namespace kd {
 

@@ -27,6 +27,8 @@
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/own_primitives.h"
 #include "keldraw/image/rgba.h"
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/types.h"
@@ -101,7 +103,7 @@ class RowPlan {
   // The operation paints the colour of the brush or the pen, whose alpha scales its coverage.
   RowPlan& AlphaOf(PaintAlpha whose) {
     m_alphaOf = whose;
-    m_steps.opacity = AlphaOfPaint();
+    m_steps.opacity = AlphaOfColour(whose);
     return *this;
   }
   // The pixels the operation stores, w x h: the rows of a large one stream.
@@ -157,6 +159,25 @@ class RowPlan {
   // Spans of one row that overlap or touch are handed over as one (a solid brush stored as
   // it is, on any depth).
   bool SpansJoin() const { return OwnSpans() && m_solidBrush && !m_steps.Any() && !m_repeat; }
+  // An anti-aliased fill's rows of a solid brush are mixed straight from the rasteriser's
+  // cells into the stored row by the cell kernels of the image's pixels (kernel_table_p.h),
+  // one for each rule: on the direct route with the solid line kept, for the types whose mix
+  // is MixChannel8 on every byte (8-bit grey, 24 and 32 bits). Null kernels where not.
+  struct CellKernels {
+    CellRowFn nonZero = nullptr;
+    CellRowFn evenOdd = nullptr;
+  };
+  CellKernels CellsToPixels() const {
+    if (!m_solidBrush || !KeepsSolidLines() || Route() != StoreRoute::kStoreDirect) return {};
+    CellPixels kind = kCellPixelKinds;
+    switch (m_type) {
+      case KD_TYPE_GRAY8: kind = kCellPixels8; break;
+      case KD_TYPE_RGB24: kind = kCellPixels24; break;
+      case KD_TYPE_RGB32: kind = kCellPixels32; break;
+      default: return {};
+    }
+    return {Kernels().cellRowNonZero[kind], Kernels().cellRowEvenOdd[kind]};
+  }
   // A line hands its stamps over in batches, painted as the union of their rows where that
   // gives the stamps' pixels (raster/pen_line_spans.cpp).
   bool StampsBatched() const { return m_fast && m_ownStamp && !m_repeat; }
@@ -209,6 +230,27 @@ class RowPlan {
     return SplitImageRows(*m_dc, rows, work, m_callback);
   }
 
+  // The stored rows of an operation may be asked for ahead of their painting (hints to the
+  // processor): where they are reached in place.
+  bool HintsAhead() const { return InPlace(); }
+  // The alpha of the colour of whose (255 for none, or a brush or pen of an image).
+  BYTE AlphaOfColour(PaintAlpha whose) const {
+    if (whose == PaintAlpha::kBrush) {
+      const PBrush* brush = m_dc->GetBrush();
+      if (brush != nullptr && brush->GetStyle() == KD_BRUSH_SOLID)
+        return KdAlphaOfColour(brush->GetForeColor());
+    } else if (whose == PaintAlpha::kPen) {
+      const PPen* pen = m_dc->GetPen();
+      if (pen != nullptr && pen->GetColorImage() == nullptr) return KdAlphaOfColour(pen->GetPenColor());
+    }
+    return 255;
+  }
+  // An ink's opacity (0..255) scaled by that alpha, for a painter that folds the colour's alpha
+  // into its ink instead of a coverage step.
+  uint32_t InkOpacity(PaintAlpha whose, int32_t opacity) const {
+    return Div255(uint32_t(std::clamp(opacity, 0, 255)) * AlphaOfColour(whose) + 127);
+  }
+
  private:
   // Rows are reached in the pixel store: whole-byte pixels of a non-repeating image.
   bool InPlace() const { return m_fast && !m_repeat && m_bits >= 8; }
@@ -216,25 +258,14 @@ class RowPlan {
   // product fits).
   bool Large() const { return m_storedWidth * m_pixelBytes * m_storedHeight >= kStreamBytes; }
 
-  BYTE AlphaOfPaint() const {
-    if (m_alphaOf == PaintAlpha::kBrush) {
-      const PBrush* brush = m_dc->GetBrush();
-      if (brush != nullptr && brush->GetStyle() == KD_BRUSH_SOLID)
-        return KdAlphaOfColour(brush->GetForeColor());
-    } else if (m_alphaOf == PaintAlpha::kPen) {
-      const PPen* pen = m_dc->GetPen();
-      if (pen != nullptr && pen->GetColorImage() == nullptr) return KdAlphaOfColour(pen->GetPenColor());
-    }
-    return 255;
-  }
-
   void Read() {
     const PKelDraw& dc = *m_dc;
     m_steps = CoverageSteps::Of(dc);
-    m_steps.opacity = AlphaOfPaint();
+    m_steps.opacity = AlphaOfColour(m_alphaOf);
     m_fast = !test::FastPathsDisabled();
     m_repeat = dc.IsEnableRepeat() != 0;
     m_bits = dc.GetBitCount();
+    m_type = dc.GetImageType();
     m_pixelBytes = m_bits >> 3;
     const PBrush* brush = dc.GetBrush();
     m_solidBrush =
@@ -247,6 +278,7 @@ class RowPlan {
   int64_t m_storedWidth = 0;
   int64_t m_storedHeight = 0;
   int32_t m_bits = 0;
+  int32_t m_type = -1;
   int32_t m_pixelBytes = 0;
   bool m_callback;
   bool m_fast = true;

@@ -20,10 +20,6 @@ double Cross(double ua, double va, double ub, double vb, double c) {
   return std::clamp(v, std::min(va, vb), std::max(va, vb));
 }
 
-int32_t Subpixels(double v, int32_t pixels) {
-  return int32_t(std::clamp(std::nearbyint(v * kSubpixels), 0.0, double(pixels) * kSubpixels));
-}
-
 CellEdge MakeEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t winding) {
   const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
   if (dy == 0) return CellEdge{y0, y1, std::min(x0, x1), std::max(x0, x1), 0, 0, 0, 0};
@@ -43,6 +39,15 @@ CellEdge MakeEdge(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t windin
 }
 
 }  // namespace
+
+// Rounded to the nearest (halves to even) within 0 .. pixels S. Clamped first, which changes
+// nothing (the bounds are whole): below 2^51 adding 1.5 2^52 leaves no bits for a fraction, so
+// the sum is rounded as nearbyint rounds, inline (nearbyint is a call on the x86-64 baseline).
+int32_t Subpixels(double v, int32_t pixels) {
+  constexpr double kWhole = 0x1.8p52;
+  const double clamped = std::clamp(v * kSubpixels, 0.0, double(pixels) * kSubpixels);
+  return int32_t((clamped + kWhole) - kWhole);
+}
 
 size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges) {
   const double width = window.width, height = window.height;
@@ -89,11 +94,7 @@ size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edge
   return added;
 }
 
-size_t PlaceSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges) {
-  const int32_t xa = Subpixels(a.x - double(window.left), window.width);
-  const int32_t ya = Subpixels(a.y - double(window.top), window.height);
-  const int32_t xb = Subpixels(b.x - double(window.left), window.width);
-  const int32_t yb = Subpixels(b.y - double(window.top), window.height);
+size_t PlaceSegment(int32_t xa, int32_t ya, int32_t xb, int32_t yb, CellEdge* edges) {
   if (ya == yb && xa == xb) return 0;
   edges[0] = ya <= yb ? MakeEdge(xa, ya, xb, yb, 1) : MakeEdge(xb, yb, xa, ya, -1);
   return 1;

@@ -19,7 +19,7 @@ struct CellEdge {
   int32_t y0, y1;  // y0 <= y1
   int32_t x0, x1;  // at y0 and at y1
   int32_t winding;  // +1 where the contour runs down the screen, -1 where it runs up
-  int64_t x;        // x where the edge is to be continued, in 2^-32 subpixels
+  int64_t x;        // x at y0, in 2^-32 subpixels
   int64_t dxdy;     // dx / dy in 2^-32 subpixels
   int64_t dydx;     // |dy / dx| in 2^-32 subpixels, 0 for an upright edge
 };
@@ -29,7 +29,12 @@ struct CellEdge {
 // the window; a part that rounds to one subpixel row is a level edge). Returns how many it
 // added.
 size_t ClipSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges);
-// The same for a segment known to lie within the window, which needs no clipping.
-size_t PlaceSegment(PointD a, PointD b, const PixelWindow& window, CellEdge* edges);
+// A point's coordinate v (pixels from the window's side, within 0 .. pixels) in subpixels,
+// rounded as the edges' ends are.
+int32_t Subpixels(double v, int32_t pixels);
+
+// The same for a segment known to lie within the window, which needs no clipping, its ends
+// already in subpixels of the window (Subpixels).
+size_t PlaceSegment(int32_t xa, int32_t ya, int32_t xb, int32_t yb, CellEdge* edges);
 
 }  // namespace kd::vec

@@ -12,12 +12,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 #include "keldraw/kernels/cell_coverage_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
+#include "keldraw/vector/band_block_p.h"
 #include "keldraw/vector/cell_row_p.h"
 #include "keldraw/vector/cell_strips_p.h"
 #include "keldraw/vector/cell_windings_p.h"
@@ -44,32 +44,24 @@ enum class Summing {
   kExact,      // each row through the exact strips
 };
 
-// The first bit at or after `from` that is set (or, with flip, clear); words * 64 if none.
-inline size_t NextBit(const uint64_t* bits, size_t words, size_t from, uint64_t flip) {
-  size_t w = from >> 6;
-  if (w >= words) return words * 64;
-  uint64_t v = (bits[w] ^ flip) & (~uint64_t{0} << (from & 63));
-  while (v == 0) {
-    if (++w == words) return words * 64;
-    v = bits[w] ^ flip;
-  }
-  return w * 64 + size_t(__builtin_ctzll(v));
-}
-
-// What one sweep of bands needs of its own: the active edges, the cells and chunk bits of a
-// band's rows, one row's ink and spans, and the exact path's parts and strips. Made before
-// the sweep; the sweep allocates nothing.
+// What one sweep of bands needs of its own: the cells and chunk bits of a band's rows, one
+// row's ink and spans (the band block, which starts zero and is left zero), the active
+// edges, and the exact path's parts and strips. Made before the sweep; the sweep allocates
+// nothing.
 struct SweepScratch {
-  PMem block;
-  size_t zeroBytes = 0;  // bytes from `cells` on that the first sweep zeroes (on its thread)
-  int32_t* active = nullptr;  // indices of the edges crossing the band, ascending
-  int32_t* merged = nullptr;  // room for the next band's
+  explicit SweepScratch(KeptCells* kept = nullptr) : band(kept) {}
+  BandBlock band;
   int32_t* cells = nullptr;
   uint64_t* bits = nullptr;
   BYTE* ink = nullptr;
   InkSpan* spans = nullptr;
-  // The exact path's parts of the band's rows.
-  std::vector<RowPart> parts[kBandRows];
+  PMem lists;
+  int32_t* active = nullptr;  // indices of the edges crossing the band, ascending
+  int32_t* merged = nullptr;  // room for the next band's
+  // The exact path's parts of the band's rows: row r's from partsAt[r] up to its cursor.
+  RowPart* parts = nullptr;
+  size_t partsAt[kBandRows] = {};
+  size_t partCursor[kBandRows] = {};
   ExactRows exact;
 };
 
@@ -96,15 +88,18 @@ class Rasteriser {
     const int32_t first = e.y0 >> (kSubpixelBits + kBandShift);
     return std::max(first, (e.y1 - 1) >> (kSubpixelBits + kBandShift));
   }
+  // The exact path's parts of the band with the most, counted from the edges.
+  bool CountParts();
+  // Where each row of the band starting at firstRow keeps its parts in the scratch's.
+  void PlaceRowParts(SweepScratch& scratch, int32_t firstRow, size_t active) const;
   // Steps the edge down its rows within the band starting at row firstRow, into the
-  // scratch's cells or parts.
+  // scratch's cells or parts. Out of line, so that its loop keeps its values in registers.
   template <bool kCollect>
-  void RasterEdge(SweepScratch& scratch, const CellEdge& e, int32_t firstRow) const;
+  [[gnu::noinline]] void RasterEdge(SweepScratch& scratch, const CellEdge& e,
+                                    int32_t firstRow) const;
   void SweepRow(SweepScratch& scratch, int32_t row, bool underRule, InkRows& out) const;
-  void Ahead(const SweepScratch& scratch, int32_t firstRow, int32_t rows, InkRows& out) const;
   BYTE Level(int32_t sum, bool underRule) const {
-    const uint32_t area = underRule && m_rule == KD_FILL_EVENODD ? AreaEvenOdd(sum) : AreaNonZero(sum);
-    return BYTE(InkOfArea(area, m_opacity));
+    return BYTE(InkOfSum(sum, underRule && m_rule == KD_FILL_EVENODD, m_opacity));
   }
 
   PixelWindow m_window;
@@ -114,10 +109,12 @@ class Rasteriser {
   PMem m_edgeBlock;
   CellEdge* m_edges = nullptr;
   size_t m_edgeCount = 0;
-  int32_t* m_order = nullptr;   // indices of the edges by the band they start in
-  int32_t* m_firsts = nullptr;  // per band from the first, where its edges start in m_order
+  int32_t* m_order = nullptr;     // indices of the edges by the band they start in
+  int32_t* m_firsts = nullptr;    // per band from the first, where its edges start in m_order
+  int32_t* m_crossing = nullptr;  // per band from the first, edges starting less edges ending
   int32_t m_firstBand = 0, m_lastBand = -1;
   size_t m_maxActive = 0;  // the most edges crossing one band
+  size_t m_maxParts = 0;   // the exact path's most parts in one band
   // A band's cells: a multiple of kChunkCells a row, at least width + 2; bit words a row.
   size_t m_stride = 0;
   size_t m_words = 0;
@@ -149,22 +146,36 @@ bool Rasteriser::BuildEdges(const Contours& contours) {
   const uint64_t edges = 3 * segments;
   const uint64_t bands = (uint64_t(m_window.height) + kBandRows - 1) >> kBandShift;
   const uint64_t bytes =
-      edges * (sizeof(CellEdge) + sizeof(int32_t)) + (bands + 1) * sizeof(int32_t);
+      edges * (sizeof(CellEdge) + sizeof(int32_t)) + 2 * (bands + 1) * sizeof(int32_t);
   if (bytes > kMaxBlockBytes) return false;
   BYTE* block = m_edgeBlock.Alloc(GMEM_MOVEABLE, size_t(bytes));
   if (block == nullptr) return false;
   m_edges = reinterpret_cast<CellEdge*>(block);
   m_order = reinterpret_cast<int32_t*>(block + edges * sizeof(CellEdge));
   m_firsts = m_order + edges;
+  m_crossing = m_firsts + bands + 1;
   for (size_t k = 0; k < contours.count; ++k) {
     const size_t begin = k == 0 ? 0 : contours.ends[k - 1], end = contours.ends[k];
     if (end - begin < 2) continue;
-    for (size_t i = begin; i < end; ++i) {
-      const PointD b = contours.points[i + 1 < end ? i + 1 : begin];
-      m_edgeCount += within ? PlaceSegment(contours.points[i], b, m_window, m_edges + m_edgeCount)
-                            : ClipSegment(contours.points[i], b, m_window, m_edges + m_edgeCount);
+    if (within) {
+      // Each point rounded once, for the segments on both sides of it.
+      const auto x = [&](size_t i) { return Subpixels(contours.points[i].x - double(m_window.left), m_window.width); };
+      const auto y = [&](size_t i) { return Subpixels(contours.points[i].y - double(m_window.top), m_window.height); };
+      const int32_t x0 = x(begin), y0 = y(begin);
+      int32_t xa = x0, ya = y0;
+      for (size_t i = begin + 1; i <= end; ++i) {
+        const int32_t xb = i < end ? x(i) : x0, yb = i < end ? y(i) : y0;
+        m_edgeCount += PlaceSegment(xa, ya, xb, yb, m_edges + m_edgeCount);
+        xa = xb, ya = yb;
+      }
+    } else {
+      for (size_t i = begin; i < end; ++i) {
+        const PointD b = contours.points[i + 1 < end ? i + 1 : begin];
+        m_edgeCount += ClipSegment(contours.points[i], b, m_window, m_edges + m_edgeCount);
+      }
     }
-    if (drawn == 1 && IsConvex(contours.points + begin, end - begin)) {
+    if (drawn == 1 && (IsConvex(contours.points + begin, end - begin) ||
+                       (within && WindsOnceRound(contours.points + begin, end - begin, m_window)))) {
       // Its level edges tell nothing: the windings are known.
       m_edgeCount = size_t(std::remove_if(m_edges, m_edges + m_edgeCount,
                                           [](const CellEdge& e) { return e.y0 == e.y1; }) -
@@ -176,34 +187,36 @@ bool Rasteriser::BuildEdges(const Contours& contours) {
   return true;
 }
 
-bool Rasteriser::MakeScratch(SweepScratch& scratch) const {
-  const size_t chunks = m_stride / kChunkCells;
-  // A row's spans: a run of chunks and the gap before it each, and the tail.
-  const size_t spanCount = chunks + 4;
-  const uint64_t activeBytes = 2 * uint64_t(m_maxActive) * sizeof(int32_t);
-  const uint64_t cellBytes = uint64_t(kBandRows) * m_stride * sizeof(int32_t);
-  const uint64_t bitBytes = uint64_t(kBandRows) * m_words * sizeof(uint64_t);
-  const uint64_t inkBytes = (m_stride + 15) & ~uint64_t{15};
-  const uint64_t bytes =
-      cellBytes + bitBytes + inkBytes + spanCount * sizeof(InkSpan) + activeBytes;
-  if (bytes > kMaxBlockBytes) return false;
-  // Zeroed, all but the active edges, by the first sweep that uses it, on its own thread (a
-  // sweep leaves cells and bits zero behind it).
-  BYTE* block = scratch.block.Alloc(GMEM_MOVEABLE, size_t(bytes));
-  if (block == nullptr) return false;
-  scratch.zeroBytes = size_t(bytes - activeBytes);
-  scratch.cells = reinterpret_cast<int32_t*>(block);
-  scratch.bits = reinterpret_cast<uint64_t*>(block + cellBytes);
-  scratch.ink = block + cellBytes + bitBytes;
-  scratch.spans = reinterpret_cast<InkSpan*>(block + cellBytes + bitBytes + inkBytes);
-  scratch.active = reinterpret_cast<int32_t*>(block + cellBytes + bitBytes + inkBytes +
-                                              spanCount * sizeof(InkSpan));
-  scratch.merged = scratch.active + m_maxActive;
-  if (m_summing == Summing::kExact) {
-    // A row's parts are one an edge at most; the strips of a row are bounded.
-    for (std::vector<RowPart>& parts : scratch.parts) parts.reserve(m_maxActive);
-    scratch.exact.Reserve();
+// Each edge has a part in every row from that of y0 to that of y1 - 1; an edge's parts in a
+// band are counted in closed form, those of the bands it spans wholly by their difference.
+bool Rasteriser::CountParts() {
+  const int32_t bands = Bands();
+  PMem countBlock;
+  const size_t countBytes = (size_t(bands) + 1) * 2 * sizeof(int64_t);
+  int64_t* parts = reinterpret_cast<int64_t*>(countBlock.Alloc(GMEM_MOVEABLE | GMEM_ZEROINIT, countBytes));
+  if (parts == nullptr) return false;
+  int64_t* wholeSteps = parts + bands + 1;
+  for (size_t i = 0; i < m_edgeCount; ++i) {
+    const CellEdge& e = m_edges[i];
+    if (e.y0 >= e.y1) continue;
+    const int32_t ra = e.y0 >> kSubpixelBits, rb = (e.y1 - 1) >> kSubpixelBits;
+    const int32_t ba = (ra >> kBandShift) - m_firstBand, bb = (rb >> kBandShift) - m_firstBand;
+    if (ba == bb) {
+      parts[ba] += rb - ra + 1;
+      continue;
+    }
+    parts[ba] += ((ba + m_firstBand + 1) << kBandShift) - ra;
+    parts[bb] += rb - ((bb + m_firstBand) << kBandShift) + 1;
+    wholeSteps[ba + 1] += kBandRows;
+    wholeSteps[bb] -= kBandRows;
   }
+  int64_t whole = 0, most = 0;
+  for (int32_t b = 0; b < bands; ++b) {
+    whole += wholeSteps[b];
+    most = std::max(most, parts[b] + whole);
+  }
+  if (uint64_t(most) * sizeof(RowPart) > kMaxBlockBytes) return false;
+  m_maxParts = size_t(most);
   return true;
 }
 
@@ -231,25 +244,70 @@ bool Rasteriser::Build(const Contours& contours) {
   }
   for (int32_t b = bands; b > 0; --b) firsts[b] = firsts[b - 1];
   firsts[0] = 0;
-  // The most edges crossing a band: each edge counted from its first band to its last, in
-  // the order room after the buckets (their ends are no longer needed there).
-  std::vector<int32_t> crossing(size_t(bands) + 1, 0);
+  // The most edges crossing a band: each edge counted from its first band to its last.
+  std::fill(m_crossing, m_crossing + bands + 1, 0);
   for (size_t i = 0; i < m_edgeCount; ++i) {
-    ++crossing[size_t((m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - m_firstBand)];
-    --crossing[size_t(LastBandOf(m_edges[i]) - m_firstBand + 1)];
+    ++m_crossing[(m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - m_firstBand];
+    --m_crossing[LastBandOf(m_edges[i]) - m_firstBand + 1];
   }
   int64_t now = 0;
-  for (int32_t b = 0; b < bands; ++b) m_maxActive = std::max(m_maxActive, size_t(now += crossing[size_t(b)]));
+  for (int32_t b = 0; b < bands; ++b) m_maxActive = std::max(m_maxActive, size_t(now += m_crossing[b]));
   m_stride = (size_t(m_window.width) + 2 + kChunkCells - 1) & ~size_t(kChunkCells - 1);
   m_words = (m_stride / kChunkCells + 63) / 64;
+  return m_summing != Summing::kExact || CountParts();
+}
+
+bool Rasteriser::MakeScratch(SweepScratch& scratch) const {
+  const size_t chunks = m_stride / kChunkCells;
+  // A row's spans: a run of chunks and the gap before it each, and the tail.
+  const size_t spanCount = chunks + 4;
+  const uint64_t cellBytes = uint64_t(kBandRows) * m_stride * sizeof(int32_t);
+  const uint64_t bitBytes = uint64_t(kBandRows) * m_words * sizeof(uint64_t);
+  const uint64_t inkBytes = (m_stride + 15) & ~uint64_t{15};
+  const uint64_t bytes = cellBytes + bitBytes + inkBytes + spanCount * sizeof(InkSpan);
+  if (bytes > kMaxBlockBytes) return false;
+  // The sweep leaves cells and bits zero behind it.
+  BYTE* block = scratch.band.Zeroed(size_t(bytes));
+  if (block == nullptr) return false;
+  scratch.cells = reinterpret_cast<int32_t*>(block);
+  scratch.bits = reinterpret_cast<uint64_t*>(block + cellBytes);
+  scratch.ink = block + cellBytes + bitBytes;
+  scratch.spans = reinterpret_cast<InkSpan*>(block + cellBytes + bitBytes + inkBytes);
+  // The exact path's parts first, then the active edges and the room for the next band's.
+  const size_t partBytes = m_maxParts * sizeof(RowPart);
+  BYTE* lists = scratch.lists.Alloc(GMEM_MOVEABLE, std::max<size_t>(
+                                                       partBytes + 2 * m_maxActive * sizeof(int32_t), 1));
+  if (lists == nullptr) return false;
+  scratch.parts = reinterpret_cast<RowPart*>(lists);
+  scratch.active = reinterpret_cast<int32_t*>(lists + partBytes);
+  scratch.merged = scratch.active + m_maxActive;
+  // The strips of a row are bounded: their room is made here, not as the rows need it.
+  if (m_summing == Summing::kExact) scratch.exact.Reserve();
   return true;
 }
 
-void Rasteriser::Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows& out) const {
-  if (scratch.zeroBytes > 0) {
-    std::memset(scratch.cells, 0, scratch.zeroBytes);
-    scratch.zeroBytes = 0;
+void Rasteriser::PlaceRowParts(SweepScratch& scratch, int32_t firstRow, size_t active) const {
+  int64_t starts[kBandRows + 1] = {};  // edges starting less edges ending at each row
+  const int32_t lastRow = firstRow + kBandRows - 1;
+  for (size_t k = 0; k < active; ++k) {
+    const CellEdge& e = m_edges[scratch.active[k]];
+    if (e.y0 >= e.y1) continue;
+    const int32_t ra = std::max(e.y0 >> kSubpixelBits, firstRow);
+    const int32_t rb = std::min((e.y1 - 1) >> kSubpixelBits, lastRow);
+    if (ra > rb) continue;
+    ++starts[ra - firstRow];
+    --starts[rb - firstRow + 1];
   }
+  int64_t crossing = 0;
+  size_t at = 0;
+  for (int32_t r = 0; r < kBandRows; ++r) {
+    crossing += starts[r];
+    scratch.partsAt[r] = scratch.partCursor[r] = at;
+    at += size_t(crossing);
+  }
+}
+
+void Rasteriser::Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows& out) const {
   // The edges crossing the first band that started before it, ascending, as the bands before
   // would have left them.
   size_t active = 0;
@@ -274,6 +332,7 @@ void Rasteriser::Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows&
     const int32_t firstRow = b << kBandShift;
     const int32_t bandBottom = (firstRow + kBandRows) << kSubpixelBits;
     const bool collect = m_summing == Summing::kExact;
+    if (collect) PlaceRowParts(scratch, firstRow, active);
     size_t kept = 0;
     for (size_t k = 0; k < active; ++k) {
       const CellEdge& e = m_edges[scratch.active[k]];
@@ -289,22 +348,38 @@ void Rasteriser::Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows&
     for (int32_t r = 0; r < rows; ++r) {
       underRule[r] = m_summing == Summing::kUnderRule;
       if (!collect) continue;
-      std::vector<RowPart>& parts = scratch.parts[r];
+      const RowPart* parts = scratch.parts + scratch.partsAt[r];
+      const size_t count = scratch.partCursor[r] - scratch.partsAt[r];
       int32_t* cells = scratch.cells + size_t(r) * m_stride;
       uint64_t* bits = scratch.bits + size_t(r) * m_words;
-      if (!scratch.exact.AddRow(parts.data(), parts.size(), m_rule, m_window.width, cells, bits)) {
-        for (const RowPart& p : parts) {
-          const int64_t dx = std::abs(int64_t{p.xb} - p.xa);
-          AddRowPart(cells, bits, p.xa, p.ya, p.xb, p.yb, p.winding,
-                     dx > 0 ? (int64_t{p.yb - p.ya} << 32) / dx : 0);
+      if (!scratch.exact.AddRow(parts, count, m_rule, m_window.width, cells, bits)) {
+        for (const RowPart* p = parts; p != parts + count; ++p) {
+          const int64_t dx = std::abs(int64_t{p->xb} - p->xa);
+          AddRowPart(cells, bits, p->xa, p->ya, p->xb, p->yb, p->winding,
+                     dx > 0 ? (int64_t{p->yb - p->ya} << 32) / dx : 0);
         }
         underRule[r] = true;
       }
-      parts.clear();
     }
-    Ahead(scratch, firstRow, rows, out);
-    for (int32_t r = 0; r < rows; ++r) SweepRow(scratch, firstRow + r, underRule[r], out);
+    // Each row's stored pixels are asked for kLead rows before it is painted, so that they
+    // arrive while the rows between are painted; a row of the next band is taken to be near
+    // the runs of the row kLead above it (the painter asks for the window's first rows itself).
+    constexpr int32_t kLead = 6;
+    const bool cells = out.TakesCells();
+    for (int32_t r = 0; r < rows; ++r) {
+      const int32_t lead = r + kLead;
+      if (firstRow + lead < m_window.height)
+        out.Ahead(firstRow + lead, scratch.bits + size_t(lead < rows ? lead : r) * m_words, m_words);
+      if (cells) {
+        out.Cells(firstRow + r, RowCells{scratch.cells + size_t(r) * m_stride, m_stride,
+                                         scratch.bits + size_t(r) * m_words, m_words,
+                                         underRule[r] && m_rule == KD_FILL_EVENODD, m_opacity});
+      } else {
+        SweepRow(scratch, firstRow + r, underRule[r], out);
+      }
+    }
   }
+  scratch.band.LeftZero();
 }
 
 template <bool kCollect>
@@ -318,13 +393,13 @@ void Rasteriser::RasterEdge(SweepScratch& scratch, const CellEdge& e, int32_t fi
   int64_t x = e.x + int64_t{y - e.y0} * e.dxdy;
   const int64_t xEnd = (int64_t{e.x1} << 32) + (int64_t{1} << 31);
   // The part of the edge in y's row, down to yNext (in the same row).
-  auto part = [&](int32_t yNext) {
+  auto part = [&](int32_t yNext) __attribute__((always_inline)) {
     const int32_t row = y >> kSubpixelBits, rowTop = row << kSubpixelBits;
     const int64_t xNext = yNext == e.y1 ? xEnd : x + int64_t{yNext - y} * e.dxdy;
     const size_t r = size_t(row - firstRow);
     if constexpr (kCollect) {
-      scratch.parts[r].push_back(RowPart{int32_t(x >> 32), y - rowTop, int32_t(xNext >> 32),
-                                         yNext - rowTop, e.winding});
+      scratch.parts[scratch.partCursor[r]++] = RowPart{
+          int32_t(x >> 32), y - rowTop, int32_t(xNext >> 32), yNext - rowTop, e.winding};
     } else {
       AddRowPart(scratch.cells + r * m_stride, scratch.bits + r * m_words, int32_t(x >> 32),
                  y - rowTop, int32_t(xNext >> 32), yNext - rowTop, e.winding, e.dydx);
@@ -337,10 +412,12 @@ void Rasteriser::RasterEdge(SweepScratch& scratch, const CellEdge& e, int32_t fi
     // Whole rows, the last of the edge's excepted: the same step each, the part's height S.
     if (y + S <= end && y + S < e.y1) {
       const int64_t step = e.dxdy * S;  // the edge is a row high at least: |dx / dy| S <= |dx|
-      const int32_t dy = S * e.winding;
-      const size_t r = size_t((y >> kSubpixelBits) - firstRow);
-      int32_t* cells = scratch.cells + r * m_stride;
-      uint64_t* bits = scratch.bits + r * m_words;
+      const int32_t dy = S * e.winding, winding = e.winding;
+      const int64_t dydx = e.dydx;
+      const size_t r = size_t((y >> kSubpixelBits) - firstRow), stride = m_stride, words = m_words;
+      int32_t* cells = scratch.cells + r * stride;
+      uint64_t* bits = scratch.bits + r * words;
+      const int32_t last = std::min(end, e.y1 - 1) - S;  // rows start at y <= last
       do {
         const int64_t xNext = x + step;
         const int32_t xa = int32_t(x >> 32), xb = int32_t(xNext >> 32);
@@ -349,40 +426,18 @@ void Rasteriser::RasterEdge(SweepScratch& scratch, const CellEdge& e, int32_t fi
           const int32_t f = (xa & (S - 1)) + (xb & (S - 1));
           AddToCell(cells + ia, dy * (2 * S - f));
           AddToCell(cells + ia + 1, dy * f);
-          MarkPair(bits, ia);
+          MarkChunk(bits, ia);
         } else {
-          AddRowPart(cells, bits, xa, 0, xb, S, e.winding, e.dydx);
+          AddRowPart(cells, bits, xa, 0, xb, S, winding, dydx);
         }
         x = xNext;
         y += S;
-        cells += m_stride;
-        bits += m_words;
-      } while (y + S <= end && y + S < e.y1);
+        cells += stride;
+        bits += words;
+      } while (y <= last);
     }
   }
   while (y < end) part(std::min((y | (S - 1)) + 1, end));
-}
-
-// The band's runs of marked chunks, as hints to the painter, up to a budget of pixels: the
-// stored pixels they name can be on their way while the rows are swept.
-void Rasteriser::Ahead(const SweepScratch& scratch, int32_t firstRow, int32_t rows,
-                       InkRows& out) const {
-  constexpr size_t kBudget = size_t{1} << 15;  // pixels a band
-  const size_t limit = m_words * 64;
-  size_t spent = 0;
-  for (int32_t r = 0; r < rows; ++r) {
-    const uint64_t* bits = scratch.bits + size_t(r) * m_words;
-    for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
-      const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
-      const int32_t x0 = int32_t(k0 << kChunkShift);
-      const int32_t x1 = std::min(int32_t(k1 << kChunkShift), m_window.width);
-      if (x0 >= x1) break;
-      spent += size_t(x1 - x0);
-      if (spent > kBudget) return;
-      out.Ahead(firstRow + r, x0, x1);
-      k0 = NextBit(bits, m_words, k1, 0);
-    }
-  }
 }
 
 void Rasteriser::SweepRow(SweepScratch& scratch, int32_t row, bool underRule,
@@ -395,14 +450,12 @@ void Rasteriser::SweepRow(SweepScratch& scratch, int32_t row, bool underRule,
   const CellsToInkFn toInk =
       underRule && m_rule == KD_FILL_EVENODD ? Kernels().cellsEvenOdd : Kernels().cellsNonZero;
   const int32_t width = m_window.width;
-  const size_t limit = m_words * 64;
   size_t n = 0;
   int32_t sum = 0, pos = 0;
-  for (size_t k0 = NextBit(bits, m_words, 0, 0); k0 < limit;) {
-    const size_t k1 = NextBit(bits, m_words, k0, ~uint64_t{0});
+  TakeRuns(bits, m_words, [&](size_t k0, size_t k1) {
     const int32_t x0 = int32_t(k0 << kChunkShift);
     const BYTE gap = Level(sum, underRule);
-    sum = toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity);
+    sum = FoldCellAfter(cells, m_stride, k1, toInk(cells + x0, ink + x0, (k1 - k0) << kChunkShift, sum, m_opacity));
     if (x0 >= width) {  // cells beyond the window (an edge on its right side): the gap ends
       if (pos < width && gap > 0) spans[n++] = InkSpan{pos, width, nullptr, gap};
       pos = width;
@@ -417,9 +470,7 @@ void Rasteriser::SweepRow(SweepScratch& scratch, int32_t row, bool underRule,
       }
       pos = x1;
     }
-    k0 = NextBit(bits, m_words, k1, 0);
-  }
-  std::memset(bits, 0, m_words * sizeof(uint64_t));
+  });
   const BYTE tail = Level(sum, underRule);
   if (pos < width && tail > 0) spans[n++] = InkSpan{pos, width, nullptr, tail};
 
@@ -441,14 +492,16 @@ void Rasteriser::SweepRow(SweepScratch& scratch, int32_t row, bool underRule,
 }  // namespace
 
 struct RasterBands::State {
-  State(const PixelWindow& window, int32_t rule, uint32_t opacity)
-      : rasteriser(window, rule, opacity) {}
+  State(const PixelWindow& window, int32_t rule, uint32_t opacity, KeptCells* kept)
+      : rasteriser(window, rule, opacity), first(kept) {}
   Rasteriser rasteriser;
-  std::vector<SweepScratch> scratch;
+  SweepScratch first;                   // the first sweep's, in the kept block where given
+  std::unique_ptr<SweepScratch[]> rest;  // the other sweeps', each in a block of its own
 };
 
-RasterBands::RasterBands(const PixelWindow& window, int32_t rule, uint32_t opacity)
-    : m_state(std::make_unique<State>(window, rule, opacity)) {}
+RasterBands::RasterBands(const PixelWindow& window, int32_t rule, uint32_t opacity,
+                         KeptCells* kept)
+    : m_state(std::make_unique<State>(window, rule, opacity, kept)) {}
 
 RasterBands::~RasterBands() = default;
 
@@ -461,14 +514,17 @@ int32_t RasterBands::Bands() const { return m_state->rasteriser.Bands(); }
 size_t RasterBands::Edges() const { return m_state->rasteriser.Edges(); }
 
 bool RasterBands::MakeScratch(int32_t sweeps) {
-  m_state->scratch = std::vector<SweepScratch>(size_t(sweeps));
-  for (SweepScratch& s : m_state->scratch)
-    if (!m_state->rasteriser.MakeScratch(s)) return false;
+  if (!m_state->rasteriser.MakeScratch(m_state->first)) return false;
+  if (sweeps < 2) return true;
+  m_state->rest = std::make_unique<SweepScratch[]>(size_t(sweeps - 1));
+  for (int32_t s = 0; s + 1 < sweeps; ++s)
+    if (!m_state->rasteriser.MakeScratch(m_state->rest[size_t(s)])) return false;
   return true;
 }
 
 void RasterBands::Sweep(int32_t sweep, int32_t from, int32_t to, InkRows& out) {
-  m_state->rasteriser.Sweep(m_state->scratch[size_t(sweep)], from, to, out);
+  SweepScratch& scratch = sweep == 0 ? m_state->first : m_state->rest[size_t(sweep - 1)];
+  m_state->rasteriser.Sweep(scratch, from, to, out);
 }
 
 }  // namespace kd::vec

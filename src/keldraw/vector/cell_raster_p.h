@@ -13,40 +13,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "keldraw/platform/types.h"
+#include "keldraw/context/kept_rows_p.h"
 #include "keldraw/vector/contour_fill_p.h"
+#include "keldraw/vector/ink_rows_p.h"
 
 namespace kd::vec {
-
-// The pixels a fill may touch: columns left .. left + width - 1, rows top .. top + height - 1
-// of the plane. width and height are 1 .. KD_MAX_IMAGE_SIDE.
-struct PixelWindow {
-  int64_t left, top;
-  int32_t width, height;
-};
-
-// Part of a row, in window columns x0 .. x1 - 1: its pixels' ink (0..opacity) from `ink`
-// (ink[0] is column x0), or all `level` where ink is null.
-struct InkSpan {
-  int32_t x0, x1;
-  const BYTE* ink;
-  BYTE level;
-};
-
-// What receives the rows of ink, top to bottom, each with its spans left to right; rows
-// without ink are not handed over. The spans and their ink live until the call returns.
-class InkRows {
- public:
-  virtual void Row(int32_t row, const InkSpan* spans, size_t count) = 0;
-  // A hint, before the rows of a band are handed over: columns x0 .. x1 - 1 of the row will
-  // have edge pixels to mix.
-  virtual void Ahead(int32_t row, int32_t x0, int32_t x1) {
-    (void)row, (void)x0, (void)x1;
-  }
-
- protected:
-  ~InkRows() = default;
-};
 
 // Rasterises contours within the window under rule (KD_FILL_NONZERO, KD_FILL_EVENODD), the ink
 // scaled by opacity (1..255); rows are counted from the window's top. In two steps, so that a
@@ -54,12 +25,15 @@ class InkRows {
 // then each range of bands of kBandRows rows is swept on its own, into a receiver of its own,
 // with scratch made for every sweep before any starts. The rows of each range are those one
 // sweep of every band hands over, in the same order within it. All the memory, the exact
-// path's lists of a row included, is had before the first row is handed over.
+// path's lists of a row included, is had before the first row is handed over. The first
+// sweep's cells are the context's kept block `kept` (null: a block of its own), so that a
+// fill that does not split neither allocates nor clears them; the other sweeps' have blocks
+// of their own.
 class RasterBands {
  public:
   static constexpr int32_t kBandRows = 32;
 
-  RasterBands(const PixelWindow& window, int32_t rule, uint32_t opacity);
+  RasterBands(const PixelWindow& window, int32_t rule, uint32_t opacity, KeptCells* kept);
   ~RasterBands();
   RasterBands(const RasterBands&) = delete;
   RasterBands& operator=(const RasterBands&) = delete;

@@ -16,7 +16,7 @@ void AddRowPartAcross(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, in
   const int64_t y0 = (int64_t{ya} << 32) + (int64_t{1} << 31);
   int32_t y = ya;
   if (ib > ia) {
-    MarkChunks(bits, ia, ib + 1);
+    MarkChunks(bits, ia, ib);
     int64_t at = y0 + int64_t{S - fa} * std::min(dydx, int64_t{1} << 50);
     int32_t yNext = std::min(yb, int32_t(at >> 32));
     int32_t d = (yNext - y) * winding;
@@ -35,7 +35,7 @@ void AddRowPartAcross(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, in
     AddToCell(cells + ib, carry + d * (2 * S - fb));
     AddToCell(cells + ib + 1, d * fb);
   } else {
-    MarkChunks(bits, ib, ia + 1);
+    MarkChunks(bits, ib, ia);
     int64_t at = y0 + int64_t{fa} * std::min(dydx, int64_t{1} << 50);
     int32_t yNext = std::min(yb, int32_t(at >> 32));
     int32_t d = (yNext - y) * winding;

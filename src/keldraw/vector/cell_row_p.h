@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "keldraw/kernels/cell_runs_p.h"
 #include "keldraw/vector/cell_edges_p.h"
 
 namespace kd::vec {
-
-constexpr int32_t kChunkShift = 4;  // 16 cells a chunk
-constexpr int32_t kChunkCells = 1 << kChunkShift;
 
 inline void AddToCell(int32_t* cell, int32_t amount) {
   *cell = int32_t(uint32_t(*cell) + uint32_t(amount));  // wraps, as the sums may
@@ -30,11 +28,10 @@ inline void MarkChunks(uint64_t* bits, int32_t c0, int32_t c1) {
   bits[w1] |= to;
 }
 
-// Marks the chunks of cells c and c + 1.
-inline void MarkPair(uint64_t* bits, int32_t c) {
-  const uint32_t k0 = uint32_t(c) >> kChunkShift, k1 = uint32_t(c + 1) >> kChunkShift;
-  bits[k0 >> 6] |= uint64_t{1} << (k0 & 63);
-  bits[k1 >> 6] |= uint64_t{1} << (k1 & 63);
+// Marks the chunk of cell c.
+inline void MarkChunk(uint64_t* bits, int32_t c) {
+  const uint32_t k = uint32_t(c) >> kChunkShift;
+  bits[k >> 6] |= uint64_t{1} << (k & 63);
 }
 
 // A part across pixels (AddRowPart), out of line.
@@ -47,7 +44,8 @@ void AddRowPartAcross(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, in
 // A part inside one pixel adds k dy (2 S - fa - fb) to its cell and k dy (fa + fb) to the
 // next, fa and fb being where it enters and leaves the pixel; a part across pixels is cut
 // where it crosses their sides, y found by dy / dx. Cells up to the one after xb's are
-// touched, and their chunks marked.
+// touched, and the chunks of those up to xb's marked: the cell after a run of marked chunks
+// may hold an amount too, which the sweep folds in (FoldCellAfter).
 [[gnu::always_inline]] inline void AddRowPart(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, int32_t xb,
                        int32_t yb, int32_t winding, int64_t dydx) {
   constexpr int32_t S = kSubpixels;
@@ -57,7 +55,7 @@ void AddRowPartAcross(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, in
     const int32_t dy = (yb - ya) * winding;
     AddToCell(cells + ia, dy * (2 * S - fa - fb));
     AddToCell(cells + ia + 1, dy * (fa + fb));
-    MarkPair(bits, ia);
+    MarkChunk(bits, ia);
     return;
   }
   if (ib - ia != 1 && ia - ib != 1) {
@@ -76,8 +74,8 @@ void AddRowPartAcross(int32_t* cells, uint64_t* bits, int32_t xa, int32_t ya, in
   AddToCell(cells + c, dl * (S - fl));
   AddToCell(cells + c + 1, dl * (S + fl) + dr * (2 * S - fr));
   AddToCell(cells + c + 2, dr * fr);
-  MarkPair(bits, c);
-  MarkPair(bits, c + 1);
+  MarkChunk(bits, c);
+  MarkChunk(bits, c + 1);
 }
 
 }  // namespace kd::vec

@@ -10,6 +10,7 @@
 #include <set>
 #include <vector>
 
+#include "keldraw/vector/node_pool_p.h"
 #include "keldraw/vector/path.h"
 
 namespace kd::vec {
@@ -34,7 +35,7 @@ int Compare(const Fraction& a, const Fraction& b) {
 class Sweep {
  public:
   Sweep(CellEdge* edges, size_t count, const std::vector<CellEdge>& levels)
-      : m_edges(edges), m_levels(levels), m_status(Order{this}) {
+      : m_edges(edges), m_levels(levels), m_nodes(count), m_status(Order{this}, Nodes(m_nodes)) {
     m_places.resize(count);
     m_left.resize(count);
   }
@@ -70,8 +71,12 @@ class Sweep {
   CellEdge* m_edges;
   const std::vector<CellEdge>& m_levels;
   int64_t m_y = 0;  // the sweep line
-  std::set<int32_t, Order> m_status;
-  std::vector<std::set<int32_t, Order>::iterator> m_places;
+  // The edges crossing the line, in order; their nodes from one block, one an edge at most.
+  using Nodes = NodePool<int32_t>;
+  using Status = std::set<int32_t, Order, Nodes>;
+  NodeBlock m_nodes;
+  Status m_status;
+  std::vector<Status::iterator> m_places;
   std::vector<int64_t> m_left;
 };
 
@@ -224,6 +229,42 @@ bool IsConvex(const PointD* points, size_t count) {
     lastDy = dy;
   }
   return turn != 0 && xFlips <= 2 && yFlips <= 2;
+}
+
+// The turn of each segment round the centre c is the sign of the cross product of its ends
+// less c; a turn of +1 at every segment and one crossing of the ray from c towards +x (from
+// below it to on or above it) is one turn round c, and -1 likewise the other way.
+bool WindsOnceRound(const PointD* points, size_t count, const PixelWindow& window) {
+  if (count < 3) return false;
+  struct Point {
+    int64_t x, y;
+  };
+  const auto at = [&](size_t i) {
+    return Point{Subpixels(points[i].x - double(window.left), window.width),
+                 Subpixels(points[i].y - double(window.top), window.height)};
+  };
+  int64_t left = INT64_MAX, right = INT64_MIN, top = INT64_MAX, bottom = INT64_MIN;
+  for (size_t i = 0; i < count; ++i) {
+    const Point p = at(i);
+    left = std::min(left, p.x), right = std::max(right, p.x);
+    top = std::min(top, p.y), bottom = std::max(bottom, p.y);
+  }
+  const int64_t cx = (left + right) / 2, cy = (top + bottom) / 2;
+  int turn = 0, crossings = 0;
+  Point p = at(count - 1);
+  for (size_t i = 0; i < count; ++i) {
+    const Point q = at(i);
+    if (q.x == p.x && q.y == p.y) continue;
+    // Coordinates within 2^30 keep the products within 2^61.
+    const int64_t cross = (p.x - cx) * (q.y - cy) - (p.y - cy) * (q.x - cx);
+    const int sign = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+    if (sign == 0 || (turn != 0 && sign != turn)) return false;
+    turn = sign;
+    const Point from = sign > 0 ? p : q, to = sign > 0 ? q : p;
+    if (from.y < cy && to.y >= cy) ++crossings;
+    p = q;
+  }
+  return turn != 0 && crossings == 1;
 }
 
 bool WeighEdges(CellEdge* edges, size_t* count, int32_t rule) {

@@ -18,6 +18,13 @@ namespace kd::vec {
 // neither crosses nor overlaps itself, and its windings are 0 and +-1.
 bool IsConvex(const PointD* points, size_t count);
 
+// Whether the contour within the window, its points rounded to subpixels as the edges' ends
+// are (PlaceSegment), goes round the centre of their box once, every segment turning the same
+// way round it (a star, an ellipse, a blob): seen from the centre the segments then take turns
+// at the directions, so the outline neither crosses nor touches itself, and its windings are
+// 0 and +-1. Exact, in integers.
+bool WindsOnceRound(const PointD* points, size_t count, const PixelWindow& window);
+
 // Merges the upright edges on the window's left side (x = 0) into pieces that do not overlap,
 // each with the sum of the windings over it (m such edges give up to 2 m - 1 pieces: the
 // array has room for them), then finds, by a sweep down the edges in exact integer

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "keldraw/context/kept_rows_p.h"
 #include "keldraw/image/image_bands_p.h"
-#include "keldraw/kernels/pixel_math_p.h"
 #include "keldraw/paint/gradient_ink_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/raster/row_plan_p.h"
@@ -53,11 +53,12 @@ bool FillWindow(const PKelDraw& dc, double left, double top, double right, doubl
 
 // The rasteriser's bands swept in bands of the library's threads where the plan splits them,
 // each slot painting into a painter of its own (made beside `painter`, with lines made here);
-// else on this thread into `painter`, prepared. Throws std::bad_alloc.
+// else on this thread into `painter`, prepared. The first sweep's cells are `kept` (null: a
+// block of the fill's own). Throws std::bad_alloc.
 template <typename Painter>
 int32_t SweepContours(PKelDraw& dc, const Contours& contours, const PixelWindow& window,
-                      int32_t rule, uint32_t opacity, Painter& painter) {
-  RasterBands raster(window, rule, opacity);
+                      int32_t rule, uint32_t opacity, Painter& painter, KeptCells* kept) {
+  RasterBands raster(window, rule, opacity, kept);
   if (!raster.Prepare(contours)) return 0;
   if (raster.Bands() == 0) return 1;
   // A band's rows cost their pixels, and each edge its steps down them.
@@ -88,16 +89,17 @@ int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow
       GradientInk ink(dc, *paint, window);
       if (opacity <= 0 || !ink.Paints()) return 1;
       if (!ink.Prepare()) return 0;
-      return SweepContours(dc, contours, window, rule, uint32_t(std::min(opacity, 255)), ink);
+      return SweepContours(dc, contours, window, rule, uint32_t(std::min(opacity, 255)), ink,
+                           nullptr);
     }
-    // The alpha of the brush's colour scales the ink as the opacity does.
-    const uint32_t alpha = RowPlan(dc).AlphaOf(PaintAlpha::kBrush).Steps().opacity;
-    opacity = int32_t(Div255(uint32_t(std::clamp(opacity, 0, 255)) * alpha + 127));
-    if (opacity <= 0) return 1;
     InkPainter painter(dc, window);
+    const uint32_t ink = painter.InkOpacity(opacity);
+    if (ink == 0) return 1;
     if (!painter.Prepare()) return 0;
-    painter.Prefetch();
-    return SweepContours(dc, contours, window, rule, uint32_t(std::min(opacity, 255)), painter);
+    painter.HintFirstRows();
+    KeptRows* kept = KeptRowsOf(dc);
+    return SweepContours(dc, contours, window, rule, ink, painter,
+                         kept != nullptr ? &kept->cells : nullptr);
   } catch (const std::bad_alloc&) {
     return 0;
   }

@@ -24,7 +24,7 @@ int32_t KdFillPath(PKelDraw* dc, const PPath& path, int32_t rule, int32_t opacit
   options.cull = &box;
   try {
     kd::vec::FlatContours flat;
-    if (!kd::vec::Flatten(path.GetData(), options, &flat)) return 0;
+    if (!kd::vec::Flatten(kd::vec::DataOf(path), options, &flat)) return 0;
     return kd::vec::FillContoursIn(*dc, flat.View(), window, rule, opacity, paint);
   } catch (const std::bad_alloc&) {
     return 0;

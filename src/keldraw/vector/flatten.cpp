@@ -11,7 +11,7 @@
 namespace kd::vec {
 namespace {
 
-using Verb = PPath::Data::Verb;
+using Verb = PathData::Verb;
 
 // A polynomial piece asking for more steps than this is halved while it reaches out of the
 // cull box; one that needs more than kMaxSteps is cut into that many.
@@ -34,6 +34,25 @@ struct Piece {
   int depth;
 };
 
+// What halving a conic of weight w takes: both halves get weight sqrt((1 + w) / 2).
+struct Halving {
+  double k, wk, half;
+};
+Halving HalvingOf(double w) {
+  const double k = 1 / (1 + w);
+  return Halving{k, w * k, std::sqrt((1 + w) / 2)};
+}
+
+// Halving in homogeneous coordinates.
+void HalveConic(const PointD* p, const Halving& h, PointD* first, PointD* second) {
+  const double k = h.k, wk = h.wk;
+  const PointD a{p[0].x * k + p[1].x * wk, p[0].y * k + p[1].y * wk};
+  const PointD b{p[1].x * wk + p[2].x * k, p[1].y * wk + p[2].y * k};
+  const PointD m = Mid(a, b);
+  first[0] = p[0], first[1] = a, first[2] = m;
+  second[0] = m, second[1] = b, second[2] = p[2];
+}
+
 class Flattener {
  public:
   Flattener(const FlattenOptions& options, std::vector<PointD>& out)
@@ -46,8 +65,9 @@ class Flattener {
   void Conic(PointD p0, PointD p1, PointD p2, double weight);
 
  private:
-  // A conic wholly inside the cull box (or with none), halved by recursion.
-  void ConicWithin(const PointD* p, double w, int depth);
+  // A conic wholly inside the cull box (or with none), halved by recursion; its weight at
+  // each depth, and the halving there, are made once.
+  void ConicWithin(const PointD* p, int depth);
   // Whether the box of the points misses the cull box, or lies wholly in it.
   bool Misses(const PointD* p, size_t n) const;
   bool WithinBox(const PointD* p, size_t n) const;
@@ -60,6 +80,9 @@ class Flattener {
   const CullBox* m_cull;
   std::vector<PointD>& m_out;
   std::vector<Piece> m_stack;  // pieces still to do, the next on top
+  double m_depthWeights[kMaxDepthFree + 1] = {};
+  Halving m_depthHalvings[kMaxDepthFree] = {};
+  int m_depthsMade = 0;
 };
 
 bool Flattener::Misses(const PointD* p, size_t n) const {
@@ -157,33 +180,29 @@ bool FlatEnough(const PointD* p, double w, double tolerance) {
                    : w * w * (dx * dx + dy * dy) <= reach * reach;
 }
 
-// Halving in homogeneous coordinates; both halves get weight sqrt((1 + w) / 2).
-void HalveConic(const PointD* p, double w, PointD* first, PointD* second, double* half) {
-  const double k = 1 / (1 + w), wk = w * k;
-  const PointD a{p[0].x * k + p[1].x * wk, p[0].y * k + p[1].y * wk};
-  const PointD b{p[1].x * wk + p[2].x * k, p[1].y * wk + p[2].y * k};
-  const PointD m = Mid(a, b);
-  first[0] = p[0], first[1] = a, first[2] = m;
-  second[0] = m, second[1] = b, second[2] = p[2];
-  *half = std::sqrt((1 + w) / 2);
-}
-
-void Flattener::ConicWithin(const PointD* p, double w, int depth) {
+void Flattener::ConicWithin(const PointD* p, int depth) {
+  const double w = m_depthWeights[depth];
   if (depth >= kMaxDepthFree || FlatEnough(p, w, m_tolerance)) {
     m_out.push_back(p[2]);
     return;
   }
+  if (depth == m_depthsMade) {
+    m_depthHalvings[depth] = HalvingOf(w);
+    m_depthWeights[depth + 1] = m_depthHalvings[depth].half;
+    m_depthsMade = depth + 1;
+  }
   PointD first[3], second[3];
-  double half;
-  HalveConic(p, w, first, second, &half);
-  ConicWithin(first, half, depth + 1);
-  ConicWithin(second, half, depth + 1);
+  HalveConic(p, m_depthHalvings[depth], first, second);
+  ConicWithin(first, depth + 1);
+  ConicWithin(second, depth + 1);
 }
 
 void Flattener::Conic(PointD p0, PointD p1, PointD p2, double weight) {
   const PointD whole[3] = {p0, p1, p2};
   if (WithinBox(whole, 3)) {
-    ConicWithin(whole, weight, 0);
+    m_depthWeights[0] = weight;
+    m_depthsMade = 0;
+    ConicWithin(whole, 0);
     return;
   }
   m_stack.push_back(Piece{{p0, p1, p2, {}}, weight, 0});
@@ -196,8 +215,9 @@ void Flattener::Conic(PointD p0, PointD p1, PointD p2, double weight) {
       continue;
     }
     Piece first{{}, 0, piece.depth + 1}, second{{}, 0, piece.depth + 1};
-    HalveConic(p, piece.weight, first.p, second.p, &first.weight);
-    second.weight = first.weight;
+    const Halving halving = HalvingOf(piece.weight);
+    HalveConic(p, halving, first.p, second.p);
+    first.weight = second.weight = halving.half;
     m_stack.push_back(second);
     m_stack.push_back(first);
   }
@@ -205,7 +225,7 @@ void Flattener::Conic(PointD p0, PointD p1, PointD p2, double weight) {
 
 }  // namespace
 
-bool Flatten(const PPath::Data& path, const FlattenOptions& options, FlatContours* out) {
+bool Flatten(const PathData& path, const FlattenOptions& options, FlatContours* out) {
   out->Clear();
   for (const PointD& p : path.points)
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) return false;

@@ -50,6 +50,6 @@ struct FlattenOptions {
 // Replaces out by the polylines of path. False when a point of the path is not finite (out is
 // then empty). Throws std::bad_alloc as the vectors do. However large the coordinates, the
 // work is bounded: curves are split only where they reach into the cull box.
-bool Flatten(const PPath::Data& path, const FlattenOptions& options, FlatContours* out);
+bool Flatten(const PathData& path, const FlattenOptions& options, FlatContours* out);
 
 }  // namespace kd::vec

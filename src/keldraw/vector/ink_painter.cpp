@@ -5,10 +5,12 @@
 // Anything else goes through PaintRow with the ink as its ink line.
 #include "keldraw/vector/ink_painter_p.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "keldraw/objects/brush.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/vector/cell_row_p.h"
 
 namespace kd::vec {
 namespace {
@@ -55,31 +57,72 @@ bool InkPainter::Lay(BYTE* base) {
   m_pInk = base + 2 * stride + size_t(pixels);
   m_bSolid = m_store.Plan().SolidBrush() && m_store.Plan().KeepsSolidLines();
   if (m_bSolid) brush->GetHorLine(0, LONG(pixels - 1), 0, m_lines.colour);
+  m_cells = m_store.Plan().CellsToPixels();
+  if (m_cells.nonZero != nullptr) {
+    const size_t pixelBytes = size_t(m_store.Plan().PixelBytes());
+    std::memcpy(m_paint.colour, m_lines.colour, pixelBytes);
+    for (size_t done = pixelBytes; done < sizeof(m_paint.colour); done *= 2)
+      std::memcpy(m_paint.colour + done, m_paint.colour, std::min(done, sizeof(m_paint.colour) - done));
+    m_paint.line = m_lines.colour;
+    // The direct route reaches every pixel of the window: it lies on the image.
+    const LONG left = LONG(m_window.left), top = LONG(m_window.top);
+    m_pOrigin = m_store.Stored(left, LONG(left + m_window.width - 1), top);
+    m_lPitch = m_dc.IsBottomUp() ? -int64_t{m_dc.GetLineBytes()} : int64_t{m_dc.GetLineBytes()};
+    if (m_pOrigin == nullptr) m_cells = {};
+  }
   return true;
 }
 
-void InkPainter::Prefetch() const {
-  constexpr int64_t kMaxBytes = int64_t{1} << 17;
-  const int64_t bits = m_dc.GetBitCount();
-  const int64_t bytes = (int64_t{m_window.width} * bits + 7) / 8;
-  if (m_dc.IsEnableRepeat() || bits < 8 || bytes * m_window.height > kMaxBytes) return;
-  for (int32_t r = 0; r < m_window.height; ++r) {
-    const BYTE* row = m_dc.GetRowBits(LONG(m_window.top + r));
+void InkPainter::HintFirstRows() {
+  if (!m_store.Plan().HintsAhead()) return;
+  constexpr int32_t kRows = 8;   // the rows the rasteriser's hints do not reach in time
+  constexpr int64_t kLines = 8;  // lines a row at the most
+  const int64_t bytes = std::min(int64_t{m_window.width} * m_store.Plan().PixelBytes(), 64 * kLines);
+  const LONG left = LONG(m_window.left), right = LONG(m_window.left + m_window.width - 1);
+  for (int32_t r = 0; r < std::min(kRows, m_window.height); ++r) {
+    const BYTE* row = m_store.Stored(left, right, LONG(m_window.top + r));
     if (row == nullptr) return;
-    row += m_window.left * bits / 8;
     for (int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at, 1, 3);
-    __builtin_prefetch(row + bytes - 1, 1, 3);
   }
 }
 
-void InkPainter::Ahead(int32_t row, int32_t x0, int32_t x1) {
-  const LONG y = LONG(m_window.top + row);
-  const LONG first = LONG(m_window.left + x0), last = LONG(m_window.left + x1 - 1);
-  const BYTE* stored = m_store.Stored(first, last, y);
-  if (stored == nullptr) return;
-  const int64_t bytes = (int64_t{x1} - x0) * (m_dc.GetBitCount() / 8);
-  for (int64_t at = 0; at < bytes; at += 64) __builtin_prefetch(stored + at, 1, 3);
+void InkPainter::Ahead(int32_t row, const uint64_t* bits, size_t words) {
+  if (!m_store.Plan().HintsAhead()) return;
+  size_t first = 0, last = words;
+  while (first < words && bits[first] == 0) ++first;
+  if (first == words) return;
+  while (bits[last - 1] == 0) --last;
+  const int64_t x0 = int64_t(first * 64 + size_t(__builtin_ctzll(bits[first]))) << kChunkShift;
+  const int64_t x1 = std::min(int64_t(last * 64 - size_t(__builtin_clzll(bits[last - 1]))) << kChunkShift,
+                              int64_t{m_window.width});
+  if (x0 >= x1) return;
+  const int64_t bytesPerPixel = m_store.Plan().PixelBytes();
+  const BYTE* stored = nullptr;
+  if (m_pOrigin != nullptr) {
+    stored = m_pOrigin + row * m_lPitch + x0 * bytesPerPixel;
+  } else {
+    const LONG y = LONG(m_window.top + row);
+    stored = m_store.Stored(LONG(m_window.left + x0), LONG(m_window.left + x1 - 1), y);
+    if (stored == nullptr) return;
+  }
+  // The first and the last lines are enough: the processor follows a stream on its own once
+  // it has begun. A long row asks for the first and last lines of each run too.
+  constexpr int64_t kLines = 4, kLongRow = 16 * 64;
+  const int64_t bytes = (x1 - x0) * bytesPerPixel;
+  const int64_t head = std::min(bytes, 64 * kLines);
+  for (int64_t at = 0; at < head; at += 64) __builtin_prefetch(stored + at, 1, 3);
+  for (int64_t at = std::max(bytes - 64 * kLines, head); at < bytes; at += 64)
+    __builtin_prefetch(stored + at, 1, 3);
   __builtin_prefetch(stored + bytes - 1, 1, 3);
+  if (bytes < kLongRow) return;
+  VisitRuns(bits, words, [&](size_t k0, size_t k1) {
+    const int64_t from = (int64_t(k0 << kChunkShift) - x0) * bytesPerPixel;
+    const int64_t to = std::min((int64_t(k1 << kChunkShift) - x0) * bytesPerPixel, bytes);
+    const int64_t runHead = std::min(to, from + 64 * kLines);
+    for (int64_t at = from; at < runHead; at += 64) __builtin_prefetch(stored + at, 1, 3);
+    for (int64_t at = std::max(to - 64 * kLines, runHead); at < to; at += 64)
+      __builtin_prefetch(stored + at, 1, 3);
+  });
 }
 
 const BYTE* InkPainter::Colour(LONG x0, LONG x1, LONG y) {
@@ -115,6 +158,19 @@ void InkPainter::PaintStoredInk(BYTE* stored, const BYTE* ink, size_t n, size_t 
     }
     i = end;
   }
+}
+
+// The row's cells go through the cell kernel, which paints the whole row; its change is
+// recorded once, from its first pixel with ink to its last.
+void InkPainter::Cells(int32_t row, const RowCells& c) {
+  const CellRowFn kernel = c.evenOdd ? m_cells.evenOdd : m_cells.nonZero;
+  m_paint.opacity = c.opacity;
+  const InkedPixels inked = kernel(c.cells, c.count, c.bits, c.words, m_pOrigin + row * m_lPitch,
+                                   size_t(m_window.width), m_paint);
+  const LONG left = LONG(m_window.left);
+  if (inked.end > 0)
+    m_store.Changed(LONG(left + int64_t(inked.first)), LONG(left + int64_t(inked.end) - 1),
+                    LONG(m_window.top + row));
 }
 
 void InkPainter::Row(int32_t row, const InkSpan* spans, size_t count) {

@@ -12,8 +12,9 @@
 
 namespace {
 
-using Verb = PPath::Data::Verb;
+using kd::vec::PathData;
 using kd::vec::PointD;
+using Verb = PathData::Verb;
 
 // The weight of a conic that is a quarter of an ellipse.
 constexpr double kQuarterWeight = 0.70710678118654752440;
@@ -33,7 +34,7 @@ void Grow(std::vector<T>& v, size_t more) {
   }
 }
 
-bool Reserve(PPath::Data& d, size_t verbs, size_t points, size_t weights) {
+bool Reserve(PathData& d, size_t verbs, size_t points, size_t weights) {
   try {
     Grow(d.verbs, verbs);
     Grow(d.points, points);
@@ -45,17 +46,17 @@ bool Reserve(PPath::Data& d, size_t verbs, size_t points, size_t weights) {
 }
 
 // Where the next drawing verb starts from.
-PointD Current(const PPath::Data& d) {
+PointD Current(const PathData& d) {
   if (d.verbs.empty()) return PointD{0, 0};
   return d.verbs.back() == Verb::kClose ? d.start : d.points.back();
 }
 
 // `count` drawing verbs of one kind, each with `perVerb` points and, for conics, a weight; a
 // sub-path is opened first where none is.
-int32_t Append(PPath::Data* data, Verb verb, const PointD* points, size_t perVerb,
+int32_t Append(PathData* data, Verb verb, const PointD* points, size_t perVerb,
                const double* weights, size_t count) {
   if (data == nullptr) return 0;
-  PPath::Data& d = *data;
+  PathData& d = *data;
   for (size_t i = 0; i < count * perVerb; ++i)
     if (!Finite({points[i].x, points[i].y})) return 0;
   for (size_t i = 0; weights != nullptr && i < count; ++i)
@@ -81,9 +82,9 @@ struct ShapeStep {
   bool conic;
 };
 
-int32_t AddClosedShape(PPath::Data* data, std::initializer_list<ShapeStep> steps) {
+int32_t AddClosedShape(PathData* data, std::initializer_list<ShapeStep> steps) {
   if (data == nullptr) return 0;
-  PPath::Data& d = *data;
+  PathData& d = *data;
   for (const ShapeStep& s : steps)
     if (!Finite({s.point.x, s.point.y})) return 0;
   size_t conics = 0;
@@ -122,7 +123,7 @@ PPath& PPath::operator=(const PPath& other) {
     return *this;
   }
   try {
-    Data* copy = new Data(*other.m_pData);
+    PathData* copy = new PathData(*other.m_pData);
     delete m_pData;
     m_pData = copy;
   } catch (const std::bad_alloc&) {
@@ -135,20 +136,20 @@ PPath& PPath::operator=(PPath&& other) noexcept {
   return *this;
 }
 
-const PPath::Data& PPath::GetData() const {
-  static const Data empty;
-  return m_pData != nullptr ? *m_pData : empty;
+const PathData& kd::vec::PathAccess::Of(const PPath& path) {
+  static const PathData empty;
+  return path.m_pData != nullptr ? *path.m_pData : empty;
 }
 
-PPath::Data* PPath::Writable() {
-  if (m_pData == nullptr) m_pData = new (std::nothrow) Data;
+PathData* PPath::Writable() {
+  if (m_pData == nullptr) m_pData = new (std::nothrow) PathData;
   return m_pData;
 }
 
 int32_t PPath::MoveTo(double x, double y) {
-  Data* data = Finite({x, y}) ? Writable() : nullptr;
+  PathData* data = Finite({x, y}) ? Writable() : nullptr;
   if (data == nullptr) return 0;
-  Data& d = *data;
+  PathData& d = *data;
   // A move after a move only changes where the new sub-path starts: a lone move draws nothing.
   if (!d.verbs.empty() && d.verbs.back() == Verb::kMove) {
     d.points.back() = d.start = PointD{x, y};
@@ -179,7 +180,7 @@ int32_t PPath::CubicTo(double c1x, double c1y, double c2x, double c2y, double x,
 int32_t PPath::ArcTo(double rx, double ry, double rotationDegrees, bool largeArc, bool sweep,
                      double x, double y) {
   if (!Finite({rx, ry, rotationDegrees, x, y})) return 0;
-  const PointD from = Current(GetData());
+  const PointD from = Current(kd::vec::DataOf(*this));
   if (from.x == x && from.y == y) return 1;
   kd::vec::ArcConics arc;
   if (!kd::vec::ArcToConics(from, rx, ry, rotationDegrees, largeArc, sweep, PointD{x, y}, &arc))
@@ -195,7 +196,7 @@ int32_t PPath::ArcTo(double rx, double ry, double rotationDegrees, bool largeArc
 
 int32_t PPath::Close() {
   if (m_pData == nullptr) return 1;
-  Data& d = *m_pData;
+  PathData& d = *m_pData;
   if (d.verbs.empty() || d.verbs.back() == Verb::kClose) return 1;
   if (!Reserve(d, 1, 0, 0)) return 0;
   d.verbs.push_back(Verb::kClose);
@@ -252,9 +253,9 @@ int32_t PPath::AddPolygon(const double* xy, size_t points) {
   if (xy == nullptr) return 0;
   for (size_t i = 0; i < 2 * points; ++i)
     if (!std::isfinite(xy[i])) return 0;
-  Data* data = Writable();
+  PathData* data = Writable();
   if (data == nullptr) return 0;
-  Data& d = *data;
+  PathData& d = *data;
   if (!Reserve(d, points + 1, points, 0)) return 0;
   d.start = PointD{xy[0], xy[1]};
   d.verbs.push_back(Verb::kMove);
@@ -269,9 +270,9 @@ int32_t PPath::AddPolygon(const double* xy, size_t points) {
 int32_t PPath::AddPolygon(PPointArray& points) {
   const size_t count = points.GetCount();
   if (count == 0) return 1;
-  Data* data = Writable();
+  PathData* data = Writable();
   if (data == nullptr) return 0;
-  Data& d = *data;
+  PathData& d = *data;
   if (!Reserve(d, count + 1, count, 0)) return 0;
   points.SetPosition(0);
   POINT p;
@@ -291,7 +292,7 @@ void PPath::Transform(const KdMatrix& m) {
 }
 
 bool PPath::GetBounds(double* left, double* top, double* right, double* bottom) const {
-  const std::vector<PointD>& points = GetData().points;
+  const std::vector<PointD>& points = kd::vec::DataOf(*this).points;
   if (points.empty()) return false;
   PointD lo = points[0], hi = points[0];
   for (const PointD& p : points) {
@@ -305,7 +306,7 @@ bool PPath::GetBounds(double* left, double* top, double* right, double* bottom) 
   return true;
 }
 
-bool PPath::IsEmpty() const { return GetData().verbs.empty(); }
+bool PPath::IsEmpty() const { return kd::vec::DataOf(*this).verbs.empty(); }
 
 void PPath::Clear() {
   if (m_pData == nullptr) return;

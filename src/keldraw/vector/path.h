@@ -18,6 +18,11 @@ class PGradient;
 class PKelDraw;
 class PPointArray;
 
+namespace kd::vec {
+struct PathData;    // what a path stores (keldraw/vector/path_data_p.h)
+struct PathAccess;  // the drawing code's reading of it
+}  // namespace kd::vec
+
 // Which points a set of outlines encloses: those around which the outlines wind a non-zero
 // number of times, or an odd number of times.
 constexpr int32_t KD_FILL_NONZERO = 0;
@@ -95,14 +100,13 @@ class KD_API PPath {
   bool IsEmpty() const;  // no sub-path
   void Clear();          // removes every sub-path
 
-  struct Data;  // the stored sub-paths (keldraw/vector/path_data_p.h)
-  const Data& GetData() const;
-
  private:
-  // The stored sub-paths, made on the first call that adds to them; null when memory ran out.
-  Data* Writable();
+  friend struct kd::vec::PathAccess;
 
-  Data* m_pData;  // null while the path is empty and has never held anything
+  // The stored sub-paths, made on the first call that adds to them; null when memory ran out.
+  kd::vec::PathData* Writable();
+
+  kd::vec::PathData* m_pData;  // null while the path is empty and has never held anything
 };
 
 // Reads SVG path data ("M10 10 h 80 a 20 20 0 0 1 ...": every command, absolute and relative,

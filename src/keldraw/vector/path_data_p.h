@@ -9,7 +9,9 @@
 #include "keldraw/vector/contour_fill_p.h"
 #include "keldraw/vector/path.h"
 
-struct PPath::Data {
+namespace kd::vec {
+
+struct PathData {
   enum class Verb : uint8_t {
     kMove,   // 1 point
     kLine,   // 1 point
@@ -19,8 +21,16 @@ struct PPath::Data {
     kClose,  // no point
   };
   std::vector<Verb> verbs;
-  std::vector<kd::vec::PointD> points;
+  std::vector<PointD> points;
   std::vector<double> weights;
   // Where the last sub-path began: a drawing call after Close starts there.
-  kd::vec::PointD start{0, 0};
+  PointD start{0, 0};
 };
+
+// The stored sub-paths of a path (those of an empty one while it has never held any).
+struct PathAccess {
+  static const PathData& Of(const PPath& path);
+};
+inline const PathData& DataOf(const PPath& path) { return PathAccess::Of(path); }
+
+}  // namespace kd::vec

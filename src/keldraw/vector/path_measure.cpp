@@ -8,7 +8,7 @@
 namespace {
 
 using kd::vec::PointD;
-using Verb = PPath::Data::Verb;
+using Verb = kd::vec::PathData::Verb;
 
 constexpr double kMaxPieces = 65536;  // of one curve
 
@@ -27,7 +27,7 @@ double Steps(double bound) {
 }  // namespace
 
 KdPathCost KdMeasurePath(const PPath& path) {
-  const PPath::Data& d = path.GetData();
+  const kd::vec::PathData& d = kd::vec::DataOf(path);
   KdPathCost cost;
   PointD at{0, 0}, start{0, 0};
   size_t next = 0;

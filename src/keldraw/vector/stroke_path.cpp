@@ -82,7 +82,7 @@ int32_t Stroke(PKelDraw& dc, const PPath& path, const KdStroke& stroke, int32_t 
   // Curves outside the box become chords, which would change the lengths dashes follow.
   options.cull = dashed ? nullptr : visible;
   FlatContours flat;
-  if (!Flatten(path.GetData(), options, &flat)) return 0;
+  if (!Flatten(DataOf(path), options, &flat)) return 0;
 
   OutlineSink counter;
   if (!Outline(flat, style, pattern, visible, counter)) return 0;
