@@ -60,8 +60,8 @@ struct SweepScratch {
   int32_t* merged = nullptr;  // room for the next band's
   // The exact path's parts of the band's rows: row r's from partsAt[r] up to its cursor.
   RowPart* parts = nullptr;
-  size_t partsAt[kBandRows] = {};
-  size_t partCursor[kBandRows] = {};
+  size_t partsAt[kBandRows];  // set for each band before its edges are stepped
+  size_t partCursor[kBandRows];
   ExactRows exact;
 };
 
@@ -76,8 +76,11 @@ class Rasteriser {
   // The bands of kBandRows rows from the first that holds an edge to the last; 0 for none.
   int32_t Bands() const { return m_edgeCount == 0 ? 0 : m_lastBand - m_firstBand + 1; }
   size_t Edges() const { return m_edgeCount; }
-  // Scratch for one sweep; false when memory runs out.
-  bool MakeScratch(SweepScratch& scratch) const;
+  // The most edges crossing one band, which the sweeps but the first make room for.
+  void CountActive();
+  // Scratch for one sweep, the first or another (after CountActive); false when memory runs
+  // out.
+  bool MakeScratch(SweepScratch& scratch, bool first) const;
   // Bands from .. to - 1 (counted from the first) into out.
   void Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows& out) const;
 
@@ -109,6 +112,8 @@ class Rasteriser {
   PMem m_edgeBlock;
   CellEdge* m_edges = nullptr;
   size_t m_edgeCount = 0;
+  int32_t* m_firstActive = nullptr;  // the first sweep's active edges, room for m_edgeRoom twice
+  size_t m_edgeRoom = 0;
   int32_t* m_order = nullptr;     // indices of the edges by the band they start in
   int32_t* m_firsts = nullptr;    // per band from the first, where its edges start in m_order
   int32_t* m_crossing = nullptr;  // per band from the first, edges starting less edges ending
@@ -146,12 +151,14 @@ bool Rasteriser::BuildEdges(const Contours& contours) {
   const uint64_t edges = 3 * segments;
   const uint64_t bands = (uint64_t(m_window.height) + kBandRows - 1) >> kBandShift;
   const uint64_t bytes =
-      edges * (sizeof(CellEdge) + sizeof(int32_t)) + 2 * (bands + 1) * sizeof(int32_t);
+      edges * (sizeof(CellEdge) + 3 * sizeof(int32_t)) + 2 * (bands + 1) * sizeof(int32_t);
   if (bytes > kMaxBlockBytes) return false;
   BYTE* block = m_edgeBlock.Alloc(GMEM_MOVEABLE, size_t(bytes));
   if (block == nullptr) return false;
   m_edges = reinterpret_cast<CellEdge*>(block);
-  m_order = reinterpret_cast<int32_t*>(block + edges * sizeof(CellEdge));
+  m_edgeRoom = size_t(edges);
+  m_firstActive = reinterpret_cast<int32_t*>(block + edges * sizeof(CellEdge));
+  m_order = m_firstActive + 2 * edges;
   m_firsts = m_order + edges;
   m_crossing = m_firsts + bands + 1;
   for (size_t k = 0; k < contours.count; ++k) {
@@ -244,7 +251,14 @@ bool Rasteriser::Build(const Contours& contours) {
   }
   for (int32_t b = bands; b > 0; --b) firsts[b] = firsts[b - 1];
   firsts[0] = 0;
-  // The most edges crossing a band: each edge counted from its first band to its last.
+  m_stride = (size_t(m_window.width) + 2 + kChunkCells - 1) & ~size_t(kChunkCells - 1);
+  m_words = (m_stride / kChunkCells + 63) / 64;
+  return m_summing != Summing::kExact || CountParts();
+}
+
+// Each edge counted from its first band to its last.
+void Rasteriser::CountActive() {
+  const int32_t bands = Bands();
   std::fill(m_crossing, m_crossing + bands + 1, 0);
   for (size_t i = 0; i < m_edgeCount; ++i) {
     ++m_crossing[(m_edges[i].y0 >> (kSubpixelBits + kBandShift)) - m_firstBand];
@@ -252,12 +266,9 @@ bool Rasteriser::Build(const Contours& contours) {
   }
   int64_t now = 0;
   for (int32_t b = 0; b < bands; ++b) m_maxActive = std::max(m_maxActive, size_t(now += m_crossing[b]));
-  m_stride = (size_t(m_window.width) + 2 + kChunkCells - 1) & ~size_t(kChunkCells - 1);
-  m_words = (m_stride / kChunkCells + 63) / 64;
-  return m_summing != Summing::kExact || CountParts();
 }
 
-bool Rasteriser::MakeScratch(SweepScratch& scratch) const {
+bool Rasteriser::MakeScratch(SweepScratch& scratch, bool first) const {
   const size_t chunks = m_stride / kChunkCells;
   // A row's spans: a run of chunks and the gap before it each, and the tail.
   const size_t spanCount = chunks + 4;
@@ -273,14 +284,17 @@ bool Rasteriser::MakeScratch(SweepScratch& scratch) const {
   scratch.bits = reinterpret_cast<uint64_t*>(block + cellBytes);
   scratch.ink = block + cellBytes + bitBytes;
   scratch.spans = reinterpret_cast<InkSpan*>(block + cellBytes + bitBytes + inkBytes);
-  // The exact path's parts first, then the active edges and the room for the next band's.
+  // The exact path's parts, then the active edges and the room for the next band's: the
+  // first sweep's lie in the edge block, so that a fill that does not split has no block
+  // more than its edges and cells.
   const size_t partBytes = m_maxParts * sizeof(RowPart);
-  BYTE* lists = scratch.lists.Alloc(GMEM_MOVEABLE, std::max<size_t>(
-                                                       partBytes + 2 * m_maxActive * sizeof(int32_t), 1));
-  if (lists == nullptr) return false;
+  const size_t activeRoom = first ? m_edgeRoom : m_maxActive;
+  const size_t listBytes = partBytes + (first ? 0 : 2 * activeRoom * sizeof(int32_t));
+  BYTE* lists = listBytes > 0 ? scratch.lists.Alloc(GMEM_MOVEABLE, listBytes) : nullptr;
+  if (listBytes > 0 && lists == nullptr) return false;
   scratch.parts = reinterpret_cast<RowPart*>(lists);
-  scratch.active = reinterpret_cast<int32_t*>(lists + partBytes);
-  scratch.merged = scratch.active + m_maxActive;
+  scratch.active = first ? m_firstActive : reinterpret_cast<int32_t*>(lists + partBytes);
+  scratch.merged = scratch.active + activeRoom;
   // The strips of a row are bounded: their room is made here, not as the rows need it.
   if (m_summing == Summing::kExact) scratch.exact.Reserve();
   return true;
@@ -514,11 +528,12 @@ int32_t RasterBands::Bands() const { return m_state->rasteriser.Bands(); }
 size_t RasterBands::Edges() const { return m_state->rasteriser.Edges(); }
 
 bool RasterBands::MakeScratch(int32_t sweeps) {
-  if (!m_state->rasteriser.MakeScratch(m_state->first)) return false;
+  if (!m_state->rasteriser.MakeScratch(m_state->first, true)) return false;
   if (sweeps < 2) return true;
+  m_state->rasteriser.CountActive();
   m_state->rest = std::make_unique<SweepScratch[]>(size_t(sweeps - 1));
   for (int32_t s = 0; s + 1 < sweeps; ++s)
-    if (!m_state->rasteriser.MakeScratch(m_state->rest[size_t(s)])) return false;
+    if (!m_state->rasteriser.MakeScratch(m_state->rest[size_t(s)], false)) return false;
   return true;
 }
 

@@ -54,16 +54,16 @@ bool FillWindow(const PKelDraw& dc, double left, double top, double right, doubl
 // The rasteriser's bands swept in bands of the library's threads where the plan splits them,
 // each slot painting into a painter of its own (made beside `painter`, with lines made here);
 // else on this thread into `painter`, prepared. The first sweep's cells are `kept` (null: a
-// block of the fill's own). Throws std::bad_alloc.
+// block of the fill's own); plan is the context's row plan. Throws std::bad_alloc.
 template <typename Painter>
-int32_t SweepContours(PKelDraw& dc, const Contours& contours, const PixelWindow& window,
-                      int32_t rule, uint32_t opacity, Painter& painter, KeptCells* kept) {
+int32_t SweepContours(PKelDraw& dc, const RowPlan& plan, const Contours& contours,
+                      const PixelWindow& window, int32_t rule, uint32_t opacity,
+                      Painter& painter, KeptCells* kept) {
   RasterBands raster(window, rule, opacity, kept);
   if (!raster.Prepare(contours)) return 0;
   if (raster.Bands() == 0) return 1;
   // A band's rows cost their pixels, and each edge its steps down them.
   constexpr int64_t kEdgeWork = 64;
-  const RowPlan plan(dc);
   const BandSplit split =
       plan.Split(raster.Bands(), plan.Work(int64_t{window.width} * window.height) +
                                      int64_t(raster.Edges()) * kEdgeWork);
@@ -89,8 +89,8 @@ int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow
       GradientInk ink(dc, *paint, window);
       if (opacity <= 0 || !ink.Paints()) return 1;
       if (!ink.Prepare()) return 0;
-      return SweepContours(dc, contours, window, rule, uint32_t(std::min(opacity, 255)), ink,
-                           nullptr);
+      return SweepContours(dc, RowPlan(dc), contours, window, rule,
+                           uint32_t(std::min(opacity, 255)), ink, nullptr);
     }
     InkPainter painter(dc, window);
     const uint32_t ink = painter.InkOpacity(opacity);
@@ -98,7 +98,7 @@ int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow
     if (!painter.Prepare()) return 0;
     painter.HintFirstRows();
     KeptRows* kept = KeptRowsOf(dc);
-    return SweepContours(dc, contours, window, rule, ink, painter,
+    return SweepContours(dc, painter.Plan(), contours, window, rule, ink, painter,
                          kept != nullptr ? &kept->cells : nullptr);
   } catch (const std::bad_alloc&) {
     return 0;

@@ -18,10 +18,10 @@ class InkPainter final : public InkRows {
   // One for a band of rows of a fill split into bands, beside the fill's own.
   InkPainter(PKelDraw& dc, const InkPainter& first) : InkPainter(dc, first.m_window) {}
 
+  // The context's row plan, on which the painter's route rests.
+  const RowPlan& Plan() const { return m_store.Plan(); }
   // The fill's opacity scaled by the alpha of the brush's colour: the ink's opacity.
-  uint32_t InkOpacity(int32_t opacity) const {
-    return m_store.Plan().InkOpacity(PaintAlpha::kBrush, opacity);
-  }
+  uint32_t InkOpacity(int32_t opacity) const { return Plan().InkOpacity(PaintAlpha::kBrush, opacity); }
   // Makes the lines for spans as wide as the window; false when the brush is bound to
   // another bit depth than the image or memory runs out.
   bool Prepare();
