@@ -1,8 +1,9 @@
 // Flattening. Polynomial curves are cut into equal steps of their parameter, as many as the
-// bound on their second derivative asks for; conics are halved until each piece is flat
-// enough, the farthest point of a conic from its chord being known exactly. Pieces that reach
-// into the cull box only partly are halved first, so that a huge curve costs what lies in the
-// box, and pieces wholly outside it on one side become their chords.
+// bound on their second derivative asks for; an ellipse's conics are cut into equal steps of
+// their angle, other conics halved until each piece is flat enough, the farthest point of a
+// conic from its chord being known exactly. Pieces that reach into the cull box only partly
+// are halved first, so that a huge curve costs what lies in the box, and pieces wholly outside
+// it on one side become their chords.
 #include "keldraw/vector/flatten_p.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ constexpr double kMaxSteps = 65536;
 // box; a conic inside the box, or without one, stops at 2^16 pieces.
 constexpr int kMaxDepthCulled = 1100;
 constexpr int kMaxDepthFree = 16;
+// Conics of weights below this are cut in equal steps of their angle; those nearer a parabola
+// are halved, since the arc's sine, which the steps divide by, comes near zero.
+constexpr double kEllipticWeight = 0.99;
 
 // Halves first, so that no sum leaves the doubles' range.
 PointD Mid(PointD a, PointD b) { return PointD{a.x / 2 + b.x / 2, a.y / 2 + b.y / 2}; }
@@ -68,6 +72,8 @@ class Flattener {
   // A conic wholly inside the cull box (or with none), halved by recursion; its weight at
   // each depth, and the halving there, are made once.
   void ConicWithin(const PointD* p, int depth);
+  // An ellipse's arc wholly inside the cull box (or with none), in equal steps of its angle.
+  void EllipticConic(const PointD* p, double w);
   // Whether the box of the points misses the cull box, or lies wholly in it.
   bool Misses(const PointD* p, size_t n) const;
   bool WithinBox(const PointD* p, size_t n) const;
@@ -197,9 +203,48 @@ void Flattener::ConicWithin(const PointD* p, int depth) {
   ConicWithin(second, depth + 1);
 }
 
+// An elliptic conic (weight below 1) is the affine image of a circular arc of half-angle
+// acos(w) whose control triangle is isosceles: the unit circle's arc from angle -a to a, its
+// control point (1 / w, 0). A chord of angle d on that arc strays at most 1 - cos(d / 2) from
+// it, and the affine map stretches no distance by more than its largest singular value, so
+// equal steps of angle give the fewest pieces that surely hold the tolerance, without halving
+// (a quarter ellipse of radius 32 in 10 pieces, where halvings to a power of two make 16).
+// Each point is the arc's point at its angle in barycentric coordinates of the triangle.
+void Flattener::EllipticConic(const PointD* p, double w) {
+  const double s = std::sqrt(1 - w * w), half = std::acos(w), e = -s * s / w;
+  const PointD u{p[0].x - p[1].x, p[0].y - p[1].y}, v{p[2].x - p[1].x, p[2].y - p[1].y};
+  // The map's columns: the images of the circle's x and y directions.
+  const double a = (u.x + v.x) / (2 * e), c = (u.y + v.y) / (2 * e);
+  const double b = (v.x - u.x) / (2 * s), d = (v.y - u.y) / (2 * s);
+  const double squares = a * a + b * b + c * c + d * d, det = a * d - b * c;
+  const double stretch =
+      std::sqrt((squares + std::sqrt(std::max(squares * squares - 4 * det * det, 0.0))) / 2);
+  const double steps = m_tolerance >= stretch
+                           ? 1
+                           : std::ceil(half / std::acos(1 - m_tolerance / stretch));
+  const int n = std::isfinite(steps) ? int(std::clamp(steps, 1.0, kMaxSteps)) : int(kMaxSteps);
+  // The angle from -a, turned by the step each time.
+  const double step = 2 * half / n, turnCos = std::cos(step), turnSin = std::sin(step);
+  double cosAt = w, sinAt = -s;
+  for (int k = 1; k < n; ++k) {
+    const double nextCos = cosAt * turnCos - sinAt * turnSin;
+    sinAt = sinAt * turnCos + cosAt * turnSin;
+    cosAt = nextCos;
+    const double ends = (1 - w * cosAt) / (s * s), side = sinAt / s;  // weights of p0 and p2
+    const double first = (ends - side) / 2, last = (ends + side) / 2, mid = 1 - ends;
+    m_out.push_back(PointD{first * p[0].x + mid * p[1].x + last * p[2].x,
+                           first * p[0].y + mid * p[1].y + last * p[2].y});
+  }
+  m_out.push_back(p[2]);
+}
+
 void Flattener::Conic(PointD p0, PointD p1, PointD p2, double weight) {
   const PointD whole[3] = {p0, p1, p2};
   if (WithinBox(whole, 3)) {
+    if (weight > 0 && weight < kEllipticWeight) {
+      EllipticConic(whole, weight);
+      return;
+    }
     m_depthWeights[0] = weight;
     m_depthsMade = 0;
     ConicWithin(whole, 0);
