@@ -207,9 +207,9 @@ void Flattener::ConicWithin(const PointD* p, int depth) {
 // acos(w) whose control triangle is isosceles: the unit circle's arc from angle -a to a, its
 // control point (1 / w, 0). A chord of angle d on that arc strays at most 1 - cos(d / 2) from
 // it, and the affine map stretches no distance by more than its largest singular value, so
-// equal steps of angle give the fewest pieces that surely hold the tolerance, without halving
-// (a quarter ellipse of radius 32 in 10 pieces, where halvings to a power of two make 16).
-// Each point is the arc's point at its angle in barycentric coordinates of the triangle.
+// equal steps of angle give about the fewest pieces that surely hold the tolerance, without
+// halving (a quarter ellipse of radius 32 in 10 pieces, where halvings to a power of two make
+// 16). Each point is the arc's point at its angle in barycentric coordinates of the triangle.
 void Flattener::EllipticConic(const PointD* p, double w) {
   const double s = std::sqrt(1 - w * w), half = std::acos(w), e = -s * s / w;
   const PointD u{p[0].x - p[1].x, p[0].y - p[1].y}, v{p[2].x - p[1].x, p[2].y - p[1].y};
@@ -219,9 +219,9 @@ void Flattener::EllipticConic(const PointD* p, double w) {
   const double squares = a * a + b * b + c * c + d * d, det = a * d - b * c;
   const double stretch =
       std::sqrt((squares + std::sqrt(std::max(squares * squares - 4 * det * det, 0.0))) / 2);
-  const double steps = m_tolerance >= stretch
-                           ? 1
-                           : std::ceil(half / std::acos(1 - m_tolerance / stretch));
+  // Half a step's angle may be acos(1 - tolerance / stretch), of which sqrt(2 tolerance /
+  // stretch) is a lower bound (acos(1 - x) = 2 asin(sqrt(x / 2))) that costs no arc cosine.
+  const double steps = std::ceil(half / std::sqrt(2 * m_tolerance / stretch));
   const int n = std::isfinite(steps) ? int(std::clamp(steps, 1.0, kMaxSteps)) : int(kMaxSteps);
   // The angle from -a, turned by the step each time.
   const double step = 2 * half / n, turnCos = std::cos(step), turnSin = std::sin(step);
