@@ -72,8 +72,10 @@ class Flattener {
   // A conic wholly inside the cull box (or with none), halved by recursion; its weight at
   // each depth, and the halving there, are made once.
   void ConicWithin(const PointD* p, int depth);
-  // An ellipse's arc wholly inside the cull box (or with none), in equal steps of its angle.
-  void EllipticConic(const PointD* p, double w);
+  // An ellipse's arc wholly inside the cull box (or with none), in equal steps of its angle:
+  // how many the tolerance asks for, and the points.
+  int EllipticSteps(const PointD* p, double w) const;
+  void EllipticConic(const PointD* p, double w, int steps);
   // Whether the box of the points misses the cull box, or lies wholly in it.
   bool Misses(const PointD* p, size_t n) const;
   bool WithinBox(const PointD* p, size_t n) const;
@@ -207,11 +209,11 @@ void Flattener::ConicWithin(const PointD* p, int depth) {
 // acos(w) whose control triangle is isosceles: the unit circle's arc from angle -a to a, its
 // control point (1 / w, 0). A chord of angle d on that arc strays at most 1 - cos(d / 2) from
 // it, and the affine map stretches no distance by more than its largest singular value, so
-// equal steps of angle give about the fewest pieces that surely hold the tolerance, without
-// halving (a quarter ellipse of radius 32 in 10 pieces, where halvings to a power of two make
-// 16). Each point is the arc's point at its angle in barycentric coordinates of the triangle.
-void Flattener::EllipticConic(const PointD* p, double w) {
-  const double s = std::sqrt(1 - w * w), half = std::acos(w), e = -s * s / w;
+// equal steps of angle hold the tolerance without halving, in about the fewest pieces where
+// the map stretches alike in every direction (a quarter ellipse of radius 32 in 10 pieces,
+// where halvings to a power of two make 16).
+int Flattener::EllipticSteps(const PointD* p, double w) const {
+  const double s = std::sqrt(1 - w * w), e = -s * s / w;
   const PointD u{p[0].x - p[1].x, p[0].y - p[1].y}, v{p[2].x - p[1].x, p[2].y - p[1].y};
   // The map's columns: the images of the circle's x and y directions.
   const double a = (u.x + v.x) / (2 * e), c = (u.y + v.y) / (2 * e);
@@ -221,12 +223,17 @@ void Flattener::EllipticConic(const PointD* p, double w) {
       std::sqrt((squares + std::sqrt(std::max(squares * squares - 4 * det * det, 0.0))) / 2);
   // Half a step's angle may be acos(1 - tolerance / stretch), of which sqrt(2 tolerance /
   // stretch) is a lower bound (acos(1 - x) = 2 asin(sqrt(x / 2))) that costs no arc cosine.
-  const double steps = std::ceil(half / std::sqrt(2 * m_tolerance / stretch));
-  const int n = std::isfinite(steps) ? int(std::clamp(steps, 1.0, kMaxSteps)) : int(kMaxSteps);
+  const double steps = std::ceil(std::acos(w) / std::sqrt(2 * m_tolerance / stretch));
+  return std::isfinite(steps) ? int(std::clamp(steps, 1.0, kMaxSteps)) : int(kMaxSteps);
+}
+
+// Each point is the arc's point at its angle in barycentric coordinates of the triangle.
+void Flattener::EllipticConic(const PointD* p, double w, int steps) {
+  const double s = std::sqrt(1 - w * w), half = std::acos(w);
   // The angle from -a, turned by the step each time.
-  const double step = 2 * half / n, turnCos = std::cos(step), turnSin = std::sin(step);
+  const double step = 2 * half / steps, turnCos = std::cos(step), turnSin = std::sin(step);
   double cosAt = w, sinAt = -s;
-  for (int k = 1; k < n; ++k) {
+  for (int k = 1; k < steps; ++k) {
     const double nextCos = cosAt * turnCos - sinAt * turnSin;
     sinAt = sinAt * turnCos + cosAt * turnSin;
     cosAt = nextCos;
@@ -241,9 +248,15 @@ void Flattener::EllipticConic(const PointD* p, double w) {
 void Flattener::Conic(PointD p0, PointD p1, PointD p2, double weight) {
   const PointD whole[3] = {p0, p1, p2};
   if (WithinBox(whole, 3)) {
+    // Equal steps where they are no more than the halvings may make (twice the steps of the
+    // quadratic of the same points, which KdMeasurePath counts on): where the map squashes
+    // the arc, its largest stretch asks for more than the curve needs.
     if (weight > 0 && weight < kEllipticWeight) {
-      EllipticConic(whole, weight);
-      return;
+      const int steps = EllipticSteps(whole, weight);
+      if (steps <= 2 * StepsFor(whole, 2)) {
+        EllipticConic(whole, weight, steps);
+        return;
+      }
     }
     m_depthWeights[0] = weight;
     m_depthsMade = 0;
