@@ -1,5 +1,5 @@
-// KdMeasurePath bounds what flattening makes of random paths of every verb: the pieces, and
-// their length; and is exact for lines.
+// KdMeasurePath bounds what flattening makes of random paths of every verb, turned, squashed
+// and sheared or not: the pieces, and their length; and is exact for lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -43,6 +43,11 @@ TEST(MeasurePath, BoundsTheFlattenedPieces) {
           break;
       }
     }
+    if (trial % 2 == 1) {  // squashed and sheared: conics whose map stretches unevenly
+      KdMatrix m;
+      m.Rotate(360 * unit(rng)).Scale(0.02 + 4 * unit(rng), 0.02 + 4 * unit(rng)).Skew(80 * unit(rng) - 40, 0);
+      path.Transform(m);
+    }
     kd::vec::FlatContours flat;
     ASSERT_TRUE(kd::vec::Flatten(kd::vec::DataOf(path), kd::vec::FlattenOptions{}, &flat));
     double pieces = 0, length = 0;
@@ -60,6 +65,27 @@ TEST(MeasurePath, BoundsTheFlattenedPieces) {
     const KdPathCost cost = KdMeasurePath(path);
     EXPECT_LE(pieces, cost.pieces) << "trial " << trial;
     EXPECT_LE(length, cost.travel * (1 + 1e-12)) << "trial " << trial;
+  }
+}
+
+// One quarter of a circle squashed and sheared hard, where a bound on the curve's stretch
+// alone would ask for more pieces than its bend: each arc alone is bounded too.
+TEST(MeasurePath, BoundsEachSquashedArc) {
+  for (const double shear : {0.0, 70.0, 85.0, 89.0}) {
+    for (const double squash : {1.0, 0.1, 0.02}) {
+      for (const bool sweep : {false, true}) {
+        PPath path;
+        path.MoveTo(100, 0);
+        path.ArcTo(100, 100, 0, false, sweep, 0, sweep ? 100 : -100);
+        KdMatrix m;
+        m.Scale(1, squash).Skew(shear, 0);
+        path.Transform(m);
+        kd::vec::FlatContours flat;
+        ASSERT_TRUE(kd::vec::Flatten(kd::vec::DataOf(path), kd::vec::FlattenOptions{}, &flat));
+        EXPECT_LE(double(flat.points.size() - 1), KdMeasurePath(path).pieces)
+            << shear << " " << squash << " " << sweep;
+      }
+    }
   }
 }
 

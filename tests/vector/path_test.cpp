@@ -199,6 +199,25 @@ TEST(Flattening, CurvesStayWithinTheToleranceAfterAnyMap) {
   }
 }
 
+// An ellipse is cut into no more pieces than a circle of its larger radius needs at the
+// tolerance, a quarter in equal steps of angle (not in halvings to a power of two), turned or
+// not; the pieces stay within the tolerance (the random conics above).
+TEST(Flattening, EllipsesTakeThePiecesTheirLargerRadiusNeeds) {
+  struct Case {
+    double rx, ry, degrees;
+  };
+  for (const Case& c : {Case{32, 24, 0}, Case{32, 24, 30}, Case{5, 200, 75}, Case{1000, 1000, 0}}) {
+    PPath path;
+    ASSERT_EQ(path.AddEllipse(0, 0, c.rx, c.ry), 1);
+    KdMatrix turn;
+    turn.Rotate(c.degrees);
+    path.Transform(turn);
+    const double r = std::max(c.rx, c.ry);
+    const double quarter = std::ceil(kPi / 4 / std::acos(1 - kd::vec::kFlatness / r));
+    EXPECT_LE(FlattenOf(path).points.size(), size_t(4 * quarter) + 1) << c.rx << " " << c.degrees;
+  }
+}
+
 // Arcs built from their centre form (centre, radii, rotation, start and swept angle) and
 // drawn from their endpoint form: every vertex lies on that ellipse, in the swept range.
 TEST(Flattening, ArcsFollowTheirCentreForm) {

@@ -60,7 +60,7 @@ InkedPixels CellRow(int32_t* cells, size_t count, uint64_t* bits, size_t words, 
   };
   // Pixels from (a chunk's first) .. to - 1, of the ink of the sum so far: whole chunks stored
   // or mixed in one go, the last few through paint16.
-  const auto level = [&](size_t from, size_t to) {
+  const auto level = [&](size_t from, size_t to) __attribute__((always_inline)) {
     const int32_t s = Level::Sum(run);
     if (s == 0 || from >= to) return;
     const uint32_t g = InkOfArea(Rule::Scalar(s), paint.opacity);
@@ -83,7 +83,9 @@ InkedPixels CellRow(int32_t* cells, size_t count, uint64_t* bits, size_t words, 
     if (i < to) paint16(i, ink, to - i);
   };
   size_t pos = 0;
-  TakeRuns(bits, words, [&](size_t k0, size_t k1) {
+  // The walk's steps are inlined into it (as level is) so that the running sum and the marks
+  // stay in registers from chunk to chunk; a call for each run kept them on the stack.
+  TakeRuns(bits, words, [&](size_t k0, size_t k1) __attribute__((always_inline)) {
     const size_t c0 = k0 << kChunkShift, c1 = k1 << kChunkShift;
     level(pos, c0 < width ? c0 : width);
     for (size_t i = c0; i < c1; i += 16) {

@@ -1,8 +1,9 @@
 // Flattening. Polynomial curves are cut into equal steps of their parameter, as many as the
-// bound on their second derivative asks for; conics are halved until each piece is flat
-// enough, the farthest point of a conic from its chord being known exactly. Pieces that reach
-// into the cull box only partly are halved first, so that a huge curve costs what lies in the
-// box, and pieces wholly outside it on one side become their chords.
+// bound on their second derivative asks for; an ellipse's conics are cut into equal steps of
+// their angle, other conics halved until each piece is flat enough, the farthest point of a
+// conic from its chord being known exactly. Pieces that reach into the cull box only partly
+// are halved first, so that a huge curve costs what lies in the box, and pieces wholly outside
+// it on one side become their chords.
 #include "keldraw/vector/flatten_p.h"
 
 #include <algorithm>
@@ -21,6 +22,9 @@ constexpr double kMaxSteps = 65536;
 // box; a conic inside the box, or without one, stops at 2^16 pieces.
 constexpr int kMaxDepthCulled = 1100;
 constexpr int kMaxDepthFree = 16;
+// Conics of weights below this are cut in equal steps of their angle; those nearer a parabola
+// are halved, since the arc's sine, which the steps divide by, comes near zero.
+constexpr double kEllipticWeight = 0.99;
 
 // Halves first, so that no sum leaves the doubles' range.
 PointD Mid(PointD a, PointD b) { return PointD{a.x / 2 + b.x / 2, a.y / 2 + b.y / 2}; }
@@ -68,6 +72,10 @@ class Flattener {
   // A conic wholly inside the cull box (or with none), halved by recursion; its weight at
   // each depth, and the halving there, are made once.
   void ConicWithin(const PointD* p, int depth);
+  // An ellipse's arc wholly inside the cull box (or with none), in equal steps of its angle:
+  // how many the tolerance asks for, and the points.
+  int EllipticSteps(const PointD* p, double w) const;
+  void EllipticConic(const PointD* p, double w, int steps);
   // Whether the box of the points misses the cull box, or lies wholly in it.
   bool Misses(const PointD* p, size_t n) const;
   bool WithinBox(const PointD* p, size_t n) const;
@@ -197,9 +205,59 @@ void Flattener::ConicWithin(const PointD* p, int depth) {
   ConicWithin(second, depth + 1);
 }
 
+// An elliptic conic (weight below 1) is the affine image of a circular arc of half-angle
+// acos(w) whose control triangle is isosceles: the unit circle's arc from angle -a to a, its
+// control point (1 / w, 0). A chord of angle d on that arc strays at most 1 - cos(d / 2) from
+// it, and the affine map stretches no distance by more than its largest singular value, so
+// equal steps of angle hold the tolerance without halving, in about the fewest pieces where
+// the map stretches alike in every direction (a quarter ellipse of radius 32 in 10 pieces,
+// where halvings to a power of two make 16).
+int Flattener::EllipticSteps(const PointD* p, double w) const {
+  const double s = std::sqrt(1 - w * w), e = -s * s / w;
+  const PointD u{p[0].x - p[1].x, p[0].y - p[1].y}, v{p[2].x - p[1].x, p[2].y - p[1].y};
+  // The map's columns: the images of the circle's x and y directions.
+  const double a = (u.x + v.x) / (2 * e), c = (u.y + v.y) / (2 * e);
+  const double b = (v.x - u.x) / (2 * s), d = (v.y - u.y) / (2 * s);
+  const double squares = a * a + b * b + c * c + d * d, det = a * d - b * c;
+  const double stretch =
+      std::sqrt((squares + std::sqrt(std::max(squares * squares - 4 * det * det, 0.0))) / 2);
+  // Half a step's angle may be acos(1 - tolerance / stretch), of which sqrt(2 tolerance /
+  // stretch) is a lower bound (acos(1 - x) = 2 asin(sqrt(x / 2))) that costs no arc cosine.
+  const double steps = std::ceil(std::acos(w) / std::sqrt(2 * m_tolerance / stretch));
+  return std::isfinite(steps) ? int(std::clamp(steps, 1.0, kMaxSteps)) : int(kMaxSteps);
+}
+
+// Each point is the arc's point at its angle in barycentric coordinates of the triangle.
+void Flattener::EllipticConic(const PointD* p, double w, int steps) {
+  const double s = std::sqrt(1 - w * w), half = std::acos(w);
+  // The angle from -a, turned by the step each time.
+  const double step = 2 * half / steps, turnCos = std::cos(step), turnSin = std::sin(step);
+  double cosAt = w, sinAt = -s;
+  for (int k = 1; k < steps; ++k) {
+    const double nextCos = cosAt * turnCos - sinAt * turnSin;
+    sinAt = sinAt * turnCos + cosAt * turnSin;
+    cosAt = nextCos;
+    const double ends = (1 - w * cosAt) / (s * s), side = sinAt / s;  // weights of p0 and p2
+    const double first = (ends - side) / 2, last = (ends + side) / 2, mid = 1 - ends;
+    m_out.push_back(PointD{first * p[0].x + mid * p[1].x + last * p[2].x,
+                           first * p[0].y + mid * p[1].y + last * p[2].y});
+  }
+  m_out.push_back(p[2]);
+}
+
 void Flattener::Conic(PointD p0, PointD p1, PointD p2, double weight) {
   const PointD whole[3] = {p0, p1, p2};
   if (WithinBox(whole, 3)) {
+    // Equal steps where they are no more than the halvings may make (twice the steps of the
+    // quadratic of the same points, which KdMeasurePath counts on): where the map squashes
+    // the arc, its largest stretch asks for more than the curve needs.
+    if (weight > 0 && weight < kEllipticWeight) {
+      const int steps = EllipticSteps(whole, weight);
+      if (steps <= 2 * StepsFor(whole, 2)) {
+        EllipticConic(whole, weight, steps);
+        return;
+      }
+    }
     m_depthWeights[0] = weight;
     m_depthsMade = 0;
     ConicWithin(whole, 0);
