@@ -34,6 +34,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/kernels/mix_line.cpp
   src/keldraw/kernels/processor_probe.cpp
   src/keldraw/kernels/shield_conditions.cpp
+  src/keldraw/kernels/stamp_rows.cpp
   src/keldraw/kernels/stream_copy.cpp
   src/keldraw/kernels/uniform_mix.cpp
   src/keldraw/module/module.cpp
@@ -109,6 +110,7 @@ set(KELDRAW_SSE2_SOURCES
   src/keldraw/kernels/masked_merge_sse2.cpp
   src/keldraw/kernels/match_range_sse2.cpp
   src/keldraw/kernels/mix_line_sse2.cpp
+  src/keldraw/kernels/stamp_rows_sse2.cpp
   src/keldraw/kernels/stream_copy_sse2.cpp
 )
 
@@ -121,6 +123,7 @@ set(KELDRAW_AVX2_SOURCES
   src/keldraw/kernels/grey_line_avx2.cpp
   src/keldraw/kernels/masked_merge_avx2.cpp
   src/keldraw/kernels/mix_line_avx2.cpp
+  src/keldraw/kernels/stamp_rows_avx2.cpp
   src/keldraw/kernels/uniform_mix_avx2.cpp
 )
 
@@ -242,6 +245,7 @@ set(KELDRAW_TEST_SOURCES
   tests/kernels/line_kernels_test.cpp
   tests/kernels/masked_merge_test.cpp
   tests/kernels/processor_probe_test.cpp
+  tests/kernels/stamp_rows_test.cpp
   tests/kernels/stream_copy_test.cpp
   tests/objects/brush_test.cpp
   tests/objects/gdi_object_test.cpp

@@ -96,6 +96,18 @@ using StreamFenceFn = void (*)();
 using CellsToInkFn = int32_t (*)(int32_t* cells, BYTE* ink, size_t n, int32_t carry,
                                  uint32_t opacity);
 
+// The envelopes of the rows a line's stamps paint (raster/pen_line_rows.cpp): for j < n,
+// out[j] = min over i < taps of (a[j + i] + b[i]) (the low envelope; the high one takes the
+// max). Reads a[0 .. n + taps - 1) and b[0 .. taps), taps >= 1; the sums fit 32 bits.
+using EnvelopeFn = void (*)(const int32_t* a, const int32_t* b, size_t taps, int32_t* out,
+                            size_t n);
+// Mixes `steps` coverage lines in turn into n bytes of 8-bit channels, line j times[j] times:
+// bytes[i] = MixChannel8(colour[i], bytes[i], cov[j * stride + i]). A line holds a coverage
+// byte for every byte of the pixels (a pixel's coverage over each of its channels); each may
+// be read up to n rounded up to 16 bytes. Writes the n bytes alone.
+using MixStepsFn = void (*)(BYTE* bytes, const BYTE* colour, const BYTE* cov, size_t stride,
+                            const uint32_t* times, size_t steps, size_t n);
+
 struct KernelTable {
   MixLineFn mixLine8;     // one 8-bit channel (grey)
   MixLineFn mixLine24;    // three 8-bit channels
@@ -141,6 +153,9 @@ struct KernelTable {
   GradientLineFn gradientLine[kGradientKinds];
   CellsToInkFn cellsNonZero;  // the non-zero rule
   CellsToInkFn cellsEvenOdd;  // the even-odd rule
+  EnvelopeFn envelopeLow;     // min
+  EnvelopeFn envelopeHigh;    // max
+  MixStepsFn mixSteps8;
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
@@ -162,6 +177,7 @@ void FillGradientKernelsPortable(KernelTable* table);
 void FillUniformKernelsPortable(KernelTable* table);
 void FillMatchKernelsPortable(KernelTable* table);
 void FillCellKernelsPortable(KernelTable* table);
+void FillStampRowKernelsPortable(KernelTable* table);
 #if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
@@ -170,6 +186,7 @@ void FillMergeKernelsSse2(KernelTable* table);
 void FillStreamKernelsSse2(KernelTable* table);
 void FillMatchKernelsSse2(KernelTable* table);
 void FillCellKernelsSse2(KernelTable* table);
+void FillStampRowKernelsSse2(KernelTable* table);
 #endif
 #if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
@@ -180,6 +197,7 @@ void FillCompositeKernelsAvx2(KernelTable* table);
 void FillGradientKernelsAvx2(KernelTable* table);
 void FillUniformKernelsAvx2(KernelTable* table);
 void FillCellKernelsAvx2(KernelTable* table);
+void FillStampRowKernelsAvx2(KernelTable* table);
 #endif
 
 // Takes the grey and 24-bit merges by the packed-integer flag anew: the probe calls it once it

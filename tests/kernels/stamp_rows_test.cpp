@@ -1,0 +1,127 @@
+// The kernels of pen lines painted as rows: the portable envelopes and mixing steps against
+// their rules, and every SIMD level against the portable one over lengths around the vector
+// widths, on buffers of exactly what the contract lets a kernel read, with sentinels behind
+// what it writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/pixel_math_p.h"
+#include "kernels/level_test_support.h"
+
+namespace {
+
+using kdtest::BiasedBytes;
+using kdtest::kMaxLength;
+using kdtest::kSentinel;
+using kdtest::kSentinels;
+using kdtest::kSimdLevels;
+using kdtest::LevelGuard;
+
+constexpr int32_t kEmpty = 1 << 29;  // what the line painter puts where no stamp stands
+
+// Values as the painter has them: columns near the image, and the marks of rows without
+// stamps either way.
+std::vector<int32_t> Columns(std::mt19937& rng, size_t n) {
+  std::vector<int32_t> v(n);
+  for (int32_t& x : v) {
+    const uint32_t pick = rng() % 10;
+    x = pick == 0 ? kEmpty : pick == 1 ? -kEmpty : int32_t(rng() % 5000) - 100;
+  }
+  return v;
+}
+
+struct Envelopes {
+  std::vector<int32_t> low, high;
+};
+
+Envelopes RunEnvelopes(const std::vector<int32_t>& a, const std::vector<int32_t>& b, size_t n) {
+  Envelopes e{std::vector<int32_t>(n + kSentinels, 0x5A5A5A5A),
+              std::vector<int32_t>(n + kSentinels, 0x5A5A5A5A)};
+  kd::Kernels().envelopeLow(a.data(), b.data(), b.size(), e.low.data(), n);
+  kd::Kernels().envelopeHigh(a.data(), b.data(), b.size(), e.high.data(), n);
+  return e;
+}
+
+TEST(StampRowKernels, EnvelopesAreTheirRuleAtEveryLevel) {
+  LevelGuard guard;
+  std::mt19937 rng(17);
+  for (const size_t taps : {size_t{1}, size_t{2}, size_t{7}, size_t{9}, size_t{31}, size_t{40}}) {
+    for (size_t n = 0; n <= kMaxLength; ++n) {
+      // Exactly the values a kernel may read.
+      const std::vector<int32_t> a = Columns(rng, n + taps - 1);
+      std::vector<int32_t> b(taps);
+      for (int32_t& v : b) v = rng() % 3 == 0 ? kEmpty : int32_t(rng() % 40);
+      kd::test::ResetKernelLevel();
+      const Envelopes want = RunEnvelopes(a, b, n);
+      for (size_t j = 0; j < n; ++j) {
+        int32_t low = a[j] + b[0], high = low;
+        for (size_t i = 1; i < taps; ++i) {
+          low = std::min(low, a[j + i] + b[i]);
+          high = std::max(high, a[j + i] + b[i]);
+        }
+        ASSERT_EQ(want.low[j], low) << taps << " taps, " << n << " rows, at " << j;
+        ASSERT_EQ(want.high[j], high) << taps << " taps, " << n << " rows, at " << j;
+      }
+      for (size_t j = n; j < n + kSentinels; ++j) ASSERT_EQ(want.low[j], 0x5A5A5A5A);
+      for (const kd::KernelLevel level : kSimdLevels) {
+        if (!kd::test::ForceKernelLevel(level)) continue;
+        const Envelopes got = RunEnvelopes(a, b, n);
+        ASSERT_EQ(got.low, want.low) << "level " << int(level) << ", " << taps << " taps, " << n;
+        ASSERT_EQ(got.high, want.high) << "level " << int(level) << ", " << taps << " taps, " << n;
+      }
+    }
+  }
+}
+
+size_t RoundUp16(size_t n) { return (n + 15) / 16 * 16; }
+
+struct Steps {
+  std::vector<BYTE> colour, cov;
+  std::vector<uint32_t> times;
+  size_t stride;
+};
+
+std::vector<BYTE> Mix(const std::vector<BYTE>& start, const Steps& s) {
+  std::vector<BYTE> bytes(start);
+  bytes.resize(start.size() + kSentinels, kSentinel);
+  kd::Kernels().mixSteps8(bytes.data(), s.colour.data(), s.cov.data(), s.stride, s.times.data(),
+                          s.times.size(), start.size());
+  return bytes;
+}
+
+TEST(StampRowKernels, MixStepsAreTheMixesInTurnAtEveryLevel) {
+  LevelGuard guard;
+  std::mt19937 rng(23);
+  for (size_t n = 0; n <= kMaxLength; ++n) {
+    for (size_t steps = 0; steps <= 5; ++steps) {
+      Steps s;
+      s.stride = RoundUp16(n) + 16 * (rng() % 2);
+      s.colour = BiasedBytes(rng, n);
+      s.cov = BiasedBytes(rng, s.stride * steps);  // exactly the lines a kernel may read
+      for (size_t j = 0; j < steps; ++j) s.times.push_back(rng() % 4);
+      const std::vector<BYTE> start = BiasedBytes(rng, n);
+      kd::test::ResetKernelLevel();
+      const std::vector<BYTE> want = Mix(start, s);
+      std::vector<BYTE> rule(start);
+      for (size_t j = 0; j < steps; ++j)
+        for (uint32_t k = 0; k < s.times[j]; ++k)
+          for (size_t i = 0; i < n; ++i)
+            rule[i] = BYTE((s.colour[i] * (255 - s.cov[j * s.stride + i]) +
+                            rule[i] * s.cov[j * s.stride + i] + 127) / 255);
+      ASSERT_EQ(std::vector<BYTE>(want.begin(), want.begin() + long(n)), rule) << n << " " << steps;
+      for (size_t i = n; i < want.size(); ++i) ASSERT_EQ(want[i], kSentinel);
+      for (const kd::KernelLevel level : kSimdLevels) {
+        if (!kd::test::ForceKernelLevel(level)) continue;
+        ASSERT_EQ(Mix(start, s), want) << "level " << int(level) << ", " << n << " bytes, "
+                                       << steps << " steps";
+      }
+    }
+  }
+}
+
+}  // namespace
