@@ -64,6 +64,8 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/raster/brush_fill.cpp
   src/keldraw/raster/ellipse.cpp
   src/keldraw/raster/flood_fill.cpp
+  src/keldraw/raster/pen_line_rows.cpp
+  src/keldraw/raster/pen_line_shape.cpp
   src/keldraw/raster/pen_line_spans.cpp
   src/keldraw/raster/pen_stamp.cpp
   src/keldraw/raster/polygon.cpp

@@ -141,7 +141,8 @@ void ExpectSame(const PKelDraw& own, const PKelDraw& each, const PPen& ownPen,
   CRect a, b;
   ASSERT_EQ(own.GetInvalidateRect(&a), each.GetInvalidateRect(&b)) << what;
   ASSERT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
-      << what;
+      << what << ": changed " << a.left << "," << a.top << " to " << a.right << "," << a.bottom
+      << " against " << b.left << "," << b.top << " to " << b.right << "," << b.bottom;
   ASSERT_EQ(ownPen.GetDistance(), eachPen.GetDistance()) << what;
   ASSERT_EQ(ownPen.GetStylePhase(), eachPen.GetStylePhase()) << what;
 }

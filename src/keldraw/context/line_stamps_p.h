@@ -24,7 +24,8 @@ bool TakesLineStampsInBatches(PKelDraw& dc);
 void DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count);
 
 // The stamp points of one solid line, which the line state gives from its step in closed
-// form: a line along a row or a column is painted from a few of them.
+// form: a line along a row or a column is painted from a few of them, any other from its
+// stamps' places without a stamp's work.
 class LineStampPoints {
  public:
   virtual ~LineStampPoints() = default;
@@ -38,5 +39,10 @@ class LineStampPoints {
 // Paints a solid line along a row or a column as its stamps would; false, with nothing
 // painted, where the context cannot (then the line is stamped).
 bool DrawAxisLineStamps(PKelDraw& dc, const LineStampPoints& points);
+
+// Paints the stamps [first, end) of a solid line as its stamps would (the others reach no
+// pixel of the image), row by row from the stamps' places; false, with nothing painted,
+// where the context cannot (then the line is stamped).
+bool DrawLineRows(PKelDraw& dc, const LineStampPoints& points, uint64_t first, uint64_t end);
 
 }  // namespace kd

@@ -155,6 +155,10 @@ class RowPlan {
   // A solid line along a row or a column is painted from its first and last stamps alone,
   // the stamps between following from the step (raster/pen_line_spans.cpp).
   bool AxisLinesAsRows() const { return StampsBatched(); }
+  // Any other solid line is painted row by row from its stamps' places on the direct route:
+  // each row's full paint from the envelope of the stamps' runs, a soft pen's partly painted
+  // pixels mixed by the stamps that reach them, in their order (raster/pen_line_rows.cpp).
+  bool LinesAsRows() const { return StampsBatched() && StoresDirect(); }
 
   // The stored pixels of x0..x1 of row y when the plan's route reaches rows in place and the
   // span lies in the image; else null.
