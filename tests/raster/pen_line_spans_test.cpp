@@ -1,8 +1,9 @@
-// Pen lines painted as spans against the same lines stamped one stamp at a time (a context
-// that replaces the stamp primitive with the library's own stamp takes every stamp): random
-// pens (every shape, image pens, sizes stepping more than a pixel), lines (along rows and
-// columns, shallow, far beyond the image), dashes, shields, textures, masks, image types,
-// row orders and sub-pixel mode give the same pixels, changed area, spacing and dash phase.
+// Pen lines painted as spans and rows against the same lines stamped one stamp at a time (a
+// context that replaces the stamp primitive with the library's own stamp takes every stamp):
+// random pens (every shape, image pens, sizes stepping more than a pixel), lines (along rows
+// and columns, shallow, far beyond the image), dashes, shields, textures, masks, image types
+// (type 10 among them), row orders and sub-pixel mode give the same pixels, changed area,
+// spacing and dash phase.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -151,10 +152,10 @@ void ExpectSame(const PKelDraw& own, const PKelDraw& each, const PPen& ownPen,
 TEST(PenLineSpans, SameAsStampingOneStampAtATime) {
   const int32_t types[] = {KD_TYPE_MONO,   KD_TYPE_RGB24,  KD_TYPE_PAL4,  KD_TYPE_PAL8,
                            KD_TYPE_GRAY4,  KD_TYPE_GRAY8,  KD_TYPE_RGB555, KD_TYPE_RGB565,
-                           KD_TYPE_RGB32,  KD_TYPE_RGB48};
-  for (uint32_t seed = 1; seed <= 600; ++seed) {
+                           KD_TYPE_RGB32,  KD_TYPE_RGB48,  KD_TYPE_RGBA32};
+  for (uint32_t seed = 1; seed <= 660; ++seed) {
     Rng rng(seed * 7919u);
-    const Scene scene{types[rng.Range(0, 9)], static_cast<LONG>(rng.Range(1, 40)),
+    const Scene scene{types[rng.Range(0, 10)], static_cast<LONG>(rng.Range(1, 40)),
                       static_cast<LONG>(rng.Range(1, 24)),
                       rng.Chance(50) ? KD_CREATE_TOPDOWN : 0, rng.Chance(30)};
     PKelDraw own;
