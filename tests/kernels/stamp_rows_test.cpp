@@ -1,16 +1,18 @@
-// The kernels of pen lines painted as rows: the portable envelopes and mixing steps against
-// their rules, and every SIMD level against the portable one over lengths around the vector
-// widths, on buffers of exactly what the contract lets a kernel read, with sentinels behind
-// what it writes.
+// The kernels of pen lines painted as rows: the portable stamp points, envelopes and mixing
+// steps against their rules, and every SIMD level against the portable one over lengths around
+// the vector widths, on buffers of exactly what the contract lets a kernel read, with sentinels
+// behind what it writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/kernels/pixel_math_p.h"
+#include "keldraw/kernels/stamp_rows_p.h"
 #include "kernels/level_test_support.h"
 
 namespace {
@@ -76,6 +78,56 @@ TEST(StampRowKernels, EnvelopesAreTheirRuleAtEveryLevel) {
       }
     }
   }
+}
+
+std::vector<POINT> RunStampPoints(const kd::StampLine& line, const std::vector<double>& t) {
+  std::vector<POINT> out(t.size() + kSentinels, POINT{0x5A5A5A5A, -0x5A5A5A5A});
+  kd::Kernels().stampPoints(line, t.data(), t.size(), out.data());
+  return out;
+}
+
+bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
+
+// Lines of every direction, from points near the origin and near both ends of the 32-bit
+// range (where a point a hair beyond it is held at the extreme), at distances that land on
+// halves exactly and at random ones.
+TEST(StampRowKernels, StampPointsAreTheRoundedPlacesAtEveryLevel) {
+  LevelGuard guard;
+  std::mt19937 rng(29);
+  const double kEnds[] = {0.0, 3.0, -7.0, 2147483000.0, -2147483000.0};
+  for (size_t n = 0; n <= kMaxLength; ++n) {
+    const double cx = kEnds[rng() % 5], cy = kEnds[rng() % 5];
+    const double dx = double(int32_t(rng() % 20001) - 10000) * (rng() % 4 == 0 ? 1e6 : 1.0);
+    const double dy = double(int32_t(rng() % 20001) - 10000);
+    const double len = std::max(std::hypot(dx, dy), 1.0);
+    const kd::StampLine line{dx, dy, len, cx, cy};
+    const double spacing = rng() % 2 == 0 ? 0.5 : 0.1 + (rng() % 1000) / 100.0;
+    std::vector<double> t(n);  // exactly the distances a kernel may read
+    for (size_t i = 0; i < n; ++i) t[i] = spacing * double(i);
+    kd::test::ResetKernelLevel();
+    const std::vector<POINT> want = RunStampPoints(line, t);
+    for (size_t i = 0; i < n; ++i) {
+      const POINT rule{kd::RoundStampCoordinate(dx * t[i] / len + cx),
+                       kd::RoundStampCoordinate(dy * t[i] / len + cy)};
+      ASSERT_TRUE(want[i] == rule) << n << " points, at " << i;
+    }
+    for (size_t i = n; i < want.size(); ++i) ASSERT_TRUE((want[i] == POINT{0x5A5A5A5A, -0x5A5A5A5A}));
+    for (const kd::KernelLevel level : kSimdLevels) {
+      if (!kd::test::ForceKernelLevel(level)) continue;
+      const std::vector<POINT> got = RunStampPoints(line, t);
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_TRUE(got[i] == want[i]) << "level " << int(level) << ", " << n << " points, at " << i;
+    }
+  }
+}
+
+TEST(StampRowKernels, StampCoordinatesRoundHalvesAwayFromZeroAndHoldTheRange) {
+  const struct {
+    double v;
+    LONG want;
+  } cases[] = {{0.5, 1},   {-0.5, -1}, {1.49, 1},          {-1.49, -1},         {2.5, 3},
+               {-0.0, 0},  {4e9, 2147483647}, {-4e9, -2147483647 - 1}, {2147483647.4, 2147483647}};
+  for (const auto& c : cases) EXPECT_EQ(kd::RoundStampCoordinate(c.v), c.want) << c.v;
 }
 
 size_t RoundUp16(size_t n) { return (n + 15) / 16 * 16; }

@@ -108,6 +108,11 @@ using EnvelopeFn = void (*)(const int32_t* a, const int32_t* b, size_t taps, int
 using MixStepsFn = void (*)(BYTE* bytes, const BYTE* colour, const BYTE* cov, size_t stride,
                             const uint32_t* times, size_t steps, size_t n);
 
+// The points of a line's stamps at n distances t: (RoundStampCoordinate(dx t / len + cx),
+// RoundStampCoordinate(dy t / len + cy)) of the line (stamp_rows_p.h), len above 0.
+struct StampLine;
+using StampPointsFn = void (*)(const StampLine& line, const double* t, size_t n, POINT* out);
+
 struct KernelTable {
   MixLineFn mixLine8;     // one 8-bit channel (grey)
   MixLineFn mixLine24;    // three 8-bit channels
@@ -156,6 +161,7 @@ struct KernelTable {
   EnvelopeFn envelopeLow;     // min
   EnvelopeFn envelopeHigh;    // max
   MixStepsFn mixSteps8;
+  StampPointsFn stampPoints;
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };

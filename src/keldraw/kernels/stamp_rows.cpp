@@ -1,9 +1,11 @@
-// The kernels of pen lines painted as rows, portable reference: the envelopes of the stamps'
-// runs and the mixes of a sequence of coverage lines (MixChannel8, pixel_math_p.h).
+// The kernels of pen lines painted as rows, portable reference: the stamps' points
+// (RoundStampCoordinate, stamp_rows_p.h), the envelopes of their runs and the mixes of a
+// sequence of coverage lines (MixChannel8, pixel_math_p.h).
 #include <algorithm>
 
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/kernels/pixel_math_p.h"
+#include "keldraw/kernels/stamp_rows_p.h"
 
 namespace kd {
 namespace {
@@ -24,12 +26,19 @@ void MixSteps8(BYTE* bytes, const BYTE* colour, const BYTE* cov, size_t stride,
       for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<BYTE>(MixChannel8(colour[i], bytes[i], cov[i]));
 }
 
+void StampPoints(const StampLine& line, const double* t, size_t n, POINT* out) {
+  for (size_t i = 0; i < n; ++i)
+    out[i] = POINT{RoundStampCoordinate(line.dx * t[i] / line.len + line.cx),
+                   RoundStampCoordinate(line.dy * t[i] / line.len + line.cy)};
+}
+
 }  // namespace
 
 void FillStampRowKernelsPortable(KernelTable* table) {
   table->envelopeLow = Envelope<true>;
   table->envelopeHigh = Envelope<false>;
   table->mixSteps8 = MixSteps8;
+  table->stampPoints = StampPoints;
 }
 
 }  // namespace kd

@@ -1,9 +1,11 @@
-// The kernels of pen lines painted as rows, AVX2: eight envelope rows a vector; the mixed bytes
-// held in 16-bit lanes through every step, thirty-two bytes (two vectors) at a time.
+// The kernels of pen lines painted as rows, AVX2: four stamp points a vector; eight envelope
+// rows a vector; the mixed bytes held in 16-bit lanes through every step, thirty-two bytes
+// (two vectors) at a time.
 #include <cstring>
 
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/kernels/simd_avx2_p.h"
+#include "keldraw/kernels/stamp_rows_p.h"
 
 namespace kd {
 namespace {
@@ -99,12 +101,43 @@ void MixSteps8(BYTE* bytes, const BYTE* colour, const BYTE* cov, size_t stride,
   std::memcpy(bytes + i, pixels, n - i);
 }
 
+// RoundStampCoordinate of d t / len + c on four distances, as four 32-bit lanes.
+inline __m128i Coordinates(__m256d t, double d, double len, double c) {
+  const __m256d v = _mm256_add_pd(_mm256_div_pd(_mm256_mul_pd(_mm256_set1_pd(d), t), _mm256_set1_pd(len)),
+                                  _mm256_set1_pd(c));
+  const __m256d negative = _mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_LT_OQ);
+  const __m256d half = _mm256_blendv_pd(_mm256_set1_pd(0.5), _mm256_set1_pd(-0.5), negative);
+  const __m256d held = _mm256_min_pd(_mm256_max_pd(_mm256_add_pd(v, half), _mm256_set1_pd(-2147483648.0)),
+                                     _mm256_set1_pd(2147483647.0));
+  return _mm256_cvttpd_epi32(held);
+}
+
+// Four points a step; the last under four from distances copied beside zeros.
+void StampPoints(const StampLine& line, const double* t, size_t n, POINT* out) {
+  const auto four = [&](const double* at, POINT* to) {
+    const __m256d v = _mm256_loadu_pd(at);
+    const __m128i x = Coordinates(v, line.dx, line.len, line.cx);
+    const __m128i y = Coordinates(v, line.dy, line.len, line.cy);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi32(x, y));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 2), _mm_unpackhi_epi32(x, y));
+  };
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) four(t + i, out + i);
+  if (i == n) return;
+  double rest[4] = {};
+  POINT points[4];
+  std::memcpy(rest, t + i, (n - i) * sizeof(double));
+  four(rest, points);
+  std::memcpy(out + i, points, (n - i) * sizeof(POINT));
+}
+
 }  // namespace
 
 void FillStampRowKernelsAvx2(KernelTable* table) {
   table->envelopeLow = Envelope<true>;
   table->envelopeHigh = Envelope<false>;
   table->mixSteps8 = MixSteps8;
+  table->stampPoints = StampPoints;
 }
 
 }  // namespace kd

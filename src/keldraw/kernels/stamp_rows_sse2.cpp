@@ -1,11 +1,13 @@
-// The kernels of pen lines painted as rows, SSE2: four envelope rows a vector (the minimum and
-// maximum by comparison, which SSE2 lacks for 32-bit lanes); the mixed bytes held in 16-bit
-// lanes through every step, sixteen bytes (two vectors) at a time.
+// The kernels of pen lines painted as rows, SSE2: two stamp points a vector; four envelope
+// rows a vector (the minimum and maximum by comparison, which SSE2 lacks for 32-bit lanes);
+// the mixed bytes held in 16-bit lanes through every step, sixteen bytes (two vectors) at a
+// time.
 #include <algorithm>
 #include <cstring>
 
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/kernels/simd_sse2_p.h"
+#include "keldraw/kernels/stamp_rows_p.h"
 
 namespace kd {
 namespace {
@@ -80,12 +82,41 @@ void MixSteps8(BYTE* bytes, const BYTE* colour, const BYTE* cov, size_t stride,
   std::memcpy(bytes + i, pixels, n - i);
 }
 
+// RoundStampCoordinate of d t / len + c on two distances, as the low two 32-bit lanes.
+inline __m128i Coordinates(__m128d t, double d, double len, double c) {
+  const __m128d v = _mm_add_pd(_mm_div_pd(_mm_mul_pd(_mm_set1_pd(d), t), _mm_set1_pd(len)), _mm_set1_pd(c));
+  const __m128d negative = _mm_cmplt_pd(v, _mm_setzero_pd());
+  const __m128d half = _mm_or_pd(_mm_and_pd(negative, _mm_set1_pd(-0.5)),
+                                 _mm_andnot_pd(negative, _mm_set1_pd(0.5)));
+  const __m128d held = _mm_min_pd(_mm_max_pd(_mm_add_pd(v, half), _mm_set1_pd(-2147483648.0)),
+                                  _mm_set1_pd(2147483647.0));
+  return _mm_cvttpd_epi32(held);
+}
+
+// Two points a step; a last one alone from a distance copied beside a zero.
+void StampPoints(const StampLine& line, const double* t, size_t n, POINT* out) {
+  const auto two = [&](const double* at, POINT* to) {
+    const __m128d v = _mm_loadu_pd(at);
+    const __m128i xy = _mm_unpacklo_epi32(Coordinates(v, line.dx, line.len, line.cx),
+                                          Coordinates(v, line.dy, line.len, line.cy));
+    Store(to, xy);
+  };
+  size_t i = 0;
+  for (; i + 2 <= n; i += 2) two(t + i, out + i);
+  if (i == n) return;
+  const double rest[2] = {t[i], 0.0};
+  POINT points[2];
+  two(rest, points);
+  out[i] = points[0];
+}
+
 }  // namespace
 
 void FillStampRowKernelsSse2(KernelTable* table) {
   table->envelopeLow = Envelope<true>;
   table->envelopeHigh = Envelope<false>;
   table->mixSteps8 = MixSteps8;
+  table->stampPoints = StampPoints;
 }
 
 }  // namespace kd

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/line_stamps_p.h"
 #include "keldraw/context/own_primitives.h"
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/stamp_rows_p.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
 
@@ -28,16 +29,6 @@ const WORD PLineBaseObject::m_awLineStyle[5] = {
 namespace {
 
 constexpr int32_t kPhasePeriod = 4096;
-
-// Half away from zero, then truncated; held inside the 32-bit range so that a point computed
-// a hair beyond an extreme coordinate cannot overflow the conversion. Without branches, so
-// that the points of many steps are made a vector at a time.
-inline LONG RoundStampCoordinate(double v) {
-  v += v < 0.0 ? -0.5 : 0.5;
-  v = std::min(std::max(v, static_cast<double>(std::numeric_limits<LONG>::min())),
-               static_cast<double>(std::numeric_limits<LONG>::max()));
-  return static_cast<LONG>(v);
-}
 
 }  // namespace
 
@@ -106,7 +97,7 @@ struct StampPath {
   double dx, dy, len;
   POINT At(double t) const {
     if (len == 0.0 || t == 0.0) return POINT{cx, cy};
-    return POINT{RoundStampCoordinate(dx * t / len + cx), RoundStampCoordinate(dy * t / len + cy)};
+    return POINT{kd::RoundStampCoordinate(dx * t / len + cx), kd::RoundStampCoordinate(dy * t / len + cy)};
   }
   // At for n distances (none of them 0 but perhaps the first, where the formula gives the
   // start point too).
@@ -115,9 +106,7 @@ struct StampPath {
       for (size_t i = 0; i < n; ++i) out[i] = POINT{cx, cy};
       return;
     }
-    for (size_t i = 0; i < n; ++i)
-      out[i] = POINT{RoundStampCoordinate(dx * t[i] / len + cx),
-                     RoundStampCoordinate(dy * t[i] / len + cy)};
+    kd::Kernels().stampPoints(kd::StampLine{dx, dy, len, double(cx), double(cy)}, t, n, out);
   }
 };
 
