@@ -186,9 +186,8 @@ set(KELDRAW_TEXT_HEADERS
   keldraw/text/font.h
 )
 
-# The host's code except main(), built into a library the tests link.
-set(KELDRAW_TOOL_SOURCES
-  tools/keldraw/cli.cpp
+# The script interpreter: the host's code but its command line.
+set(KELDRAW_INTERPRETER_SOURCES
   tools/keldraw/command_args.cpp
   tools/keldraw/command_table.cpp
   tools/keldraw/commands_draw.cpp
@@ -208,14 +207,13 @@ set(KELDRAW_TOOL_SOURCES
   tools/keldraw/script_host.cpp
   tools/keldraw/script_reader.cpp
 )
+# The host's code except main(), built into a library the tests link: the interpreter and
+# the command line.
+set(KELDRAW_TOOL_SOURCES ${KELDRAW_INTERPRETER_SOURCES} tools/keldraw/cli.cpp)
 
 # Generators of the project's own data files (tools/gen/NAME.cpp -> kd_NAME).
 set(KELDRAW_GENERATORS
   tools/gen/make_shape_library.cpp
-)
-
-# Example hosts (examples/NAME.cpp -> example_NAME).
-set(KELDRAW_EXAMPLES
 )
 
 # The test suite.
@@ -352,4 +350,61 @@ set(KELDRAW_FUZZ_SOURCES
   fuzz/path_fill.cpp
   fuzz/png_read.cpp
   fuzz/script.cpp
+)
+
+# The keldraw program's main(); the rest of the host is KELDRAW_TOOL_SOURCES.
+set(KELDRAW_PROGRAM_SOURCES
+  tools/keldraw/main.cpp
+)
+
+# The Python module's extension, and the pure-Python files of its package.
+set(KELDRAW_PYTHON_SOURCES
+  python/src/bindings_p.h
+  python/src/calls.cpp
+  python/src/colours.cpp
+  python/src/context.cpp
+  python/src/conversions.cpp
+  python/src/errors.cpp
+  python/src/files.cpp
+  python/src/image.cpp
+  python/src/module.cpp
+  python/src/objects.cpp
+  python/src/paint.cpp
+  python/src/paths.cpp
+  python/src/scripts.cpp
+  python/src/support.cpp
+  python/src/text.cpp
+)
+set(KELDRAW_PYTHON_FILES
+  python/keldraw/__init__.py
+  python/keldraw/_canvas.py
+  python/keldraw/_images.py
+  python/keldraw/_scripts.py
+)
+# The C++ side of the Python call-overhead benchmark.
+set(KELDRAW_PYTHON_BENCH_SOURCES
+  python/bench/call_overhead_bench.cpp
+)
+
+# keldraw beside its peers on the same work (bench/peers).
+set(KELDRAW_PEER_SOURCES
+  bench/peers/blend_limit.cpp
+  bench/peers/cases_blend.cpp
+  bench/peers/cases_brush.cpp
+  bench/peers/cases_fill.cpp
+  bench/peers/cases_files.cpp
+  bench/peers/cases_flood.cpp
+  bench/peers/cases_lines.cpp
+  bench/peers/cases_paint.cpp
+  bench/peers/cases_paths.cpp
+  bench/peers/cases_shapes.cpp
+  bench/peers/harness.cpp
+  bench/peers/main.cpp
+  bench/peers/pictures.cpp
+)
+
+# The playground's entry points (web/, built with emscripten).
+set(KELDRAW_WEB_SOURCES
+  web/src/playground.cpp
+  web/src/saved_image.cpp
 )

@@ -8,6 +8,10 @@ command -v g++ >/dev/null || need+=(g++)
 command -v pkg-config >/dev/null || need+=(pkg-config)
 command -v doxygen >/dev/null || need+=(doxygen)
 command -v ccache >/dev/null || need+=(ccache)
+# The fuzz targets: clang with libFuzzer and the sanitizers' runtimes.
+command -v clang++ >/dev/null || need+=(clang)
+compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
+  need+=(libclang-rt-dev)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
 [ -e /usr/include/png.h ] || need+=(libpng-dev)
@@ -34,7 +38,8 @@ command -v ccache >/dev/null || need+=(ccache)
 [ -e /usr/include/pybind11/pybind11.h ] || need+=(pybind11-dev)
 compgen -G "/usr/include/python3*/Python.h" >/dev/null || need+=(python3-dev)
 /usr/bin/python3 -c "import numpy" 2>/dev/null || need+=(python3-numpy)
-# pip install of the package without the package index, into a venv (scripts/check-install.sh).
+# pip install of the package without the package index, into a venv
+# (scripts/check-python-install.sh).
 /usr/bin/python3 -c "import setuptools" 2>/dev/null || need+=(python3-setuptools)
 /usr/bin/python3 -c "import wheel" 2>/dev/null || need+=(python3-wheel)
 /usr/bin/python3 -c "import ensurepip, venv" 2>/dev/null || need+=(python3-venv)

@@ -2,7 +2,7 @@
 // calls from Python and through Pillow): SetPixel, a small FillRect, and one large FillRect.
 #include <benchmark/benchmark.h>
 
-#include "keldraw.h"
+#include <keldraw.h>
 
 namespace {
 

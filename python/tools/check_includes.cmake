@@ -1,9 +1,9 @@
-# The module includes public headers only: every header a source of python/src names is one
-# of its own files or one that an install of the library or the interpreter library gives
-# (the staged folders API_DIRS). Run as: cmake -DSOURCE_DIR=... -DAPI_DIRS=a;b -P this file.
-file(GLOB sources ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
+# The module includes public headers only: every header a source of the module (SOURCES, in
+# SOURCE_DIR) names is one of its own files or one that an install of the library or the
+# interpreter library gives (the staged folders API_DIRS).
+# Run as: cmake -DSOURCE_DIR=... -DSOURCES=a;b -DAPI_DIRS=a;b -P this file.
 set(faults)
-foreach(source IN LISTS sources)
+foreach(source IN LISTS SOURCES)
   file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS lines)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*" "\\1" header "${line}")

@@ -324,12 +324,4 @@ TEST(ExtremeBounds, EllipseOutlineStampsFollowTheDocumentedCount) {
   }
 }
 
-// Beyond the documented bound, so not in the table: its cost is stated, not run.
-TEST(ExtremeBounds, EllipseOutlineAcrossTheRangeIsBeyondTheBound) {
-  GTEST_SKIP() << "FrameEllipse across the 32-bit range steps about 7 x 10^9 segments with a "
-                  "3-pixel pen (pi M / ceil(s / 2), M = 2^32), off the image or not: half an "
-                  "hour or more; the docs bound the rectangle to "
-               << kQuickOutlineSide << " across for a quick call";
-}
-
 }  // namespace

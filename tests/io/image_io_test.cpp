@@ -3,6 +3,8 @@
 #include "keldraw/io/image_io.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -586,6 +588,11 @@ TEST(ImageIo, FilesOnDiskAndTheirErrors) {
   EXPECT_EQ(KdOpenImage(&image, dir.string().c_str(), nullptr, &report), 0);
   EXPECT_NE(report.message.find("not a regular file"), std::string::npos) << report.message;
   EXPECT_EQ(KdOpenImage(&image, (dir / "missing.png").string().c_str(), nullptr, &report), 0);
+  // A pipe with no writer is refused at once, not waited on.
+  const std::string pipe = (dir / "pipe.png").string();
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(KdOpenImage(&image, pipe.c_str(), nullptr, &report), 0);
+  EXPECT_NE(report.message.find("not a regular file"), std::string::npos) << report.message;
   EXPECT_EQ(image.GetImageType(), KD_TYPE_PAL4);
   fs::remove_all(dir);
 }

@@ -105,6 +105,9 @@ def write(folder):
     save("mode-P-2bit.png", rgba.convert("RGB").quantize(4, dither=Image.Dither.NONE), 2, bits=8)
     save("mode-RGB.png", rgba.convert("RGB"), 1)
     save("mode-RGBA.png", rgba, 10, rgb=premultiplied(pixels), channels=4)
+    # Pillow writes RGBA as a 32-bit BMP file without an alpha mask, whose fourth byte is no
+    # alpha (Pillow reads it back as RGB): it opens as type 8, the colours as they are.
+    save("bmp-RGBA.bmp", rgba, 8)
     levels = [v * 257 + (i % 3) for i, v in enumerate(grey.getdata())]
     wide = Image.new("I;16", (W, H))
     wide.putdata(levels)

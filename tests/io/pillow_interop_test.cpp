@@ -147,7 +147,7 @@ TEST(PillowInterop, KeldrawReadsWhatPillowWrites) {
     EXPECT_LE(worst, tolerance);
     ++files;
   }
-  EXPECT_GE(files, 14);
+  EXPECT_GE(files, 15);
 }
 
 TEST(PillowInterop, PillowReadsWhatKeldrawWrites) {

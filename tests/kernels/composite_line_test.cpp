@@ -11,6 +11,7 @@
 
 #include "keldraw/kernels/gradient_line_p.h"
 #include "keldraw/kernels/kernel_table_p.h"
+#include "kernels/composite_reference.h"
 #include "kernels/level_test_support.h"
 
 namespace {
@@ -18,47 +19,7 @@ namespace {
 using kd::KernelLevel;
 using kd::KernelTable;
 using kdtest::BiasedBytes;
-
-// The W3C compositing formulas in double on premultiplied channels 0..1: s, d the source and
-// target values, sa, da their alphas; k = 3 is the alpha channel.
-double Blend(int op, double cb, double cs) {
-  switch (op) {
-    case kd::kOpMultiply: return cb * cs;
-    case kd::kOpScreen: return cb + cs - cb * cs;
-    case kd::kOpOverlay: return cb <= 0.5 ? 2 * cs * cb : 1 - 2 * (1 - cs) * (1 - cb);
-    case kd::kOpDarken: return std::min(cb, cs);
-    case kd::kOpLighten: return std::max(cb, cs);
-    case kd::kOpColorDodge: return cb == 0 ? 0 : cs >= 1 ? 1 : std::min(1.0, cb / (1 - cs));
-    case kd::kOpColorBurn: return cb >= 1 ? 1 : cs == 0 ? 0 : 1 - std::min(1.0, (1 - cb) / cs);
-    case kd::kOpHardLight: return cs <= 0.5 ? 2 * cs * cb : 1 - 2 * (1 - cs) * (1 - cb);
-    case kd::kOpSoftLight: {
-      if (cs <= 0.5) return cb - (1 - 2 * cs) * cb * (1 - cb);
-      const double d = cb <= 0.25 ? ((16 * cb - 12) * cb + 4) * cb : std::sqrt(cb);
-      return cb + (2 * cs - 1) * (d - cb);
-    }
-    case kd::kOpDifference: return std::fabs(cb - cs);
-    default: return cb + cs - 2 * cb * cs;  // exclusion
-  }
-}
-
-double Reference(int op, double s, double d, double sa, double da, bool alpha) {
-  switch (op) {
-    case kd::kOpSrcOver: return s + d * (1 - sa);
-    case kd::kOpSrc: return s;
-    case kd::kOpDstOver: return d + s * (1 - da);
-    case kd::kOpSrcIn: return s * da;
-    case kd::kOpSrcOut: return s * (1 - da);
-    case kd::kOpDstIn: return d * sa;
-    case kd::kOpDstOut: return d * (1 - sa);
-    case kd::kOpXor: return s * (1 - da) + d * (1 - sa);
-    case kd::kOpPlus: return std::min(1.0, s + d);
-    default: {
-      if (alpha) return sa + da - sa * da;
-      const double cs = sa > 0 ? s / sa : 0, cb = da > 0 ? d / da : 0;
-      return s * (1 - da) + d * (1 - sa) + sa * da * Blend(op, cb, cs);
-    }
-  }
-}
+using kdtest::Reference;
 
 // n valid premultiplied pixels: random alpha, each colour at most its alpha.
 std::vector<BYTE> Premultiplied(std::mt19937& rng, size_t n) {
@@ -141,17 +102,23 @@ TEST(CompositeKernels, EveryLevelMatchesPortableByteForByte) {
     for (int op = 0; op < kd::kCompositeOps; ++op) {
       for (int opaque = 0; opaque < 2; ++opaque) {
         for (size_t n = 0; n <= kdtest::kMaxLength; n += 1 + n / 8) {
-          // Random bytes, valid or not, and a null coverage line now and then.
-          const std::vector<BYTE> src = BiasedBytes(rng, 4 * n + 4);
-          const std::vector<BYTE> cov = BiasedBytes(rng, n + 1);
-          const BYTE* c = n % 3 == 0 ? nullptr : cov.data() + 1;
-          std::vector<BYTE> want = BiasedBytes(rng, 4 * n);
-          want.resize(want.size() + kdtest::kSentinels, kdtest::kSentinel);
-          std::vector<BYTE> got = want;
-          ref.composite[op][opaque](want.data(), src.data() + 4, c, n);
-          simd.composite[op][opaque](got.data(), src.data() + 4, c, n);
-          ASSERT_EQ(got, want) << "operator " << op << " opaque " << opaque << " n=" << n
-                               << " level " << level;
+          // Random bytes, valid or not, and a null coverage line now and then; targets whose
+          // alphas are 255 but in one pixel of every third block of eight (the kernels may
+          // take blocks of opaque pixels their own way).
+          for (bool opaqueBlocks : {false, true}) {
+            const std::vector<BYTE> src = BiasedBytes(rng, 4 * n + 4);
+            const std::vector<BYTE> cov = BiasedBytes(rng, n + 1);
+            const BYTE* c = n % 3 == 0 ? nullptr : cov.data() + 1;
+            std::vector<BYTE> want = BiasedBytes(rng, 4 * n);
+            for (size_t i = 0; opaqueBlocks && i < n; ++i)
+              if (i / 8 % 3 != 0 || i % 8 != 5) want[4 * i + 3] = 255;
+            want.resize(want.size() + kdtest::kSentinels, kdtest::kSentinel);
+            std::vector<BYTE> got = want;
+            ref.composite[op][opaque](want.data(), src.data() + 4, c, n);
+            simd.composite[op][opaque](got.data(), src.data() + 4, c, n);
+            ASSERT_EQ(got, want) << "operator " << op << " opaque " << opaque << " n=" << n
+                                 << " opaque blocks " << opaqueBlocks << " level " << level;
+          }
         }
       }
     }

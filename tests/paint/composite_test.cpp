@@ -1,15 +1,20 @@
 // KdComposite: where a source lands (clipping, other sizes, overlapping source and target),
 // what sources and targets of other types make of it, and the coverage steps and opacity.
-// The operators' arithmetic is the kernels' (tests/kernels/composite_line_test.cpp).
+// The operators' arithmetic is the kernels' (tests/kernels/composite_line_test.cpp), and is
+// held here to its floating-point formula through the call onto every kind of target.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/paint/composite.h"
 #include "keldraw/platform/fault_injection_p.h"
+#include "kernels/composite_reference.h"
 
 namespace {
 
@@ -107,6 +112,68 @@ TEST(Composite, SourcesWithoutAlphaAreOpaqueAndTargetsWithoutAlphaKeepTheirForma
     ASSERT_EQ(KdComposite(&target, 0, 0, &layer, nullptr, KD_OP_SRC_OVER), 1);
     EXPECT_EQ(target.GetPixel(0, 0), c.want) << "type " << c.type;
     EXPECT_EQ(target.GetPixel(1, 0), c.start) << "type " << c.type;
+  }
+}
+
+// Random premultiplied pixels (each colour at most its alpha), alpha 0 and 255 among them.
+void FillPremultiplied(PKel& image, std::mt19937& rng) {
+  for (LONG y = 0; y < image.GetImageHeight(); ++y) {
+    BYTE* row = image.GetRowBits(y);
+    for (LONG x = 0; x < image.GetImageWidth(); ++x) {
+      const uint32_t pick = rng() % 8;
+      const BYTE a = pick == 0 ? 0 : pick == 1 ? 255 : BYTE(rng());
+      for (int k = 0; k < 3; ++k) row[4 * x + k] = BYTE(a == 0 ? 0 : rng() % (a + 1u));
+      row[4 * x + 3] = a;
+    }
+  }
+}
+
+// Every operator through KdComposite against its formula in floating point, within one level:
+// onto type-10 targets of any alpha (composited in place), onto opaque 32-bit targets (whose
+// fourth byte stays) and onto 24-bit ones (through blue, green, red and back), at full strength
+// and at an opacity.
+TEST(Composite, EveryOperatorOntoEveryKindOfTargetIsItsFormula) {
+  constexpr LONG kW = 37, kH = 3;
+  std::mt19937 rng(31);
+  PKelDraw layer;
+  ASSERT_EQ(layer.CreateImage(KD_TYPE_RGBA32, kW, kH), 1);
+  FillPremultiplied(layer, rng);
+  for (int32_t type : {KD_TYPE_RGBA32, KD_TYPE_RGB32, KD_TYPE_RGB24}) {
+    const int bytes = type == KD_TYPE_RGB24 ? 3 : 4;
+    const bool alpha = type == KD_TYPE_RGBA32;
+    for (int32_t op = 0; op < KD_OP_COUNT; ++op) {
+      for (int32_t opacity : {255, 100}) {
+        PKelDraw target;
+        ASSERT_EQ(target.CreateImage(type, kW, kH), 1);
+        if (alpha) {
+          FillPremultiplied(target, rng);
+        } else {
+          for (LONG y = 0; y < kH; ++y)
+            for (LONG i = 0; i < target.GetLineBytes(); ++i) target.GetRowBits(y)[i] = BYTE(rng());
+        }
+        PKel before;
+        ASSERT_EQ(before.CopyImage(&target), 1);
+        ASSERT_EQ(KdComposite(&target, 0, 0, &layer, nullptr, op, opacity), 1);
+        double worst = 0;
+        for (LONG y = 0; y < kH; ++y) {
+          for (LONG x = 0; x < kW; ++x) {
+            const BYTE* s = layer.GetRowBits(y) + 4 * x;
+            const BYTE* d = before.GetRowBits(y) + bytes * x;
+            const BYTE* out = target.GetRowBits(y) + bytes * x;
+            const double sa = s[3] / 255.0, da = alpha ? d[3] / 255.0 : 1, c = opacity / 255.0;
+            for (int k = 0; k < (alpha ? 4 : 3); ++k) {
+              const double dk = k == 3 ? da : d[k] / 255.0;
+              const double r = kdtest::Reference(op, k == 3 ? sa : s[k] / 255.0, dk, sa, da, k == 3);
+              worst = std::max(worst, std::fabs((dk + c * (r - dk)) * 255 - out[k]));
+            }
+            if (type == KD_TYPE_RGB32) {
+              ASSERT_EQ(out[3], d[3]) << "an opaque 32-bit target keeps its fourth byte";
+            }
+          }
+        }
+        EXPECT_LE(worst, 1.0) << "type " << type << " operator " << op << " opacity " << opacity;
+      }
+    }
   }
 }
 

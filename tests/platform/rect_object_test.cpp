@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "keldraw/platform/allocation_p.h"
 #include "keldraw/platform/fault_injection_p.h"
 #include "keldraw/platform/object.h"
@@ -57,6 +59,22 @@ TEST(FaultInjection, FailsExactlyTheNthAllocation) {
   kd::FreeBytes(first);
   kd::FreeBytes(third);
   EXPECT_EQ(kd::test::LiveAllocations(), live - 2);
+}
+
+// Small blocks are 16-byte aligned; blocks of 4 MiB and more start on a 2 MiB page, and a
+// zeroed one is zero to its last byte, whatever its size is rounded to.
+TEST(Allocation, AlignsBlocksBySizeAndZeroesThemWhole) {
+  constexpr size_t kHuge = size_t{1} << 21;
+  for (size_t bytes : {size_t{1}, size_t{17}, 2 * kHuge - 1, 2 * kHuge, 2 * kHuge + 3}) {
+    auto* block = static_cast<unsigned char*>(kd::AllocateBytes(bytes, true));
+    ASSERT_NE(block, nullptr) << bytes;
+    const size_t align = bytes >= 2 * kHuge ? kHuge : 16;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % align, 0u) << bytes;
+    EXPECT_EQ(block[0], 0);
+    EXPECT_EQ(block[bytes - 1], 0);
+    block[bytes - 1] = 1;
+    kd::FreeBytes(block);
+  }
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // (a script against the same calls made directly), their errors point at the line and the
 // argument, and their charges grow with the pieces and the window and stop huge work.
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "host_test_util.h"
 #include "keldraw/objects/brush.h"
+#include "keldraw/paint/gradient.h"
 #include "keldraw/script_error.h"
 #include "keldraw/vector/path.h"
 #include "keldraw/work_costs.h"
@@ -45,6 +47,18 @@ std::vector<uint64_t> DirectPixels(Draw draw) {
   return pixels;
 }
 
+// The stroke of "strokepath p 2.5 bevel square 2 dash 6 2 .5 offset 1.25".
+KdStroke DashedStroke() {
+  KdStroke stroke;
+  stroke.width = 2.5;
+  stroke.join = KD_JOIN_BEVEL;
+  stroke.cap = KD_CAP_SQUARE;
+  stroke.miterLimit = 2;
+  stroke.dashes = {6, 2, 0.5};
+  stroke.dashOffset = 1.25;
+  return stroke;
+}
+
 const char* const kGrey = "createimage 5 48 48\ncreatesolidbrush w 255\nselectbrush w\n";
 
 TEST(HostPaths, CommandsMakeTheCallsTheyName) {
@@ -82,13 +96,7 @@ TEST(HostPaths, CommandsMakeTheCallsTheyName) {
             DirectPixels([&](PKelDraw& dc) { KdFillPath(&dc, path, KD_FILL_EVENODD, 200); }));
   EXPECT_EQ(ScriptPixels(built + "fillpath p\n"),
             DirectPixels([&](PKelDraw& dc) { KdFillPath(&dc, path, KD_FILL_NONZERO); }));
-  KdStroke stroke;
-  stroke.width = 2.5;
-  stroke.join = KD_JOIN_BEVEL;
-  stroke.cap = KD_CAP_SQUARE;
-  stroke.miterLimit = 2;
-  stroke.dashes = {6, 2, 0.5};
-  stroke.dashOffset = 1.25;
+  const KdStroke stroke = DashedStroke();
   EXPECT_EQ(ScriptPixels(built + "strokepath p 2.5 bevel square 2 dash 6 2 .5 offset 1.25\n"),
             DirectPixels([&](PKelDraw& dc) { KdStrokePath(&dc, path, stroke); }));
   KdStroke plain;
@@ -101,6 +109,72 @@ TEST(HostPaths, CommandsMakeTheCallsTheyName) {
   dashed.dashes = {3, 1e-1};
   EXPECT_EQ(ScriptPixels(built + "strokepath p 0 dash 3 1e-1\n"),
             DirectPixels([&](PKelDraw& dc) { KdStrokePath(&dc, path, dashed); }));
+}
+
+// A closing "gradient NAME" paints in the gradient's colours as the library's calls with that
+// paint do, after any of the other arguments or none, with no brush selected, and is charged
+// as the plain form; a path may still be named "gradient".
+TEST(HostPaths, GradientClausePaintsAsTheCallsWithThatPaint) {
+  const std::string built = std::string(kGrey) +
+                            "gradient g radial 20 20 2 24 24 30 reflect\nstop g 0 #ffffff\n"
+                            "stop g 0.6 #40404080\nstop g 1 #000000\n"
+                            "path p\npathellipse p 24 24 20 14\npathrect p 8 4 30 40\n";
+  const std::string named = "path gradient\npathellipse gradient 24 24 20 14\n"
+                            "pathrect gradient 8 4 30 40\n";
+  const KdStroke dashed = DashedStroke();
+  KdStroke plain;
+  plain.width = 3;
+  using Draw = std::function<void(PKelDraw&, const PPath&, const PGradient&)>;
+  const struct {
+    std::string lines;
+    Draw draw;
+  } cases[] = {
+      {"fillpath p gradient g\n",
+       [](PKelDraw& dc, const PPath& p, const PGradient& g) {
+         KdFillPath(&dc, p, KD_FILL_NONZERO, 255, &g);
+       }},
+      {"fillpath p evenodd gradient g\n",
+       [](PKelDraw& dc, const PPath& p, const PGradient& g) {
+         KdFillPath(&dc, p, KD_FILL_EVENODD, 255, &g);
+       }},
+      {"selectbrush none\nfillpath p evenodd 200 gradient g\n",
+       [](PKelDraw& dc, const PPath& p, const PGradient& g) {
+         KdFillPath(&dc, p, KD_FILL_EVENODD, 200, &g);
+       }},
+      {"strokepath p 2.5 bevel square 2 dash 6 2 .5 offset 1.25 gradient g\n",
+       [&](PKelDraw& dc, const PPath& p, const PGradient& g) {
+         KdStrokePath(&dc, p, dashed, 255, &g);
+       }},
+      {"selectbrush none\nstrokepath p 3 gradient g\n",
+       [&](PKelDraw& dc, const PPath& p, const PGradient& g) {
+         KdStrokePath(&dc, p, plain, 255, &g);
+       }},
+      {named + "fillpath gradient evenodd\n",
+       [](PKelDraw& dc, const PPath& p, const PGradient&) { KdFillPath(&dc, p, KD_FILL_EVENODD); }},
+      {named + "fillpath gradient gradient g\n",
+       [](PKelDraw& dc, const PPath& p, const PGradient& g) {
+         KdFillPath(&dc, p, KD_FILL_NONZERO, 255, &g);
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint64_t> direct = DirectPixels([&](PKelDraw& dc) {
+      PGradient g;
+      g.CreateRadial(20, 20, 2, 24, 24, 30);
+      g.SetExtend(KD_EXTEND_REFLECT);
+      g.AddStop(0, RGB(255, 255, 255));
+      g.AddStop(0.6, KdRGBA(64, 64, 64, 128));
+      g.AddStop(1, RGB(0, 0, 0));
+      PPath p;
+      p.AddEllipse(24, 24, 20, 14);
+      p.AddRect(8, 4, 30, 40);
+      c.draw(dc, p, g);
+    });
+    EXPECT_EQ(ScriptPixels(built + c.lines), direct) << c.lines;
+  }
+  EXPECT_EQ(ChargeOfLastLine(built, "fillpath p evenodd 200 gradient g"),
+            ChargeOfLastLine(built, "fillpath p evenodd 200"));
+  EXPECT_EQ(ChargeOfLastLine(built, "strokepath p 2 round round dash 3 1 gradient g"),
+            ChargeOfLastLine(built, "strokepath p 2 round round dash 3 1"));
 }
 
 TEST(HostPaths, ErrorsNameTheLineAndTheFault) {
@@ -142,6 +216,16 @@ TEST(HostPaths, ErrorsNameTheLineAndTheFault) {
       {image + "strokepath p 1 dash 2 1 offset\n", "offset takes one number, at the end"},
       {image + "strokepath p 1 dash 2 1 offset 1 2\n", "offset takes one number, at the end"},
       {"createimage 5 8 8\npath p\nfillpath p\n", "fillpath: no brush is selected"},
+      {image + "fillpath p evenodd gradient sky\n", "t.kds:6: fillpath: there is no gradient 'sky'"},
+      {image + "strokepath p 1 dash 2 1 gradient sky\n",
+       "t.kds:6: strokepath: there is no gradient 'sky'"},
+      {image + "gradient g linear 0 0 1 0\nstrokepath p 1 gradient g\n",
+       "t.kds:7: strokepath: the gradient has no stops"},
+      {image + "fillpath p 20 gradient\n",
+       "fillpath: 'gradient' takes a name after it, at the end of the line"},
+      {image + "strokepath p 1 round gradient\n", "'gradient' takes a name after it"},
+      {image + "gradient g linear 0 0 1 0\nstop g 0 #000000\nstrokepath p 1 gradient g round\n",
+       "unknown join 'gradient'"},
       {image + "path 9p\n", "'9p' is not a usable name"},
   };
   for (const auto& c : cases) {

@@ -89,6 +89,8 @@ ArgSpec ReadArgSpec(const std::string& token) {
     arg.kind = ArgKind::kReal;
   } else if (kind == "rest") {
     arg.kind = ArgKind::kRest;
+  } else if (kind == "clause") {
+    arg.kind = ArgKind::kClause;
   } else {
     const size_t dots = kind.find("..");
     arg.kind = ArgKind::kNumber;
@@ -163,6 +165,8 @@ std::string ArgSynopsis(const ParsedCommand& command) {
     }
     if (arg.kind == ArgKind::kPoints) {
       text += "x y ...";
+    } else if (arg.kind == ArgKind::kClause) {
+      text += arg.name + " NAME";
     } else {
       text += arg.kind == ArgKind::kRest ? arg.name + " ..." : arg.name;
     }
@@ -174,17 +178,31 @@ std::string ArgSynopsis(const ParsedCommand& command) {
 Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& words,
                const Limits& limits) {
   const std::vector<ArgSpec>& specs = command.args;
+  const bool clause = !specs.empty() && specs.back().kind == ArgKind::kClause;
+  const size_t positional = specs.size() - (clause ? 1 : 0);
   size_t required = 0;
   bool variadic = false, rest = false;
-  for (const ArgSpec& arg : specs) {
+  for (size_t i = 0; i < positional; ++i) {
+    const ArgSpec& arg = specs[i];
     if (!arg.optional && arg.kind != ArgKind::kRest) ++required;
     if (arg.kind == ArgKind::kPoints) variadic = true;
     if (arg.kind == ArgKind::kRest) rest = true;
   }
-  const size_t given = words.size() - 1;
-  const size_t fixed = variadic ? specs.size() - 1 : specs.size();
+  // The closing clause, when the words before it hold the arguments that must be given; the
+  // words read as arguments are then 1 .. given.
+  ArgValue closing;
+  size_t given = words.size() - 1;
+  if (clause && given >= required + 2 && words[given - 1] == specs.back().name) {
+    closing.present = true;
+    closing.text = words[given];
+    given -= 2;
+  } else if (clause && given > required && words[given] == specs.back().name) {
+    Fail(command, "'" + specs.back().name + "' takes a name after it, at the end of the line");
+  }
+  const auto end = words.begin() + static_cast<std::ptrdiff_t>(given + 1);
+  const size_t fixed = variadic ? positional - 1 : positional;
   const bool countOk = variadic ? given >= fixed + 2 && (given - fixed) % 2 == 0
-                                : given >= required && (rest || given <= specs.size());
+                                : given >= required && (rest || given <= positional);
   if (!countOk) {
     std::string expected;
     if (variadic) {
@@ -192,18 +210,18 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
           std::to_string(fixed) + " argument" + (fixed == 1 ? "" : "s") + " and then x y pairs";
     } else if (rest) {
       expected = "at least " + std::to_string(required) + " argument" + (required == 1 ? "" : "s");
-    } else if (required == specs.size()) {
+    } else if (required == positional) {
       expected = std::to_string(required) + " argument" + (required == 1 ? "" : "s");
     } else {
-      expected = std::to_string(required) + " to " + std::to_string(specs.size()) + " arguments";
+      expected = std::to_string(required) + " to " + std::to_string(positional) + " arguments";
     }
     Fail(command,
          "expects " + expected + " (" + ArgSynopsis(command) + "), got " + std::to_string(given));
   }
   const int64_t maxCoord = limits.maxCoordinate;
-  std::vector<ArgValue> values(specs.size());
+  std::vector<ArgValue> values(positional);
   std::vector<POINT> points;
-  for (size_t i = 0; i < specs.size() && i < given; ++i) {
+  for (size_t i = 0; i < positional && i < given; ++i) {
     const ArgSpec& arg = specs[i];
     const std::string& word = words[i + 1];
     ArgValue& value = values[i];
@@ -235,18 +253,20 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
         value.real = ReadReal(command, arg, i, word, static_cast<double>(maxCoord));
         break;
       case ArgKind::kRest:
-        value.words.assign(words.begin() + static_cast<std::ptrdiff_t>(i + 1), words.end());
+        value.words.assign(words.begin() + static_cast<std::ptrdiff_t>(i + 1), end);
         break;
       case ArgKind::kName:
         value.text = word;
+        break;
+      case ArgKind::kClause:  // the last entry, read before the others
         break;
       case ArgKind::kPath:
         if (word.empty()) Fail(command, ArgLabel(arg, i) + ": the file name is empty");
         value.text = word;
         break;
       case ArgKind::kPoints:
-        points.reserve((words.size() - i - 1) / 2);
-        for (size_t k = i + 1; k + 1 < words.size(); k += 2) {
+        points.reserve((given - i) / 2);
+        for (size_t k = i + 1; k + 1 <= given; k += 2) {
           int64_t xy[2] = {0, 0};
           for (size_t c = 0; c < 2; ++c) {
             const std::string& coordinate = words[k + c];
@@ -264,6 +284,7 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
         break;
     }
   }
+  if (clause) values.push_back(std::move(closing));
   return Args(command.command->name, std::move(values), std::move(points));
 }
 

@@ -11,6 +11,10 @@
 //   name:real       a number with an optional fraction and exponent (12.5, -0.25, 1e-3),
 //                   |value| <= the coordinate limit
 //   name:rest       the rest of the line, as words (none or more), for the command to read
+//   name:clause     the last entry only: the word `name` and a name after it, closing the
+//                   line, as "gradient NAME"; the value is the name. It is taken off the end
+//                   of the line before the other arguments are read (when they keep the words
+//                   they need), so it may follow any of them
 // An argument in [brackets] may be left out, and so may every argument after it.
 #pragma once
 
@@ -26,7 +30,7 @@ namespace kdhost {
 
 class Interpreter;
 
-enum class ArgKind { kNumber, kCoord, kColour, kName, kPath, kPoints, kReal, kRest };
+enum class ArgKind { kNumber, kCoord, kColour, kName, kPath, kPoints, kReal, kRest, kClause };
 
 struct ArgSpec {
   std::string name;

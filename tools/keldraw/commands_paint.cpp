@@ -42,8 +42,14 @@ int32_t OpacityArg(const Args& a, size_t i) { return a.has(i) ? a.i32(i) : 255; 
 
 PGradient& GradientArg(Interpreter& in, const Args& a, size_t i) {
   const auto found = in.gradients().find(a.text(i));
-  if (found == in.gradients().end()) in.Fail(a, "there is no gradient '" + a.text(i) + "'");
+  if (found == in.gradients().end()) in.Fail(a, "there is no gradient '" + a.text(i).substr(0, 64) + "'");
   return *found->second;
+}
+
+const PGradient& PaintingGradientArg(Interpreter& in, const Args& a, size_t i) {
+  const PGradient& gradient = GradientArg(in, a, i);
+  if (gradient.GetStopCount() == 0) in.Fail(a, "the gradient has no stops");
+  return gradient;
 }
 
 namespace {
@@ -122,8 +128,7 @@ RECT RectOrImage(Interpreter& in, const Args& a, size_t first) {
 }
 
 void FillGradient(Interpreter& in, const Args& a) {
-  const PGradient& gradient = GradientArg(in, a, 0);
-  if (gradient.GetStopCount() == 0) in.Fail(a, "the gradient has no stops");
+  const PGradient& gradient = PaintingGradientArg(in, a, 0);
   const RECT r = RectOrImage(in, a, 1);
   in.ChargeArea(a, r, cost::kSpanRow);
   if (!KdFillRectGradient(&in.Current(), &r, &gradient, OpacityArg(a, 5)))

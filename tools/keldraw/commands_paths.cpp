@@ -1,6 +1,7 @@
 // Paths: named outlines of lines, curves and arcs in fractional coordinates, built command by
 // command or from SVG path data, transformed, and filled or stroked anti-aliased with the
-// brush. Their names are apart from those of contexts, objects and fonts.
+// brush, or in a gradient's colours (a closing "gradient NAME", which needs no brush). Their
+// names are apart from those of contexts, objects and fonts.
 //
 // A path's points are charged as they are added, and bounded in all (Limits::maxPathPoints).
 // A fill or stroke is charged for the pieces its curves and lines become (KdMeasurePath), for
@@ -15,7 +16,9 @@
 
 #include "command_table.h"
 #include "interpreter.h"
+#include "keldraw/paint/gradient.h"
 #include "keldraw/vector/path.h"
+#include "paint_args.h"
 #include "script_host.h"
 #include "work_costs.h"
 
@@ -187,16 +190,25 @@ void RequireFinite(Interpreter& in, const Args& a, const PPath& path) {
   }
 }
 
+// The gradient of the closing clause, argument i, or null (the brush, which must be selected).
+const PGradient* PaintArg(Interpreter& in, const Args& a, size_t i) {
+  if (!a.has(i)) {
+    in.SelectedBrush(a);
+    return nullptr;
+  }
+  return &PaintingGradientArg(in, a, i);
+}
+
 void FillPath(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
-  in.SelectedBrush(a);
+  const PGradient* paint = PaintArg(in, a, 3);
   const PPath& path = *PathArg(in, a).path;
   int32_t rule = KD_FILL_NONZERO;
   if (a.has(1)) rule = Keyword(in, a, a.text(1), Reason::kUnknownFillRule, {"nonzero", "evenodd"});
   RequireFinite(in, a, path);
   const KdPathCost cost = KdMeasurePath(path);
   ChargeOutline(in, a, path, cost.pieces, cost.travel, 1);
-  if (KdFillPath(&dc, path, rule, a.has(2) ? a.i32(2) : 255) == 0) {
+  if (KdFillPath(&dc, path, rule, OpacityArg(a, 2), paint) == 0) {
     in.Fail(a, ReasonText(Reason::kOutOfMemory));
   }
 }
@@ -249,7 +261,7 @@ constexpr double kDashPieces = 10;
 
 void StrokePath(Interpreter& in, const Args& a) {
   PKelDraw& dc = in.Current();
-  in.SelectedBrush(a);
+  const PGradient* paint = PaintArg(in, a, 3);
   const PPath& path = *PathArg(in, a).path;
   const KdStroke stroke = StrokeArgs(in, a);
   RequireFinite(in, a, path);
@@ -272,7 +284,8 @@ void StrokePath(Interpreter& in, const Args& a) {
   const double reach =
       half * std::max(stroke.join == KD_JOIN_MITER ? stroke.miterLimit : 1.0, 1.5) + 1;
   ChargeOutline(in, a, path, pieces, 2 * cost.travel + (joins + ends) * 2 * reach, reach);
-  if (KdStrokePath(&dc, path, stroke) == 0) in.Fail(a, ReasonText(Reason::kStrokeOutline));
+  if (KdStrokePath(&dc, path, stroke, 255, paint) == 0)
+    in.Fail(a, ReasonText(Reason::kStrokeOutline));
 }
 
 }  // namespace
@@ -302,11 +315,13 @@ const Command kPathCommands[] = {
      "scales every point from the origin (by sx both ways when sy is left out)"},
     {"pathrotate", "name:name degrees:real [cx:real] [cy:real]", PathRotate,
      "turns every point clockwise on the screen about (cx, cy) or the origin"},
-    {"fillpath", "name:name [rule:name] [opacity:0..255]", FillPath,
-     "fills the path anti-aliased with the brush, by the nonzero (default) or evenodd rule"},
-    {"strokepath", "name:name width:real [options:rest]", StrokePath,
-     "strokes the path anti-aliased with the brush: strokepath NAME WIDTH [JOIN [CAP "
-     "[MITERLIMIT]]] [dash A B ... [offset O]]; width 0 is a hairline"},
+    {"fillpath", "name:name [rule:name] [opacity:0..255] [gradient:clause]", FillPath,
+     "fills the path anti-aliased with the brush, or in the colours of gradient NAME, by the "
+     "nonzero (default) or evenodd rule"},
+    {"strokepath", "name:name width:real [options:rest] [gradient:clause]", StrokePath,
+     "strokes the path anti-aliased with the brush, or in the colours of gradient NAME: "
+     "strokepath NAME WIDTH [JOIN [CAP [MITERLIMIT]]] [dash A B ... [offset O]] [gradient G]; "
+     "width 0 is a hairline"},
 };
 const size_t kPathCommandCount = sizeof kPathCommands / sizeof kPathCommands[0];
 

@@ -120,8 +120,7 @@ void PaintText(Interpreter& in, const Args& a, size_t first, const PGradient* gr
 void Text(Interpreter& in, const Args& a) { PaintText(in, a, 0, nullptr); }
 
 void GradientText(Interpreter& in, const Args& a) {
-  const PGradient& gradient = GradientArg(in, a, 0);
-  if (gradient.GetStopCount() == 0) in.Fail(a, "the gradient has no stops");
+  const PGradient& gradient = PaintingGradientArg(in, a, 0);
   PaintText(in, a, 1, &gradient);
 }
 

@@ -217,14 +217,18 @@ function overLimitScript() {
 }
 
 // Round trips to the page while it renders: the longest, in milliseconds.
-async function slowestAnswer(page) {
+// Counts the animation frames the page draws while a render is pending: a page whose main
+// thread ran the script would draw none until the render ended.
+async function framesWhileRendering(page) {
+  let frames = 0;
   let slowest = 0;
   while (await page.evaluate(() => Boolean(document.body.dataset.pending))) {
     const start = performance.now();
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(done)));
     slowest = Math.max(slowest, performance.now() - start);
+    frames += 1;
   }
-  return slowest;
+  return {frames, slowest};
 }
 
 async function checkWorkLimit(page) {
@@ -234,14 +238,15 @@ async function checkWorkLimit(page) {
   await page.focus('#script');
   await page.evaluate(() => document.getElementById('script').select());
   await page.keyboard.sendCharacter(script);
-  const slowest = await slowestAnswer(page);
+  const answers = await framesWhileRendering(page);
   await idle(page, before);
   const native = renderNatively(kPageName, script);
   const error = await page.evaluate(() => document.body.dataset.error);
   check(native.status === 2 && error === native.stderr && /limit/.test(error),
         'a script over the work limits is stopped with the host\'s message',
         `page '${error}', native '${native.stderr}'`);
-  check(slowest < 250, 'the page answers while that script runs', `${slowest.toFixed(0)} ms`);
+  check(answers.frames >= 3, 'the page answers while that script runs',
+        `${answers.frames} frames, the longest ${answers.slowest.toFixed(0)} ms`);
   check(samePixels(await canvasPixels(page), good) === '', 'and keeps the last good image');
   // A new script stops the one still running.
   await page.evaluate(() => document.getElementById('script').select());

@@ -1,8 +1,11 @@
 // Format detection, file access and the hand-over of decoded images for every image file
-// format; the PNG and JPEG codecs themselves are png_file.cpp and jpeg_file.cpp.
+// format; the PNG and JPEG codecs themselves are png_read.cpp, png_write.cpp and
+// jpeg_file.cpp.
 #include "keldraw/io/image_io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -242,12 +245,16 @@ int32_t KdOpenImage(PKel* image, const char* path, const KdReadOptions* options,
   if (report == nullptr) report = &ownReport;
   *report = KdReadReport();
   if (image == nullptr || path == nullptr) return Fail(&report->message, "no image or no path");
-  std::FILE* file = std::fopen(path, "rb");
+  // Opened without blocking, so that naming a pipe cannot hang the call before fstat refuses
+  // it; only regular files are read (a directory opens but does not read).
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  std::FILE* file = fd < 0 ? nullptr : fdopen(fd, "rb");
   if (file == nullptr) {
+    const int cause = errno;
+    if (fd >= 0) close(fd);
     return Fail(&report->message,
-                std::string("cannot open '") + path + "': " + std::strerror(errno));
+                std::string("cannot open '") + path + "': " + std::strerror(cause));
   }
-  // Only regular files: a directory opens but does not read, a pipe could block for ever.
   struct stat info;
   std::string problem;
   if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -87,8 +87,8 @@ constexpr int32_t KD_ALPHA_KEEP = 2;       // keep it: type 10, premultiplied
 
 // The JPEG quality KdWriteOptions starts with.
 constexpr int32_t KD_JPEG_DEFAULT_QUALITY = 90;
-constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;
-constexpr int32_t KD_PNG_FAST_COMPRESSION = 1;
+constexpr int32_t KD_PNG_DEFAULT_COMPRESSION = 6;  // the PNG level KdWriteOptions starts with
+constexpr int32_t KD_PNG_FAST_COMPRESSION = 1;     // the fast PNG setting (see above)
 
 // How a file is read; the defaults serve most callers.
 struct KdReadOptions {

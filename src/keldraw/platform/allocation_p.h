@@ -6,7 +6,8 @@
 
 namespace kd {
 
-// Zeroed or not, 16-byte aligned; null when the size is 0 or the memory cannot be had.
+// Zeroed or not, 16-byte aligned (blocks of 4 MiB and more on a 2 MiB page, with huge pages
+// asked for); null when the size is 0 or the memory cannot be had.
 void* AllocateBytes(size_t bytes, bool zeroed);
 void FreeBytes(void* block);
 
