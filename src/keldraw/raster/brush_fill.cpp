@@ -269,12 +269,11 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   if (area.right <= area.left || area.bottom <= area.top) return 0;
 
   // Every row at once, copied from the solid line the kept block holds already, where the
-  // plan allows it: the block is then left as the scratch lines would leave it. An opaque
-  // colour only (tested on the held value, cheaper than the plan's reading of the brush): a
-  // colour with alpha takes the rows function, whose plan carries it. The rectangle
-  // lies inside the image here, so every row is stored in place. (The plan is made where it
-  // is asked, and the rows function makes its own: values held across the checks would be
-  // spilled, and the spills would wait behind the stores of the last fill's rows.)
+  // plan allows it (a colour with alpha is a coverage step, which rules it out): the block is
+  // then left as the scratch lines would leave it. The rectangle lies inside the image here,
+  // so every row is stored in place. (The plan is made where it is asked, and the rows
+  // function makes its own: values held across the checks would be spilled, and the spills
+  // would wait behind the stores of the last fill's rows.)
   const int64_t w = area.Width();
   const int32_t bits = GetBitCount();
   const int64_t stride = StrideBytes(w, bits);
@@ -282,8 +281,9 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   if (kept != nullptr && !kept->busy && kept->block.GetSize() >= 2 * stride + w &&
       kept->held.pixels >= w && kept->held.brush == m_poBrush &&
       kept->held.colour == m_poBrush->GetForeColor() &&
-      kept->held.bits == m_poBrush->GetBitCount() && KdAlphaOfColour(kept->held.colour) == 255) {
-    const kd::RowPlan plan = kd::RowPlan(*this, progress).Storing(w, area.Height());
+      kept->held.bits == m_poBrush->GetBitCount()) {
+    const kd::RowPlan plan =
+        kd::RowPlan(*this, progress).AlphaOf(kd::PaintAlpha::kBrush).Storing(w, area.Height());
     BYTE* const stored =
         plan.RowsAtOnce() ? plan.Stored(area.left, area.right - 1, area.bottom - 1) : nullptr;
     const BYTE* const line = kept->rows;

@@ -159,6 +159,15 @@ class RowPlan {
   // each row's full paint from the envelope of the stamps' runs, a soft pen's partly painted
   // pixels mixed by the stamps that reach them, in their order (raster/pen_line_rows.cpp).
   bool LinesAsRows() const { return StampsBatched() && StoresDirect(); }
+  // A masked transfer from source merges each row straight from the source's store into the
+  // target's: the direct route, pixels of one type on both sides, under an 8-bit mask of the
+  // source, which neither repeats nor is the target itself.
+  bool MergesDirect(const PKelDraw& source) const {
+    const PKel* mask = source.GetMask();
+    return Route() == StoreRoute::kStoreDirect && &source != m_dc &&
+           source.GetImageType() == m_dc->GetImageType() && !source.IsEnableRepeat() &&
+           mask != nullptr && mask->GetBitCount() == 8;
+  }
 
   // The stored pixels of x0..x1 of row y when the plan's route reaches rows in place and the
   // span lies in the image; else null.
