@@ -191,6 +191,7 @@ int64_t RowPitch(const PKelDraw& dc) {
 
   kd::Progress report(progress, lo, hi);
   report.Start(area.Height());
+  bool streamed = false;  // rows stored past the caches since the last fence
   for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
     const LONG row = static_cast<LONG>(y);
     PBrush* const brush = dc.GetBrush();
@@ -211,7 +212,7 @@ int64_t RowPitch(const PKelDraw& dc) {
       const size_t rowBytes = static_cast<size_t>(w * now.PixelBytes());
       if (now.Streams()) {
         kernels.streamCopy(stored, line, rowBytes);
-        kernels.streamFence();
+        streamed = true;
       } else {
         kd::CopyRow(stored, line, rowBytes);
       }
@@ -219,9 +220,16 @@ int64_t RowPitch(const PKelDraw& dc) {
     } else if (brush != nullptr) {
       PaintSpan(store, brush, x0, x1, row, static_cast<size_t>(w), lines, colour);
     }
+    // Streamed rows are fenced once, before the callback sees them or the fill returns: a
+    // fence a row would wait for every row's stores to drain before the next begins.
+    if (streamed && now.Callback()) {
+      kernels.streamFence();
+      streamed = false;
+    }
     if (report.Advance()) return 0;
     store.AfterProgress();
   }
+  if (streamed) kernels.streamFence();
   report.Finish();
   return 1;
 }
