@@ -231,7 +231,7 @@ set(KELDRAW_TEST_SOURCES
   tests/image/kel_rows_test.cpp
   tests/image/kel_shapes_test.cpp
   tests/image/kel_transfer_test.cpp
-  tests/image/review_regression_test.cpp
+  tests/image/kel_span_edges_test.cpp
   tests/image/rgba_image_test.cpp
   tests/image/row_span_test.cpp
   tests/io/image_io_test.cpp

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "keldraw/image/bmp_format_p.h"
 #include "keldraw/image/kel.h"
 
@@ -14,9 +15,7 @@ namespace {
 constexpr int64_t kMaxPixels = int64_t{1} << 16;
 constexpr size_t kMaxInput = size_t{1} << 20;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kdfuzz::Check;
 
 void Colours(const PKel& image, std::vector<BYTE>* out) {
   const LONG w = image.GetImageWidth(), h = image.GetImageHeight();

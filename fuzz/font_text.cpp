@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/text/font.h"
@@ -19,9 +20,7 @@ namespace {
 constexpr const char* kPatchedFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr LONG kWidth = 48, kHeight = 24;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kdfuzz::Check;
 
 const std::vector<uint8_t>& PatchBase() {
   static const std::vector<uint8_t> bytes = [] {

@@ -7,14 +7,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "keldraw/image/kel.h"
 #include "keldraw/io/image_io.h"
 
 namespace kdfuzz {
-
-inline void Check(bool ok) {
-  if (!ok) std::abort();
-}
 
 inline std::vector<BYTE> Colours(const PKel& image) {
   const LONG w = image.GetImageWidth(), h = image.GetImageHeight();

@@ -6,15 +6,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "keldraw/image/kel.h"
 
 namespace {
 
 constexpr int64_t kMaxSpan = 512;
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kdfuzz::Check;
 
 // Reads the input as a stream of little-endian numbers, zero once it runs out.
 struct Input {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/shield.h"
 #include "keldraw/paint/composite.h"
@@ -18,31 +19,8 @@
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-// Reads the input as a stream of little-endian numbers, zero once it runs out.
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  uint64_t Next(int bytes) {
-    uint64_t v = 0;
-    for (int k = 0; k < bytes && size > 0; ++k, ++data, --size) v |= uint64_t(*data) << (8 * k);
-    return v;
-  }
-  uint8_t Byte() { return static_cast<uint8_t>(Next(1)); }
-  int32_t Int() { return static_cast<int32_t>(Next(4)); }
-  // Mostly small numbers, sometimes any bit pattern of a double.
-  double Real() {
-    const uint8_t kind = Byte();
-    if (kind < 200) return (static_cast<int16_t>(Next(2))) / 64.0;
-    uint64_t bits = Next(8);
-    double v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-  }
-};
+using kdfuzz::Check;
+using kdfuzz::Input;
 
 void MakeImage(Input& in, PKel* image) {
   const int32_t type = in.Byte() % KD_TYPE_COUNT;

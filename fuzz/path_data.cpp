@@ -6,14 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_input.h"
 #include "keldraw/vector/path.h"
 #include "keldraw/vector/path_data_p.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
+using kdfuzz::Check;
 
 // Whether `all` is `head` followed by `tail`.
 bool Joined(const PPath::Data& head, const PPath::Data& tail, const PPath::Data& all) {

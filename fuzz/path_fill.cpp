@@ -10,24 +10,14 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "keldraw.h"
 #include "keldraw/vector/path.h"
 
 namespace {
 
-void Check(bool ok) {
-  if (!ok) std::abort();
-}
-
-struct Input {
-  const uint8_t* data;
-  size_t size;
-  uint32_t Next(int bytes) {
-    uint32_t v = 0;
-    for (int k = 0; k < bytes && size > 0; ++k, ++data, --size) v |= uint32_t(*data) << (8 * k);
-    return v;
-  }
-};
+using kdfuzz::Check;
+using kdfuzz::Input;
 
 // A coordinate near an image of `side` pixels, or, where the input asks, far beyond it.
 double Coordinate(Input& in, int32_t side) {

@@ -185,6 +185,28 @@ auto Unlocked(BusyScope busy, Op&& op) {
   return op();
 }
 
+// Runs op() without the interpreter lock, or with it held where `keepLock` (a call that reads
+// Python-owned state meanwhile, such as a gradient's stops).
+template <class Op>
+auto UnlockedUnless(bool keepLock, Op&& op) {
+  if (keepLock) return op();
+  py::gil_scoped_release release;
+  return op();
+}
+
+// Sets the busy mark of an object BusyScope does not track (a path, a font) for the length of
+// a call; the caller has checked that it was clear.
+class MarkScope {
+ public:
+  explicit MarkScope(int32_t& mark) : m_mark(mark) { m_mark = 1; }
+  ~MarkScope() { m_mark = 0; }
+  MarkScope(const MarkScope&) = delete;
+  MarkScope& operator=(const MarkScope&) = delete;
+
+ private:
+  int32_t& m_mark;
+};
+
 // The machinery of WithProgress (calls.cpp).
 class ProgressCall {
  public:

@@ -93,7 +93,8 @@ void CheckStroke(const KdStroke& s, const char* call) {
     Fail(call, kdhost::Reason::kDashLengths);
 }
 
-// The fill or stroke of the path, without the interpreter lock unless a gradient paints it;
+// The fill or stroke of the path, without the interpreter lock unless a gradient paints it
+// (nothing may change the gradient meanwhile);
 // `failed` says why the library refused, its arguments checked.
 template <class Op>
 bool Draw(PKelDraw& dc, PyPath& path, const PGradient* paint, const char* call,
@@ -105,16 +106,8 @@ bool Draw(PKelDraw& dc, PyPath& path, const PGradient* paint, const char* call,
   }
   RequireFinite(path, call);
   BusyScope busy = DrawingScope(dc);
-  Idle(path).busy = 1;
-  int32_t result;
-  if (paint != nullptr) {
-    result = op();  // with the interpreter lock held: nothing may change the gradient
-  } else {
-    py::gil_scoped_release release;
-    result = op();
-  }
-  path.busy = 0;
-  if (result == 0) Fail(call, failed);
+  const MarkScope marked(Idle(path).busy);
+  if (UnlockedUnless(paint != nullptr, op) == 0) Fail(call, failed);
   return true;
 }
 

@@ -160,18 +160,11 @@ void BindText(py::module_& m) {
         RequireFont(font, "KdDrawText");
         CheckOpacity(opacity, "KdDrawText");
         BusyScope busy = DrawingScope(dc);
-        font.busy = 1;
-        const auto draw = [&] {
+        const MarkScope marked(font.busy);
+        // With a gradient the interpreter lock is kept: nothing may change it meanwhile.
+        const int32_t result = UnlockedUnless(paint != nullptr, [&] {
           return KdDrawText(&dc, x, y, bytes.data(), bytes.size(), &font, opacity, paint);
-        };
-        int32_t result;
-        if (paint != nullptr) {
-          result = draw();  // with the interpreter lock held: nothing may change the gradient
-        } else {
-          py::gil_scoped_release release;
-          result = draw();
-        }
-        font.busy = 0;
+        });
         if (!result) Fail("KdDrawText", kdhost::Reason::kOutOfMemory);
         return true;
       },

@@ -10,6 +10,7 @@
 
 #include "keldraw/image/kel.h"
 #include "keldraw/platform/fault_injection_p.h"
+#include "image/kel_reference.h"
 
 namespace {
 
@@ -99,12 +100,7 @@ std::vector<uint32_t> Colours(const PKel& image) {
   return out;
 }
 
-std::vector<uint64_t> Pixels(const PKel& image) {
-  std::vector<uint64_t> out;
-  for (LONG y = 0; y < image.GetImageHeight(); ++y)
-    for (LONG x = 0; x < image.GetImageWidth(); ++x) out.push_back(image.GetPixel(x, y));
-  return out;
-}
+using kdtest::Pixels;
 
 // ---- formats ------------------------------------------------------------------------------
 

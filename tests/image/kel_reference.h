@@ -23,6 +23,14 @@ inline const TypeFacts kTypes[KD_TYPE_COUNT] = {
     {KD_TYPE_RGB48, 48, 0},  {KD_TYPE_RGBA32, 32, 0},
 };
 
+// Every pixel value of the image, row after row.
+inline std::vector<uint64_t> Pixels(const PKel& image) {
+  std::vector<uint64_t> out;
+  for (LONG y = 0; y < image.GetImageHeight(); ++y)
+    for (LONG x = 0; x < image.GetImageWidth(); ++x) out.push_back(image.GetPixel(x, y));
+  return out;
+}
+
 inline uint64_t PixelMask(int32_t bits) {
   return bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
 }

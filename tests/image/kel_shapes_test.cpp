@@ -42,12 +42,7 @@ std::vector<std::string> Picture(const PKel& image) {
   return rows;
 }
 
-std::vector<uint64_t> Pixels(const PKel& image) {
-  std::vector<uint64_t> out;
-  for (LONG y = 0; y < image.GetImageHeight(); ++y)
-    for (LONG x = 0; x < image.GetImageWidth(); ++x) out.push_back(image.GetPixel(x, y));
-  return out;
-}
+using kdtest::Pixels;
 
 using Draw = std::function<int32_t(PKel&)>;
 

@@ -15,6 +15,7 @@
 #include "keldraw/paint/composite.h"
 #include "keldraw/platform/fault_injection_p.h"
 #include "kernels/composite_reference.h"
+#include "image/kel_reference.h"
 
 namespace {
 
@@ -28,12 +29,7 @@ std::unique_ptr<PKelDraw> Numbered(LONG w, LONG h, int32_t type = KD_TYPE_RGBA32
   return dc;
 }
 
-std::vector<uint64_t> Pixels(const PKel& image) {
-  std::vector<uint64_t> out;
-  for (LONG y = 0; y < image.GetImageHeight(); ++y)
-    for (LONG x = 0; x < image.GetImageWidth(); ++x) out.push_back(image.GetPixel(x, y));
-  return out;
-}
+using kdtest::Pixels;
 
 TEST(Composite, PlacesAndClipsTheSourceRectangle) {
   auto source = Numbered(5, 4);

@@ -11,6 +11,7 @@
 #include "keldraw/paint/gradient.h"
 #include "keldraw/vector/path.h"
 #include "paint/under_ink.h"
+#include "image/kel_reference.h"
 
 namespace {
 
@@ -41,12 +42,7 @@ const Draw kStroke = [](PKelDraw& dc, const PGradient* paint, int32_t opacity) {
   return KdStrokePath(&dc, curve, stroke, opacity, paint);
 };
 
-std::vector<uint64_t> Pixels(const PKel& image) {
-  std::vector<uint64_t> out;
-  for (LONG y = 0; y < kH; ++y)
-    for (LONG x = 0; x < kW; ++x) out.push_back(image.GetPixel(x, y));
-  return out;
-}
+using kdtest::Pixels;
 
 int64_t Background(int32_t type) { return type == KD_TYPE_RGBA32 ? 0 : RGB(20, 90, 200); }
 

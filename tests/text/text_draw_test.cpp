@@ -5,6 +5,7 @@
 #include "keldraw/objects/shield.h"
 #include "keldraw/objects/texture.h"
 #include "keldraw/platform/fault_injection_p.h"
+#include "raster/shielded_ground.h"
 #include "text_fixture.h"
 
 namespace {
@@ -46,18 +47,9 @@ TEST(TextInEveryType, EqualsAFillUnderItsCoverageAsMask) {
       PShield shield;
       for (PKelDraw* dc : {&byText, &byFill}) {
         ASSERT_EQ(dc->CreateImage(type, W, H, 0, nullptr, 0, 0, 15, 0, 0), 1);
-        // A background of two colours, the first protected by the shield.
-        ground.CreateHatchBrush(4, dc->GetColorRef(RGB(20, 200, 90)),
-                                dc->GetColorRef(RGB(250, 250, 250)));
-        dc->SelectBrush(&ground);
-        dc->FillRect(nullptr);
-        dc->SelectBrush(nullptr);
+        kdtest::PaintGround(*dc, ground, 4, RGB(250, 250, 250));
       }
-      tagShieldCondition green{};
-      green.sType = KD_SHIELD_TOLERANCE;
-      green.llValue = RGB(20, 200, 90);
-      green.sTolerance = 40;
-      shield.AddCondition(&green);
+      kdtest::ProtectGreen(shield);
       if (solid) {
         paint.CreateSolidBrush(byText.GetColorRef(RGB(200, 30, 40)));
       } else {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "image/kel_reference.h"
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/objects/brush.h"
 #include "keldraw/text/font.h"
@@ -46,12 +47,5 @@ inline void CoverageImage(PKel& out, LONG w, LONG h, LONG x, LONG y, const std::
   out.CopyRect(&grey.dc, nullptr, nullptr);
 }
 
-// Every pixel value of the image, row after row.
-inline std::vector<uint64_t> Pixels(const PKel& image) {
-  std::vector<uint64_t> out;
-  for (LONG y = 0; y < image.GetImageHeight(); ++y)
-    for (LONG x = 0; x < image.GetImageWidth(); ++x) out.push_back(image.GetPixel(x, y));
-  return out;
-}
 
 }  // namespace kdtest

@@ -13,6 +13,8 @@
 #include "keldraw/objects/texture.h"
 #include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/vector/path.h"
+#include "raster/shielded_ground.h"
+#include "image/kel_reference.h"
 
 namespace {
 
@@ -34,12 +36,7 @@ PPath Shape() {
   return path;
 }
 
-std::vector<uint64_t> Pixels(const PKel& image) {
-  std::vector<uint64_t> out;
-  for (LONG y = 0; y < image.GetImageHeight(); ++y)
-    for (LONG x = 0; x < image.GetImageWidth(); ++x) out.push_back(image.GetPixel(x, y));
-  return out;
-}
+using kdtest::Pixels;
 
 // The fill's ink: the shape filled white on a black grey image.
 std::vector<BYTE> Ink(const PPath& path, int32_t rule) {
@@ -95,17 +92,9 @@ TEST(FillThroughPipeline, EqualsThePipelineFedItsInkInEveryTypeBrushAndSelection
         PShield shield;
         for (PKelDraw* dc : {&byFill, &byPipeline}) {
           ASSERT_EQ(dc->CreateImage(type % KD_TYPE_COUNT, kW, kH, 0, nullptr, 0, 0, 15, 0, 0), 1);
-          ground.CreateHatchBrush(3, dc->GetColorRef(RGB(20, 200, 90)),
-                                  dc->GetColorRef(RGB(240, 230, 250)));
-          dc->SelectBrush(&ground);
-          dc->FillRect(nullptr);
-          dc->SelectBrush(nullptr);
+          kdtest::PaintGround(*dc, ground, 3, RGB(240, 230, 250));
         }
-        tagShieldCondition green{};
-        green.sType = KD_SHIELD_TOLERANCE;
-        green.llValue = RGB(20, 200, 90);
-        green.sTolerance = 40;
-        shield.AddCondition(&green);
+        kdtest::ProtectGreen(shield);
         const int64_t red = byFill.GetColorRef(RGB(200, 30, 40));
         if (brushKind == 0) paint.CreateSolidBrush(red);
         if (brushKind == 1) paint.CreateHatchBrush(5, red, byFill.GetColorRef(RGB(10, 10, 160)));

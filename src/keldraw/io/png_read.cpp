@@ -99,7 +99,7 @@ enum class RowMode {
   kPremultiply,  // blue, green, red, alpha bytes, premultiplied into type 10
 };
 
-struct RowPlan {
+struct PngRowLayout {
   RowMode mode;
   int32_t type;
   int32_t bits;  // of an image pixel
@@ -111,7 +111,7 @@ struct RowPlan {
   uint32_t background[3];  // blue, green, red at the samples' depth
 };
 
-bool StartRows(PngReader* r, const RowPlan& plan, size_t* rowBytes) {
+bool StartRows(PngReader* r, const PngRowLayout& plan, size_t* rowBytes) {
   if (setjmp(png_jmpbuf(r->png))) return false;
   if (plan.pack2) png_set_packing(r->png);
   if (plan.expandGrey) png_set_expand_gray_1_2_4_to_8(r->png);
@@ -142,7 +142,7 @@ void ClearPastWidth(BYTE* row, png_uint_32 width, int bits) {
 }
 
 // A row of `width` pixels from libpng's layout into the image's.
-void ConvertRow(const RowPlan& plan, const BYTE* src, png_uint_32 width, BYTE* dst) {
+void ConvertRow(const PngRowLayout& plan, const BYTE* src, png_uint_32 width, BYTE* dst) {
   switch (plan.mode) {
     case RowMode::kCopy:
       std::memcpy(dst, src, (size_t{width} * plan.bits + 7) / 8);
@@ -183,9 +183,9 @@ void ConvertRow(const RowPlan& plan, const BYTE* src, png_uint_32 width, BYTE* d
 }
 
 // The image type and row conversion for a file, and the palette it gets.
-RowPlan PlanRows(const PngHeader& h, const KdReadOptions& options, bool hasAlpha,
+PngRowLayout ChooseRowLayout(const PngHeader& h, const KdReadOptions& options, bool hasAlpha,
                  RGBQUAD* palette) {
-  RowPlan plan{};
+  PngRowLayout plan{};
   plan.wide = h.depth == 16;
   if (hasAlpha && options.alpha == KD_ALPHA_KEEP) {
     // Every kind of file as blue, green, red, alpha bytes (16-bit samples by their high byte).
@@ -337,7 +337,7 @@ struct Made {
 
 // The rows of a file without interlacing, decoded straight into the image, which is made
 // without clearing: each row's pages are touched as it arrives.
-bool ReadRows(const DecodeJob& job, PngReader& r, const RowPlan& plan, const Made& made,
+bool ReadRows(const DecodeJob& job, PngReader& r, const PngRowLayout& plan, const Made& made,
               BYTE* fileRow, size_t fileRowBytes, PKel* image) {
   if (!ImageAccess::CreateUnfilled(image, made.type, made.width, made.height, made.palette,
                                    made.paletteCount, made.xPelsPerMeter, made.yPelsPerMeter)) {
@@ -363,7 +363,7 @@ bool ReadRows(const DecodeJob& job, PngReader& r, const RowPlan& plan, const Mad
 
 // The seven passes of an interlaced file, kept as they arrive; the image is made once all
 // have, since a pass spreads over every eighth row.
-bool ReadPasses(const DecodeJob& job, PngReader& r, const RowPlan& plan, const Pass* passes,
+bool ReadPasses(const DecodeJob& job, PngReader& r, const PngRowLayout& plan, const Pass* passes,
                 int passCount, const Made& made, BYTE* fileRow, PKel* image) {
   size_t declared = 0;
   for (int p = 0; p < passCount; ++p)
@@ -416,7 +416,7 @@ bool DecodePng(const DecodeJob& job, PKel* image) {
     return false;
   }
   RGBQUAD palette[256];
-  const RowPlan plan = PlanRows(h, *job.options, hasAlpha, palette);
+  const PngRowLayout plan = ChooseRowLayout(h, *job.options, hasAlpha, palette);
   size_t fileRowBytes = 0;
   if (!StartRows(&r, plan, &fileRowBytes)) return Fail(job, r, "not a readable PNG image");
   // A palette file opened with its alpha kept has its entries expanded into the pixels.

@@ -17,7 +17,7 @@ int32_t KdFillRectGradient(PKelDraw* dc, const RECT* rect, const PGradient* grad
                 std::min<LONG>(rect->right, w), std::min<LONG>(rect->bottom, h)};
   }
   if (area.right <= area.left || area.bottom <= area.top) return 1;
-  const kd::GradientRows gradientRows(gradient->GetData());
+  const kd::GradientRows gradientRows(kd::GradientAccess::Of(*gradient));
   if (!gradientRows.Paints()) return 1;
   kd::PaintRows rows(*dc, KD_OP_SRC_OVER, static_cast<BYTE>(opacity));
   const int64_t n = int64_t{area.right} - area.left;

@@ -35,6 +35,9 @@
 #include "keldraw/platform/types.h"
 
 class PKelDraw;
+namespace kd {
+struct GradientAccess;
+}
 
 // The kinds of gradient.
 constexpr int32_t KD_GRADIENT_LINEAR = 0;  // along a line
@@ -83,11 +86,12 @@ class KD_API PGradient {
   // KD_GRADIENT_LINEAR, _RADIAL or _CONIC.
   int32_t GetKind() const;
 
-  struct Data;  // the stored gradient (keldraw/paint/gradient_p.h)
-  const Data& GetData() const { return *m_pData; }
+  // The library's own view of the stored gradient (keldraw/paint/gradient_p.h).
+  friend struct kd::GradientAccess;
+  struct Data;
 
  private:
-  Data* m_pData;
+  Data* m_pData;  // null when the gradient could not be made: it then has no stops
 };
 
 // Fills the rectangle (null: the whole image; clipped to the image, left and top inclusive)

@@ -8,7 +8,9 @@
 namespace kd {
 
 GradientInk::GradientInk(PKelDraw& dc, const PGradient& paint, const vec::PixelWindow& window)
-    : m_gradient(paint.GetData()), m_rows(dc, KD_OP_SRC_OVER, 255), m_window(window) {}
+    : m_gradient(GradientAccess::Of(paint)),
+      m_rows(dc, KD_OP_SRC_OVER, 255),
+      m_window(window) {}
 
 bool GradientInk::Prepare() {
   m_level = m_block.Alloc(GMEM_MOVEABLE, static_cast<size_t>(m_window.width));

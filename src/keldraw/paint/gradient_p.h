@@ -32,6 +32,12 @@ struct PGradient::Data {
 
 namespace kd {
 
+// The stored form of a gradient with stops (every caller tests GetStopCount() first, which
+// is 0 for a gradient whose storage could not be made).
+struct GradientAccess {
+  static const PGradient::Data& Of(const PGradient& gradient) { return *gradient.m_pData; }
+};
+
 // A gradient set up for one fill.
 class GradientRows {
  public:

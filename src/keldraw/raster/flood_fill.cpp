@@ -181,12 +181,9 @@ class SourceExtent {
   LONG m_rows = 0;
 };
 
-// A non-repeating 24-bit source read in place: its rows hold the three-byte form as it is.
+// A source whose rows hold the three-byte form as it is (RowPlan::ReadsSourceStored).
 class StoredPixels {
  public:
-  static bool Fits(const PKel& src) {
-    return src.GetImageType() == KD_TYPE_RGB24 && !src.IsEnableRepeat() && !src.IsEmpty();
-  }
   explicit StoredPixels(const PKel& src) : m_src(src) {}
   // The pixels of columns a..b of row y (which the source holds), column a first.
   const BYTE* Read(int64_t a, int64_t, LONG y) const { return m_src.GetRowBits(y) + 3 * a; }
@@ -449,7 +446,7 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
       filled.Mark(work, bits);
     }
     spans.HoldChanges();
-    if (StoredPixels::Fits(src)) {
+    if (kd::RowPlan::ReadsSourceStored(src)) {
       ClosedFill<StoredPixels>(spans, filled.Rows(), extent, StoredPixels(src),
                                KernelRanges(rg), stack, h)
           .Run();

@@ -90,7 +90,7 @@ class BrushPainter {
 class GradientPainter {
  public:
   GradientPainter(PKelDraw& dc, BYTE opacity, const PGradient& paint)
-      : m_oGradient(paint.GetData()), m_oRows(dc, KD_OP_SRC_OVER, opacity) {}
+      : m_oGradient(kd::GradientAccess::Of(paint)), m_oRows(dc, KD_OP_SRC_OVER, opacity) {}
 
   bool Paints() const { return m_oGradient.Paints(); }
   bool Prepare(PKelDraw&, int64_t pixels) { return m_oRows.Reserve(pixels); }

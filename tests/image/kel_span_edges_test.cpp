@@ -1,5 +1,6 @@
-// Regression cases found in review of the image rows and coverage: spans over tiny repeating
-// images, read a period at a time and repeated, checked against one-pixel reads.
+// The edges of the image's span paths: spans over tiny repeating images (read a period at a
+// time and repeated) against one-pixel reads, and palette and one-bit pixels mixed under
+// coverage at every start bit and group tail.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -34,7 +35,7 @@ const TileCase kTiles[] = {
     {600, 13, -100, 2900},
 };
 
-TEST(ReviewRegression, SpansOverTinyRepeatingTilesReadEveryPixel) {
+TEST(KelSpanEdges, SpansOverTinyRepeatingTilesReadEveryPixel) {
   std::mt19937 rng(5);
   for (const auto& t : kdtest::kTypes) {
     for (const TileCase& c : kTiles) {
@@ -91,7 +92,7 @@ namespace {
 // Palette and one-bit pixels mixed under coverage, against the rule itself: each pixel takes
 // the colour's value below 128, the target's from 128 to 254, and keeps its own at 255. Lengths
 // around the eight-pixel groups, at every start bit, with coverage runs of all 0 and all 255.
-TEST(ReviewRegression, PickedTypesFollowTheRuleInEveryGroupAndTail) {
+TEST(KelSpanEdges, PickedTypesFollowTheRuleInEveryGroupAndTail) {
   std::mt19937 rng(11);
   for (int32_t type : {KD_TYPE_MONO, KD_TYPE_PAL4, KD_TYPE_PAL8, KD_TYPE_GRAY4}) {
     const int32_t bits = kdtest::kTypes[type].bits;
