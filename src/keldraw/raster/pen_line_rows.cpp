@@ -391,23 +391,22 @@ void RowsPainter::PaintSoftRow(int64_t y, int64_t j, Span full) {
     const int64_t r = y - p.y0;
     const Run& run = m_runs[r];
     const int64_t a = p.x0 + run.paintStart, b = p.x0 + run.paintEnd;
-    bool reached[2];
+    bool reaches = false;
     for (int side = 0; side < 2; ++side)
-      reached[side] = widths[side] > 0 && a < sides[side].end && b > sides[side].start;
-    if (!reached[0] && !reached[1]) continue;
+      reaches = reaches || (widths[side] > 0 && a < sides[side].end && b > sides[side].start);
+    if (!reaches) continue;
     if (steps == kMostSteps) {
       MixByEveryPlace(y, from, to);
       StoreColour(y, full);
       return;
     }
-    // A side the place does not reach takes 255s from the table's margin, which holds
-    // kSide elements of them before each row.
     BYTE* line = m_steps + steps * m_stepStride;
     for (int side = 0; side < 2; ++side) {
       const size_t bytes = static_cast<size_t>(widths[side] * m_element);
-      const BYTE* cov = m_table;
-      if (reached[side]) cov += r * m_tableStride + (sides[side].start - p.x0 + kSide) * m_element;
-      CopyShort(line, cov, bytes);
+      if (a < sides[side].end && b > sides[side].start)
+        CopyShort(line, m_table + r * m_tableStride + (sides[side].start - p.x0 + kSide) * m_element, bytes);
+      else
+        std::memset(line, 255, bytes);
       line += bytes;
     }
     m_times[steps++] = p.repeats;
