@@ -1,7 +1,7 @@
-// The kernels of pen lines painted as rows: the portable stamp points, envelopes and mixing
-// steps against their rules, and every SIMD level against the portable one over lengths around
-// the vector widths, on buffers of exactly what the contract lets a kernel read, with sentinels
-// behind what it writes.
+// The kernels of pen lines painted as rows: the portable stamp points, envelopes, mixing steps
+// and coverage by count against their rules, and every SIMD level against the portable one
+// over lengths around the vector widths, on buffers of exactly what the contract lets a kernel
+// read, with sentinels behind what it writes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +128,38 @@ TEST(StampRowKernels, StampCoordinatesRoundHalvesAwayFromZeroAndHoldTheRange) {
   } cases[] = {{0.5, 1},   {-0.5, -1}, {1.49, 1},          {-1.49, -1},         {2.5, 3},
                {-0.0, 0},  {4e9, 2147483647}, {-4e9, -2147483647 - 1}, {2147483647.4, 2147483647}};
   for (const auto& c : cases) EXPECT_EQ(kd::RoundStampCoordinate(c.v), c.want) << c.v;
+}
+
+std::vector<BYTE> RunCoverageByCount(const std::vector<uint16_t>& counts, uint16_t times, BYTE value) {
+  std::vector<BYTE> out(counts.size() + kSentinels, kSentinel);
+  kd::Kernels().coverageByCount(out.data(), counts.data(), times, value, counts.size());
+  return out;
+}
+
+// Counts around the times asked, 0 and the largest count among them, on buffers of exactly the
+// counts a kernel may read.
+TEST(StampRowKernels, CoverageByCountIsItsRuleAtEveryLevel) {
+  LevelGuard guard;
+  std::mt19937 rng(31);
+  for (size_t n = 0; n <= kMaxLength; ++n) {
+    for (const uint16_t times : {uint16_t{1}, uint16_t{2}, uint16_t{7}, uint16_t{65535}}) {
+      std::vector<uint16_t> counts(n);
+      for (uint16_t& c : counts) {
+        const uint32_t pick = rng() % 4;
+        c = pick == 0 ? 0 : pick == 1 ? 65535 : uint16_t(times - 1 + rng() % 3);
+      }
+      const BYTE value = BYTE(rng());
+      kd::test::ResetKernelLevel();
+      const std::vector<BYTE> want = RunCoverageByCount(counts, times, value);
+      for (size_t i = 0; i < n; ++i) ASSERT_EQ(want[i], counts[i] >= times ? value : 255) << n << " at " << i;
+      for (size_t i = n; i < want.size(); ++i) ASSERT_EQ(want[i], kSentinel);
+      for (const kd::KernelLevel level : kSimdLevels) {
+        if (!kd::test::ForceKernelLevel(level)) continue;
+        ASSERT_EQ(RunCoverageByCount(counts, times, value), want)
+            << "level " << int(level) << ", " << n << " columns, times " << times;
+      }
+    }
+  }
 }
 
 size_t RoundUp16(size_t n) { return (n + 15) / 16 * 16; }

@@ -108,6 +108,12 @@ using EnvelopeFn = void (*)(const int32_t* a, const int32_t* b, size_t taps, int
 using MixStepsFn = void (*)(BYTE* bytes, const BYTE* colour, const BYTE* cov, size_t stride,
                             const uint32_t* times, size_t steps, size_t n);
 
+// The coverage of one shape value over the columns its stamps reach (raster/pen_line_spans.cpp):
+// out[i] = counts[i] >= times ? value : 255 for i < n, times >= 1: the value where at least
+// `times` stamps stand, else nothing. Reads counts[0 .. n), writes out[0 .. n) alone.
+using CoverageByCountFn = void (*)(BYTE* out, const uint16_t* counts, uint16_t times, BYTE value,
+                                   size_t n);
+
 // The points of a line's stamps at n distances t: (RoundStampCoordinate(dx t / len + cx),
 // RoundStampCoordinate(dy t / len + cy)) of the line (stamp_rows_p.h), len above 0.
 struct StampLine;
@@ -162,6 +168,7 @@ struct KernelTable {
   EnvelopeFn envelopeHigh;    // max
   MixStepsFn mixSteps8;
   StampPointsFn stampPoints;
+  CoverageByCountFn coverageByCount;
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };

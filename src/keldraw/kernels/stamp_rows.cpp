@@ -1,6 +1,7 @@
 // The kernels of pen lines painted as rows, portable reference: the stamps' points
-// (RoundStampCoordinate, stamp_rows_p.h), the envelopes of their runs and the mixes of a
-// sequence of coverage lines (MixChannel8, pixel_math_p.h).
+// (RoundStampCoordinate, stamp_rows_p.h), the envelopes of their runs, the mixes of a
+// sequence of coverage lines (MixChannel8, pixel_math_p.h) and the coverage of a shape value
+// by the count of stamps at each column.
 #include <algorithm>
 
 #include "keldraw/kernels/kernel_table_p.h"
@@ -32,6 +33,10 @@ void StampPoints(const StampLine& line, const double* t, size_t n, POINT* out) {
                    RoundStampCoordinate(line.dy * t[i] / line.len + line.cy)};
 }
 
+void CoverageByCount(BYTE* out, const uint16_t* counts, uint16_t times, BYTE value, size_t n) {
+  for (size_t i = 0; i < n; ++i) out[i] = counts[i] >= times ? value : 255;
+}
+
 }  // namespace
 
 void FillStampRowKernelsPortable(KernelTable* table) {
@@ -39,6 +44,7 @@ void FillStampRowKernelsPortable(KernelTable* table) {
   table->envelopeHigh = Envelope<false>;
   table->mixSteps8 = MixSteps8;
   table->stampPoints = StampPoints;
+  table->coverageByCount = CoverageByCount;
 }
 
 }  // namespace kd

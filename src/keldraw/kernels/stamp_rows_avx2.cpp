@@ -1,6 +1,6 @@
 // The kernels of pen lines painted as rows, AVX2: four stamp points a vector; eight envelope
 // rows a vector; the mixed bytes held in 16-bit lanes through every step, thirty-two bytes
-// (two vectors) at a time.
+// (two vectors) at a time; thirty-two columns' coverage by count a vector.
 #include <cstring>
 
 #include "keldraw/kernels/kernel_table_p.h"
@@ -131,6 +131,37 @@ void StampPoints(const StampLine& line, const double* t, size_t n, POINT* out) {
   std::memcpy(out + i, points, (n - i) * sizeof(POINT));
 }
 
+// Thirty-two columns: counts >= times where times - counts saturates to 0; the 16-bit masks
+// packed to bytes (within each 128-bit half, then the quarters put in order) choose the value
+// or 255.
+inline __m256i CoverageAt(const uint16_t* counts, __m256i times, __m256i value) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = _mm256_cmpeq_epi16(_mm256_subs_epu16(times, Load(counts)), zero);
+  const __m256i hi = _mm256_cmpeq_epi16(_mm256_subs_epu16(times, Load(counts + 16)), zero);
+  const __m256i standing = _mm256_permute4x64_epi64(_mm256_packs_epi16(lo, hi), 0xD8);
+  return _mm256_blendv_epi8(_mm256_set1_epi8(-1), value, standing);
+}
+
+// Thirty-two columns a step, the last thirty-two ending at n (some made twice, to the same
+// bytes); under thirty-two from counts copied beside zeros.
+void CoverageByCount(BYTE* out, const uint16_t* counts, uint16_t times, BYTE value, size_t n) {
+  const __m256i t = _mm256_set1_epi16(static_cast<int16_t>(times));
+  const __m256i v = _mm256_set1_epi8(static_cast<char>(value));
+  if (n < 32) {
+    uint16_t rest[32] = {};
+    BYTE bytes[32];
+    std::memcpy(rest, counts, n * sizeof(uint16_t));
+    Store(bytes, CoverageAt(rest, t, v));
+    std::memcpy(out, bytes, n);
+    return;
+  }
+  for (size_t i = 0;; i += 32) {
+    if (i + 32 > n) i = n - 32;
+    Store(out + i, CoverageAt(counts + i, t, v));
+    if (i + 32 == n) return;
+  }
+}
+
 }  // namespace
 
 void FillStampRowKernelsAvx2(KernelTable* table) {
@@ -138,6 +169,7 @@ void FillStampRowKernelsAvx2(KernelTable* table) {
   table->envelopeHigh = Envelope<false>;
   table->mixSteps8 = MixSteps8;
   table->stampPoints = StampPoints;
+  table->coverageByCount = CoverageByCount;
 }
 
 }  // namespace kd

@@ -1,7 +1,7 @@
 // The kernels of pen lines painted as rows, SSE2: two stamp points a vector; four envelope
 // rows a vector (the minimum and maximum by comparison, which SSE2 lacks for 32-bit lanes);
 // the mixed bytes held in 16-bit lanes through every step, sixteen bytes (two vectors) at a
-// time.
+// time; sixteen columns' coverage by count a vector.
 #include <algorithm>
 #include <cstring>
 
@@ -110,6 +110,36 @@ void StampPoints(const StampLine& line, const double* t, size_t n, POINT* out) {
   out[i] = points[0];
 }
 
+// Sixteen columns: counts >= times where times - counts saturates to 0; the 16-bit masks
+// packed to bytes choose the value or 255.
+inline __m128i CoverageAt(const uint16_t* counts, __m128i times, __m128i value) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = _mm_cmpeq_epi16(_mm_subs_epu16(times, Load(counts)), zero);
+  const __m128i hi = _mm_cmpeq_epi16(_mm_subs_epu16(times, Load(counts + 8)), zero);
+  const __m128i standing = _mm_packs_epi16(lo, hi);
+  return _mm_or_si128(_mm_and_si128(standing, value), _mm_andnot_si128(standing, _mm_set1_epi8(-1)));
+}
+
+// Sixteen columns a step, the last sixteen ending at n (some made twice, to the same bytes);
+// under sixteen from counts copied beside zeros.
+void CoverageByCount(BYTE* out, const uint16_t* counts, uint16_t times, BYTE value, size_t n) {
+  const __m128i t = _mm_set1_epi16(static_cast<int16_t>(times));
+  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  if (n < 16) {
+    uint16_t rest[16] = {};
+    BYTE bytes[16];
+    std::memcpy(rest, counts, n * sizeof(uint16_t));
+    Store(bytes, CoverageAt(rest, t, v));
+    std::memcpy(out, bytes, n);
+    return;
+  }
+  for (size_t i = 0;; i += 16) {
+    if (i + 16 > n) i = n - 16;
+    Store(out + i, CoverageAt(counts + i, t, v));
+    if (i + 16 == n) return;
+  }
+}
+
 }  // namespace
 
 void FillStampRowKernelsSse2(KernelTable* table) {
@@ -117,6 +147,7 @@ void FillStampRowKernelsSse2(KernelTable* table) {
   table->envelopeHigh = Envelope<false>;
   table->mixSteps8 = MixSteps8;
   table->stampPoints = StampPoints;
+  table->coverageByCount = CoverageByCount;
 }
 
 }  // namespace kd

@@ -27,6 +27,7 @@
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/line_stamps_p.h"
+#include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
@@ -587,6 +588,7 @@ void LinePainter::MixAlong(int64_t y, int64_t r, bool rising, int64_t lo, int64_
   const Run& run = m_runs[r];
   const LONG ly = static_cast<LONG>(y);
   const BYTE* shapeRow = m_shapeRows[r];
+  const KernelTable& kernels = Kernels();
   for (int64_t i = 0; i < run.paintEnd - run.paintStart; ++i) {
     const int64_t c = rising ? run.paintEnd - 1 - i : run.paintStart + i;
     const BYTE value = shapeRow[c];
@@ -598,7 +600,7 @@ void LinePainter::MixAlong(int64_t y, int64_t r, bool rising, int64_t lo, int64_
     const uint16_t* standing = counts + (from - c - lo);
     const size_t n = static_cast<size_t>(to - from);
     for (uint16_t rep = 1; rep <= most; ++rep) {
-      for (size_t x = 0; x < n; ++x) m_coverage[x] = standing[x] >= rep ? value : 255;
+      kernels.coverageByCount(m_coverage, standing, rep, value, n);
       if (BYTE* stored = m_store.Stored(la, lb, ly)) {
         m_store.MixStored(stored, m_colour, m_coverage, n);
       } else {
