@@ -28,6 +28,16 @@ void FillLayer(Plane& plane) {
   }
 }
 
+// The bytes a source-over of the layer moves, in one plain pass with next to no arithmetic:
+// each 16 bytes of the target's store loaded, or-ed with the layer's and stored back, in
+// the order of the stores. What it takes is the bound of memory for the composite.
+using Chunk = uint64_t __attribute__((vector_size(16), may_alias));
+void MoveLayerBytes(PKel& target, PKel& layer) {
+  Chunk* d = reinterpret_cast<Chunk*>(StoreOf(target));
+  const Chunk* s = reinterpret_cast<const Chunk*>(StoreOf(layer));
+  for (size_t i = 0, n = StoreSize(target) / sizeof(Chunk); i < n; ++i) d[i] |= s[i];
+}
+
 void FillStart(Plane& plane) {
   for (int32_t y = 0; y < kSide; ++y) {
     uint32_t* row = reinterpret_cast<uint32_t*>(plane.Row(y));
@@ -63,7 +73,7 @@ pixman_image_t* Wrap(Plane& plane) {
 }
 
 struct PaintState {
-  PKelDraw target, own;  // own: keldraw's source-over beside a blend mode
+  PKelDraw target, own;  // own: keldraw's source-over beside a blend mode, or the plain loop's
   PKel layer;
   Plane layerBytes{kSide, kSide, 4};
   CairoPlane cairo;
@@ -104,6 +114,11 @@ std::unique_ptr<Case> Layer(int32_t op, const char* id) {
   c->what = std::string("KdComposite of a 4096^2 layer of varying alpha, ") +
             (over ? "source-over" : "multiply") + ", type 10";
   c->keldraw = s->Keldraw([s, op] { KdComposite(&s->target, 0, 0, &s->layer, nullptr, op); });
+  // First among the peers, so that keldraw's runs still follow pixman's as before.
+  if (over)
+    c->peers.push_back({{"plain loop (limit)", [s] { s->own.Clear(kStart); },
+                         [s] { MoveLayerBytes(s->own, s->layer); }},
+                        [] { return std::string("not compared, the loop only moves the bytes"); }});
   const cairo_operator_t cairoOp = over ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_MULTIPLY;
   c->peers.push_back(CairoPeer(
       s, over ? "cairo paint OVER" : "cairo paint MULTIPLY",
