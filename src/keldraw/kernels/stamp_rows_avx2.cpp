@@ -147,6 +147,7 @@ inline __m256i CoverageAt(const uint16_t* counts, __m256i times, __m256i value) 
 void CoverageByCount(BYTE* out, const uint16_t* counts, uint16_t times, BYTE value, size_t n) {
   const __m256i t = _mm256_set1_epi16(static_cast<int16_t>(times));
   const __m256i v = _mm256_set1_epi8(static_cast<char>(value));
+  if (n == 0) return;
   if (n < 32) {
     uint16_t rest[32] = {};
     BYTE bytes[32];

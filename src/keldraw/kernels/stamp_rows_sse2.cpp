@@ -125,6 +125,7 @@ inline __m128i CoverageAt(const uint16_t* counts, __m128i times, __m128i value) 
 void CoverageByCount(BYTE* out, const uint16_t* counts, uint16_t times, BYTE value, size_t n) {
   const __m128i t = _mm_set1_epi16(static_cast<int16_t>(times));
   const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  if (n == 0) return;
   if (n < 16) {
     uint16_t rest[16] = {};
     BYTE bytes[16];
