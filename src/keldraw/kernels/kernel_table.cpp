@@ -28,6 +28,7 @@ KernelTable Build(KernelLevel level) {
   FillUniformKernelsPortable(&table);
   FillMatchKernelsPortable(&table);
   FillCellKernelsPortable(&table);
+  FillStampRowKernelsPortable(&table);
 #if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -37,6 +38,7 @@ KernelTable Build(KernelLevel level) {
     FillStreamKernelsSse2(&table);
     FillMatchKernelsSse2(&table);
     FillCellKernelsSse2(&table);
+    FillStampRowKernelsSse2(&table);
   }
 #endif
 #if KD_KERNELS_AVX2
@@ -49,6 +51,7 @@ KernelTable Build(KernelLevel level) {
     FillGradientKernelsAvx2(&table);
     FillUniformKernelsAvx2(&table);
     FillCellKernelsAvx2(&table);
+    FillStampRowKernelsAvx2(&table);
   }
 #endif
 #if !KD_KERNELS_SSE2
