@@ -230,11 +230,10 @@ bool RowsPainter::Allocate(int64_t gap) {
   m_zeroHigh = words32(m_rowsHeld);
   m_paintLow = words32(m_rowsHeld);
   m_paintHigh = words32(m_rowsHeld);
+  // The mixing lines' counts among the 4-byte parts, the bytes after them.
+  if (m_soft) m_own = take(SoftBandBytes());
   m_colour = take(PixelBytes(m_w, m_dc.GetBitCount()) + 64);
-  if (m_soft) {
-    m_own = take(SoftBandBytes());
-    m_table = take(m_s * m_tableStride);
-  }
+  if (m_soft) m_table = take(m_s * m_tableStride);
   return true;
 }
 
