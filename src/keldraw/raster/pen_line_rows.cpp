@@ -91,7 +91,7 @@ class RowsPainter {
   size_t CollectPlaces(const POINT* points, size_t count);
   bool Meets(int64_t ex, int64_t ey);
   bool StepsMeet(size_t n);
-  bool PaintRowsInBands(int64_t yFirst, int64_t yLast);
+  bool PaintRowsInBands(int64_t yFirst, int64_t yLast, size_t places);
   void PaintRows(RowsBand& band, int64_t yFirst, int64_t from, int64_t to);
   void PaintSoftRow(RowsBand& band, int64_t y, int64_t j, Span full);
   void MixByEveryPlace(RowsBand& band, int64_t y, size_t from, size_t to);
@@ -107,6 +107,7 @@ class RowsPainter {
   int64_t m_s = 0, m_w = 0, m_h = 0, m_bytes = 0;  // pen size, image size, bytes a pixel
   bool m_eighths = false;
   bool m_soft = false;
+  int64_t m_softPixels = 0;  // of the shape, neither 0 nor 255: those each stamp mixes
   // Shape rows with full paint, [m_zeroTop, m_zeroBottom], and with any, [m_paintTop, ...].
   int64_t m_zeroTop = 0, m_zeroBottom = -1, m_paintTop = 0, m_paintBottom = -1;
   Run* m_runs = nullptr;
@@ -254,7 +255,10 @@ void RowsPainter::FillTables() {
   for (int64_t r = 0; r < m_s; ++r) {
     const BYTE* row = shape->GetRowBits(static_cast<LONG>(r));
     BYTE* out = m_table + r * m_tableStride + kSide * m_element;
-    for (int64_t c = 0; c < m_s; ++c) std::memset(out + c * m_element, row[c], static_cast<size_t>(m_element));
+    for (int64_t c = 0; c < m_s; ++c) {
+      std::memset(out + c * m_element, row[c], static_cast<size_t>(m_element));
+      m_softPixels += row[c] != 0 && row[c] != 255;
+    }
   }
 }
 
@@ -361,22 +365,22 @@ bool RowsPainter::PaintChunk(const POINT* points, size_t count, bool* painted) {
   const int64_t yFirst = std::max<int64_t>(firstRow, 0), yLast = std::min(lastRow + m_s - 1, m_h - 1);
   // Its rows go in bands even where the shape paints nothing: a cancel stops the line there
   // as it stops its stamps.
-  if (yFirst <= yLast && !PaintRowsInBands(yFirst, yLast)) return false;
+  if (yFirst <= yLast && !PaintRowsInBands(yFirst, yLast, n)) return false;
   // Each stamp records its whole rectangle, clipped to the image.
   RecordChange(m_dc, RECT{static_cast<LONG>(std::max<int64_t>(left, 0)), static_cast<LONG>(yFirst),
                           static_cast<LONG>(std::min(right + m_s, m_w)), static_cast<LONG>(yLast + 1)});
   return true;
 }
 
-// Image rows yFirst..yLast of the chunk's places, in bands where the plan splits them, each
+// Image rows yFirst..yLast of the chunk's `places` places, in bands where the plan splits them, each
 // slot with mixing lines of its own; else on the caller's thread. False when the cancel flag
 // stopped the bands.
-bool RowsPainter::PaintRowsInBands(int64_t yFirst, int64_t yLast) {
+bool RowsPainter::PaintRowsInBands(int64_t yFirst, int64_t yLast, size_t places) {
   const int64_t rows = yLast - yFirst + 1;
-  // Each row's paint about a stamp wide, a soft pen's edges mixed.
-  const int64_t pixels = rows * m_s;
-  const BandSplit split = m_plan.Split(rows, m_soft ? m_plan.MixWork(pixels) : m_plan.Work(pixels),
-                                       Hands::kStamps);
+  // Each row's full paint about a stamp wide, stored; a soft pen's edges mixed by every place.
+  const int64_t work = m_plan.Work(rows * m_s) +
+                       m_plan.MixWork(static_cast<int64_t>(places) * m_softPixels);
+  const BandSplit split = m_plan.Split(rows, work, Hands::kStamps);
   const SlotScratch slots(split, SoftBandBytes());
   if (!slots.Ready()) {
     RowsBand own = BandAt(m_own);
