@@ -372,9 +372,9 @@ bool RowsPainter::PaintChunk(const POINT* points, size_t count, bool* painted) {
   return true;
 }
 
-// Image rows yFirst..yLast of the chunk's `places` places, in bands where the plan splits them, each
-// slot with mixing lines of its own; else on the caller's thread. False when the cancel flag
-// stopped the bands.
+// Image rows yFirst..yLast of the chunk's `places` places, in bands where the plan splits
+// them, each slot with mixing lines of its own; else on the caller's thread. False when the
+// cancel flag stopped the bands.
 bool RowsPainter::PaintRowsInBands(int64_t yFirst, int64_t yLast, size_t places) {
   const int64_t rows = yLast - yFirst + 1;
   // Each row's full paint about a stamp wide, stored; a soft pen's edges mixed by every place.
