@@ -36,6 +36,7 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/kernels/mix_line.cpp
   src/keldraw/kernels/processor_probe.cpp
   src/keldraw/kernels/shield_conditions.cpp
+  src/keldraw/kernels/stamp_rows.cpp
   src/keldraw/kernels/stream_copy.cpp
   src/keldraw/kernels/uniform_mix.cpp
   src/keldraw/module/module.cpp
@@ -65,6 +66,8 @@ set(KELDRAW_CORE_SOURCES
   src/keldraw/raster/brush_fill.cpp
   src/keldraw/raster/ellipse.cpp
   src/keldraw/raster/flood_fill.cpp
+  src/keldraw/raster/pen_line_rows.cpp
+  src/keldraw/raster/pen_line_shape.cpp
   src/keldraw/raster/pen_line_spans.cpp
   src/keldraw/raster/pen_stamp.cpp
   src/keldraw/raster/polygon.cpp
@@ -114,6 +117,7 @@ set(KELDRAW_SSE2_SOURCES
   src/keldraw/kernels/masked_merge_sse2.cpp
   src/keldraw/kernels/match_range_sse2.cpp
   src/keldraw/kernels/mix_line_sse2.cpp
+  src/keldraw/kernels/stamp_rows_sse2.cpp
   src/keldraw/kernels/stream_copy_sse2.cpp
 )
 
@@ -127,6 +131,7 @@ set(KELDRAW_AVX2_SOURCES
   src/keldraw/kernels/grey_line_avx2.cpp
   src/keldraw/kernels/masked_merge_avx2.cpp
   src/keldraw/kernels/mix_line_avx2.cpp
+  src/keldraw/kernels/stamp_rows_avx2.cpp
   src/keldraw/kernels/uniform_mix_avx2.cpp
 )
 
@@ -247,6 +252,7 @@ set(KELDRAW_TEST_SOURCES
   tests/kernels/line_kernels_test.cpp
   tests/kernels/masked_merge_test.cpp
   tests/kernels/processor_probe_test.cpp
+  tests/kernels/stamp_rows_test.cpp
   tests/kernels/stream_copy_test.cpp
   tests/objects/brush_test.cpp
   tests/objects/gdi_object_test.cpp

@@ -15,10 +15,11 @@
 namespace {
 
 TEST(LineSteps, AdvanceMatchesOneAdditionAtATime) {
-  // Spacings of pens in whole and eighth pixels, and spacings whose last bit makes the
-  // rounding tie in some power-of-two range (1 + 2^-52, 16 + 2^-29, 0.1).
+  // Spacings of pens in whole and eighth pixels, spacings whose last bit makes the rounding
+  // tie in some power-of-two range (1 + 2^-52, 16 + 2^-29, 0.1), and one in ranges whose
+  // unit is below the normal doubles.
   const double spacings[] = {0.05, 0.45, 1.55, 0.05 * 7, 12.75, 1.0 + std::ldexp(1.0, -52),
-                             16.0 + std::ldexp(1.0, -29), 0.1};
+                             16.0 + std::ldexp(1.0, -29), 0.1, 1e-300};
   const double starts[] = {0.0, 2.2e-16, 0.3, 12345.678};
   for (double d : spacings) {
     for (double t0 : starts) {
@@ -30,6 +31,23 @@ TEST(LineSteps, AdvanceMatchesOneAdditionAtATime) {
           ASSERT_EQ(kd::AdvanceSteps(t0, d, k), t) << "d " << d << " t0 " << t0 << " k " << k;
           next = next * 3 / 2 + 7;
         }
+      }
+    }
+  }
+}
+
+TEST(LineSteps, DistancesMatchOneAdditionAtATime) {
+  const double spacings[] = {0.05, 0.45, 1.55, 0.05 * 7, 12.75, 1.0 + std::ldexp(1.0, -52),
+                             16.0 + std::ldexp(1.0, -29), 0.1, 1e-300};
+  const double starts[] = {0.0, 2.2e-16, 0.3, 12345.678, std::ldexp(1.0, 53) - 3};
+  for (double d : spacings) {
+    for (double t0 : starts) {
+      for (const size_t n : {size_t{0}, size_t{1}, size_t{2}, size_t{300000}}) {
+        std::vector<double> got(n);
+        kd::StepDistances(t0, d, n, got.data());
+        double t = t0;
+        for (size_t k = 0; k < n; ++k, t += d)
+          ASSERT_EQ(got[k], t) << "d " << d << " t0 " << t0 << " k " << k;
       }
     }
   }

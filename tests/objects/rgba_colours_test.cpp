@@ -52,12 +52,15 @@ TEST(RgbaColours, SolidBrushesAndPensScaleTheirCoverageByTheAlpha) {
     int32_t type;
     uint32_t start;  // the pixel before painting
     uint32_t want;   // as stored, blue in the low byte
+    uint32_t again;  // after a second paint, which mixes anew where the first left its line
   } cases[] = {
-      // Red at alpha 128 onto transparent: (255 * 128 + 127) / 255 = 128, premultiplied.
-      {"onto transparent", KD_TYPE_RGBA32, 0x00000000, 0x80800000},
-      // Over opaque blue: red 128, blue (255 * 127 + 127) / 255 = 127, alpha 255.
-      {"over opaque blue", KD_TYPE_RGBA32, 0xFF0000FF, 0xFF80007F},
-      {"over blue, 24 bits", KD_TYPE_RGB24, 0x000000FF, 0x0080007F},
+      // Red at alpha 128 onto transparent: (255 * 128 + 127) / 255 = 128, premultiplied;
+      // again: (255 * 128 + 128 * 127 + 127) / 255 = 192.
+      {"onto transparent", KD_TYPE_RGBA32, 0x00000000, 0x80800000, 0xC0C00000},
+      // Over opaque blue: red 128, blue (255 * 127 + 127) / 255 = 127, alpha 255; again blue
+      // (127 * 127 + 127) / 255 = 63.
+      {"over opaque blue", KD_TYPE_RGBA32, 0xFF0000FF, 0xFF80007F, 0xFFC0003F},
+      {"over blue, 24 bits", KD_TYPE_RGB24, 0x000000FF, 0x0080007F, 0x00C0003F},
   };
   for (const auto& c : cases) {
     for (bool pen : {false, true}) {
@@ -69,13 +72,11 @@ TEST(RgbaColours, SolidBrushesAndPensScaleTheirCoverageByTheAlpha) {
       ASSERT_EQ(stamp.CreatePen(1, KD_PEN_SQUARE, dc->GetColorRef(KdRGBA(255, 0, 0, 128)), 0), 1);
       dc->SelectBrush(&brush);
       dc->SelectPen(&stamp);
-      if (pen) {
-        ASSERT_EQ(dc->DrawPixel(1, 0), 1);
-      } else {
+      for (const uint32_t want : {c.want, c.again}) {
         RECT r{1, 0, 2, 1};
-        ASSERT_EQ(dc->FillRect(&r), 1);
+        ASSERT_EQ(pen ? dc->DrawPixel(1, 0) : dc->FillRect(&r), 1);
+        EXPECT_EQ(dc->GetPixel(1, 0), want) << c.name << (pen ? " pen" : " brush");
       }
-      EXPECT_EQ(dc->GetPixel(1, 0), c.want) << c.name << (pen ? " pen" : " brush");
       EXPECT_EQ(dc->GetPixel(0, 0), c.start) << c.name;
       dc->SelectBrush(nullptr);
       dc->SelectPen(nullptr);

@@ -26,7 +26,8 @@ bool TakesLineStampsInBatches(PKelDraw& dc);
 bool DrawLineStamps(PKelDraw& dc, const POINT* points, size_t count);
 
 // The stamp points of one solid line, which the line state gives from its step in closed
-// form: a line along a row or a column is painted from a few of them.
+// form: a line along a row or a column is painted from a few of them, any other from its
+// stamps' places without a stamp's work.
 class LineStampPoints {
  public:
   virtual ~LineStampPoints() = default;
@@ -41,5 +42,12 @@ class LineStampPoints {
 // painted, where the context cannot (then the line is stamped); else false where it was split
 // into bands and the cancel flag stopped some band: the line then stops.
 std::optional<bool> DrawAxisLineStamps(PKelDraw& dc, const LineStampPoints& points);
+
+// Paints the stamps [first, end) of a solid line as its stamps would (the others reach no
+// pixel of the image), row by row from the stamps' places; empty, with nothing painted, where
+// the context cannot (then the line is stamped), false where the cancel flag stopped a part
+// stamped in bands: the line then stops.
+std::optional<bool> DrawLineRows(PKelDraw& dc, const LineStampPoints& points, uint64_t first,
+                                 uint64_t end);
 
 }  // namespace kd

@@ -29,6 +29,7 @@ KernelTable Build(KernelLevel level) {
   FillMatchKernelsPortable(&table);
   FillCellKernelsPortable(&table);
   FillCellPixelKernelsPortable(&table);
+  FillStampRowKernelsPortable(&table);
 #if KD_KERNELS_SSE2
   if (level >= KernelLevel::kSse2) {
     FillMixKernelsSse2(&table);
@@ -39,6 +40,7 @@ KernelTable Build(KernelLevel level) {
     FillMatchKernelsSse2(&table);
     FillCellKernelsSse2(&table);
     FillCellPixelKernelsSse2(&table);
+    FillStampRowKernelsSse2(&table);
   }
 #endif
 #if KD_KERNELS_AVX2
@@ -52,6 +54,7 @@ KernelTable Build(KernelLevel level) {
     FillUniformKernelsAvx2(&table);
     FillCellKernelsAvx2(&table);
     FillCellPixelKernelsAvx2(&table);
+    FillStampRowKernelsAvx2(&table);
   }
 #endif
 #if !KD_KERNELS_SSE2

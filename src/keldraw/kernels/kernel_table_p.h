@@ -118,6 +118,29 @@ using CellRowFn = InkedPixels (*)(int32_t* cells, size_t count, uint64_t* bits, 
 // The cell kernels' pixel kinds: bytes of one 8-bit channel each.
 enum CellPixels : int { kCellPixels8, kCellPixels24, kCellPixels32, kCellPixelKinds };
 
+// The envelopes of the rows a line's stamps paint (raster/pen_line_rows.cpp): for j < n,
+// out[j] = min over i < taps of (a[j + i] + b[i]) (the low envelope; the high one takes the
+// max). Reads a[0 .. n + taps - 1) and b[0 .. taps), taps >= 1; the sums fit 32 bits.
+using EnvelopeFn = void (*)(const int32_t* a, const int32_t* b, size_t taps, int32_t* out,
+                            size_t n);
+// Mixes `steps` coverage lines in turn into n bytes of 8-bit channels, line j times[j] times:
+// bytes[i] = MixChannel8(colour[i], bytes[i], cov[j * stride + i]). A line holds a coverage
+// byte for every byte of the pixels (a pixel's coverage over each of its channels); each may
+// be read up to n rounded up to 16 bytes. Writes the n bytes alone.
+using MixStepsFn = void (*)(BYTE* bytes, const BYTE* colour, const BYTE* cov, size_t stride,
+                            const uint32_t* times, size_t steps, size_t n);
+
+// The coverage of one shape value over the columns its stamps reach (raster/pen_line_spans.cpp):
+// out[i] = counts[i] >= times ? value : 255 for i < n, times >= 1: the value where at least
+// `times` stamps stand, else nothing. Reads counts[0 .. n), writes out[0 .. n) alone.
+using CoverageByCountFn = void (*)(BYTE* out, const uint16_t* counts, uint16_t times, BYTE value,
+                                   size_t n);
+
+// The points of a line's stamps at n distances t: (RoundStampCoordinate(dx t / len + cx),
+// RoundStampCoordinate(dy t / len + cy)) of the line (stamp_rows_p.h), len above 0.
+struct StampLine;
+using StampPointsFn = void (*)(const StampLine& line, const double* t, size_t n, POINT* out);
+
 struct KernelTable {
   MixLineFn mixLine8;     // one 8-bit channel (grey)
   MixLineFn mixLine24;    // three 8-bit channels
@@ -167,6 +190,13 @@ struct KernelTable {
   // under the even-odd rule.
   CellRowFn cellRowNonZero[kCellPixelKinds];
   CellRowFn cellRowEvenOdd[kCellPixelKinds];
+
+  // Pen lines painted as rows (stamp_rows*.cpp).
+  EnvelopeFn envelopeLow;     // min
+  EnvelopeFn envelopeHigh;    // max
+  MixStepsFn mixSteps8;
+  StampPointsFn stampPoints;
+  CoverageByCountFn coverageByCount;
 };
 
 enum class KernelLevel : int { kPortable = 0, kSse2 = 1, kAvx2 = 2 };
@@ -189,6 +219,7 @@ void FillUniformKernelsPortable(KernelTable* table);
 void FillMatchKernelsPortable(KernelTable* table);
 void FillCellKernelsPortable(KernelTable* table);
 void FillCellPixelKernelsPortable(KernelTable* table);
+void FillStampRowKernelsPortable(KernelTable* table);
 #if KD_KERNELS_SSE2
 void FillMixKernelsSse2(KernelTable* table);
 void FillCoverageKernelsSse2(KernelTable* table);
@@ -198,6 +229,7 @@ void FillStreamKernelsSse2(KernelTable* table);
 void FillMatchKernelsSse2(KernelTable* table);
 void FillCellKernelsSse2(KernelTable* table);
 void FillCellPixelKernelsSse2(KernelTable* table);
+void FillStampRowKernelsSse2(KernelTable* table);
 #endif
 #if KD_KERNELS_AVX2
 void FillMixKernelsAvx2(KernelTable* table);
@@ -209,6 +241,7 @@ void FillGradientKernelsAvx2(KernelTable* table);
 void FillUniformKernelsAvx2(KernelTable* table);
 void FillCellKernelsAvx2(KernelTable* table);
 void FillCellPixelKernelsAvx2(KernelTable* table);
+void FillStampRowKernelsAvx2(KernelTable* table);
 #endif
 
 // Takes the grey and 24-bit merges by the packed-integer flag anew: the probe calls it once it

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/line_stamps_p.h"
 #include "keldraw/context/own_primitives.h"
+#include "keldraw/kernels/kernel_table_p.h"
+#include "keldraw/kernels/stamp_rows_p.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
 
@@ -29,17 +30,6 @@ const WORD PLineBaseObject::m_awLineStyle[5] = {
 namespace {
 
 constexpr int32_t kPhasePeriod = 4096;
-
-// Half away from zero, then truncated; held inside the 32-bit range so that a point computed
-// a hair beyond an extreme coordinate cannot overflow the conversion.
-LONG RoundStampCoordinate(double v) {
-  v = v < 0.0 ? v - 0.5 : v + 0.5;
-  if (v >= static_cast<double>(std::numeric_limits<LONG>::max()))
-    return std::numeric_limits<LONG>::max();
-  if (v <= static_cast<double>(std::numeric_limits<LONG>::min()))
-    return std::numeric_limits<LONG>::min();
-  return static_cast<LONG>(v);
-}
 
 }  // namespace
 
@@ -108,21 +98,37 @@ struct StampPath {
   double dx, dy, len;
   POINT At(double t) const {
     if (len == 0.0 || t == 0.0) return POINT{cx, cy};
-    return POINT{RoundStampCoordinate(dx * t / len + cx), RoundStampCoordinate(dy * t / len + cy)};
+    return POINT{kd::RoundStampCoordinate(dx * t / len + cx), kd::RoundStampCoordinate(dy * t / len + cy)};
+  }
+  // At for n distances (none of them 0 but perhaps the first, where the formula gives the
+  // start point too).
+  void AtEach(const double* t, size_t n, POINT* out) const {
+    if (len == 0.0) {
+      for (size_t i = 0; i < n; ++i) out[i] = POINT{cx, cy};
+      return;
+    }
+    kd::Kernels().stampPoints(kd::StampLine{dx, dy, len, double(cx), double(cy)}, t, n, out);
   }
 };
 
-// The stamps of a solid line, for the context to paint a line along a row or a column from
-// the few it needs: point k is that of t after k steps, as stepping reaches it.
-class AxisStamps : public kd::LineStampPoints {
+// The stamps of a solid line, for the context to paint from their places: point k is that of
+// t after k steps, as stepping reaches it.
+class SolidLineStamps : public kd::LineStampPoints {
  public:
-  AxisStamps(const StampPath& path, double t0, double d, uint64_t count, int64_t gap)
+  SolidLineStamps(const StampPath& path, double t0, double d, uint64_t count, int64_t gap)
       : m_path(path), m_t0(t0), m_d(d), m_count(count), m_gap(gap) {}
   uint64_t Count() const override { return m_count; }
   int64_t Gap() const override { return m_gap; }
   void Get(uint64_t k, size_t n, POINT* out) const override {
-    double t = kd::AdvanceSteps(m_t0, m_d, k);
-    for (size_t i = 0; i < n; ++i, t += m_d) out[i] = m_path.At(t);
+    constexpr size_t kChunk = 256;
+    double t[kChunk];
+    double from = kd::AdvanceSteps(m_t0, m_d, k);
+    for (size_t done = 0; done < n; done += kChunk) {
+      const size_t take = std::min(kChunk, n - done);
+      kd::StepDistances(from, m_d, take, t);
+      m_path.AtEach(t, take, out + done);
+      from = t[take - 1] + m_d;
+    }
   }
 
  private:
@@ -206,16 +212,24 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
   double t = m_dDistance;
   // The context's own stamps go in batches; a class that replaces the stamp sees each call.
   const bool batched = kd::TakesLineStampsInBatches(*owner);
-  // A solid line along a row or a column: its stamps follow from the step in closed form,
-  // and the context paints it from the first and the last.
-  if (batched && pattern == 0xFFFF && (dx == 0.0 || dy == 0.0) && t <= len) {
+  const bool skips = (len - t) / d > kStepsWorthSkipping && StampsClipToImage(*owner) &&
+                     !StampsStayOnImage(*owner, cx, cy, x, y);
+  // A solid line: its stamps follow from the step in closed form, and the context paints it
+  // from their places (along a row or a column from the first and the last alone).
+  if (batched && pattern == 0xFFFF && t <= len) {
     const double unit = owner->IsEnableAntiAlias() ? 8.0 : 1.0;
-    const AxisStamps stamps(path, t, d, kd::CountSteps(t, d, len),
-                            static_cast<int64_t>(d / unit) + 1);
-    if (const std::optional<bool> painted =
-            stamps.Count() >= 2 ? kd::DrawAxisLineStamps(*owner, stamps) : std::nullopt) {
-      m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, stamps.Count(), kPhasePeriod);
-      m_dDistance = (kd::AdvanceSteps(t, d, stamps.Count() - 1) + d) - len;
+    const uint64_t count = kd::CountSteps(t, d, len);
+    const SolidLineStamps stamps(path, t, d, count, static_cast<int64_t>(d / unit) + 1);
+    std::optional<bool> painted;  // empty where the context paints the line by its stamps
+    if (dx == 0.0 || dy == 0.0) {
+      if (count >= 2) painted = kd::DrawAxisLineStamps(*owner, stamps);
+    } else {
+      const StepRange reach = skips ? StepsReachingImage(*owner, path, t, d, count) : StepRange{0, count};
+      painted = kd::DrawLineRows(*owner, stamps, reach.first, reach.end);
+    }
+    if (painted) {
+      m_nStylePhase = kd::PhaseAfter(m_nStylePhase, phaseStep, count, kPhasePeriod);
+      m_dDistance = (kd::AdvanceSteps(t, d, count - 1) + d) - len;
       if (previous != nullptr) *previous = POINT{cx, cy};
       m_ptCurrent = POINT{x, y};
       return *painted ? 1 : 0;
@@ -223,8 +237,7 @@ int32_t PLineBaseObject::LineTo(LONG x, LONG y, POINT* previous) {
   }
   uint64_t steps = UINT64_MAX;  // the loop's own condition ends the line
   StepRange range{0, UINT64_MAX};
-  if ((len - t) / d > kStepsWorthSkipping && StampsClipToImage(*owner) &&
-      !StampsStayOnImage(*owner, cx, cy, x, y)) {
+  if (skips) {
     steps = kd::CountSteps(t, d, len);
     range = StepsReachingImage(*owner, path, t, d, steps);
     t = kd::AdvanceSteps(t, d, range.first);

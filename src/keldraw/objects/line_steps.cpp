@@ -25,6 +25,22 @@ double PowerOfTwo(int e) {
   return v;
 }
 
+// True when t and the next value lie in one range whose unit u = 2^(e-52) is a normal double.
+// Below 2^-970 the unit is not (and below 2^-1022 the values lack the full 53 bits): such
+// values are only stepped.
+bool Settled(double t, double next) { return t >= 0x1p-970 && Exponent(t) == Exponent(next); }
+
+// The units u that an addition of d adds inside a range once it has settled: d / u rounded
+// to nearest, a tie to the even amount.
+uint64_t Increment(double d, double unit) {
+  const double r = d / unit;  // exact: a division by a power of two
+  const double whole = std::floor(r);
+  uint64_t increment = static_cast<uint64_t>(whole);
+  const double fraction = r - whole;
+  if (fraction > 0.5 || (fraction == 0.5 && (increment & 1) != 0)) ++increment;
+  return increment;
+}
+
 }  // namespace
 
 // Inside the range [2^e, 2^(e+1)) doubles are the multiples of u = 2^(e-52). With t = m u
@@ -36,16 +52,11 @@ double AdvanceSteps(double t, double d, uint64_t steps) {
   while (steps > 0) {
     const double next = t + d;
     --steps;
-    // Below 2^-1000 a double may lack the full 53 bits: such values are only stepped.
-    const bool settled = t >= 0x1p-1000 && Exponent(t) == Exponent(next);
+    const bool settled = Settled(t, next);
     t = next;
     if (steps == 0 || !settled) continue;
     const double unit = PowerOfTwo(Exponent(t) - 52);
-    const double r = d / unit;  // exact: a division by a power of two
-    const double whole = std::floor(r);
-    uint64_t increment = static_cast<uint64_t>(whole);
-    const double fraction = r - whole;
-    if (fraction > 0.5 || (fraction == 0.5 && (increment & 1) != 0)) ++increment;
+    const uint64_t increment = Increment(d, unit);
     if (increment == 0) return t;  // the additions no longer move t
     const uint64_t m = static_cast<uint64_t>(t / unit);
     const uint64_t jump = std::min((kMantissaTop - 1 - m) / increment, steps);
@@ -53,6 +64,28 @@ double AdvanceSteps(double t, double d, uint64_t steps) {
     steps -= jump;
   }
   return t;
+}
+
+void StepDistances(double t, double d, size_t n, double* out) {
+  size_t i = 0;
+  while (i < n) {
+    out[i++] = t;
+    if (i == n) return;
+    const double next = t + d;
+    const bool settled = Settled(t, next);
+    t = next;  // the value at i
+    if (!settled) continue;
+    const double unit = PowerOfTwo(Exponent(t) - 52);
+    const uint64_t increment = Increment(d, unit);
+    const uint64_t m = static_cast<uint64_t>(t / unit);
+    // Values t + k u increment for k up to `room` stay in the range; each is exact.
+    const uint64_t room = increment == 0 ? n : (kMantissaTop - 1 - m) / increment;
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(room + 1, n - i));
+    const double step = static_cast<double>(increment) * unit;
+    for (size_t k = 0; k < count; ++k) out[i + k] = t + static_cast<double>(k) * step;
+    i += count;
+    t = out[i - 1] + d;
+  }
 }
 
 uint64_t CountSteps(double t, double d, double limit) {

@@ -3,6 +3,7 @@
 // them. They let a line skip the stamps that cannot reach a non-repeating image.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace kd {
@@ -12,6 +13,11 @@ namespace kd {
 // there has set the last bit, so the additions go a range at a time: a few dozen operations
 // for any count.
 double AdvanceSteps(double t, double d, uint64_t steps);
+
+// The values of t after 0, 1, ..., n - 1 times `t = t + d` (as AdvanceSteps) into out: the
+// additions a range at a time, each range's values as t + k (its exact increment), which
+// needs no chain of additions.
+void StepDistances(double t, double d, size_t n, double* out);
 
 // The number of additions of d to t, counted while t <= limit, that the loop
 // `while (t <= limit) t += d` makes; 0 when t > limit already.

@@ -27,11 +27,9 @@ void ClipStart(int64_t* start, int64_t* partner, int64_t* extent) {
   *start = 0;
 }
 
-// A row whose merge can go straight from the source's store into the target's: the target's
-// plan on the direct route, pixels of one blending type on both sides, the source neither
-// repeating nor the target itself, under an 8-bit mask. The merge over the target's stored
-// pixels gives the bytes that merging into a copy of the source's row and storing it gives,
-// and the same changed area.
+// A row whose merge can go straight from the source's store into the target's (the plan's
+// MergesDirect). The merge over the target's stored pixels gives the bytes that merging into
+// a copy of the source's row and storing it gives, and the same changed area.
 struct DirectMerge {
   PKelDraw& target;
   PKelDraw& source;
@@ -41,12 +39,9 @@ struct DirectMerge {
   // False, with nothing done, when the row cannot go directly. Checked on every row: a
   // progress callback may change the selections.
   bool Row(LONG x0, LONG y, LONG s0, LONG s1, LONG sy) {
+    if (!store.Plan().MergesDirect(source)) return false;
     const PKel* mask = source.GetMask();
     const int32_t type = target.GetImageType();
-    if (store.Plan().Route() != kd::StoreRoute::kStoreDirect || &source == &target ||
-        type != source.GetImageType() || source.IsEnableRepeat() || mask == nullptr ||
-        mask->GetBitCount() != 8)
-      return false;
     const int64_t n = int64_t{s1} - s0 + 1, bytes = target.GetBitCount() / 8;
     BYTE* const dst = store.Stored(x0, static_cast<LONG>(x0 + n - 1), y);
     const BYTE* const row = source.GetRowBits(sy);

@@ -182,8 +182,9 @@ bool CopyLineToArea(PKelDraw& dc, const kd::RowPlan& plan, const CRect& area, BY
 
 // One row of a rectangle fill: one colour mixed at its alpha's coverage, or the colour line
 // stored as it is on the direct route (large fills stream it past the caches), else the row
-// pipeline.
-void PaintRectRow(kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG row, size_t w,
+// pipeline. True when the row was streamed: the caller fences once after its last such row,
+// as a fence a row would wait for every row's stores to drain before the next begins.
+bool PaintRectRow(kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG row, size_t w,
                   const kd::RowLines& lines, ColourLine& colour) {
   const kd::RowPlan& now = store.Plan();
   const bool uniform = now.MixesUniformly();
@@ -192,24 +193,25 @@ void PaintRectRow(kd::RowStore& store, PBrush* brush, LONG x0, LONG x1, LONG row
                            : nullptr;
   if (stored == nullptr) {
     PaintSpan(store, brush, x0, x1, row, w, lines, colour);
-    return;
+    return false;
   }
   if (uniform) {
     uint32_t pixel;
     std::memcpy(&pixel, colour.Fill(now, brush, x0, x1, row), 4);
     kd::Kernels().mixUniform32(stored, pixel, 255u - now.Steps().opacity, w);
     store.Changed(x0, x1, row);
-    return;
+    return false;
   }
   const BYTE* const line = colour.Fill(now, brush, x0, x1, row);
   const size_t rowBytes = w * static_cast<size_t>(now.PixelBytes());
-  if (now.Streams()) {
+  const bool streams = now.Streams();
+  if (streams) {
     kd::Kernels().streamCopy(stored, line, rowBytes);
-    kd::Kernels().streamFence();
   } else {
     kd::CopyRow(stored, line, rowBytes);
   }
   store.Changed(x0, x1, row);
+  return streams;
 }
 
 // The rows of a rectangle fill in bands, each slot with lines of its own, made here; the
@@ -228,10 +230,14 @@ std::optional<bool> FillRectInBands(PKelDraw& dc, const CRect& area, const kd::R
     kd::HeldColourLine held;
     ColourLine colour{lines.colour, &held};
     kd::RowStore store(dc, plan);
+    bool streamed = false;
     for (int64_t i = first; i < end; ++i) {
-      PaintRectRow(store, brush, x0, x1, static_cast<LONG>(area.bottom - 1 - i),
-                   static_cast<size_t>(w), lines, colour);
+      streamed |= PaintRectRow(store, brush, x0, x1, static_cast<LONG>(area.bottom - 1 - i),
+                               static_cast<size_t>(w), lines, colour);
     }
+    // A fence orders its own thread's stores: each band's after its last row, before the
+    // band is counted done.
+    if (streamed) kd::Kernels().streamFence();
   });
 }
 
@@ -272,15 +278,23 @@ std::optional<bool> FillRectInBands(PKelDraw& dc, const CRect& area, const kd::R
 
   kd::Progress report(progress, lo, hi);
   report.Start(area.Height());
+  bool streamed = false;  // rows stored past the caches since the last fence
   for (int64_t y = static_cast<int64_t>(area.bottom) - 1; y >= area.top; --y) {
     PBrush* const brush = dc.GetBrush();
     if (brush != nullptr) {
-      PaintRectRow(store, brush, x0, x1, static_cast<LONG>(y), static_cast<size_t>(w), lines,
-                   colour);
+      streamed |= PaintRectRow(store, brush, x0, x1, static_cast<LONG>(y),
+                               static_cast<size_t>(w), lines, colour);
+    }
+    // Streamed rows are fenced once, before the callback sees them or the fill returns: a
+    // fence a row would wait for every row's stores to drain before the next begins.
+    if (streamed && store.Plan().Callback()) {
+      kd::Kernels().streamFence();
+      streamed = false;
     }
     if (report.Advance()) return 0;
     store.AfterProgress();
   }
+  if (streamed) kd::Kernels().streamFence();
   report.Finish();
   return 1;
 }
@@ -368,12 +382,11 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   if (area.right <= area.left || area.bottom <= area.top) return 0;
 
   // Every row at once, copied from the solid line the kept block holds already, where the
-  // plan allows it: the block is then left as the scratch lines would leave it. An opaque
-  // colour only (tested on the held value, cheaper than the plan's reading of the brush): a
-  // colour with alpha takes the rows function, whose plan carries it. The rectangle
-  // lies inside the image here, so every row is stored in place. (The plan is made where it
-  // is asked, and the rows function makes its own: values held across the checks would be
-  // spilled, and the spills would wait behind the stores of the last fill's rows.)
+  // plan allows it (a colour with alpha is a coverage step, which rules it out): the block is
+  // then left as the scratch lines would leave it. The rectangle lies inside the image here,
+  // so every row is stored in place. (The plan is made where it is asked, and the rows
+  // function makes its own: values held across the checks would be spilled, and the spills
+  // would wait behind the stores of the last fill's rows.)
   const int64_t w = area.Width();
   const int32_t bits = GetBitCount();
   const int64_t stride = StrideBytes(w, bits);
@@ -381,8 +394,9 @@ int32_t PKelDraw::FillRect(RECT* rect, KdProgressProc progress, int32_t lo, int3
   if (kept != nullptr && !kept->busy && kept->block.GetSize() >= 2 * stride + w &&
       kept->held.pixels >= w && kept->held.brush == m_poBrush &&
       kept->held.colour == m_poBrush->GetForeColor() &&
-      kept->held.bits == m_poBrush->GetBitCount() && KdAlphaOfColour(kept->held.colour) == 255) {
-    const kd::RowPlan plan = kd::RowPlan(*this, progress).Storing(w, area.Height());
+      kept->held.bits == m_poBrush->GetBitCount()) {
+    const kd::RowPlan plan =
+        kd::RowPlan(*this, progress).AlphaOf(kd::PaintAlpha::kBrush).Storing(w, area.Height());
     BYTE* const stored =
         plan.RowsAtOnce() ? plan.Stored(area.left, area.right - 1, area.bottom - 1) : nullptr;
     const BYTE* const line = kept->rows;

@@ -29,9 +29,11 @@
 #include "keldraw/context/kel_draw.h"
 #include "keldraw/context/line_stamps_p.h"
 #include "keldraw/image/image_bands_p.h"
+#include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/objects/line_steps_p.h"
 #include "keldraw/objects/pen.h"
 #include "keldraw/platform/global_memory_p.h"
+#include "keldraw/raster/pen_line_shape_p.h"
 #include "keldraw/raster/pen_stamp_row_p.h"
 #include "keldraw/raster/row_pipeline_p.h"
 #include "keldraw/raster/row_plan_p.h"
@@ -52,60 +54,14 @@ struct Span {
   int64_t start, end;
 };
 
-// Shape row r in stamp columns: the run of full paint [zeroStart, zeroEnd), empty when they
-// are equal, within the extent [paintStart, paintEnd) of every value but 255.
-struct Run {
-  int32_t zeroStart, zeroEnd, paintStart, paintEnd;
-};
-
 // The parts of a shape row's extent beside its full paint, left and right, in stamp columns.
 struct EdgeParts {
   int32_t start[2], end[2];
 };
 
-// The runs of the shape's rows; false when a row's full paint is not one run. `twoValued`
-// tells whether every value is 0 or 255.
-bool ShapeRuns(const PKel& shape, int64_t s, Run* runs, bool* twoValued) {
-  *twoValued = true;
-  for (int64_t r = 0; r < s; ++r) {
-    const BYTE* row = shape.GetRowBits(static_cast<LONG>(r));
-    if (row == nullptr) return false;
-    int64_t zeroStart = -1, zeroEnd = -1, paintStart = -1, paintEnd = -1;
-    for (int64_t c = 0; c < s; ++c) {
-      if (row[c] == 255) continue;
-      if (paintStart < 0) paintStart = c;
-      paintEnd = c + 1;
-      if (row[c] != 0) {
-        *twoValued = false;
-        continue;
-      }
-      if (zeroEnd >= 0 && zeroEnd != c) return false;  // a second run of full paint
-      if (zeroStart < 0) zeroStart = c;
-      zeroEnd = c + 1;
-    }
-    if (zeroStart < 0) zeroStart = zeroEnd = 0;
-    if (paintStart < 0) paintStart = paintEnd = 0;
-    runs[r] = Run{static_cast<int32_t>(zeroStart), static_cast<int32_t>(zeroEnd),
-                  static_cast<int32_t>(paintStart), static_cast<int32_t>(paintEnd)};
-  }
-  return true;
-}
-
 bool TwoValued(const BYTE* coverage, int64_t n) {
   for (int64_t i = 0; i < n; ++i)
     if (coverage[i] != 0 && coverage[i] != 255) return false;
-  return true;
-}
-
-// True when the n pixels of the line are all the same; below 8 bits, when its bytes are all
-// the same and hold the same pixel throughout.
-bool UniformPixels(const BYTE* line, int64_t n, int32_t bits) {
-  const int64_t unit = bits >= 8 ? bits / 8 : 1;
-  const int64_t bytes = PixelBytes(n, bits);
-  for (int64_t i = unit; i < bytes; ++i)
-    if (line[i] != line[i % unit]) return false;
-  if (bits == 4) return (line[0] >> 4) == (line[0] & 15);
-  if (bits == 1) return line[0] == 0 || line[0] == 0xFF;
   return true;
 }
 
@@ -288,20 +244,16 @@ RowScratch LinePainter::ScratchAt(BYTE* at, size_t count, StampLines lines) cons
 }
 
 bool LinePainter::Prepare(size_t count) {
-  const PKel* shape = m_pen.GetShapeImage();
+  const PKel* shape = LineShape(m_dc, m_pen);
   m_s = m_pen.GetPenSize();
   m_w = m_dc.GetImageWidth();
   m_h = m_dc.GetImageHeight();
   m_bits = m_dc.GetBitCount();
-  // A solid pen whose buffers were bound at this depth, and a mask that is not the image.
-  if (m_pen.GetColorImage() != nullptr || shape == nullptr || m_s <= 0 || m_w <= 0 ||
-      shape->GetImageType() != KD_TYPE_GRAY8 || shape->IsEnableRepeat() ||
-      shape->GetImageWidth() != m_s || shape->GetImageHeight() != m_s ||
-      m_pen.GetBitCount() != m_bits || m_pen.GetPenBuffer1() == nullptr ||
+  // Buffers bound at this depth, and a mask that is not the image.
+  if (shape == nullptr || m_w <= 0 || m_pen.GetPenBuffer1() == nullptr ||
       m_pen.GetPenBuffer2() == nullptr ||
       static_cast<int64_t>(m_pen.GetPenBuffer2Bytes()) < m_s ||
       static_cast<int64_t>(m_pen.GetPenBuffer1Bytes()) < PixelBytes(m_w, m_bits) + 1 ||
-      static_cast<int64_t>(m_pen.GetColorLineBytes()) < PixelBytes(m_s, m_bits) + 1 ||
       m_dc.GetMask() == static_cast<PKel*>(&m_dc))
     return false;
   const int64_t colourBytes = PixelBytes(m_w, m_bits) + 8;
@@ -337,15 +289,8 @@ bool LinePainter::Prepare(size_t count) {
     m_shapeRows[r] = shape->GetRowBits(static_cast<LONG>(r));
   }
   if (!m_twoValued && m_steps.Any()) return false;  // filtered soft edges: stamped
-  // The colour the stamps mix is the pen's colour line as its selection filled it, which
-  // must give every pixel alike: a 4-bit colour above 15 fills alternating nibbles.
-  const BYTE* line = m_pen.GetHorLine(0, static_cast<LONG>(m_s - 1), 0);
-  if (line == nullptr || !UniformPixels(line, m_s, m_bits)) return false;
-  // One pixel, then the filled part doubled until the row is full.
-  const int64_t unit = m_bits >= 8 ? m_bits / 8 : 1;
-  std::memcpy(m_colour, line, static_cast<size_t>(unit));
-  for (int64_t filled = unit; filled < colourBytes; filled *= 2)
-    std::memcpy(m_colour + filled, m_colour, static_cast<size_t>(std::min(filled, colourBytes - filled)));
+  // The colour the stamps mix is the pen's colour line as its selection filled it.
+  if (!FillPenColour(m_pen, m_bits, m_colour, colourBytes)) return false;
   return true;
 }
 
@@ -722,6 +667,7 @@ void LinePainter::MixAlong(RowScratch& scratch, int64_t y, int64_t r, bool risin
   const Run& run = m_runs[r];
   const LONG ly = static_cast<LONG>(y);
   const BYTE* shapeRow = m_shapeRows[r];
+  const KernelTable& kernels = Kernels();
   for (int64_t i = 0; i < run.paintEnd - run.paintStart; ++i) {
     const int64_t c = rising ? run.paintEnd - 1 - i : run.paintStart + i;
     const BYTE value = shapeRow[c];
@@ -733,7 +679,7 @@ void LinePainter::MixAlong(RowScratch& scratch, int64_t y, int64_t r, bool risin
     const uint16_t* standing = counts + (from - c - lo);
     const size_t n = static_cast<size_t>(to - from);
     for (uint16_t rep = 1; rep <= most; ++rep) {
-      for (size_t x = 0; x < n; ++x) coverage[x] = standing[x] >= rep ? value : 255;
+      kernels.coverageByCount(coverage, standing, rep, value, n);
       if (BYTE* stored = store.Stored(la, lb, ly)) {
         store.MixStored(stored, m_colour, coverage, n);
       } else {

@@ -51,10 +51,8 @@ void StorePixel(BYTE* stored, const BYTE* colour, int32_t bytes) {
 // nothing painted, for any other stamp.
 bool StampOnePixel(PKelDraw& dc, PPen& pen, LONG x, LONG y) {
   if (x < 0 || y < 0 || x >= dc.GetImageWidth() || y >= dc.GetImageHeight()) return false;
-  // A colour with alpha takes the general stamp, whose plan carries the alpha (tested here on
-  // the pen, cheaper than the plan's reading of it).
-  if (pen.GetColorImage() == nullptr && KdAlphaOfColour(pen.GetPenColor()) != 255) return false;
-  const kd::RowPlan plan(dc);
+  // A colour with alpha is a coverage step: it takes the general stamp.
+  const kd::RowPlan plan = kd::RowPlan(dc).AlphaOf(kd::PaintAlpha::kPen);
   if (!plan.StoresDirect()) return false;
   const int32_t bytes = plan.PixelBytes();
   if (pen.GetBitCount() != dc.GetBitCount() || pen.GetPenBuffer2() == nullptr ||

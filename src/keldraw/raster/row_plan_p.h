@@ -184,6 +184,19 @@ class RowPlan {
   // A solid line along a row or a column is painted from its first and last stamps alone,
   // the stamps between following from the step (raster/pen_line_spans.cpp).
   bool AxisLinesAsRows() const { return StampsBatched(); }
+  // Any other solid line is painted row by row from its stamps' places on the direct route:
+  // each row's full paint from the envelope of the stamps' runs, a soft pen's partly painted
+  // pixels mixed by the stamps that reach them, in their order (raster/pen_line_rows.cpp).
+  bool LinesAsRows() const { return StampsBatched() && StoresDirect(); }
+  // A masked transfer from source merges each row straight from the source's store into the
+  // target's: the direct route, pixels of one type on both sides, under an 8-bit mask of the
+  // source, which neither repeats nor is the target itself.
+  bool MergesDirect(const PKelDraw& source) const {
+    const PKel* mask = source.GetMask();
+    return Route() == StoreRoute::kStoreDirect && &source != m_dc &&
+           source.GetImageType() == m_dc->GetImageType() && !source.IsEnableRepeat() &&
+           mask != nullptr && mask->GetBitCount() == 8;
+  }
   // A source image's colours are read where they are stored instead of converted a piece at
   // a time: a non-repeating 24-bit image (the flood fill's colour source).
   static bool ReadsSourceStored(const PKel& src) {
