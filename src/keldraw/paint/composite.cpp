@@ -82,7 +82,7 @@ int32_t KdComposite(PKelDraw* target, LONG x, LONG y, const PKel* source, const 
   // same image as source and target they are copied out before they are written, and walked
   // so that no row is written before it is read.
   const bool same = source == static_cast<const PKel*>(target);
-  const bool inPlace = !same && !source->IsEnableRepeat();
+  const bool inPlace = !same && kd::RowPlan::ReadsSourceStored(*source, KD_TYPE_RGBA32);
   const bool upwards = same ? ty > sy : target->IsBottomUp() != 0;
   const LONG x0 = static_cast<LONG>(tx), x1 = static_cast<LONG>(tx + w - 1);
   // Rows k .. end - 1 of the walk with one set of rows.

@@ -446,7 +446,7 @@ int32_t PKelDraw::FloodFill(CPoint seed, int16_t tolerance, PKel* source) {
       filled.Mark(work, bits);
     }
     spans.HoldChanges();
-    if (kd::RowPlan::ReadsSourceStored(src)) {
+    if (kd::RowPlan::ReadsSourceStored(src, KD_TYPE_RGB24)) {
       ClosedFill<StoredPixels>(spans, filled.Rows(), extent, StoredPixels(src),
                                KernelRanges(rg), stack, h)
           .Run();

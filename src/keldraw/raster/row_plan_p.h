@@ -197,11 +197,12 @@ class RowPlan {
            source.GetImageType() == m_dc->GetImageType() && !source.IsEnableRepeat() &&
            mask != nullptr && mask->GetBitCount() == 8;
   }
-  // A source image's colours are read where they are stored instead of converted a piece at
-  // a time: a non-repeating 24-bit image (the flood fill's colour source).
-  static bool ReadsSourceStored(const PKel& src) {
-    return !test::FastPathsDisabled() && src.GetImageType() == KD_TYPE_RGB24 &&
-           !src.IsEnableRepeat() && !src.IsEmpty();
+  // A source image's pixels are read where they are stored instead of converted a piece at
+  // a time: a non-repeating image of the type the reader takes (the flood fill's 24-bit
+  // colour source, a composite's type-10 source).
+  static bool ReadsSourceStored(const PKel& src, int32_t type) {
+    return !test::FastPathsDisabled() && src.GetImageType() == type && !src.IsEnableRepeat() &&
+           !src.IsEmpty();
   }
 
   // The stored pixels of x0..x1 of row y when the plan's route reaches rows in place and the
