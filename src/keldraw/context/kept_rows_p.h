@@ -1,12 +1,14 @@
 // The scratch a context keeps from call to call: the row buffers of its brush fills
 // (raster/brush_fill.cpp), one block grown to the longest span asked for, whose first line may
-// hold a solid brush's colour line; and the anti-aliased fill's band of cells
-// (vector/band_block_p.h). Made on a context's first use, released with the context.
+// hold a solid brush's colour line; the anti-aliased fill's band of cells, a slot a sweep
+// where the fill splits (vector/band_block_p.h); and the slots of a split fill's lines and
+// lists (image/image_bands_p.h). Made on a context's first use, released with the context.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/platform/types.h"
 #include "keldraw/support/mem.h"
 
@@ -37,6 +39,7 @@ struct KeptRows {
   bool busy = false;     // an operation holds the block (a callback may paint meanwhile)
   HeldColourLine held;
   KeptCells cells;
+  KeptSlots slots;
 };
 
 // The context's kept scratch, made on its first use; null when it cannot be had (each call

@@ -1,5 +1,7 @@
 #include "keldraw/image/image_bands_p.h"
 
+#include <cstring>
+
 #include "keldraw/platform/global_memory_p.h"
 
 namespace kd {
@@ -25,13 +27,29 @@ BandChangesScope::BandChangesScope(BandChanges* changes) : m_previous(t_changes)
 
 BandChangesScope::~BandChangesScope() { t_changes = m_previous; }
 
-SlotScratch::SlotScratch(const BandSplit& split, int64_t bytes, bool zeroed)
-    : m_bytes((bytes + 15) & ~int64_t{15}) {
+SlotScratch::SlotScratch(const BandSplit& split, int64_t bytes, bool zeroed, KeptSlots* kept)
+    : m_bytes((bytes + 63) & ~int64_t{63}) {
   if (!split.Splits() || m_bytes < 0 || m_bytes > UINT32_MAX / split.slots) return;
-  if (m_bytes > 0)
-    m_base = m_block.Alloc(GMEM_MOVEABLE | (zeroed ? GMEM_ZEROINIT : 0),
-                           static_cast<size_t>(m_bytes * split.slots));
+  if (m_bytes > 0) m_base = Block(static_cast<size_t>(m_bytes * split.slots), zeroed, kept);
   m_ready = m_bytes == 0 || m_base != nullptr;
+}
+
+SlotScratch::~SlotScratch() {
+  if (m_held != nullptr) m_held->busy = false;
+}
+
+BYTE* SlotScratch::Block(size_t bytes, bool zeroed, KeptSlots* kept) {
+  const UINT flags = GMEM_MOVEABLE | (zeroed ? GMEM_ZEROINIT : 0);
+  if (kept == nullptr || kept->busy) return m_block.Alloc(flags, bytes);
+  if (kept->block.GetSize() < bytes) {
+    kept->bytes = kept->block.Alloc(flags, bytes);
+    if (kept->bytes == nullptr) return nullptr;
+  } else if (zeroed) {
+    std::memset(kept->bytes, 0, bytes);
+  }
+  m_held = kept;
+  kept->busy = true;
+  return kept->bytes;
 }
 
 void JoinChangedArea(PKel& image, const RECT& rect) {

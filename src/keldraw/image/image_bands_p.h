@@ -26,20 +26,35 @@ inline BandSplit SplitImageRows(const PKel& image, int64_t rows, int64_t work, b
   return SplitRows(rows, work);
 }
 
-// The scratch of every slot of an operation split into bands, `bytes` a slot (whole 16-byte
-// units, so that every slot starts aligned), in one block made on the caller's thread before
-// any band starts (none for 0 bytes). Not ready for a split of one band, nor when the memory
-// cannot be had: the operation then runs on the caller's thread as with one thread.
+// A block a context keeps for the slots of its split operations, grown to the largest asked
+// for, so that a split repeated at one size allocates nothing after its first call. Its
+// bytes are whatever the last operation left.
+struct KeptSlots {
+  PMem block;
+  BYTE* bytes = nullptr;  // the block's bytes, or null
+  bool busy = false;      // an operation holds the block (a host's virtual may split meanwhile)
+};
+
+// The scratch of every slot of an operation split into bands, `bytes` a slot (whole 64-byte
+// units, so that every slot starts on a cache line of its own), in one block made on the
+// caller's thread before any band starts (none for 0 bytes): `kept` where given and free,
+// else a block of the operation's own. Not ready for a split of one band, nor when the
+// memory cannot be had: the operation then runs on the caller's thread as with one thread.
 class SlotScratch {
  public:
-  SlotScratch(const BandSplit& split, int64_t bytes, bool zeroed = false);
+  SlotScratch(const BandSplit& split, int64_t bytes, bool zeroed = false,
+              KeptSlots* kept = nullptr);
+  ~SlotScratch();
   SlotScratch(const SlotScratch&) = delete;
   SlotScratch& operator=(const SlotScratch&) = delete;
   bool Ready() const { return m_ready; }
   BYTE* Slot(int32_t slot) const { return m_base + slot * m_bytes; }
 
  private:
+  BYTE* Block(size_t bytes, bool zeroed, KeptSlots* kept);
+
   PMem m_block;
+  KeptSlots* m_held = nullptr;  // the kept block while this holds it
   BYTE* m_base = nullptr;
   int64_t m_bytes;
   bool m_ready = false;

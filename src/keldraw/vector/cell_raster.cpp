@@ -9,6 +9,7 @@
 #include "keldraw/vector/cell_raster_p.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
+#include "keldraw/threads/threads.h"
 #include "keldraw/vector/band_block_p.h"
 #include "keldraw/vector/cell_row_p.h"
 #include "keldraw/vector/cell_strips_p.h"
@@ -45,17 +47,15 @@ enum class Summing {
 };
 
 // What one sweep of bands needs of its own: the cells and chunk bits of a band's rows, one
-// row's ink and spans (the band block, which starts zero and is left zero), the active
-// edges, and the exact path's parts and strips. Made before the sweep; the sweep allocates
-// nothing.
+// row's ink and spans (its slot of the band block, which starts zero and is left zero), the
+// active edges, and the exact path's parts and strips. Made before the sweep; the sweep
+// allocates nothing.
 struct SweepScratch {
-  explicit SweepScratch(KeptCells* kept = nullptr) : band(kept) {}
-  BandBlock band;
   int32_t* cells = nullptr;
   uint64_t* bits = nullptr;
   BYTE* ink = nullptr;
   InkSpan* spans = nullptr;
-  PMem lists;
+  PMem lists;  // a fill that does not split: the exact path's parts
   int32_t* active = nullptr;  // indices of the edges crossing the band, ascending
   int32_t* merged = nullptr;  // room for the next band's
   // The exact path's parts of the band's rows: row r's from partsAt[r] up to its cursor.
@@ -76,11 +76,19 @@ class Rasteriser {
   // The bands of kBandRows rows from the first that holds an edge to the last; 0 for none.
   int32_t Bands() const { return m_edgeCount == 0 ? 0 : m_lastBand - m_firstBand + 1; }
   size_t Edges() const { return m_edgeCount; }
-  // The most edges crossing one band, which the sweeps but the first make room for.
+  // The bytes of one sweep's slot of the band block: cells, bits, ink and spans.
+  uint64_t BandBytes() const;
+  // The most edges crossing one band, for which the lists of a split's sweeps make room.
   void CountActive();
-  // Scratch for one sweep, the first or another (after CountActive); false when memory runs
+  // The bytes of one sweep's lists where the fill splits (after CountActive).
+  int64_t SplitListBytes() const {
+    return int64_t(m_maxParts * sizeof(RowPart) + 2 * m_maxActive * sizeof(int32_t));
+  }
+  // Lays one sweep's scratch in its slot of the band block, zero, and in `lists` (where the
+  // fill splits: SplitListBytes of them) or, for the one sweep of a fill that does not
+  // split, in the edge block and a block of the exact path's parts; false when memory runs
   // out.
-  bool MakeScratch(SweepScratch& scratch, bool first) const;
+  bool MakeScratch(SweepScratch& scratch, BYTE* band, BYTE* lists) const;
   // Bands from .. to - 1 (counted from the first) into out.
   void Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows& out) const;
 
@@ -268,33 +276,34 @@ void Rasteriser::CountActive() {
   for (int32_t b = 0; b < bands; ++b) m_maxActive = std::max(m_maxActive, size_t(now += m_crossing[b]));
 }
 
-bool Rasteriser::MakeScratch(SweepScratch& scratch, bool first) const {
-  const size_t chunks = m_stride / kChunkCells;
+uint64_t Rasteriser::BandBytes() const {
   // A row's spans: a run of chunks and the gap before it each, and the tail.
-  const size_t spanCount = chunks + 4;
+  const size_t spanCount = m_stride / kChunkCells + 4;
+  return uint64_t(kBandRows) * m_stride * sizeof(int32_t) +
+         uint64_t(kBandRows) * m_words * sizeof(uint64_t) + ((m_stride + 15) & ~uint64_t{15}) +
+         spanCount * sizeof(InkSpan);
+}
+
+bool Rasteriser::MakeScratch(SweepScratch& scratch, BYTE* band, BYTE* lists) const {
   const uint64_t cellBytes = uint64_t(kBandRows) * m_stride * sizeof(int32_t);
   const uint64_t bitBytes = uint64_t(kBandRows) * m_words * sizeof(uint64_t);
   const uint64_t inkBytes = (m_stride + 15) & ~uint64_t{15};
-  const uint64_t bytes = cellBytes + bitBytes + inkBytes + spanCount * sizeof(InkSpan);
-  if (bytes > kMaxBlockBytes) return false;
-  // The sweep leaves cells and bits zero behind it.
-  BYTE* block = scratch.band.Zeroed(size_t(bytes));
-  if (block == nullptr) return false;
-  scratch.cells = reinterpret_cast<int32_t*>(block);
-  scratch.bits = reinterpret_cast<uint64_t*>(block + cellBytes);
-  scratch.ink = block + cellBytes + bitBytes;
-  scratch.spans = reinterpret_cast<InkSpan*>(block + cellBytes + bitBytes + inkBytes);
-  // The exact path's parts, then the active edges and the room for the next band's: the
-  // first sweep's lie in the edge block, so that a fill that does not split has no block
+  scratch.cells = reinterpret_cast<int32_t*>(band);
+  scratch.bits = reinterpret_cast<uint64_t*>(band + cellBytes);
+  scratch.ink = band + cellBytes + bitBytes;
+  scratch.spans = reinterpret_cast<InkSpan*>(band + cellBytes + bitBytes + inkBytes);
+  // The exact path's parts, then the active edges and the room for the next band's: a fill
+  // that does not split keeps its active edges in the edge block, so that it has no block
   // more than its edges and cells.
   const size_t partBytes = m_maxParts * sizeof(RowPart);
-  const size_t activeRoom = first ? m_edgeRoom : m_maxActive;
-  const size_t listBytes = partBytes + (first ? 0 : 2 * activeRoom * sizeof(int32_t));
-  BYTE* lists = listBytes > 0 ? scratch.lists.Alloc(GMEM_MOVEABLE, listBytes) : nullptr;
-  if (listBytes > 0 && lists == nullptr) return false;
+  const bool split = lists != nullptr;
+  if (!split && partBytes > 0) {
+    lists = scratch.lists.Alloc(GMEM_MOVEABLE, partBytes);
+    if (lists == nullptr) return false;
+  }
   scratch.parts = reinterpret_cast<RowPart*>(lists);
-  scratch.active = first ? m_firstActive : reinterpret_cast<int32_t*>(lists + partBytes);
-  scratch.merged = scratch.active + activeRoom;
+  scratch.active = split ? reinterpret_cast<int32_t*>(lists + partBytes) : m_firstActive;
+  scratch.merged = scratch.active + (split ? m_maxActive : m_edgeRoom);
   // The strips of a row are bounded: their room is made here, not as the rows need it.
   if (m_summing == Summing::kExact) scratch.exact.Reserve();
   return true;
@@ -393,7 +402,6 @@ void Rasteriser::Sweep(SweepScratch& scratch, int32_t from, int32_t to, InkRows&
       }
     }
   }
-  scratch.band.LeftZero();
 }
 
 template <bool kCollect>
@@ -507,10 +515,16 @@ void Rasteriser::SweepRow(SweepScratch& scratch, int32_t row, bool underRule,
 
 struct RasterBands::State {
   State(const PixelWindow& window, int32_t rule, uint32_t opacity, KeptCells* kept)
-      : rasteriser(window, rule, opacity), first(kept) {}
+      : rasteriser(window, rule, opacity), band(kept) {}
+  ~State() {
+    // A sweep ends with its cells and bits zero again; one that did not end leaves them.
+    if (std::none_of(sweeping.begin(), sweeping.end(), [](bool s) { return s; })) band.LeftZero();
+  }
   Rasteriser rasteriser;
-  SweepScratch first;                   // the first sweep's, in the kept block where given
-  std::unique_ptr<SweepScratch[]> rest;  // the other sweeps', each in a block of its own
+  BandBlock band;  // a slot a sweep, in the kept block where given
+  uint64_t bandStride = 0;
+  std::unique_ptr<SweepScratch[]> sweeps;
+  std::array<bool, KD_MAX_THREADS> sweeping{};  // each written by its sweep's thread only
 };
 
 RasterBands::RasterBands(const PixelWindow& window, int32_t rule, uint32_t opacity,
@@ -520,26 +534,43 @@ RasterBands::RasterBands(const PixelWindow& window, int32_t rule, uint32_t opaci
 RasterBands::~RasterBands() = default;
 
 bool RasterBands::Prepare(const Contours& contours) {
-  return m_state->rasteriser.Build(contours);
+  if (!m_state->rasteriser.Build(contours)) return false;
+  m_state->bandStride = (m_state->rasteriser.BandBytes() + 63) & ~uint64_t{63};
+  return true;
 }
 
 int32_t RasterBands::Bands() const { return m_state->rasteriser.Bands(); }
 
 size_t RasterBands::Edges() const { return m_state->rasteriser.Edges(); }
 
-bool RasterBands::MakeScratch(int32_t sweeps) {
-  if (!m_state->rasteriser.MakeScratch(m_state->first, true)) return false;
-  if (sweeps < 2) return true;
+bool RasterBands::Splits(int32_t sweeps) const {
+  return m_state->bandStride * uint64_t(sweeps) <= kMaxBlockBytes;
+}
+
+int64_t RasterBands::SplitListBytes() {
   m_state->rasteriser.CountActive();
-  m_state->rest = std::make_unique<SweepScratch[]>(size_t(sweeps - 1));
-  for (int32_t s = 0; s + 1 < sweeps; ++s)
-    if (!m_state->rasteriser.MakeScratch(m_state->rest[size_t(s)], false)) return false;
+  return m_state->rasteriser.SplitListBytes();
+}
+
+bool RasterBands::MakeScratch(int32_t sweeps, const SlotScratch* lists, int64_t listsAt) {
+  State& st = *m_state;
+  // One block, a slot a sweep; a fill that does not split asks for its one sweep's bytes.
+  const uint64_t bytes = st.bandStride * uint64_t(sweeps - 1) + st.rasteriser.BandBytes();
+  if (bytes > kMaxBlockBytes) return false;
+  BYTE* band = st.band.Zeroed(size_t(bytes));
+  if (band == nullptr) return false;
+  st.sweeps = std::make_unique<SweepScratch[]>(size_t(sweeps));
+  for (int32_t s = 0; s < sweeps; ++s)
+    if (!st.rasteriser.MakeScratch(st.sweeps[size_t(s)], band + st.bandStride * uint64_t(s),
+                                   lists != nullptr ? lists->Slot(s) + listsAt : nullptr))
+      return false;
   return true;
 }
 
 void RasterBands::Sweep(int32_t sweep, int32_t from, int32_t to, InkRows& out) {
-  SweepScratch& scratch = sweep == 0 ? m_state->first : m_state->rest[size_t(sweep - 1)];
-  m_state->rasteriser.Sweep(scratch, from, to, out);
+  m_state->sweeping[size_t(sweep)] = true;
+  m_state->rasteriser.Sweep(m_state->sweeps[size_t(sweep)], from, to, out);
+  m_state->sweeping[size_t(sweep)] = false;
 }
 
 }  // namespace kd::vec

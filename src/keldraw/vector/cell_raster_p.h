@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "keldraw/context/kept_rows_p.h"
+#include "keldraw/image/image_bands_p.h"
 #include "keldraw/vector/contour_fill_p.h"
 #include "keldraw/vector/ink_rows_p.h"
 
@@ -25,10 +26,10 @@ namespace kd::vec {
 // then each range of bands of kBandRows rows is swept on its own, into a receiver of its own,
 // with scratch made for every sweep before any starts. The rows of each range are those one
 // sweep of every band hands over, in the same order within it. All the memory, the exact
-// path's lists of a row included, is had before the first row is handed over. The first
-// sweep's cells are the context's kept block `kept` (null: a block of its own), so that a
-// fill that does not split neither allocates nor clears them; the other sweeps' have blocks
-// of their own.
+// path's lists of a row included, is had before the first row is handed over. The sweeps'
+// cells are slots of one block, the context's kept block `kept` (null: a block of the
+// fill's own), so that a fill neither allocates nor clears them after the first at its size,
+// split or not.
 class RasterBands {
  public:
   static constexpr int32_t kBandRows = 32;
@@ -45,8 +46,14 @@ class RasterBands {
   // edges.
   int32_t Bands() const;
   size_t Edges() const;
-  // Scratch for `sweeps` sweeps at once; false when memory runs out. Throws std::bad_alloc.
-  bool MakeScratch(int32_t sweeps);
+  // Whether the cells of `sweeps` sweeps fit in one block.
+  bool Splits(int32_t sweeps) const;
+  // The bytes of the lists a sweep needs where the fill splits.
+  int64_t SplitListBytes();
+  // Scratch for `sweeps` sweeps at once, sweep s's lists from byte listsAt of slot s of
+  // `lists` (SplitListBytes of them), or for the one sweep of a fill that does not split
+  // (lists null); false when memory runs out. Throws std::bad_alloc.
+  bool MakeScratch(int32_t sweeps, const SlotScratch* lists, int64_t listsAt);
   // Bands from .. to - 1 (counted from the first) into out, with the scratch of sweep
   // `sweep` (no two sweeps of one scratch at once). Allocates nothing.
   void Sweep(int32_t sweep, int32_t from, int32_t to, InkRows& out);

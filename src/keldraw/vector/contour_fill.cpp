@@ -53,29 +53,34 @@ bool FillWindow(const PKelDraw& dc, double left, double top, double right, doubl
 
 // The rasteriser's bands swept in bands of the library's threads where the plan splits them,
 // each slot painting into a painter of its own (made beside `painter`, with lines made here);
-// else on this thread into `painter`, prepared. The first sweep's cells are `kept` (null: a
-// block of the fill's own); plan is the context's row plan. Throws std::bad_alloc.
+// else on this thread into `painter`, prepared. The sweeps' cells are slots of `kept->cells`
+// and the split's lines and lists slots of `kept->slots` (kept null: blocks of the fill's
+// own); plan is the context's row plan. Throws std::bad_alloc.
 template <typename Painter>
 int32_t SweepContours(PKelDraw& dc, const RowPlan& plan, const Contours& contours,
                       const PixelWindow& window, int32_t rule, uint32_t opacity,
-                      Painter& painter, KeptCells* kept) {
-  RasterBands raster(window, rule, opacity, kept);
+                      Painter& painter, KeptRows* kept) {
+  RasterBands raster(window, rule, opacity, kept != nullptr ? &kept->cells : nullptr);
   if (!raster.Prepare(contours)) return 0;
   if (raster.Bands() == 0) return 1;
   // A band's rows cost their pixels, and each edge its steps down them.
   constexpr int64_t kEdgeWork = 64;
-  const BandSplit split =
+  BandSplit split =
       plan.Split(raster.Bands(), plan.Work(int64_t{window.width} * window.height) +
                                      int64_t(raster.Edges()) * kEdgeWork);
-  const SlotScratch lines(split, painter.LineBytes());
-  if (!raster.MakeScratch(lines.Ready() ? split.slots : 1)) return 0;
-  if (!lines.Ready()) {
+  if (!raster.Splits(split.slots)) split = BandSplit{};
+  const int64_t lineBytes = (painter.LineBytes() + 15) & ~int64_t{15};
+  const SlotScratch slots(split, split.Splits() ? lineBytes + raster.SplitListBytes() : 0,
+                          false, kept != nullptr ? &kept->slots : nullptr);
+  if (!slots.Ready()) {
+    if (!raster.MakeScratch(1, nullptr, 0)) return 0;
     raster.Sweep(0, 0, raster.Bands(), painter);
     return 1;
   }
+  if (!raster.MakeScratch(split.slots, &slots, lineBytes)) return 0;
   return PaintInBands(dc, split, raster.Bands(), [&](int32_t slot, int64_t from, int64_t to) {
            Painter own(dc, painter);
-           own.Lay(lines.Slot(slot));
+           own.Lay(slots.Slot(slot));
            raster.Sweep(slot, int32_t(from), int32_t(to), own);
          })
              ? 1
@@ -97,9 +102,8 @@ int32_t FillContoursIn(PKelDraw& dc, const Contours& contours, const PixelWindow
     if (ink == 0) return 1;
     if (!painter.Prepare()) return 0;
     painter.HintFirstRows();
-    KeptRows* kept = KeptRowsOf(dc);
     return SweepContours(dc, painter.Plan(), contours, window, rule, ink, painter,
-                         kept != nullptr ? &kept->cells : nullptr);
+                         KeptRowsOf(dc));
   } catch (const std::bad_alloc&) {
     return 0;
   }
