@@ -314,6 +314,7 @@ set(KELDRAW_THREAD_TEST_SOURCES
   tests/objects/shape_library_environment.cpp
   tests/raster/random_operations_test.cpp
   tests/threads/split_faults_test.cpp
+  tests/threads/split_fill_scratch_test.cpp
   tests/threads/split_operations_test.cpp
   tests/threads/split_scene.cpp
   tests/threads/thread_pool_test.cpp
