@@ -9,7 +9,7 @@
 #include "keldraw/vector/cell_raster_p.h"
 
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -18,7 +18,6 @@
 #include "keldraw/kernels/kernel_table_p.h"
 #include "keldraw/platform/global_memory_p.h"
 #include "keldraw/support/mem.h"
-#include "keldraw/threads/threads.h"
 #include "keldraw/vector/band_block_p.h"
 #include "keldraw/vector/cell_row_p.h"
 #include "keldraw/vector/cell_strips_p.h"
@@ -518,13 +517,15 @@ struct RasterBands::State {
       : rasteriser(window, rule, opacity), band(kept) {}
   ~State() {
     // A sweep ends with its cells and bits zero again; one that did not end leaves them.
-    if (std::none_of(sweeping.begin(), sweeping.end(), [](bool s) { return s; })) band.LeftZero();
+    if (sweeping.load(std::memory_order_relaxed) == 0) band.LeftZero();
   }
+  SweepScratch& Of(int32_t sweep) { return sweep == 0 ? first : rest[size_t(sweep - 1)]; }
   Rasteriser rasteriser;
   BandBlock band;  // a slot a sweep, in the kept block where given
   uint64_t bandStride = 0;
-  std::unique_ptr<SweepScratch[]> sweeps;
-  std::array<bool, KD_MAX_THREADS> sweeping{};  // each written by its sweep's thread only
+  SweepScratch first;
+  std::unique_ptr<SweepScratch[]> rest;  // where the fill splits, the other sweeps'
+  std::atomic<int32_t> sweeping{0};      // sweeps begun and not ended
 };
 
 RasterBands::RasterBands(const PixelWindow& window, int32_t rule, uint32_t opacity,
@@ -559,18 +560,18 @@ bool RasterBands::MakeScratch(int32_t sweeps, const SlotScratch* lists, int64_t 
   if (bytes > kMaxBlockBytes) return false;
   BYTE* band = st.band.Zeroed(size_t(bytes));
   if (band == nullptr) return false;
-  st.sweeps = std::make_unique<SweepScratch[]>(size_t(sweeps));
+  if (sweeps > 1) st.rest = std::make_unique<SweepScratch[]>(size_t(sweeps - 1));
   for (int32_t s = 0; s < sweeps; ++s)
-    if (!st.rasteriser.MakeScratch(st.sweeps[size_t(s)], band + st.bandStride * uint64_t(s),
+    if (!st.rasteriser.MakeScratch(st.Of(s), band + st.bandStride * uint64_t(s),
                                    lists != nullptr ? lists->Slot(s) + listsAt : nullptr))
       return false;
   return true;
 }
 
 void RasterBands::Sweep(int32_t sweep, int32_t from, int32_t to, InkRows& out) {
-  m_state->sweeping[size_t(sweep)] = true;
-  m_state->rasteriser.Sweep(m_state->sweeps[size_t(sweep)], from, to, out);
-  m_state->sweeping[size_t(sweep)] = false;
+  m_state->sweeping.fetch_add(1, std::memory_order_relaxed);
+  m_state->rasteriser.Sweep(m_state->Of(sweep), from, to, out);
+  m_state->sweeping.fetch_sub(1, std::memory_order_relaxed);
 }
 
 }  // namespace kd::vec
