@@ -114,15 +114,15 @@ TEST_F(Threads, CancelFlagStopsTheBandsAfterIt) {
 // With the flag set, an operation that splits paints nothing and returns 0, as does a line
 // whose stamps split; one that does not split (a single row) does not look at the flag.
 TEST_F(Threads, CancelledOperationsReturnZero) {
-  std::atomic<int32_t> cancel{1};
-  KdSetCancelFlag(&cancel);
   KdSetThreadCount(4);
   kd::test::SplitEvery(16);
   kdtest::SceneSpec spec;
   spec.width = 300;
   spec.height = 300;
   spec.penSize = 21;
-  kdtest::Scene scene(spec);
+  kdtest::Scene scene(spec);  // made before the flag is raised, so its pen has its shape
+  std::atomic<int32_t> cancel{1};
+  KdSetCancelFlag(&cancel);
   const std::vector<BYTE> before(scene.dc.GetRowBits(299), scene.dc.GetRowBits(299) + 900);
   EXPECT_EQ(scene.dc.FillRect(nullptr), 0);
   EXPECT_EQ(scene.dc.DrawLine(0, 0, 299, 299), 0);
