@@ -21,13 +21,13 @@ namespace {
 using kdtest::Outcome;
 using kdtest::RunSplit;
 using kdtest::Scene;
-using kdtest::SceneSpec;
+using kdtest::SceneSetup;
 
 // What one thread gives with each of its allocations failing in turn, and with none failing.
-std::vector<Outcome> OneThreadOutcomes(const SceneSpec& spec, const kdtest::Operation& op) {
-  std::vector<Outcome> outcomes{RunSplit(spec, op, 1, 0)};
+std::vector<Outcome> OneThreadOutcomes(const SceneSetup& setup, const kdtest::Operation& op) {
+  std::vector<Outcome> outcomes{RunSplit(setup, op, 1, 0)};
   bool failed = true;
-  for (int64_t n = 1; failed; ++n) outcomes.push_back(RunSplit(spec, op, 1, 0, n, &failed));
+  for (int64_t n = 1; failed; ++n) outcomes.push_back(RunSplit(setup, op, 1, 0, n, &failed));
   return outcomes;
 }
 
@@ -94,26 +94,26 @@ const kdtest::NamedOperation kOperations[] = {
 };
 
 TEST(SplitFaults, EveryFailedAllocationEndsAsOnOneThread) {
-  SceneSpec spec;
-  spec.width = 64;
-  spec.height = 67;
-  spec.penSize = 9;
-  spec.penFeather = 120;
+  SceneSetup setup;
+  setup.width = 64;
+  setup.height = 67;
+  setup.penSize = 9;
+  setup.penFeather = 120;
   // A palette type too, whose bands share one palette search's palette.
   for (const auto& [type, coverage] : {std::pair{KD_TYPE_RGB24, kdtest::Coverage::kNone},
                                       std::pair{KD_TYPE_RGB24, kdtest::Coverage::kAll},
                                       std::pair{KD_TYPE_PAL8, kdtest::Coverage::kShield}}) {
-    spec.type = type;
-    spec.coverage = coverage;
+    setup.type = type;
+    setup.coverage = coverage;
     for (const kdtest::NamedOperation& op : kOperations) {
-      const std::vector<Outcome> alone = OneThreadOutcomes(spec, op.draw);
+      const std::vector<Outcome> alone = OneThreadOutcomes(setup, op.draw);
       const int64_t bands = kd::test::BandsRun();
-      EXPECT_EQ(RunSplit(spec, op.draw, 4, 1), alone[0]) << op.name;
+      EXPECT_EQ(RunSplit(setup, op.draw, 4, 1), alone[0]) << op.name;
       EXPECT_GT(kd::test::BandsRun(), bands) << op.name << " did not split";
       bool failed = true;
       for (int64_t n = 1; failed; ++n) {
         const int64_t live = kd::test::LiveAllocations();
-        const Outcome split = RunSplit(spec, op.draw, 4, 1, n, &failed);
+        const Outcome split = RunSplit(setup, op.draw, 4, 1, n, &failed);
         EXPECT_EQ(kd::test::LiveAllocations(), live) << op.name << ", allocation " << n;
         EXPECT_TRUE(Among(split, alone))
             << op.name << " with allocation " << n << " failing gives " << split;

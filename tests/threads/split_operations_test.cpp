@@ -20,7 +20,7 @@ namespace {
 using kdtest::ExpectEverySceneKind;
 using kdtest::NamedOperation;
 using kdtest::Scene;
-using kdtest::SceneSpec;
+using kdtest::SceneSetup;
 
 // A star of `points` tips around (cx, cy), radii r and r / 3.
 std::vector<POINT> Star(int points, LONG cx, LONG cy, LONG r) {
@@ -78,7 +78,7 @@ const NamedOperation kTransfers[] = {
 
 TEST(SplitOperations, TransfersDrawAsOneThread) {
   for (const NamedOperation& op : kTransfers) {
-    ExpectEverySceneKind(SceneSpec{}, op);
+    ExpectEverySceneKind(SceneSetup{}, op);
     if (HasFatalFailure()) return;
   }
 }
@@ -117,23 +117,23 @@ const NamedOperation kSubPixelLines[] = {
 };
 
 TEST(SplitOperations, PenLinesDrawAsOneThread) {
-  SceneSpec hard;
+  SceneSetup hard;
   hard.penSize = 7;
-  SceneSpec soft;
+  SceneSetup soft;
   soft.penSize = 9;
   soft.penFeather = 200;
-  for (const SceneSpec& base : {hard, soft}) {
+  for (const SceneSetup& base : {hard, soft}) {
     for (const NamedOperation& op : kPenLines) {
       ExpectEverySceneKind(base, op);
       if (HasFatalFailure()) return;
     }
   }
   // The one-pixel pen, whose stamps have a path of their own.
-  SceneSpec fine;
+  SceneSetup fine;
   fine.penSize = 1;
   ExpectEverySceneKind(fine, kPenLines[0]);
   ExpectEverySceneKind(fine, kPenLines[4]);
-  SceneSpec subPixel = soft;
+  SceneSetup subPixel = soft;
   subPixel.subPixel = true;
   ExpectEverySceneKind(subPixel, kSubPixelLines[0]);
 }
@@ -178,7 +178,7 @@ const NamedOperation kPaths[] = {
 };
 
 TEST(SplitOperations, PathsDrawAsOneThread) {
-  SceneSpec tall;
+  SceneSetup tall;
   tall.height = 101;
   for (const NamedOperation& op : kPaths) {
     ExpectEverySceneKind(tall, op);
@@ -208,9 +208,9 @@ const NamedOperation kImageOperations[] = {
 };
 
 TEST(SplitOperations, ImageOperationsDrawAsOneThread) {
-  SceneSpec subPixel;
+  SceneSetup subPixel;
   subPixel.subPixel = true;
-  for (const SceneSpec& base : {SceneSpec{}, subPixel}) {
+  for (const SceneSetup& base : {SceneSetup{}, subPixel}) {
     for (const NamedOperation& op : kImageOperations) {
       ExpectEverySceneKind(base, op);
       if (HasFatalFailure()) return;
@@ -295,10 +295,10 @@ const NamedOperation kPaintedPaths[] = {
 
 TEST(SplitOperations, PaintsDrawAsOneThread) {
   for (const NamedOperation& op : kPaints) {
-    ExpectEverySceneKind(SceneSpec{}, op);
+    ExpectEverySceneKind(SceneSetup{}, op);
     if (HasFatalFailure()) return;
   }
-  SceneSpec tall;
+  SceneSetup tall;
   tall.height = 101;
   for (const NamedOperation& op : kPaintedPaths) {
     ExpectEverySceneKind(tall, op);
@@ -308,7 +308,7 @@ TEST(SplitOperations, PaintsDrawAsOneThread) {
 
 TEST(SplitOperations, BrushFillsDrawAsOneThread) {
   for (const NamedOperation& op : kBrushFills) {
-    ExpectEverySceneKind(SceneSpec{}, op);
+    ExpectEverySceneKind(SceneSetup{}, op);
     if (HasFatalFailure()) return;
   }
 }

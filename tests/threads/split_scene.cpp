@@ -34,7 +34,7 @@ PKel* NoiseImage(int32_t type, LONG w, LONG h, uint64_t* state) {
 
 }  // namespace
 
-std::ostream& operator<<(std::ostream& os, const SceneSpec& s) {
+std::ostream& operator<<(std::ostream& os, const SceneSetup& s) {
   return os << "type " << s.type << " " << s.width << "x" << s.height
             << (s.topDown ? " top-down" : "") << (s.repeat ? " repeat" : "") << " coverage "
             << static_cast<int>(s.coverage) << " brush " << static_cast<int>(s.brush)
@@ -42,32 +42,32 @@ std::ostream& operator<<(std::ostream& os, const SceneSpec& s) {
             << " seed " << s.seed;
 }
 
-Scene::Scene(const SceneSpec& spec) {
-  uint64_t state = spec.seed * 7919 + static_cast<uint64_t>(spec.type);
-  const int32_t flags = spec.topDown ? KD_CREATE_TOPDOWN : 0;
-  Noise(&dc, spec.type, spec.width, spec.height, flags, &state);
-  Noise(&source, spec.type, spec.width, spec.height, 0, &state);
-  Noise(&sourceMask, KD_TYPE_GRAY8, spec.width, spec.height, 0, &state);
+Scene::Scene(const SceneSetup& setup) {
+  uint64_t state = setup.seed * 7919 + static_cast<uint64_t>(setup.type);
+  const int32_t flags = setup.topDown ? KD_CREATE_TOPDOWN : 0;
+  Noise(&dc, setup.type, setup.width, setup.height, flags, &state);
+  Noise(&source, setup.type, setup.width, setup.height, 0, &state);
+  Noise(&sourceMask, KD_TYPE_GRAY8, setup.width, setup.height, 0, &state);
   source.SelectMask(&sourceMask);
 
   const int64_t colour = static_cast<int64_t>(Next(&state) & 0xFFFFFF);
-  switch (spec.brush) {
+  switch (setup.brush) {
     case BrushKind::kSolid: brush.CreateSolidBrush(dc.GetColorRef(colour)); break;
     case BrushKind::kHatch:
       brush.CreateHatchBrush(static_cast<int32_t>(Next(&state) % 6), dc.GetColorRef(colour),
                              dc.GetColorRef(~colour & 0xFFFFFF));
       break;
     case BrushKind::kPattern:
-      brush.CreatePatternBrush(NoiseImage(spec.type, 7, 5, &state));
+      brush.CreatePatternBrush(NoiseImage(setup.type, 7, 5, &state));
       break;
   }
   dc.SelectBrush(&brush);
-  if (spec.subPixel) pen.EnableAntiAlias(TRUE);
-  pen.CreatePen(spec.penSize, KD_PEN_CIRCLE, dc.GetColorRef(colour ^ 0x5A5A5A), spec.penFeather);
+  if (setup.subPixel) pen.EnableAntiAlias(TRUE);
+  pen.CreatePen(setup.penSize, KD_PEN_CIRCLE, dc.GetColorRef(colour ^ 0x5A5A5A), setup.penFeather);
   dc.SelectPen(&pen);
 
-  const bool all = spec.coverage == Coverage::kAll;
-  if (all || spec.coverage == Coverage::kShield) {
+  const bool all = setup.coverage == Coverage::kAll;
+  if (all || setup.coverage == Coverage::kShield) {
     tagShieldCondition c{};
     c.sType = KD_SHIELD_LIGHTNESS;
     c.llValue = 128;
@@ -75,20 +75,20 @@ Scene::Scene(const SceneSpec& spec) {
     shield.AddCondition(&c);
     dc.SelectShield(&shield);
   }
-  if (all || spec.coverage == Coverage::kTexture) {
+  if (all || setup.coverage == Coverage::kTexture) {
     texture.CreateTexture(NoiseImage(KD_TYPE_GRAY8, 9, 6, &state));
     dc.SelectTexture(&texture);
   }
-  if (all || spec.coverage == Coverage::kMask) {
-    Noise(&mask, KD_TYPE_GRAY8, spec.width, spec.height, 0, &state);
+  if (all || setup.coverage == Coverage::kMask) {
+    Noise(&mask, KD_TYPE_GRAY8, setup.width, setup.height, 0, &state);
     dc.SelectMask(&mask);
-  } else if (spec.coverage == Coverage::kRepeatingMask) {
+  } else if (setup.coverage == Coverage::kRepeatingMask) {
     Noise(&mask, KD_TYPE_MONO, 11, 7, 0, &state);
     mask.SetRepeat(3, -2);
     dc.SelectMask(&mask);
   }
-  if (spec.repeat) dc.SetRepeat(5, -3);
-  if (spec.subPixel) dc.EnableAntiAlias(TRUE);
+  if (setup.repeat) dc.SetRepeat(5, -3);
+  if (setup.subPixel) dc.EnableAntiAlias(TRUE);
   dc.Validate();
 }
 
@@ -113,9 +113,9 @@ std::ostream& operator<<(std::ostream& os, const Outcome& o) {
   return os;
 }
 
-Outcome RunSplit(const SceneSpec& spec, const Operation& op, int32_t threads, int64_t bandRows,
+Outcome RunSplit(const SceneSetup& setup, const Operation& op, int32_t threads, int64_t bandRows,
                  int64_t failAt, bool* failed) {
-  Scene scene(spec);
+  Scene scene(setup);
   KdSetThreadCount(threads);
   kd::test::SplitEvery(bandRows);
   Outcome out;
@@ -140,12 +140,12 @@ Outcome RunSplit(const SceneSpec& spec, const Operation& op, int32_t threads, in
   return out;
 }
 
-std::vector<SceneSpec> EverySceneKind(const SceneSpec& base) {
-  std::vector<SceneSpec> specs;
+std::vector<SceneSetup> EverySceneKind(const SceneSetup& base) {
+  std::vector<SceneSetup> specs;
   uint32_t seed = base.seed;
   for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
     for (int variant = 0; variant < 6; ++variant) {
-      SceneSpec s = base;
+      SceneSetup s = base;
       s.type = type;
       s.seed = seed++;
       s.topDown = variant % 2 == 1;
@@ -158,8 +158,8 @@ std::vector<SceneSpec> EverySceneKind(const SceneSpec& base) {
   return specs;
 }
 
-bool ExpectSplitsDrawAlike(const SceneSpec& spec, const NamedOperation& op) {
-  const Outcome alone = RunSplit(spec, op.draw, 1, 0);
+bool ExpectSplitsDrawAlike(const SceneSetup& setup, const NamedOperation& op) {
+  const Outcome alone = RunSplit(setup, op.draw, 1, 0);
   const int64_t bandsBefore = kd::test::BandsRun();
   // Thread counts, each with band heights that put the band edges elsewhere.
   const struct {
@@ -167,19 +167,19 @@ bool ExpectSplitsDrawAlike(const SceneSpec& spec, const NamedOperation& op) {
     int64_t rows;
   } splits[] = {{1, 1}, {2, 1}, {3, 2}, {4, 3}, {7, 1}};
   for (const auto& split : splits) {
-    const Outcome out = RunSplit(spec, op.draw, split.threads, split.rows);
+    const Outcome out = RunSplit(setup, op.draw, split.threads, split.rows);
     EXPECT_EQ(out, alone) << op.name << " with " << split.threads << " threads, bands of "
-                          << split.rows << " rows, " << spec;
+                          << split.rows << " rows, " << setup;
     if (out != alone) return false;
   }
   return kd::test::BandsRun() > bandsBefore;
 }
 
-void ExpectEverySceneKind(const SceneSpec& base, const NamedOperation& op) {
-  const std::vector<SceneSpec> specs = EverySceneKind(base);
+void ExpectEverySceneKind(const SceneSetup& base, const NamedOperation& op) {
+  const std::vector<SceneSetup> specs = EverySceneKind(base);
   size_t split = 0;
-  for (const SceneSpec& spec : specs) {
-    split += ExpectSplitsDrawAlike(spec, op) ? 1 : 0;
+  for (const SceneSetup& setup : specs) {
+    split += ExpectSplitsDrawAlike(setup, op) ? 1 : 0;
     if (::testing::Test::HasFailure()) return;
   }
   EXPECT_GT(split, specs.size() / 2) << op.name << " split in " << split << " scenes";

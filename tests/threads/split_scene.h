@@ -27,7 +27,7 @@ enum class Coverage : uint8_t { kNone, kShield, kTexture, kMask, kRepeatingMask,
 // The brush of a case.
 enum class BrushKind : uint8_t { kSolid, kHatch, kPattern };
 
-struct SceneSpec {
+struct SceneSetup {
   int32_t type = KD_TYPE_RGB24;
   LONG width = 45;
   LONG height = 37;
@@ -40,11 +40,11 @@ struct SceneSpec {
   int32_t penFeather = 0;
   uint32_t seed = 1;
 };
-std::ostream& operator<<(std::ostream& os, const SceneSpec& spec);
+std::ostream& operator<<(std::ostream& os, const SceneSetup& setup);
 
 class Scene {
  public:
-  explicit Scene(const SceneSpec& spec);
+  explicit Scene(const SceneSetup& setup);
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
@@ -75,12 +75,12 @@ using Operation = std::function<int64_t(Scene&)>;
 // The operation on a fresh scene with `threads` threads, bands of `bandRows` rows whatever the
 // work (0: the measured rule), its `failAt`-th allocation failing (0: none). `failed`, when
 // given, tells whether that allocation was made.
-Outcome RunSplit(const SceneSpec& spec, const Operation& op, int32_t threads, int64_t bandRows,
+Outcome RunSplit(const SceneSetup& setup, const Operation& op, int32_t threads, int64_t bandRows,
                  int64_t failAt = 0, bool* failed = nullptr);
 
-// The specs a table of an operation runs through: every pixel type, both row orders, repeat
+// The scenes a table of an operation runs through: every pixel type, both row orders, repeat
 // on and off, each coverage step, each brush kind.
-std::vector<SceneSpec> EverySceneKind(const SceneSpec& base);
+std::vector<SceneSetup> EverySceneKind(const SceneSetup& base);
 
 struct NamedOperation {
   const char* name;
@@ -89,9 +89,9 @@ struct NamedOperation {
 
 // The operation on the scene with 1, 2, 3, 4 and 7 threads, in bands of one row and up, gives
 // what it gives unsplit on one thread (a test failure where not); true when it did split.
-bool ExpectSplitsDrawAlike(const SceneSpec& spec, const NamedOperation& op);
+bool ExpectSplitsDrawAlike(const SceneSetup& setup, const NamedOperation& op);
 // The same over EverySceneKind(base); the operation must split in most of them, or the
 // comparison would prove nothing.
-void ExpectEverySceneKind(const SceneSpec& base, const NamedOperation& op);
+void ExpectEverySceneKind(const SceneSetup& base, const NamedOperation& op);
 
 }  // namespace kdtest

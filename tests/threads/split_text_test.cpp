@@ -19,7 +19,7 @@ TEST(SplitText, DrawsAsOneThread) {
                                     return KdDrawText(&s.dc, -3, 6, text, std::strlen(text),
                                                       &font);
                                   }};
-  kdtest::ExpectEverySceneKind(kdtest::SceneSpec{}, op);
+  kdtest::ExpectEverySceneKind(kdtest::SceneSetup{}, op);
   PGradient gradient;
   gradient.CreateLinear(0, 0, 40, 20);
   gradient.AddStop(0, KdRGBA(240, 40, 40, 255));
@@ -28,7 +28,7 @@ TEST(SplitText, DrawsAsOneThread) {
                                          return KdDrawText(&s.dc, 2, 5, text, std::strlen(text),
                                                            &font, 200, &gradient);
                                        }};
-  kdtest::ExpectEverySceneKind(kdtest::SceneSpec{}, painted);
+  kdtest::ExpectEverySceneKind(kdtest::SceneSetup{}, painted);
 }
 
 }  // namespace

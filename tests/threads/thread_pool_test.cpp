@@ -116,11 +116,11 @@ TEST_F(Threads, CancelFlagStopsTheBandsAfterIt) {
 TEST_F(Threads, CancelledOperationsReturnZero) {
   KdSetThreadCount(4);
   kd::test::SplitEvery(16);
-  kdtest::SceneSpec spec;
-  spec.width = 300;
-  spec.height = 300;
-  spec.penSize = 21;
-  kdtest::Scene scene(spec);  // made before the flag is raised, so its pen has its shape
+  kdtest::SceneSetup setup;
+  setup.width = 300;
+  setup.height = 300;
+  setup.penSize = 21;
+  kdtest::Scene scene(setup);  // made before the flag is raised, so its pen has its shape
   std::atomic<int32_t> cancel{1};
   KdSetCancelFlag(&cancel);
   const std::vector<BYTE> before(scene.dc.GetRowBits(299), scene.dc.GetRowBits(299) + 900);
@@ -147,10 +147,10 @@ TEST_F(Threads, SeparateContextsDrawAtOnce) {
   };
   std::vector<std::unique_ptr<kdtest::Scene>> scenes;
   for (int i = 0; i < kHosts; ++i) {
-    kdtest::SceneSpec spec;
-    spec.seed = 40 + i;
-    spec.coverage = static_cast<kdtest::Coverage>(i);
-    scenes.push_back(std::make_unique<kdtest::Scene>(spec));
+    kdtest::SceneSetup setup;
+    setup.seed = 40 + i;
+    setup.coverage = static_cast<kdtest::Coverage>(i);
+    scenes.push_back(std::make_unique<kdtest::Scene>(setup));
   }
   std::vector<std::thread> hosts;
   std::vector<int64_t> results(kHosts);
@@ -162,14 +162,14 @@ TEST_F(Threads, SeparateContextsDrawAtOnce) {
   kd::test::SplitEvery(0);
   KdSetThreadCount(1);
   for (int i = 0; i < kHosts; ++i) {
-    kdtest::SceneSpec spec;
-    spec.seed = 40 + i;
-    spec.coverage = static_cast<kdtest::Coverage>(i);
-    kdtest::Scene alone(spec);
+    kdtest::SceneSetup setup;
+    setup.seed = 40 + i;
+    setup.coverage = static_cast<kdtest::Coverage>(i);
+    kdtest::Scene alone(setup);
     int64_t result = 0;
     for (int k = 0; k < 20; ++k) result += draw(alone);
     EXPECT_EQ(results[i], result);
-    for (LONG y = 0; y < spec.height; ++y)
+    for (LONG y = 0; y < setup.height; ++y)
       ASSERT_EQ(std::memcmp(scenes[i]->dc.GetRowBits(y), alone.dc.GetRowBits(y),
                             static_cast<size_t>(alone.dc.GetLineBytes())),
                 0)
