@@ -141,7 +141,7 @@ Outcome RunSplit(const SceneSetup& setup, const Operation& op, int32_t threads, 
 }
 
 std::vector<SceneSetup> EverySceneKind(const SceneSetup& base) {
-  std::vector<SceneSetup> specs;
+  std::vector<SceneSetup> setups;
   uint32_t seed = base.seed;
   for (int32_t type = 0; type < KD_TYPE_COUNT; ++type) {
     for (int variant = 0; variant < 6; ++variant) {
@@ -152,10 +152,10 @@ std::vector<SceneSetup> EverySceneKind(const SceneSetup& base) {
       s.repeat = variant == 2 || variant == 5;
       s.coverage = static_cast<Coverage>(variant);
       s.brush = static_cast<BrushKind>((type + variant) % 3);
-      specs.push_back(s);
+      setups.push_back(s);
     }
   }
-  return specs;
+  return setups;
 }
 
 bool ExpectSplitsDrawAlike(const SceneSetup& setup, const NamedOperation& op) {
@@ -176,13 +176,13 @@ bool ExpectSplitsDrawAlike(const SceneSetup& setup, const NamedOperation& op) {
 }
 
 void ExpectEverySceneKind(const SceneSetup& base, const NamedOperation& op) {
-  const std::vector<SceneSetup> specs = EverySceneKind(base);
+  const std::vector<SceneSetup> setups = EverySceneKind(base);
   size_t split = 0;
-  for (const SceneSetup& setup : specs) {
+  for (const SceneSetup& setup : setups) {
     split += ExpectSplitsDrawAlike(setup, op) ? 1 : 0;
     if (::testing::Test::HasFailure()) return;
   }
-  EXPECT_GT(split, specs.size() / 2) << op.name << " split in " << split << " scenes";
+  EXPECT_GT(split, setups.size() / 2) << op.name << " split in " << split << " scenes";
 }
 
 }  // namespace kdtest
