@@ -177,13 +177,13 @@ std::string ArgSynopsis(const ParsedCommand& command) {
 
 Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& words,
                const Limits& limits) {
-  const std::vector<ArgSpec>& specs = command.args;
-  const bool clause = !specs.empty() && specs.back().kind == ArgKind::kClause;
-  const size_t positional = specs.size() - (clause ? 1 : 0);
+  const std::vector<ArgSpec>& wanted = command.args;
+  const bool clause = !wanted.empty() && wanted.back().kind == ArgKind::kClause;
+  const size_t positional = wanted.size() - (clause ? 1 : 0);
   size_t required = 0;
   bool variadic = false, rest = false;
   for (size_t i = 0; i < positional; ++i) {
-    const ArgSpec& arg = specs[i];
+    const ArgSpec& arg = wanted[i];
     if (!arg.optional && arg.kind != ArgKind::kRest) ++required;
     if (arg.kind == ArgKind::kPoints) variadic = true;
     if (arg.kind == ArgKind::kRest) rest = true;
@@ -192,12 +192,12 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
   // words read as arguments are then 1 .. given.
   ArgValue closing;
   size_t given = words.size() - 1;
-  if (clause && given >= required + 2 && words[given - 1] == specs.back().name) {
+  if (clause && given >= required + 2 && words[given - 1] == wanted.back().name) {
     closing.present = true;
     closing.text = words[given];
     given -= 2;
-  } else if (clause && given > required && words[given] == specs.back().name) {
-    Fail(command, "'" + specs.back().name + "' takes a name after it, at the end of the line");
+  } else if (clause && given > required && words[given] == wanted.back().name) {
+    Fail(command, "'" + wanted.back().name + "' takes a name after it, at the end of the line");
   }
   const auto end = words.begin() + static_cast<std::ptrdiff_t>(given + 1);
   const size_t fixed = variadic ? positional - 1 : positional;
@@ -222,7 +222,7 @@ Args ParseArgs(const ParsedCommand& command, const std::vector<std::string>& wor
   std::vector<ArgValue> values(positional);
   std::vector<POINT> points;
   for (size_t i = 0; i < positional && i < given; ++i) {
-    const ArgSpec& arg = specs[i];
+    const ArgSpec& arg = wanted[i];
     const std::string& word = words[i + 1];
     ArgValue& value = values[i];
     value.present = true;
