@@ -25,38 +25,26 @@ inline void Store(BYTE* p, Lanes v) {
 }
 
 inline Lanes Abs(Lanes v) { return v < 0 ? -v : v; }
+inline int Abs(int v) { return std::abs(v); }
 
 // The Paeth predictor of a (left), b (up) and c (up left): whichever is nearest to a + b - c,
-// a before b before c on ties.
-inline int Paeth(int a, int b, int c) {
-  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
-  return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
-}
-
-inline Lanes Paeth(Lanes a, Lanes b, Lanes c) {
-  const Lanes pa = Abs(b - c), pb = Abs(a - c), pc = Abs(a + b - 2 * c);
+// a before b before c on ties. One byte (int) or eight in lanes.
+template <class T>
+inline T Paeth(T a, T b, T c) {
+  const T pa = Abs(b - c), pb = Abs(a - c), pc = Abs(a + b - 2 * c);
   return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
 // The prediction of byte i by the filter, from its left (a), upper (b) and upper left (c)
 // neighbours.
-inline int Predict(int filter, int a, int b, int c) {
+template <class T>
+inline T Predict(int filter, T a, T b, T c) {
   switch (filter) {
     case kFilterSub: return a;
     case kFilterUp: return b;
     case kFilterAverage: return (a + b) >> 1;
     case kFilterPaeth: return Paeth(a, b, c);
-    default: return 0;
-  }
-}
-
-inline Lanes Predict(int filter, Lanes a, Lanes b, Lanes c) {
-  switch (filter) {
-    case kFilterSub: return a;
-    case kFilterUp: return b;
-    case kFilterAverage: return (a + b) >> 1;
-    case kFilterPaeth: return Paeth(a, b, c);
-    default: return Lanes{} ;
+    default: return T{};
   }
 }
 
@@ -88,12 +76,12 @@ size_t FilterRow(int filter, const BYTE* row, const BYTE* up, size_t n, int bpp,
   }
   const size_t d = static_cast<size_t>(bpp);
   size_t i = 0;
-  for (; i < n && i < d; ++i) out[i] = static_cast<BYTE>(row[i] - Predict(filter, 0, up[i], 0));
+  for (; i < n && i < d; ++i) out[i] = static_cast<BYTE>(row[i] - Predict<int>(filter, 0, up[i], 0));
   for (; i + 8 <= n; i += 8)
     Store(out + i,
           Load(row + i) - Predict(filter, Load(row + i - d), Load(up + i), Load(up + i - d)));
   for (; i < n; ++i)
-    out[i] = static_cast<BYTE>(row[i] - Predict(filter, row[i - d], up[i], up[i - d]));
+    out[i] = static_cast<BYTE>(row[i] - Predict<int>(filter, row[i - d], up[i], up[i - d]));
   return Zeros(out, n);
 }
 
@@ -102,7 +90,7 @@ size_t FilterBest(const BYTE* row, const BYTE* up, size_t n, int bpp, BYTE* out)
   uint64_t sums[kFilterCount] = {};
   size_t i = 0;
   for (; i < n && i < d; ++i) {
-    for (int f = 0; f < kFilterCount; ++f) sums[f] += Magnitude(row[i] - Predict(f, 0, up[i], 0));
+    for (int f = 0; f < kFilterCount; ++f) sums[f] += Magnitude(row[i] - Predict<int>(f, 0, up[i], 0));
   }
   // Lanes gather at most 255 a byte: 128 steps keep them within 16 bits.
   while (i + 8 <= n) {
@@ -116,7 +104,7 @@ size_t FilterBest(const BYTE* row, const BYTE* up, size_t n, int bpp, BYTE* out)
   }
   for (; i < n; ++i) {
     for (int f = 0; f < kFilterCount; ++f)
-      sums[f] += Magnitude(row[i] - Predict(f, row[i - d], up[i], up[i - d]));
+      sums[f] += Magnitude(row[i] - Predict<int>(f, row[i - d], up[i], up[i - d]));
   }
   int best = kFilterNone;
   for (int f = 1; f < kFilterCount; ++f)
